@@ -6,15 +6,13 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
+#include <Common/Visualize/Serialize/zvDisplayTransformBlock.h>
 #include <Common/Visualize/Shape/zvDisplayGeometry.h>
 #include <Common/Visualize/zvDisplayGeometryBuilder.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
 
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 using namespace zvVisualDebuggerProtocol;
 
@@ -383,54 +381,6 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
     return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-namespace
-{
-    /// updateGeometry's packets, byte for byte in host order, from n packed transforms into p. Each 45-byte
-    /// packet is three 16-byte stores (the last two overlap on bytes the same), where copying its fields
-    /// one by one took six: the loop is bound by its stores.
-    char* assembleTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int n, int tag, char* p)
-    {
-        static_assert(TRANSFORM_PACKET == 45 && TRANSFORM_SIZE == 28, "the stores below cover the packet");
-        const zvInt32 length = TRANSFORM_PACKET - 4;
-        const zvInt32 tag32 = tag;
-#if defined(__x86_64__)
-        // Bytes 0-4: the length and the command; bytes 12-15 of the last store: the tag.
-        alignas(16) char head[16] = {};
-        std::memcpy(head, &length, 4);
-        head[4] = char(UPDATE_TRANSFORM);
-        const __m128i header = _mm_load_si128(reinterpret_cast<const __m128i*>(head));
-        const __m128i tagLanes = _mm_slli_si128(_mm_cvtsi32_si128(tag32), 12);
-        for (int i = 0; i < n; ++i, p += TRANSFORM_PACKET)
-        {
-            const char* t = reinterpret_cast<const char*>(packed + 7 * size_t(i));
-            zvInt32 last;
-            std::memcpy(&last, t + 24, 4);
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-            const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 11));
-            const __m128i id = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ids + i));
-            const __m128i tail = _mm_or_si128(_mm_or_si128(_mm_cvtsi32_si128(last), _mm_slli_si128(id, 4)), tagLanes);
-            // Bytes 0-15: header and transform bytes 0-10; 16-31: transform bytes 11-26; 29-44: transform
-            // bytes 24-27, id and tag.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(first, 5), header));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), middle);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 29), tail);
-        }
-#else
-        const zvUint8 command = UPDATE_TRANSFORM;
-        for (int i = 0; i < n; ++i, p += TRANSFORM_PACKET)
-        {
-            const zvUint64 id = ids[i];
-            std::memcpy(p, &length, 4);
-            std::memcpy(p + 4, &command, 1);
-            std::memcpy(p + 5, packed + 7 * i, TRANSFORM_SIZE);
-            std::memcpy(p + 5 + TRANSFORM_SIZE, &id, 8);
-            std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
-        }
-#endif
-        return p;
-    }
-} // namespace
-
 bool zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids,
                                                        int count, int tag, zvArray<char>& out)
 {
@@ -444,7 +394,7 @@ bool zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* trans
     {
         const int n = count - first < CHUNK ? count - first : CHUNK;
         zvDisplaySerializeOStream::packTransforms(transforms + first, n, packed);
-        p = assembleTransformPackets(packed, ids + first, n, tag, p);
+        p = zvDisplayTransformBlock::assemblePackets(packed, ids + first, n, tag, p);
     }
     return true;
 }
@@ -455,7 +405,7 @@ bool zvServerDebugDisplayHandler::packedTransformPackets(const zvFloat32* packed
     out.setSize(count * TRANSFORM_PACKET);
     if (out.getSize() != count * TRANSFORM_PACKET)
         return false;
-    assembleTransformPackets(packed, ids, count, tag, out.begin());
+    zvDisplayTransformBlock::assemblePackets(packed, ids, count, tag, out.begin());
     return true;
 }
 
@@ -485,6 +435,8 @@ zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* pa
         return ZV_FAILURE;
     if (m_outStream->isByteSwapped() || count > ZV_INT32_MAX / TRANSFORM_PACKET)
         return writePackedOneByOne(packed, ids, count, tag);
+    if (queueTransformBlock(packed, ids, count, tag, batch))
+        return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
     if (m_shared == ZV_NULL || batch == 0)
     {
         // A chunk at a time through a block that stays in the cache: the stream's copy is the only pass
@@ -526,6 +478,49 @@ zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* pa
     return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
+bool zvServerDebugDisplayHandler::queueTransformBlock(const zvFloat32* packed, const zvDisplayId* ids, int count,
+                                                      int tag, zvUint64 batch)
+{
+    if (m_stepWriter == ZV_NULL || m_outStream->getStreamWriter() != m_stepWriter || !m_stepWriter->takesBlocks())
+        return false;
+    zvDisplayTransformBlock* block = ZV_NULL;
+    if (m_shared != ZV_NULL && batch != 0)
+    {
+        // Clients sent the same batch share one block.
+        zvCriticalSectionLock shared(m_shared->m_lock);
+        zvSharedTransformPackets& s = *m_shared;
+        block = s.m_block;
+        if (block == ZV_NULL || block->getCount() != count || s.m_blockBatch != batch || s.m_blockPacked != packed ||
+            s.m_blockIds != ids)
+        {
+            s.m_block = ZV_NULL;
+            block = fillBlock(s.m_pool, packed, ids, count);
+            if (block != ZV_NULL)
+            {
+                s.m_block = block;
+                s.m_blockBatch = batch;
+                s.m_blockPacked = packed;
+                s.m_blockIds = ids;
+            }
+        }
+        return block != ZV_NULL && m_stepWriter->writeTransformBlock(block, tag);
+    }
+    block = fillBlock(m_pool, packed, ids, count);
+    return block != ZV_NULL && m_stepWriter->writeTransformBlock(block, tag);
+}
+
+zvDisplayTransformBlock* zvServerDebugDisplayHandler::fillBlock(zvDisplayTransformBlockPool& pool,
+                                                                const zvFloat32* packed, const zvDisplayId* ids,
+                                                                int count)
+{
+    zvDisplayTransformBlock* block = pool.acquire(count);
+    if (block == ZV_NULL)
+        return ZV_NULL;
+    std::memcpy(block->getPacked(), packed, sizeof(zvFloat32) * 7 * size_t(count));
+    std::memcpy(block->getIds(), ids, sizeof(zvDisplayId) * size_t(count));
+    return block;
+}
+
 void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPackets* shared)
 {
     zvCriticalSectionLock lock(m_outstreamLock);
@@ -537,7 +532,8 @@ void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPac
 }
 
 zvSharedTransformPackets::zvSharedTransformPackets()
-    : m_lock(new zvCriticalSection(1000)), m_tag(0), m_batch(0), m_batchPacked(ZV_NULL), m_batchIds(ZV_NULL)
+    : m_lock(new zvCriticalSection(1000)), m_tag(0), m_batch(0), m_batchPacked(ZV_NULL), m_batchIds(ZV_NULL),
+      m_block(ZV_NULL), m_blockBatch(0), m_blockPacked(ZV_NULL), m_blockIds(ZV_NULL)
 {
 }
 

@@ -8,7 +8,10 @@
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Visualize/zvDebugDisplayHandler.h>
+#include <Common/Visualize/Serialize/zvDisplayTransformBlock.h>
 #include <Common/Visualize/zvProcess.h>
+
+class zvDisplayStepWriter;
 
 /// The transform packets of the last updateGeometries call of any client of one server, with
 /// what they were made from: clients sent the same updates in a step (a process per client
@@ -29,6 +32,12 @@ public:
     zvUint64 m_batch;
     const zvFloat32* m_batchPacked;
     const zvDisplayId* m_batchIds;
+    /// The last batch's copy handed to the clients' step writers, and the arrays it was copied from.
+    zvDisplayTransformBlock* m_block;
+    zvUint64 m_blockBatch;
+    const zvFloat32* m_blockPacked;
+    const zvDisplayId* m_blockIds;
+    zvDisplayTransformBlockPool m_pool;
 };
 
 class zvServerDebugDisplayHandler : public zvReferencedObject, public zvProcess, public zvDebugDisplayHandler
@@ -79,7 +88,8 @@ public:
     /// The packets of updateGeometry, packed together and appended to the stream at once.
     zvResult updateGeometries(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag) override;
     /// The same packets as updateGeometries, from the packed transforms; a batch named as the last one
-    /// packed for another client of the server is appended as it was packed.
+    /// packed for another client of the server is appended as it was packed. A client stream that leaves
+    /// from a sender thread is handed a copy of the arrays by reference, which that thread packs.
     zvResult updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
                                     zvUint64 batch) override;
     zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
@@ -148,6 +158,9 @@ public:
     /// Set by the server to share packed transforms between its clients; held.
     void setSharedTransformPackets(zvSharedTransformPackets* shared);
     zvSharedTransformPackets* m_shared = ZV_NULL;
+    /// The client stream's step writer when the stream writes straight to it (set by the client's process
+    /// handler); not owned.
+    zvDisplayStepWriter* m_stepWriter = ZV_NULL;
 
 private:
     template <typename F> zvResult send(F&& write);
@@ -158,6 +171,11 @@ private:
     /// The same packets from transforms packed seven floats each.
     static bool packedTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
                                        zvArray<char>& out);
+    /// Hands the step writer a block of the arrays when it takes blocks; false when it did not.
+    bool queueTransformBlock(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag, zvUint64 batch);
+    /// A block of pool's holding copies of the arrays, or null when memory was refused.
+    static zvDisplayTransformBlock* fillBlock(zvDisplayTransformBlockPool& pool, const zvFloat32* packed,
+                                              const zvDisplayId* ids, int count);
     /// updateGeometry's packets one by one from packed transforms, through the stream (which swaps bytes).
     zvResult writePackedOneByOne(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag);
     zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
@@ -166,4 +184,7 @@ private:
     void sentRequested(const UnbuiltGeometryInfo& entry);
     /// False (after an assertion) when the key has no count left.
     bool lowerCount(zvUint64 key, zvUint32 idMissing, zvUint32 idNegative, int& countOut);
+
+    /// Blocks for this client's own batches (shared batches come from m_shared's pool).
+    zvDisplayTransformBlockPool m_pool;
 };

@@ -41,6 +41,7 @@ zvServerProcessHandler::zvServerProcessHandler(const zvArrayBase<zvProcessContex
     if (socketReader != ZV_NULL)
         socketReader->removeReference();
     m_serverDisplayHandler = new zvServerDebugDisplayHandler(m_outStream, m_inStream);
+    m_serverDisplayHandler->m_stepWriter = m_stepWriter;
     m_displayHandler = m_serverDisplayHandler;
     m_commandRouter.registerProcess(m_serverDisplayHandler);
     m_processHandler = this;

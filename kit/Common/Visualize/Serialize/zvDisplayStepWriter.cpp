@@ -3,6 +3,7 @@
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Visualize/Serialize/zvDisplaySender.h>
+#include <Common/Visualize/Serialize/zvDisplayTransformBlock.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
 
 #include <chrono>
@@ -64,9 +65,10 @@ namespace
 } // namespace
 
 zvDisplayStepWriter::zvDisplayStepWriter(zvStreamWriter* inner, zvSocket* sendNow)
-    : m_inner(inner), m_socket(sendNow), m_sender(ZV_NULL), m_appended(false), m_headRest(0),
-      m_coalesceBytes(DEFAULT_COALESCE_BYTES), m_cutOffBytes(DEFAULT_CUT_OFF_BYTES), m_numCoalesced(0), m_failed(false),
-      m_cutOff(false), m_socketOk(true), m_readWaiting(false), m_drainWaiting(false)
+    : m_inner(inner), m_socket(sendNow), m_sender(ZV_NULL), m_stepBlockBytes(0), m_appended(false), m_numWritten(0),
+      m_pendingBlockBytes(0), m_headRest(0), m_coalesceBytes(DEFAULT_COALESCE_BYTES),
+      m_cutOffBytes(DEFAULT_CUT_OFF_BYTES), m_numCoalesced(0), m_failed(false), m_cutOff(false), m_socketOk(true),
+      m_readWaiting(false), m_drainWaiting(false)
 {
     if (m_inner != ZV_NULL)
         m_inner->addReference();
@@ -82,8 +84,11 @@ zvDisplayStepWriter::~zvDisplayStepWriter()
         m_inner->removeReference();
     if (m_socket != ZV_NULL)
         m_socket->removeReference();
+    releaseBlocks(true);
     m_pending.clearAndDeallocate();
     m_step.clearAndDeallocate();
+    m_pendingBlocks.clearAndDeallocate();
+    m_stepBlocks.clearAndDeallocate();
 }
 
 void zvDisplayStepWriter::stopSending()
@@ -93,6 +98,8 @@ void zvDisplayStepWriter::stopSending()
     m_sender->detach(this);
     m_sender = ZV_NULL;
     appendStep();
+    expandBlocks();
+    releaseBlocks(false);
 }
 
 void zvDisplayStepWriter::senderGone()
@@ -100,32 +107,150 @@ void zvDisplayStepWriter::senderGone()
     std::lock_guard<std::mutex> lock(m_lock);
     m_sender = ZV_NULL;
     appendStep();
+    expandBlocks();
+    // Called on the thread that ends the sender, the server's.
+    releaseBlocks(false);
+}
+
+bool zvDisplayStepWriter::queueEmpty() const
+{
+    return m_pending.isEmpty() && m_pendingBlockBytes == 0;
+}
+
+void zvDisplayStepWriter::releaseBlocks(bool all)
+{
+    const int n = all ? m_pendingBlocks.getSize() : m_numWritten;
+    for (int i = 0; i < n; ++i)
+        m_pendingBlocks[i].m_block->removeReference();
+    if (n > 0)
+        m_pendingBlocks.removeAtAndCopy(0, n);
+    m_numWritten = 0;
+    if (all)
+    {
+        m_pendingBlockBytes = 0;
+        for (const QueuedBlock& q : m_stepBlocks)
+            q.m_block->removeReference();
+        m_stepBlocks.setSize(0);
+        m_stepBlockBytes = 0;
+    }
 }
 
 void zvDisplayStepWriter::appendStep()
 {
+    releaseBlocks(m_failed);
     const int old = m_pending.getSize();
     const int n = m_step.getSize();
-    if (n == 0 || m_failed)
+    if ((n == 0 && m_stepBlocks.isEmpty()) || m_failed)
     {
         m_step.setSize(0);
         return;
     }
-    if (old == 0)
+    // The queue keeps room for the packets of its blocks: the sender's thread writes them without allocating.
+    const zvInt64 total = zvInt64(old) + n + m_pendingBlockBytes + m_stepBlockBytes;
+    if (old == 0 && m_pendingBlockBytes == 0 && (m_stepBlocks.isEmpty() || m_step.getCapacity() >= total))
     {
         m_pending.swap(m_step);
     }
-    else if (n > ZV_INT32_MAX - old || (m_pending.setSize(old + n), m_pending.getSize() != old + n))
+    else if (total > ZV_INT32_MAX || m_pending.reserve(int(total)).isFailure() || m_pending.getCapacity() < total)
     {
-        m_pending.setSize(old);
         m_failed = true;
     }
     else
     {
-        std::memcpy(m_pending.begin() + old, m_step.begin(), size_t(n));
+        m_pending.setSize(old + n);
+        if (n > 0)
+            std::memcpy(m_pending.begin() + old, m_step.begin(), size_t(n));
+    }
+    if (!m_failed && !m_stepBlocks.isEmpty())
+    {
+        if (m_pendingBlocks.isEmpty())
+        {
+            m_pendingBlocks.swap(m_stepBlocks);
+            for (QueuedBlock& q : m_pendingBlocks)
+                q.m_at += old;
+        }
+        else
+        {
+            const int had = m_pendingBlocks.getSize();
+            const int added = m_stepBlocks.getSize();
+            m_pendingBlocks.setSize(had + added);
+            if (m_pendingBlocks.getSize() == had + added)
+            {
+                for (int i = 0; i < added; ++i)
+                {
+                    m_pendingBlocks[had + i] = m_stepBlocks[i];
+                    m_pendingBlocks[had + i].m_at += old;
+                }
+                m_stepBlocks.setSize(0);
+            }
+            else
+            {
+                m_pendingBlocks.setSize(had);
+                m_failed = true;
+            }
+        }
+        if (!m_failed)
+            m_pendingBlockBytes += m_stepBlockBytes;
     }
     m_step.setSize(0);
+    if (m_failed)
+    {
+        // The client ends: what it was not sent goes with it.
+        m_pending.setSize(old);
+        releaseBlocks(true);
+        return;
+    }
+    m_stepBlockBytes = 0;
     m_appended = true;
+}
+
+void zvDisplayStepWriter::expandBlocks()
+{
+    const int first = m_numWritten;
+    const int last = m_pendingBlocks.getSize();
+    if (first == last || m_failed)
+        return;
+    const int size = m_pending.getSize();
+    const int total = size + m_pendingBlockBytes;
+    ZV_ASSERT(0x5D7B2E42, total <= m_pending.getCapacity(), "room kept for the queued blocks");
+    m_pending.setSize(total);
+    char* bytes = m_pending.begin();
+    // From the back, each stretch of bytes moves once to its place behind the packets put before it.
+    int from = size;
+    int to = total;
+    for (int i = last - 1; i >= first; --i)
+    {
+        const QueuedBlock& q = m_pendingBlocks[i];
+        const int tail = from - q.m_at;
+        to -= tail;
+        if (tail > 0 && to != q.m_at)
+            std::memmove(bytes + to, bytes + q.m_at, size_t(tail));
+        to -= q.m_block->getPacketBytes();
+        q.m_block->writePackets(q.m_tag, bytes + to);
+        from = q.m_at;
+    }
+    ZV_ASSERT(0x5D7B2E43, to == from, "the blocks fill the room kept for them");
+    m_numWritten = last;
+    m_pendingBlockBytes = 0;
+}
+
+bool zvDisplayStepWriter::writeTransformBlock(zvDisplayTransformBlock* block, int tag)
+{
+    if (m_sender == ZV_NULL || block == ZV_NULL || block->getCount() <= 0 || !isOk())
+        return false;
+    if (zvInt64(m_step.getSize()) + m_stepBlockBytes + block->getPacketBytes() > ZV_INT32_MAX)
+        return false;
+    const int had = m_stepBlocks.getSize();
+    m_stepBlocks.setSize(had + 1);
+    if (m_stepBlocks.getSize() != had + 1)
+        return false;
+    QueuedBlock& q = m_stepBlocks[had];
+    q.m_block = block;
+    q.m_at = m_step.getSize();
+    q.m_tag = tag;
+    block->addReference();
+    m_stepBlockBytes += block->getPacketBytes();
+    return true;
 }
 
 bool zvDisplayStepWriter::setSender(zvDisplaySender* sender)
@@ -153,7 +278,8 @@ int zvDisplayStepWriter::getPendingSize() const
     if (m_sender == ZV_NULL)
         return m_pending.getSize();
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_pending.getSize() + m_step.getSize();
+    const zvInt64 n = zvInt64(m_pending.getSize()) + m_pendingBlockBytes + m_step.getSize() + m_stepBlockBytes;
+    return n < ZV_INT32_MAX ? int(n) : ZV_INT32_MAX;
 }
 
 void zvDisplayStepWriter::setQueueLimits(int coalesceBytes, int cutOffBytes)
@@ -172,7 +298,7 @@ void zvDisplayStepWriter::reuseDrainedQueue(int nbytes)
     {
         // Never waits: the sender's thread may be on the socket with the lock.
         std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
-        if (!lock.owns_lock() || !m_pending.isEmpty() || m_failed)
+        if (!lock.owns_lock() || !queueEmpty() || m_failed)
             return;
         const int old = m_step.getSize();
         if (old >= HAND_OVER_BYTES)
@@ -253,7 +379,7 @@ void zvDisplayStepWriter::flush()
         return;
     if (m_sender != ZV_NULL)
     {
-        if (m_step.isEmpty())
+        if (m_step.isEmpty() && m_stepBlocks.isEmpty())
             return;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -297,6 +423,7 @@ bool zvDisplayStepWriter::sendWaiting(bool& moved)
         return true;
     if (m_failed || m_inner == ZV_NULL)
         return false;
+    expandBlocks();
     int done = 0;
     const int size = m_pending.getSize();
     while (done < size && done < HOLD_BYTES)
@@ -343,14 +470,14 @@ bool zvDisplayStepWriter::isSocketOk() const
 void zvDisplayStepWriter::waitReadable(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    if (m_sender != ZV_NULL && !m_pending.isEmpty())
+    if (m_sender != ZV_NULL && !queueEmpty())
     {
         // The client answers what it was sent: first the sender's thread hands it over.
         m_drainWaiting = true;
         m_drained.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                           [this] { return m_pending.isEmpty() || m_failed || !m_socketOk; });
+                           [this] { return queueEmpty() || m_failed || !m_socketOk; });
         m_drainWaiting = false;
-        if (!m_pending.isEmpty())
+        if (!queueEmpty())
             return;
     }
     // No flush comes while the step reads, and the sender's thread passes over a writer it finds waiting.

@@ -18,6 +18,13 @@
 // the queue is empty is moved the same way before its flush. Every call on the
 // socket is made under that lock, the reads of zvDisplayStepReader too, so
 // the two threads never meet in it.
+//
+// A step may also queue a block of transforms by reference in place of their
+// update packets (writeTransformBlock): the flush reserves the queue's room
+// for the packets, and the sender's thread writes them there before it sends,
+// so the queue, its bounds and its sizes hold the same bytes as if they had
+// been written. The block's references are taken and dropped on the writer's
+// owner's thread only.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
@@ -28,6 +35,7 @@
 #include <mutex>
 
 class zvDisplaySender;
+class zvDisplayTransformBlock;
 class zvSocket;
 
 class zvDisplayStepWriter : public zvStreamWriter
@@ -56,6 +64,13 @@ public:
     /// for the next flush, bounded as the class comment says.
     void flush() override;
     bool isBuffered() const override { return true; }
+
+    /// With a sender: the update packets of block's transforms (see zvDisplayTransformBlock) as if written
+    /// here now, the block held until they were written out. False, nothing written, without a sender,
+    /// for an empty block or when memory was refused: write the packets instead.
+    bool writeTransformBlock(zvDisplayTransformBlock* block, int tag);
+    /// writeTransformBlock can succeed now.
+    ZV_FORCE_INLINE bool takesBlocks() const { return m_sender != ZV_NULL; }
 
     /// Bytes written and not yet taken by the inner writer.
     int getPendingSize() const;
@@ -94,8 +109,22 @@ public:
     void closeSocket();
 
 private:
+    /// A block's packets waiting to be written at byte m_at of their array.
+    struct QueuedBlock
+    {
+        zvDisplayTransformBlock* m_block;
+        int m_at;
+        int m_tag;
+    };
+
     /// Back to sending on the step, with the step's bytes queued.
     void stopSending();
+    /// Writes the queued blocks' packets at their places in the room the queue kept for them.
+    void expandBlocks();
+    /// Drops the blocks written out, or all queued ones once the writer failed.
+    void releaseBlocks(bool all);
+    /// Nothing waits in the queue, neither bytes nor blocks.
+    bool queueEmpty() const;
     /// Moves the step's bytes to the queue's end.
     void appendStep();
     /// The step is about to outgrow its block while the sender's thread may have drained the queue, whose
@@ -114,10 +143,18 @@ private:
     zvDisplaySender* m_sender;
     /// With a sender: the step's bytes until its flush; the queue is m_pending under m_lock.
     zvArray<char> m_step;
+    /// With a sender: the step's blocks, at bytes of m_step, and their packets' size.
+    zvArray<QueuedBlock> m_stepBlocks;
+    int m_stepBlockBytes;
     mutable std::mutex m_lock;
     /// Bytes came since the queue was last bounded.
     bool m_appended;
     zvArray<char> m_pending;
+    /// The queue's blocks, at bytes of m_pending: the first m_numWritten written out and still held,
+    /// the rest waiting, m_pendingBlockBytes in all, for which m_pending keeps room.
+    zvArray<QueuedBlock> m_pendingBlocks;
+    int m_numWritten;
+    int m_pendingBlockBytes;
     /// Bytes at the front of m_pending that finish a packet whose start was taken, more
     /// than it holds while that packet is still being written; -1 once the framing is lost.
     int m_headRest;

@@ -1,7 +1,14 @@
 #include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Visualize/Serialize/zvDisplaySender.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Serialize/zvDisplayTransformBlock.h>
+#include <Common/Visualize/zvServerDebugDisplayHandler.h>
+
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -449,4 +456,267 @@ TEST(zvDisplayStepWriter, AReadThatStaysShortClosesTheSocketAtTheTimeout)
     reader->removeReference();
     w->removeReference();
     socket->removeReference();
+}
+
+namespace
+{
+    /// count transforms of made-up floats and ids, from seed; the ids repeat every five so that a
+    /// waiting queue has superseded ones.
+    void fillBlock(zvDisplayTransformBlock* block, int count, int seed)
+    {
+        ASSERT_TRUE(block->setCount(count));
+        for (int i = 0; i < count; ++i)
+        {
+            for (int k = 0; k < 7; ++k)
+                block->getPacked()[7 * i + k] = float(seed) + 0.5f * float(i) + 0.125f * float(k);
+            block->getIds()[i] = zvDisplayId(0x1000 + i % 5);
+        }
+    }
+
+    /// The update packets of a block's transforms, field by field.
+    std::string packetsOf(const zvDisplayTransformBlock* block, zvInt32 tag)
+    {
+        std::string bytes;
+        for (int i = 0; i < block->getCount(); ++i)
+        {
+            const zvUint64 id = block->getIds()[i];
+            bytes += packet(0x02, bytesOf(block->getPacked() + 7 * i, 28) + bytesOf(&id, 8) + bytesOf(&tag, 4));
+        }
+        return bytes;
+    }
+} // namespace
+
+// Blocks queued by reference reach the socket as the bytes of their packets at their places among
+// the written bytes, whether the socket takes each step at once or the steps wait together; while
+// they wait they count in the queue's size, and they are held until written out.
+TEST(zvDisplayStepWriter, QueuedTransformBlocksLeaveAsTheirPacketsInPlace)
+{
+    zvDisplaySender sender;
+    ASSERT_TRUE(sender.start());
+    FakeSocket* socket = new FakeSocket();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(&socket->getWriter(), socket);
+    EXPECT_FALSE(w->writeTransformBlock(ZV_NULL, 1));
+    ASSERT_TRUE(w->setSender(&sender));
+    zvDisplayTransformBlockPool pool;
+    const std::string step = packet(0x00, std::string(4, 'f'));
+    const std::string text = packet(0x05, "note");
+    std::string expected;
+    // Per step: transforms of its first block (0: none), of a second one, whether text comes first,
+    // and whether the socket takes nothing until the last step of a run.
+    const int steps[][4] = {{3, 0, 1, 0}, {1, 0, 0, 0}, {7, 2, 1, 1}, {0, 0, 1, 1}, {4, 4, 0, 1}, {5, 0, 0, 0}};
+    std::vector<zvDisplayTransformBlock*> held;
+    for (int s = 0; s < int(sizeof(steps) / sizeof(steps[0])); ++s)
+    {
+        const int* st = steps[s];
+        if (st[3] != 0)
+            socket->setBudget(0);
+        const int before = w->getPendingSize();
+        int written = 0;
+        if (st[2] != 0)
+        {
+            ASSERT_EQ(int(text.size()), w->write(text.data(), int(text.size())));
+            expected += text;
+            written += int(text.size());
+        }
+        for (int b = 0; b < 2; ++b)
+        {
+            if (st[b] == 0)
+                continue;
+            zvDisplayTransformBlock* block = pool.acquire(st[b]);
+            ASSERT_NE(ZV_NULL, block);
+            fillBlock(block, st[b], 10 * s + b);
+            ASSERT_TRUE(w->writeTransformBlock(block, 3 + b));
+            EXPECT_EQ(2, block->getReferenceCount());
+            held.push_back(block);
+            expected += packetsOf(block, 3 + b);
+            written += block->getPacketBytes();
+        }
+        ASSERT_EQ(int(step.size()), w->write(step.data(), int(step.size())));
+        expected += step;
+        written += int(step.size());
+        EXPECT_EQ(before + written, w->getPendingSize()) << s;
+        if (st[3] == 0)
+            socket->setBudget(-1);
+        w->flush();
+        if (st[3] == 0)
+            EXPECT_TRUE(eventually([&] { return socket->sent().size() == expected.size(); })) << s;
+        else
+            EXPECT_TRUE(eventually([&] { return w->getPendingSize() == before + written; })) << s;
+    }
+    EXPECT_EQ(expected, socket->sent());
+    EXPECT_EQ(0, w->getPendingSize());
+    // Written out, the blocks go back at the next flush; an empty block is not taken.
+    w->flush();
+    ASSERT_TRUE(eventually([&] { return socket->sent().size() == expected.size(); }));
+    ASSERT_EQ(int(step.size()), w->write(step.data(), int(step.size())));
+    w->flush();
+    for (const zvDisplayTransformBlock* block : held)
+        EXPECT_EQ(1, block->getReferenceCount());
+    zvDisplayTransformBlock* empty = pool.acquire(0);
+    ASSERT_NE(ZV_NULL, empty);
+    EXPECT_FALSE(w->writeTransformBlock(empty, 1));
+    EXPECT_TRUE(w->isOk());
+    w->removeReference();
+    socket->removeReference();
+}
+
+// A waiting queue bounds its blocks' packets as the bytes they stand for: superseded transforms are
+// dropped and a queue past the cut-off ends the client, which lets its blocks go.
+TEST(zvDisplayStepWriter, WaitingTransformBlocksAreCoalescedAndCutOffAsTheirBytes)
+{
+    zvDisplaySender sender;
+    ASSERT_TRUE(sender.start());
+    FakeSocket* socket = new FakeSocket();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(&socket->getWriter(), socket);
+    ASSERT_TRUE(w->setSender(&sender));
+    zvDisplayTransformBlockPool pool;
+    socket->setBudget(0);
+    w->setQueueLimits(0, 2000);
+    // Ten transforms of five ids: the first five are superseded by the last five.
+    zvDisplayTransformBlock* block = pool.acquire(10);
+    ASSERT_NE(ZV_NULL, block);
+    fillBlock(block, 10, 1);
+    ASSERT_TRUE(w->writeTransformBlock(block, 7));
+    w->flush();
+    EXPECT_TRUE(eventually([&] { return w->getNumCoalesced() == 5; }));
+    EXPECT_EQ(5 * 45, w->getPendingSize());
+    const std::string all = packetsOf(block, 7);
+    socket->setBudget(-1);
+    const std::string step = packet(0x00, std::string(4, 'f'));
+    ASSERT_EQ(int(step.size()), w->write(step.data(), int(step.size())));
+    w->flush();
+    EXPECT_TRUE(eventually([&] { return socket->sent().size() == 5 * 45 + step.size(); }));
+    EXPECT_EQ(all.substr(5 * 45) + step, socket->sent());
+
+    // Blocks of new ids each step, on a socket that takes nothing, pass the cut-off.
+    socket->setBudget(0);
+    for (int s = 0; s < 20 && w->isOk(); ++s)
+    {
+        zvDisplayTransformBlock* b = pool.acquire(5);
+        ASSERT_NE(ZV_NULL, b);
+        fillBlock(b, 5, s);
+        for (int i = 0; i < 5; ++i)
+            b->getIds()[i] = zvDisplayId(100 + 5 * s + i);
+        ASSERT_TRUE(w->writeTransformBlock(b, 7));
+        w->flush();
+        eventually([&] { return w->getPendingSize() == 0 || !w->isOk() || w->getPendingSize() > 45 * 5 * s; });
+    }
+    EXPECT_TRUE(eventually([&] { return !w->isOk(); }));
+    EXPECT_TRUE(w->wasCutOff());
+    w->removeReference();
+    // The writer's end let every block go.
+    zvDisplayTransformBlock* again = pool.acquire(1);
+    EXPECT_EQ(1, again->getReferenceCount());
+    // Free blocks are handed out again, and a burst's spare ones are not all kept.
+    const int kept = pool.getNumBlocks();
+    EXPECT_LE(kept, 5);
+    for (int i = 0; i < 8; ++i)
+        pool.acquire(1);
+    EXPECT_EQ(kept, pool.getNumBlocks());
+    socket->removeReference();
+}
+
+namespace
+{
+    /// A network client's output as the server builds it: a step writer handing a fake socket to a
+    /// sender's thread, and a display handler writing through it.
+    struct SentClient
+    {
+        explicit SentClient(zvDisplaySender& sender)
+            : m_socket(new FakeSocket()), m_writer(new zvDisplayStepWriter(&m_socket->getWriter(), m_socket)),
+              m_out(new zvDisplaySerializeOStream(m_writer)), m_handler(new zvServerDebugDisplayHandler(m_out, ZV_NULL))
+        {
+            m_writer->setSender(&sender);
+            m_handler->m_stepWriter = m_writer;
+        }
+        ~SentClient()
+        {
+            m_handler->removeReference();
+            m_out->removeReference();
+            m_writer->removeReference();
+            m_socket->removeReference();
+        }
+        FakeSocket* m_socket;
+        zvDisplayStepWriter* m_writer;
+        zvDisplaySerializeOStream* m_out;
+        zvServerDebugDisplayHandler* m_handler;
+    };
+} // namespace
+
+// Packed transforms reach a client with a sender as a block by reference. With each allocation of the
+// stepping thread refused in turn (a block, the pool's list, the writer's lists and queue), each client
+// still gets the bytes of its calls, or ends without a wrong byte when its own output could not grow.
+TEST(zvDisplayStepWriter, RefusedBlocksStillSendEachClientTheBytesOfItsCallsOrEndIt)
+{
+    zvDisplayTransformBlockPool source;
+    zvDisplayTransformBlock* arrays = source.acquire(60);
+    ASSERT_NE(ZV_NULL, arrays);
+    fillBlock(arrays, 60, 3);
+    const zvFloat32* packed = arrays->getPacked();
+    const zvDisplayId* ids = arrays->getIds();
+    // Clients 0 and 1 share their blocks, client 2 packs alone; batches repeat, change and are unnamed.
+    struct Call
+    {
+        int m_client, m_first, m_count, m_tag;
+        zvUint64 m_batch;
+    };
+    const Call calls[] = {{0, 0, 60, 1, 5}, {1, 0, 60, 1, 5}, {2, 0, 60, 1, 5}, {1, 4, 20, 2, 6},
+                          {0, 4, 20, 2, 6}, {2, 4, 20, 2, 0}, {0, 0, 10, 1, 0}, {1, 0, 60, 3, 7}};
+    const std::string step = packet(0x00, std::string(4, 'f'));
+    std::string expected[3];
+    for (const Call& c : calls)
+    {
+        const zvInt32 tag = c.m_tag;
+        for (int i = c.m_first; i < c.m_first + c.m_count; ++i)
+            expected[c.m_client] += packet(0x02, bytesOf(packed + 7 * i, 28) + bytesOf(&ids[i], 8) + bytesOf(&tag, 4));
+    }
+    for (std::string& e : expected)
+        e += step;
+
+    bool refusedPastTheEnd = false;
+    int sentWhole = 0;
+    for (int refuse = -1; !refusedPastTheEnd; ++refuse)
+    {
+        zvDisplaySender sender;
+        ASSERT_TRUE(sender.start());
+        SentClient clients[3] = {SentClient(sender), SentClient(sender), SentClient(sender)};
+        zvSharedTransformPackets* shared = new zvSharedTransformPackets();
+        clients[0].m_handler->setSharedTransformPackets(shared);
+        clients[1].m_handler->setSharedTransformPackets(shared);
+        shared->removeReference();
+        {
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::ScopedHeap heap(refusing);
+            for (const Call& c : calls)
+                clients[c.m_client].m_handler->updateGeometriesPacked(packed + 7 * c.m_first, ids + c.m_first,
+                                                                      c.m_count, c.m_tag, c.m_batch);
+            for (SentClient& c : clients)
+            {
+                c.m_writer->write(step.data(), int(step.size()));
+                c.m_writer->flush();
+            }
+            refusedPastTheEnd = refusing.m_count <= refuse;
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            zvDisplayStepWriter* w = clients[c].m_writer;
+            FakeSocket* socket = clients[c].m_socket;
+            EXPECT_TRUE(eventually([&] { return socket->sent().size() == expected[c].size() || !w->isOk(); }));
+            const std::string sent = socket->sent();
+            if (w->isOk())
+            {
+                EXPECT_EQ(expected[c], sent) << "refused " << refuse << " client " << c;
+                ++sentWhole;
+            }
+            else
+            {
+                EXPECT_NE(-1, refuse) << "client " << c;
+                EXPECT_EQ(expected[c].substr(0, sent.size()), sent) << "refused " << refuse << " client " << c;
+            }
+        }
+    }
+    // Most refusals fall back to the bytes: a test where every client ended would show nothing.
+    EXPECT_GT(sentWhole, 3);
 }
