@@ -331,7 +331,7 @@ namespace
         }
     }
 
-    /// A vertex of a geometry append, as zvgpMesh::newVertex makes it but for its source.
+    /// A new vertex of the pool at the position with its source: no normal, data, counter or tag yet.
     ZV_FORCE_INLINE Vertex* newAppendedVertex(zvgpMesh::VertexPool& pool, const zvVector4f& position,
                                               const zvVector4f& source)
     {
@@ -479,18 +479,9 @@ void zvgpMesh::reportInconsistentEdge(const zvVector4f&, const zvVector4f&)
 
 zvgpMesh::Vertex* zvgpMesh::newVertex(const zvVector4f& position)
 {
-    Vertex* v = m_vertices.allocate();
-    if (!v)
-    {
-        return ZV_NULL;
-    }
-    v->m_source.setZero();
-    v->m_position = position;
-    v->m_normal.setZero();
-    v->m_data.setZero();
-    v->m_counter = -1;
-    v->m_tag = -1;
-    return v;
+    zvVector4f noSource;
+    noSource.setZero();
+    return newAppendedVertex(m_vertices, position, noSource);
 }
 
 zvgpMesh::Triangle* zvgpMesh::newTriangle(Vertex* a, Vertex* b, Vertex* c)
