@@ -16,6 +16,7 @@
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -268,12 +269,15 @@ void zvAgentNnMachine_GetAgentType(const zvpCdBody* cdBodyA, const zvpCdBody* cd
 
 namespace
 {
-    /// The entry's record on one side's collidable, appended to its records.
-    void linkRecord(zvpAgentNnEntry* entry, zvpLinkedCollidable* self, zvpLinkedCollidable* other, int side)
+    /// The entry's record on one side's collidable, appended to its records; false when their growth was
+    /// refused (the index then names the first record the entry would have had).
+    bool linkRecord(zvpAgentNnEntry* entry, zvpLinkedCollidable* self, zvpLinkedCollidable* other, int side)
     {
         zvArray<zvpLinkedCollidable::CollisionEntry>& records = self->getCollisionEntries();
-        entry->m_agentIndexOnCollidable[side] = zvUint16(records.getSize());
+        const int n = records.getSize();
+        entry->m_agentIndexOnCollidable[side] = zvUint16(n);
         records.pushBack({entry, other});
+        return records.getSize() > n;
     }
 
     /// What zvAgentNnMachine_CreateAgent writes once the slot has its records.
@@ -888,6 +892,8 @@ namespace
         int m_numAgents;
         /// Per record (two per agent, side 0 first): its piece.
         const zvUint8* m_recordPieces;
+        /// Set when a piece's record growth was refused.
+        std::atomic<bool>* m_refused;
     };
 
     /// A collidable's records grow in the batch's order, as one creation after another would grow them; the
@@ -901,8 +907,32 @@ namespace
             {
                 zvpLinkedCollidable* const* pair = batch.m_agents[r >> 1].m_collidables;
                 const int side = r & 1;
-                linkRecord(batch.m_entries[r >> 1], pair[side], pair[1 - side], side);
+                if (!linkRecord(batch.m_entries[r >> 1], pair[side], pair[1 - side], side))
+                {
+                    batch.m_refused->store(true, std::memory_order_relaxed);
+                }
             }
+        }
+    }
+
+    /// Takes back the records and slots of a batch whose records could not all be linked. A collidable's
+    /// records of the batch are its last ones, in the batch's order, so it keeps those below the first index
+    /// the batch gave it.
+    void unlinkBatch(zvpAgentNnTrack& track, const zvpAgentNnNewAgent* agents, zvpAgentNnEntry* const* entries,
+                     int numAgents)
+    {
+        for (int k = numAgents - 1; k >= 0; k--)
+        {
+            for (int side = 0; side < 2; side++)
+            {
+                zvArray<zvpLinkedCollidable::CollisionEntry>& records =
+                    agents[k].m_collidables[side]->getCollisionEntries();
+                records.setSize(zvMin2(records.getSize(), int(entries[k]->m_agentIndexOnCollidable[side])));
+            }
+        }
+        for (int k = 0; k < numAgents; k++)
+        {
+            releaseLastSlot(track);
         }
     }
 
@@ -993,18 +1023,26 @@ bool zvAgentNnMachine_CreateAgents(zvpAgentNnTrack& track, const zvpAgentNnNewAg
         recordPieces[2 * k] = recordPieceOf(agents[k].m_collidables[0]);
         recordPieces[2 * k + 1] = recordPieceOf(agents[k].m_collidables[1]);
     }
-    NewAgents batch = {agents, entries.begin(), numAgents, recordPieces.begin()};
+    std::atomic<bool> refused{false};
+    NewAgents batch = {agents, entries.begin(), numAgents, recordPieces.begin(), &refused};
     if (parallelFor != ZV_NULL)
     {
         parallelFor->run(&linkRecords, &batch, RECORD_PIECES);
     }
     else
     {
+        bool linked = true;
         for (int k = 0; k < numAgents; k++)
         {
-            linkRecord(entries[k], agents[k].m_collidables[0], agents[k].m_collidables[1], 0);
-            linkRecord(entries[k], agents[k].m_collidables[1], agents[k].m_collidables[0], 1);
+            linked &= linkRecord(entries[k], agents[k].m_collidables[0], agents[k].m_collidables[1], 0);
+            linked &= linkRecord(entries[k], agents[k].m_collidables[1], agents[k].m_collidables[0], 1);
         }
+        refused.store(!linked, std::memory_order_relaxed);
+    }
+    if (refused.load(std::memory_order_relaxed))
+    {
+        unlinkBatch(track, agents, entries.begin(), numAgents);
+        return false;
     }
     zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
     for (int k = 0; k < numAgents; k++)

@@ -52,8 +52,8 @@ struct zvpAgentNnNewAgent
 /// order at the track's end, each collidable's records in the batch's order, and input left as the last
 /// agent's creation leaves it. The records are written first, as pieces on the given threads (null: this
 /// one), whose helpers grow the record arrays and so need memory routers of their own; the agents are then
-/// made in order on the calling thread. False, with nothing changed, when the heap refuses a sector (or
-/// the stack has no room for the batch).
+/// made in order on the calling thread. False, with no agent made, no record linked and no slot kept, when
+/// the heap refuses a sector or a collidable's record growth (or the stack has no room for the batch).
 bool zvAgentNnMachine_CreateAgents(zvpAgentNnTrack& track, const zvpAgentNnNewAgent* agents, int numAgents,
                                    zvpProcessCollisionInput& input, zvpBroadPhaseParallelFor* parallelFor);
 

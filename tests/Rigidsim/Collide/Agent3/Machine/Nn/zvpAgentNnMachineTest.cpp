@@ -736,6 +736,59 @@ TEST(zvAgentNnMachine, ABatchRefusedASectorChangesNothing)
     expectSound(twins.tracks[0]);
 }
 
+// Refused the growth of a body's records, serially or in the record pieces, the batch links no record and
+// keeps no slot, so the caller can make the agents one by one instead.
+TEST(zvAgentNnMachine, ABatchRefusedARecordGrowthChangesNothing)
+{
+    for (const bool pieces : {false, true})
+    {
+        SCOPED_TRACE(pieces);
+        TwinIslands twins;
+        const std::vector<zvpAgentNnNewAgent> batch = batchOf(twins, 0, newPairsOf(twins, 300));
+        auto records = [&twins]
+        {
+            std::vector<std::pair<const void*, const void*>> out;
+            for (const zvpLinkedCollidable* b : twins.bodies[0])
+            {
+                for (const zvpLinkedCollidable::CollisionEntry& r : b->getCollisionEntries())
+                    out.emplace_back(r.m_partner, r.m_agentEntry);
+                out.emplace_back(ZV_NULL, ZV_NULL);
+            }
+            return out;
+        };
+        const std::vector<std::pair<const void*, const void*>> recordsBefore = records();
+        const std::vector<const zvpAgentNnEntry*> entriesBefore = entriesOf(twins.tracks[0]);
+        const int createsBefore = g_log.creates;
+        struct RefuseFirstRecordGrowth : public zvTest::ForwardingAllocator
+        {
+            using ForwardingAllocator::ForwardingAllocator;
+            void* allocateBlock(int size) override
+            {
+                if (size != int(sizeof(zvpAgentNnSector)) && m_refused++ == 0)
+                    return ZV_NULL;
+                return m_next.allocateBlock(size);
+            }
+            int m_refused = 0;
+        };
+        RefuseFirstRecordGrowth refusing(zvMemoryRouter::getInstance().heap());
+        zvBpTest::ThreadsParallelFor threads;
+        threads.m_numThreads = 1;
+        bool made;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            made = zvAgentNnMachine_CreateAgents(twins.tracks[0], batch.data(), int(batch.size()),
+                                                 twins.islands[0].m_input, pieces ? &threads : ZV_NULL);
+        }
+        EXPECT_FALSE(made);
+        EXPECT_GE(refusing.m_refused, 1);
+        EXPECT_EQ(entriesBefore, entriesOf(twins.tracks[0]));
+        EXPECT_EQ(recordsBefore, records());
+        EXPECT_EQ(createsBefore, g_log.creates);
+        expectSound(twins.tracks[0]);
+    }
+}
+
 namespace
 {
     /// The twins' tracks and NUM_TARGETS more per twin, target t holding t entries of new pairs first, so
