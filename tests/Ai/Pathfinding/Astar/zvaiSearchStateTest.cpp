@@ -163,6 +163,74 @@ TEST(zvaiHashSearchStateTest, OwnerBucketsAndLookupThenCreateChangeNoLookupEvenW
     }
 }
 
+TEST(zvaiHashSearchStateTest, AChildWrittenInOneStepIsTheNodeTheStepByStepFormWrites)
+{
+    // Twelve nodes: the start, its child, then ten of the sixteen keys; the last six are refused.
+    // Keys k << 8 share one of the 256 buckets, so chains hold several nodes.
+    StateBuffer stepsBuffer(512 + 18 * 12);
+    StateBuffer oneBuffer(512 + 18 * 12);
+    zvaiHashSearchState steps;
+    zvaiHashSearchState one;
+    steps.init(stepsBuffer.data(), stepsBuffer.m_bytes);
+    one.init(oneBuffer.data(), oneBuffer.m_bytes);
+    const ConstantHeuristic start{50.0f};
+    for (zvaiHashSearchState* s : {&steps, &one})
+    {
+        ASSERT_TRUE(s->setStartNode(start, 1, 0.0f));
+        ASSERT_TRUE(s->nextNode(1));
+        ASSERT_TRUE(s->setCurrentNeighbor(2));
+        s->setGCostWithHeuristic(2, 1.0f, 60.0f);
+        s->setParent(2, 1);
+        ASSERT_TRUE(s->nextNode(2));
+    }
+    // Heuristic values that fall, rise and tie, so the best node moves only on a strict fall.
+    const zvReal hs[] = {40.0f, 45.0f, 40.0f, 10.0f, 10.0f, 30.0f, 5.0f, 70.0f,
+                         5.0f,  2.0f,  1.0f,  0.5f,  3.0f,  0.0f,  9.0f, 0.25f};
+    for (zvUint32 k = 0; k < 16; ++k)
+    {
+        const zvUint32 key = (k % 2 ? k << 8 : k + 3);
+        const zvReal g = 1.5f + zvReal(k);
+        int stepsBucket = -1;
+        zvaiSearchStateNode* known = steps.findExisting(key, stepsBucket);
+        ASSERT_EQ(nullptr, known);
+        zvTest::MessageCapture capture;
+        const bool made = steps.setCurrentNeighbor(key, known, stepsBucket);
+        if (made)
+        {
+            steps.setGCostWithHeuristic(key, g, hs[k]);
+            steps.setParent(key, 2);
+        }
+        int oneBucket = -1;
+        ASSERT_EQ(nullptr, one.findExisting(key, oneBucket));
+        ASSERT_EQ(stepsBucket, oneBucket);
+        const zvaiSearchStateNode* child = one.createChild(key, oneBucket, g, hs[k]);
+        ASSERT_EQ(made, child != nullptr) << k;
+        EXPECT_EQ(steps.getCurrentNodeState() == nullptr, one.getCurrentNodeState() == nullptr) << k;
+        EXPECT_EQ(steps.getNumNodes(), one.getNumNodes()) << k;
+        EXPECT_EQ(steps.getBestNodeKey(), one.getBestNodeKey()) << k;
+        EXPECT_EQ(steps.getBestHeuristicValue(), one.getBestHeuristicValue()) << k;
+    }
+    EXPECT_EQ(12, one.getNumNodes());
+    EXPECT_EQ(zvUint32(9 << 8), one.getBestNodeKey());
+    for (zvUint32 k = 0; k < 16; ++k)
+    {
+        const zvUint32 key = (k % 2 ? k << 8 : k + 3);
+        const zvaiSearchStateNode* a = steps.getNode(key);
+        const zvaiSearchStateNode* b = one.getNode(key);
+        EXPECT_EQ(a->m_index, b->m_index) << k;
+        if (k >= 10)
+        {
+            EXPECT_EQ(0xFFFFFFFFu, b->m_index) << k;
+            continue;
+        }
+        EXPECT_EQ(std::bit_cast<zvUint32>(a->m_gCost), std::bit_cast<zvUint32>(b->m_gCost)) << k;
+        EXPECT_EQ(std::bit_cast<zvUint32>(a->m_heuristicValue), std::bit_cast<zvUint32>(b->m_heuristicValue)) << k;
+        EXPECT_EQ(a->m_parentIndex, b->m_parentIndex) << k;
+        EXPECT_EQ(a->m_flags, b->m_flags) << k;
+        EXPECT_EQ(a - steps.getNodes(), b - one.getNodes()) << k;
+    }
+}
+
 TEST(zvaiHashSearchStateTest, ExpansionStepsKeepCostsParentsBestNodeAndFlags)
 {
     StateBuffer buffer(512 + 18 * 16);

@@ -71,6 +71,10 @@ public:
         bucket = bucketIndex(key);
         return findInBucket(key, bucket);
     }
+    /// setCurrentNeighbor, setGCostWithHeuristic and setParent for a key findExisting found absent,
+    /// with no node created in `bucket` since: the node is written once, neither open nor closed.
+    /// Null when the state is full.
+    zvaiSearchStateNode* createChild(zvUint32 key, int bucket, zvReal g, zvReal h);
     template <typename Heuristic> void setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g);
     /// setGCost with the heuristic's value for `key` already at hand: h is what the heuristic would
     /// answer, and is stored where setGCost would ask for it.
@@ -222,6 +226,29 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::createNode(zvUint32 ke
     zvInt16& head = m_hashFirst[bucket];
     m_hashNext[pos] = head;
     head = zvInt16(pos);
+    return &node;
+}
+
+ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::createChild(zvUint32 key, int bucket, zvReal g, zvReal h)
+{
+    ZV_ASSERT(0x32B1C412, bucket == bucketIndex(key), "bucket == bucketIndex(key)");
+    ZV_ASSERT(0x32B1C413, m_parentIndex >= 0, "m_parentIndex >= 0");
+    m_currentSearchIndex = key;
+    m_currentNodeState = nullptr;
+    if (m_nodeSize >= m_nodeCapacity || key == ZVAI_INVALID_PACKED_KEY || !m_hashFirst)
+        return nullptr;
+    const int pos = m_nodeSize++;
+    zvaiSearchStateNode& node = m_nodes[pos];
+    node = zvaiSearchStateNode{g, h, key, m_parentIndex, 0};
+    zvInt16& head = m_hashFirst[bucket];
+    m_hashNext[pos] = head;
+    head = zvInt16(pos);
+    m_currentNodeState = &node;
+    if (h < m_bestNodeCost)
+    {
+        m_bestNodeCost = h;
+        m_bestNodeIndex = key;
+    }
     return &node;
 }
 

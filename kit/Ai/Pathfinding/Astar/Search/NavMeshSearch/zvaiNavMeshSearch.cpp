@@ -229,6 +229,18 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
         zvReal m_heuristic;
     };
     Step steps[BATCH];
+    auto writeRecord = [&](zvUint32 slot, const Step& st)
+    {
+        if (m_nodePositions)
+        {
+            NodeRecord& record = m_nodePositions[slot];
+            record.m_a = st.m_a;
+            record.m_b = st.m_b;
+            record.m_edge = *st.m_edge;
+            record.m_edge.m_oppositeEdge = zvaiGlobalOppositeKey(*st.m_edge, st.m_edge->m_oppositeEdge, section);
+            record.m_edge.m_oppositeFace = st.m_oppositeFace;
+        }
+    };
     // The straight-line estimate is pure and reads only the midpoint: it is taken with the step's costs.
     const bool plainEstimate =
         !m_heuristic.usesClusters() && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
@@ -363,6 +375,29 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             {
                 known = m_state.findExisting(nb, bucket);
             }
+            if (!known && st.m_heuristic >= 0.0f)
+            {
+                // A node not yet made (most steps): written once, with its costs and its parent.
+                zvaiSearchStateNode* child = m_state.createChild(nb, bucket, newG, st.m_heuristic);
+                if (!child)
+                {
+                    return false;
+                }
+                const zvUint32 slot = zvUint32(child - m_state.getNodes());
+                writeRecord(slot, st);
+                const zvReal f = m_state.getFCost(*child);
+                if (f > limit)
+                {
+                    continue;
+                }
+                if (m_openset.isFull())
+                {
+                    return false;
+                }
+                zvaiHashSearchState::markOpen(child);
+                m_openset.insertTracked(slot, f, m_heapPositions);
+                continue;
+            }
             if (!m_state.setCurrentNeighbor(nb, known, bucket))
             {
                 return false;
@@ -395,15 +430,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
             m_state.setParent(nb, key);
             const zvUint32 slot = zvUint32(node - m_state.getNodes());
-            if (m_nodePositions)
-            {
-                NodeRecord& record = m_nodePositions[slot];
-                record.m_a = st.m_a;
-                record.m_b = st.m_b;
-                record.m_edge = *st.m_edge;
-                record.m_edge.m_oppositeEdge = zvaiGlobalOppositeKey(*st.m_edge, st.m_edge->m_oppositeEdge, section);
-                record.m_edge.m_oppositeFace = st.m_oppositeFace;
-            }
+            writeRecord(slot, st);
             const zvReal f = m_state.getFCost(*node);
             if (f > limit)
             {
