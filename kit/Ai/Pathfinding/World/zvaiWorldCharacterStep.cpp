@@ -15,6 +15,7 @@
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 
 #include <cmath>
@@ -302,10 +303,22 @@ namespace
         return n;
     }
 
+    /// How many characters ahead the write-back asks for the lines it reads and writes.
+    const int s_writeBackAhead = 4;
+
     void writeBack(const Inputs& inputs, const Records& records)
     {
+        // After steering on workers the outputs were written, and the characters read, on other
+        // cores: fetched one after the other those lines are most of the loop.
         for (int i = 0; i < inputs.getSize(); ++i)
         {
+            if (i + s_writeBackAhead < inputs.getSize())
+            {
+                const zvaiCharacter& ahead = *inputs[i + s_writeBackAhead].m_character;
+                zvPrefetchForWrite(&ahead.m_velocity);
+                zvPrefetchForWrite(&ahead.m_avoidanceState);
+                __builtin_prefetch(&records[i + s_writeBackAhead].m_output, 0, 3);
+            }
             const zvaiLocalSteeringInput& input = inputs[i];
             if (!input.m_enableLocalSteering)
             {

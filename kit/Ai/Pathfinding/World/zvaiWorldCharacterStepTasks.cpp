@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
@@ -404,6 +405,18 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
         {
             calcUnsteered(step, input, record.m_output);
             continue;
+        }
+        // Last step's commands, read on the workers, may lie where these go: the slots ahead are
+        // asked for in the state their stores need.
+        {
+            const char* ahead = reinterpret_cast<const char*>(commands.begin() + commands.getSize() + 2);
+            if (commands.getSize() + 3 <= commands.getCapacity())
+            {
+                for (int line = 0; line < int(sizeof(zvaiAvoidanceSolverCommand)); line += 64)
+                {
+                    zvPrefetchForWrite(ahead + line);
+                }
+            }
         }
         zvaiAvoidanceSolverCommand command;
         command.m_localSteeringInput = input;

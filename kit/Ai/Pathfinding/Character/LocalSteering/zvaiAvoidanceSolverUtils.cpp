@@ -138,6 +138,17 @@ void zvaiAvoidanceSolverUtils::setupAgent(const zvaiLocalSteeringInput& input,
     ZV_TIMER_SPLIT_LIST("StobstacleSetup");
     if (runObstacles)
     {
+        // On a worker the neighbours' lines were last written on the stepping thread: asked for
+        // now, they arrive while the boundaries are gathered instead of one after the other below.
+        if (mask & zvaiCharacter::AVOID_CHARACTERS)
+        {
+            for (const zvaiCharacter* other : neighbors)
+            {
+                __builtin_prefetch(&other->m_position, 0, 3);
+                __builtin_prefetch(&other->m_radius, 0, 3);
+                __builtin_prefetch(&other->m_avoidanceType, 0, 3);
+            }
+        }
         collector.m_referenceFrame = input.m_referenceFrame;
         if (mask & zvaiCharacter::AVOID_BOUNDARIES)
             gatherNavMeshBoundaries(character, collection, faceKey, collector, worldVertices);

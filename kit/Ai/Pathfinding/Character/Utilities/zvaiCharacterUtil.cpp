@@ -13,6 +13,7 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 
 #include <cmath>
 
@@ -351,6 +352,12 @@ void zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal timestep, con
     for (int i = 0; i < numCharacters; ++i)
     {
         zvaiCharacter& character = *characters[i];
+        // The step's steering, on other cores, read the positions: the next one's line is asked
+        // for in the state its store needs while this character's query runs.
+        if (i + 1 < numCharacters)
+        {
+            zvPrefetchForWrite(&characters[i + 1]->m_position);
+        }
         zvVector4f p;
         p.setAddMul(character.getPosition(), character.getLinearVelocity(), timestep);
         zvVector4f q = p;

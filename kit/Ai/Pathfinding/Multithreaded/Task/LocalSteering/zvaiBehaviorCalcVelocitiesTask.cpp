@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 
 zvaiBehaviorCalcVelocitiesTask::zvaiBehaviorCalcVelocitiesTask()
     : zvaiDefaultTask(ZV_NULL, SPU_TYPE_BEHAVIOR), m_behaviors(ZV_NULL), m_numBehaviors(-1), m_outputs(ZV_NULL),
@@ -19,9 +20,16 @@ void zvaiBehaviorCalcVelocitiesTask::process()
     for (int b = 0; b < m_numBehaviors; ++b)
     {
         zvaiBehavior& behavior = *m_behaviors[b];
-        for (int k = 0; k < behavior.getNumCharacters(); ++k)
+        const int numCharacters = behavior.getNumCharacters();
+        for (int k = 0; k < numCharacters; ++k)
         {
             zvaiCharacter* character = behavior.getCharacter(k);
+            // Steering on other cores read the characters last step: the face's line is asked for
+            // in the state its store needs while this character's query runs.
+            if (k + 1 < numCharacters)
+            {
+                zvPrefetchForWrite(&behavior.getCharacter(k + 1)->m_currentNavMeshFace);
+            }
             if (character->getState() != zvaiCharacter::STATE_MANUAL_CONTROL && behavior.m_world != ZV_NULL)
             {
                 behavior.m_world->updateCharacterFace(*character);
