@@ -18,6 +18,7 @@
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -42,20 +43,71 @@ namespace
         bool operator()(const zvaiCharacter* a, const zvaiCharacter* b) const { return zvUlong(a) < zvUlong(b); }
     };
 
+    /// Whether a character occurs twice in the array; true also when the table is refused, which
+    /// leaves the answer to the sorted check.
+    bool mayRepeat(const zvArrayBase<zvaiCharacter*>& characters)
+    {
+        const int n = characters.getSize();
+        int slots = 16;
+        while (slots < 2 * n)
+        {
+            slots *= 2;
+        }
+        zvArray<const zvaiCharacter*, zvContainerTempAllocator> table;
+        if (table.reserveExactly(slots).isFailure())
+        {
+            return true;
+        }
+        table.setSize(slots);
+        for (const zvaiCharacter*& slot : table)
+        {
+            slot = ZV_NULL;
+        }
+        const int shift = 64 - std::countr_zero(zvUint64(slots));
+        bool repeated = false;
+        for (int i = 0; i < n && !repeated; ++i)
+        {
+            const zvaiCharacter* c = characters[i];
+            // A null entry cannot be told from an empty slot: the sorted check takes it.
+            repeated = c == ZV_NULL;
+            int at = int((zvUint64(zvUlong(c)) * 0x9E3779B97F4A7C15ull) >> shift);
+            while (!repeated && table[at] != ZV_NULL)
+            {
+                repeated = table[at] == c;
+                at = (at + 1) & (slots - 1);
+            }
+            table[at] = c;
+        }
+        table.clearAndDeallocate();
+        return repeated;
+    }
+
     /// The character array must hold exactly the behaviours' characters, each once.
     void checkCharacterSets(const zvArrayBase<zvaiCharacter*>& characters, const zvArrayBase<zvaiBehavior*>& behaviors)
     {
-        zvArray<zvaiCharacter*> sorted;
-        sorted.reserve(characters.getSize());
-        for (int i = 0; i < characters.getSize(); ++i)
-        {
-            sorted.pushBack(characters[i]);
-        }
         zvArray<zvaiCharacter*> driven;
         driven.reserve(2 * characters.getSize());
         for (int b = 0; b < behaviors.getSize(); ++b)
         {
             behaviors[b]->getCharacters(driven);
+        }
+        // The behaviours usually list the characters in the array's order: then the sets agree
+        // unless a character repeats, which a table finds without sorting either array.
+        bool sameOrder = driven.getSize() == characters.getSize();
+        for (int i = 0; i < driven.getSize() && sameOrder; ++i)
+        {
+            sameOrder = driven[i] == characters[i];
+        }
+        if (sameOrder && !mayRepeat(characters))
+        {
+            driven.clearAndDeallocate();
+            return;
+        }
+        zvArray<zvaiCharacter*> sorted;
+        sorted.reserve(characters.getSize());
+        for (int i = 0; i < characters.getSize(); ++i)
+        {
+            sorted.pushBack(characters[i]);
         }
         zvAlgorithm::sort(sorted.begin(), sorted.getSize(), PointerLess());
         zvAlgorithm::sort(driven.begin(), driven.getSize(), PointerLess());

@@ -153,6 +153,39 @@ TEST_F(zvaiWorldCharacterStepTest, CharacterAndBehaviorSetsMustAgree)
     stranger->removeReference();
 }
 
+TEST_F(zvaiWorldCharacterStepTest, SetsAgreeInAnyOrderAndEveryRepeatIsReported)
+{
+    zvaiCharacter* a = add(zvVector4f(1, 1, 0));
+    zvaiCharacter* b = add(zvVector4f(4, 4, 0));
+    // A behaviour that drives each character twice, so that the array may repeat them too.
+    zvaiTest::StraightToGoalBehavior* twice = new zvaiTest::StraightToGoalBehavior(m_world.m_world);
+    for (zvaiCharacter* c : {a, a, b, b})
+        twice->add(c, c->getPosition());
+    struct Row
+    {
+        const char* name;
+        std::vector<zvaiCharacter*> characters;
+        zvaiBehavior* behavior;
+        int repeats;
+    };
+    const Row rows[] = {
+        {"the behaviour's order", {a, b}, m_behavior, 0},
+        {"another order", {b, a}, m_behavior, 0},
+        {"each twice, in the behaviour's order", {a, a, b, b}, twice, 2},
+        {"each twice, interleaved", {a, b, a, b}, twice, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        zvTest::MessageCapture capture;
+        step(row.characters, {row.behavior});
+        EXPECT_EQ(capture.countId(0x3BDE3E79), row.repeats);
+        EXPECT_FALSE(capture.hasId(0x1A71752F));
+        EXPECT_FALSE(capture.hasId(0x3CDB82A9));
+    }
+    twice->removeReference();
+}
+
 TEST_F(zvaiWorldCharacterStepTest, InputsNoBehaviorWroteAreNeverRead)
 {
     const zvVector4f goal(5, 1, 0);
