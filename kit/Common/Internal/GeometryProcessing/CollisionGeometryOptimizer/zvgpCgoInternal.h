@@ -235,7 +235,18 @@ public:
     bool evaluatePosition(const ProcessConfig& scratch, const zvVector4f& candidate, zvVector4f& positionOut,
                           float& costOut) const;
     bool evaluateCandidate(ProcessConfig& scratch, bool check, const zvVector4f& candidate) const;
-    bool isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring) const;
+    /// A ring triangle that outlives a collapse: its plane and degeneracy with the collapse's
+    /// position in place of the collapsed ends.
+    struct MovedPlane
+    {
+        zvVector4f m_plane;
+        const Triangle* m_triangle;
+        bool m_degenerate;
+    };
+    /// With moved given (with room for the ring), a valid collapse also leaves there, in ring order,
+    /// the MovedPlane of every ring triangle that does not vanish.
+    bool isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring,
+                         zvArray<MovedPlane>* moved = ZV_NULL) const;
     bool isInsidePlanes(const zvArray<zvVector4f>& planes, const zvVector4f& x) const;
     bool pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVector4f& x) const;
     static void projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& planes);

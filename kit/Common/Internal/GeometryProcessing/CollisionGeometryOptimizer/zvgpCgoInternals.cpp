@@ -460,7 +460,8 @@ bool zvgpCgoInternal::evaluateCandidate(ProcessConfig& scratch, bool check, cons
     return true;
 }
 
-bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring) const
+bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring,
+                                      zvArray<MovedPlane>* moved) const
 {
     const float threshold = std::max(1.1920929e-07f, cosOfAngle(m_config.m_maxNormalAngle));
     const zvArray<zvVector4f>& v = m_geometry->m_vertices;
@@ -491,13 +492,30 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         const float tol = m_config.m_degenerateTolerance;
         const bool oldDegenerate = info.m_degenerate;
         const bool newDegenerate = zvcdTriangleUtil::isDegenerate(after[0], after[1], after[2], zvSimdReal(tol)) != 0;
-        if (oldDegenerate && !newDegenerate)
-        {
-            continue;
-        }
         if (!oldDegenerate && newDegenerate)
         {
             return false;
+        }
+        const bool unchecked = oldDegenerate && !newDegenerate;
+        if (unchecked && !moved)
+        {
+            continue;
+        }
+        const zvVector4f n1 = unitNormal(after[0], after[1], after[2]);
+        if (moved)
+        {
+            // computePlane's steps on the moved corners, which the collapse gives this triangle.
+            zvVector4f plane = n1;
+            plane.setComponent<3>(-dot3(plane, after[0]));
+            if (m_config.m_inverseOrientation)
+            {
+                plane.setNeg<4>(plane);
+            }
+            moved->pushBackUnchecked(MovedPlane{plane, t, newDegenerate});
+        }
+        if (unchecked)
+        {
+            continue;
         }
         // The plane's normal is the unit normal of the same corners, negated under
         // inverse orientation.
@@ -506,7 +524,6 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         {
             n0.setNeg<4>(n0);
         }
-        const zvVector4f n1 = unitNormal(after[0], after[1], after[2]);
         if (!(dot3(n0, n1) >= threshold))
         {
             return false;

@@ -1002,11 +1002,17 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
             }
         }
     }
+    // The check computes the planes that the collapse gives the ring's triangles: they are kept for
+    // the collapse rather than computed again from the same corners.
+    zvInplaceArray<MovedPlane, 32> moved;
+    const bool keepPlanes = merged && !m_cstMetric && moved.reserve(ring.getSize()) == ZV_SUCCESS;
     const bool accepted =
-        merged && (m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring));
+        merged && (m_cstMetric ? m_cstMetric->accept(*record, ring)
+                               : isCollapseValid(a, b, record->m_position, ring, keepPlanes ? &moved : ZV_NULL));
     nextCollapse.fetchEnds();
     if (!accepted)
     {
+        moved.clearAndDeallocate();
         ring.clearAndDeallocate();
         ids.clearAndDeallocate();
         invalidateEdge(record);
@@ -1056,10 +1062,22 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     nextCollapse.fetchRings();
     // Only now do the former triangles of A name B: planes taken before the collapse
     // would keep A's old position and let later collapses cut into the input.
+    int numMoved = 0;
     for (const HTriangle& h : vb.m_ring)
     {
-        updateTrianglePlane(h.m_triangle);
+        if (numMoved < moved.getSize() && moved[numMoved].m_triangle == h.m_triangle)
+        {
+            TriangleInfo& info = m_triangles[h.m_triangle->m_id];
+            info.m_plane = moved[numMoved].m_plane;
+            info.m_degenerate = moved[numMoved].m_degenerate;
+            numMoved++;
+        }
+        else
+        {
+            updateTrianglePlane(h.m_triangle);
+        }
     }
+    moved.clearAndDeallocate();
 
     if (cfg.m_trackClusters && vb.m_cluster.getSize())
     {

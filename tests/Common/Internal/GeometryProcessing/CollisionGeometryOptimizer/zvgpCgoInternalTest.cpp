@@ -7,13 +7,18 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <Geometry/Internal/Util/zvcdTriangleUtil.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -170,6 +175,53 @@ namespace
         to.m_triangles.clear();
         to.m_vertices.append(from.m_vertices.begin(), from.m_vertices.getSize());
         to.m_triangles.append(from.m_triangles.begin(), from.m_triangles.getSize());
+    }
+
+    /// The first way in which the records kept for the live triangles differ from the mesh: a
+    /// plane or degeneracy other than that of the triangle's corners (bit for bit), or a vertex
+    /// ring other than the live triangles at the vertex in ascending id. Empty when none.
+    std::string recordsOffTheMesh(const zvgpCgoInternal& cgo)
+    {
+        const zvArray<zvVector4f>& v = cgo.m_geometry->m_vertices;
+        const zvSimdReal tolerance(cgo.m_config.m_degenerateTolerance);
+        std::map<int, std::vector<const Triangle*>> around;
+        for (const Triangle* t = cgo.m_topology.m_triangles.getFirst(); t; t = t->next)
+        {
+            const zvVector4f& p0 = v[t->vertices[0]->m_index];
+            const zvVector4f& p1 = v[t->vertices[1]->m_index];
+            const zvVector4f& p2 = v[t->vertices[2]->m_index];
+            const zvgpCgoInternal::TriangleInfo& info = cgo.m_triangles[t->m_id];
+            const zvVector4f plane = cgo.computePlane(p0, p1, p2);
+            if (std::memcmp(&plane, &info.m_plane, sizeof(plane)) != 0)
+            {
+                return "plane of triangle " + std::to_string(t->m_id);
+            }
+            if (info.m_degenerate != (zvcdTriangleUtil::isDegenerate(p0, p1, p2, tolerance) != 0))
+            {
+                return "degeneracy of triangle " + std::to_string(t->m_id);
+            }
+            for (const auto* corner : t->vertices)
+            {
+                around[corner->m_index].push_back(t);
+            }
+        }
+        for (auto& [index, triangles] : around)
+        {
+            std::sort(triangles.begin(), triangles.end(),
+                      [](const Triangle* a, const Triangle* b)
+                      { return std::uint32_t(a->m_id) < std::uint32_t(b->m_id); });
+            const zvArray<zvgpCgoInternal::HTriangle>& ring = cgo.m_vertices[index].m_ring;
+            bool same = ring.getSize() == int(triangles.size());
+            for (int k = 0; same && k < ring.getSize(); k++)
+            {
+                same = ring[k].m_triangle == triangles[size_t(k)];
+            }
+            if (!same)
+            {
+                return "ring of vertex " + std::to_string(index);
+            }
+        }
+        return std::string();
     }
 } // namespace
 
@@ -1147,5 +1199,75 @@ TEST(zvgpCgoInternal, RefusedRingOrPlaneStorageQueuesAndCollapsesNothing)
         cgo->invalidateEdge(e);
         cgo->updateDirtyEdges();
         EXPECT_NE(e->m_treeNode, 0);
+    }
+}
+
+// Each collapse leaves every live triangle the plane and degeneracy of its present corners and
+// every vertex the ring of its live triangles: closed and open meshes, either orientation (the
+// inverse one on the sphere wound inward, so that it collapses as far), and a grid whose middle row
+// is pressed against the one below, so that its slivers start degenerate.
+TEST(zvgpCgoInternal, CollapsesLeavePlanesAndRingsThoseOfTheMesh)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_grid;
+        bool m_inverse;
+        bool m_slivers;
+    };
+    const Case cases[] = {{"sphere", false, false, false},
+                          {"inward sphere, inverse orientation", false, true, false},
+                          {"open grid", true, false, false},
+                          {"grid with slivers", true, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        zvGeometry g;
+        if (c.m_grid)
+        {
+            makeGrid(g, 12, 0.003f, 7);
+            for (int i = 0; c.m_slivers && i <= 12; i++)
+            {
+                const zvVector4f below = g.m_vertices[5 * 13 + i];
+                g.m_vertices[6 * 13 + i] =
+                    zvVector4f(below.getComponent<0>(), below.getComponent<1>() + 1e-5f, below.getComponent<2>(), 0);
+            }
+        }
+        else
+        {
+            makeSphere(g, 24, 12, 0.003f, 5);
+        }
+        if (c.m_inverse)
+        {
+            for (zvGeometry::Triangle& t : g.m_triangles)
+            {
+                std::swap(t.m_b, t.m_c);
+            }
+        }
+        auto cgo = makeOptimizer();
+        cgo->m_config.m_inverseOrientation = c.m_inverse;
+        cgo->initialize(g);
+        int degenerate = 0;
+        for (const zvgpCgoInternal::TriangleInfo& info : cgo->m_triangles)
+        {
+            degenerate += info.m_degenerate;
+        }
+        EXPECT_EQ(degenerate > 0, c.m_slivers);
+        int collapses = 0;
+        for (int round = 0; round < 8 && cgo->getBestCollapse(); round++)
+        {
+            for (EdgeInfo* e = cgo->getBestCollapse(); e && cgo->m_config.m_maxError > e->m_cost;
+                 e = cgo->getBestCollapse())
+            {
+                if (cgo->collapseEdge(e))
+                {
+                    collapses++;
+                    const std::string off = recordsOffTheMesh(*cgo);
+                    ASSERT_EQ(off, "") << "after collapse " << collapses;
+                }
+            }
+            cgo->updateDirtyEdges();
+        }
+        EXPECT_GT(collapses, 50);
     }
 }
