@@ -299,6 +299,19 @@ namespace zvgpConvexHullInternals
     void freeIndexArrays(zvgpCgoInternal::VertexInfo& vertexInfo);
 } // namespace zvgpConvexHullInternals
 
+/// Starts the loads of every cache line the record at p covers, not only of its first: the record
+/// arrays hold records of 32 to 64 bytes in storage aligned to 16, so one record often spans two
+/// lines, and the field read first may sit in the second.
+template <typename T> ZV_FORCE_INLINE void zvgpCgoPrefetch(const T* p)
+{
+    const char* const first = reinterpret_cast<const char*>(p);
+    for (int offset = 0; offset < int(sizeof(T)); offset += 64)
+    {
+        __builtin_prefetch(first + offset);
+    }
+    __builtin_prefetch(first + sizeof(T) - 1);
+}
+
 // Inline so that the tree's descents compare without a call.
 inline int zvgpCgoInternal::EdgeInfo::compare(const EdgeInfo* a, const EdgeInfo* b)
 {

@@ -611,7 +611,7 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
     {
         for (const HTriangle& h : *r)
         {
-            __builtin_prefetch(h.m_triangle);
+            zvgpCgoPrefetch(h.m_triangle);
         }
     }
     const bool mergedRing = mergeVertexRings(va, vb, scratch.m_ring);
@@ -620,10 +620,10 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
         for (const HTriangle& h : scratch.m_ring)
         {
             const Triangle* t = h.m_triangle;
-            __builtin_prefetch(&m_triangles[t->m_id]);
-            __builtin_prefetch(t->vertices[0]);
-            __builtin_prefetch(t->vertices[1]);
-            __builtin_prefetch(t->vertices[2]);
+            zvgpCgoPrefetch(&m_triangles[t->m_id]);
+            zvgpCgoPrefetch(t->vertices[0]);
+            zvgpCgoPrefetch(t->vertices[1]);
+            zvgpCgoPrefetch(t->vertices[2]);
         }
     }
     if (!mergedRing || !collectEdgePlanes(va, vb, scratch))

@@ -498,7 +498,7 @@ namespace
             if (next)
             {
                 m_next = tree.getValue(next).m_record;
-                __builtin_prefetch(m_next);
+                zvgpCgoPrefetch(m_next);
             }
         }
 
@@ -506,7 +506,7 @@ namespace
         {
             if (const Triangle* t = triangle())
             {
-                __builtin_prefetch(t);
+                zvgpCgoPrefetch(t);
             }
         }
 
@@ -515,8 +515,8 @@ namespace
             if (const Triangle* t = triangle())
             {
                 const int i = m_next->m_edge.m_index;
-                __builtin_prefetch(t->vertices[i]);
-                __builtin_prefetch(t->vertices[zvgpTopology::nextIndex(i)]);
+                zvgpCgoPrefetch(t->vertices[i]);
+                zvgpCgoPrefetch(t->vertices[zvgpTopology::nextIndex(i)]);
             }
         }
 
@@ -526,8 +526,8 @@ namespace
             {
                 const Edge& e = m_next->m_edge;
                 const int a = e.start()->m_index, b = e.end()->m_index;
-                __builtin_prefetch(&m_cgo.m_vertices[a]);
-                __builtin_prefetch(&m_cgo.m_vertices[b]);
+                zvgpCgoPrefetch(&m_cgo.m_vertices[a]);
+                zvgpCgoPrefetch(&m_cgo.m_vertices[b]);
                 __builtin_prefetch(&m_cgo.m_geometry->m_vertices[a]);
                 __builtin_prefetch(&m_cgo.m_geometry->m_vertices[b]);
             }
@@ -952,10 +952,10 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     const NextCollapseFetch nextCollapse(*this, record);
     VertexInfo* const apex0 = &m_vertices[e.apex()->m_index];
     VertexInfo* const apex1 = e.isNaked() ? ZV_NULL : &m_vertices[e.link().apex()->m_index];
-    __builtin_prefetch(apex0);
+    zvgpCgoPrefetch(apex0);
     if (apex1)
     {
-        __builtin_prefetch(apex1);
+        zvgpCgoPrefetch(apex1);
     }
     zvArray<HTriangle> ring;
     zvArray<zvInt32> ids;
@@ -968,7 +968,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     {
         for (const HTriangle& h : *r)
         {
-            __builtin_prefetch(h.m_triangle);
+            zvgpCgoPrefetch(h.m_triangle);
         }
     }
     const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
@@ -977,14 +977,14 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     for (const HTriangle& h : ring)
     {
         Triangle* t = h.m_triangle;
-        __builtin_prefetch(&m_triangles[t->m_id]);
+        zvgpCgoPrefetch(&m_triangles[t->m_id]);
         for (int k = 0; k < 3; k++)
         {
-            __builtin_prefetch(t->vertices[k]);
+            zvgpCgoPrefetch(t->vertices[k]);
             const Edge side(t, k);
             if (!side.isNaked())
             {
-                __builtin_prefetch(side.link().m_triangle);
+                zvgpCgoPrefetch(side.link().m_triangle);
             }
         }
     }
@@ -998,7 +998,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
             const Edge side(t, k);
             if (!side.isNaked())
             {
-                __builtin_prefetch(&m_triangles[side.link().m_triangle->m_id]);
+                zvgpCgoPrefetch(&m_triangles[side.link().m_triangle->m_id]);
             }
         }
     }
@@ -1128,7 +1128,7 @@ bool zvgpCgoInternal::ICollapse::canCollapse(const zvArray<Triangle*>& ring, con
             records.pushBackUnchecked(r);
             if (r)
             {
-                __builtin_prefetch(r);
+                zvgpCgoPrefetch(r);
             }
         }
     }
@@ -1137,7 +1137,7 @@ bool zvgpCgoInternal::ICollapse::canCollapse(const zvArray<Triangle*>& ring, con
     {
         if (r && r->m_treeNode)
         {
-            __builtin_prefetch(&nodes[int(r->m_treeNode)]);
+            zvgpCgoPrefetch(&nodes[int(r->m_treeNode)]);
         }
     }
     for (EdgeInfo* r : records)
