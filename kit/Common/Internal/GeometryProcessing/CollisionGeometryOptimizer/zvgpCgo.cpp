@@ -38,9 +38,13 @@ namespace
                 {
                     break;
                 }
-                cgo.collapseEdge(e);
+                zvgpCgoInternal::EdgeInfo* next;
+                cgo.collapseEdge(e, &next);
                 collapses++;
-                zvgpCgoInternal::EdgeInfo* next = cgo.getBestCollapse();
+                if (!next)
+                {
+                    next = cgo.getBestCollapse();
+                }
                 if (next)
                 {
                     if (config.m_maxErrorIncrement > 0.0f && next->m_cost - level > config.m_maxErrorIncrement)

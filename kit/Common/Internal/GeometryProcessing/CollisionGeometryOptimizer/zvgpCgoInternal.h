@@ -264,7 +264,9 @@ public:
     bool updateDirtyEdges();
     /// updateDirtyEdges' evaluations in mesh order; false (nothing done) when its scratch is refused.
     bool updateInMeshOrder();
-    bool collapseEdge(EdgeInfo* record);
+    /// With nextBest given and record the best collapse, nextBest receives the best collapse after
+    /// this one when it is known without a search (getBestCollapse would return it), or null.
+    bool collapseEdge(EdgeInfo* record, EdgeInfo** nextBest = ZV_NULL);
     void flipEdge(EdgeInfo* record);
     /// Writes the working mesh into the geometry and initialises from it again, evaluating
     /// its edges only when evaluateEdges is set.

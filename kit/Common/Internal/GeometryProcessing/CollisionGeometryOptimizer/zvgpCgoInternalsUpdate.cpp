@@ -547,11 +547,24 @@ namespace
             }
         }
 
+        /// The best collapse once the collapsing record has left the tree, when that is the record
+        /// after it: nothing enters the tree during a collapse, so the record after the smallest,
+        /// while queued, is the smallest left. Null when it has left the tree too.
+        EdgeInfo* nextBest(const EdgeInfo* record) const
+        {
+            if (record->m_treeNode != 0 || !m_next || m_next->m_treeNode == 0 ||
+                !(m_next->m_cost < zvgpCgoInternal::MAX_COST))
+            {
+                return ZV_NULL;
+            }
+            return m_next;
+        }
+
     private:
         ZV_FORCE_INLINE const Triangle* triangle() const { return m_next ? m_next->m_edge.m_triangle : ZV_NULL; }
 
         const zvgpCgoInternal& m_cgo;
-        const EdgeInfo* m_next = ZV_NULL;
+        EdgeInfo* m_next = ZV_NULL;
     };
 } // namespace
 
@@ -916,8 +929,12 @@ bool zvgpCgoInternal::updateInMeshOrder()
     return true;
 }
 
-bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
+bool zvgpCgoInternal::collapseEdge(EdgeInfo* record, EdgeInfo** nextBest)
 {
+    if (nextBest)
+    {
+        *nextBest = ZV_NULL;
+    }
     const zvgpCgo::Config& cfg = m_config;
     if (record->m_flip)
     {
@@ -1016,6 +1033,10 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         ring.clearAndDeallocate();
         ids.clearAndDeallocate();
         invalidateEdge(record);
+        if (nextBest)
+        {
+            *nextBest = nextCollapse.nextBest(record);
+        }
         return false;
     }
     if (cfg.m_trackClusters)
@@ -1098,6 +1119,10 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     if (m_tracker)
     {
         m_tracker->collapsed(a, b, position, cost);
+    }
+    if (nextBest)
+    {
+        *nextBest = nextCollapse.nextBest(record);
     }
     return true;
 }

@@ -1271,3 +1271,46 @@ TEST(zvgpCgoInternal, CollapsesLeavePlanesAndRingsThoseOfTheMesh)
         EXPECT_GT(collapses, 50);
     }
 }
+
+// The best collapse a collapse names for the next one is the one the tree's search finds, on a
+// sphere and on a flat grid where most costs tie and the edges' own order decides; the search is
+// spared for most collapses.
+TEST(zvgpCgoInternal, TheNamedNextCollapseIsTheBestOne)
+{
+    for (const bool grid : {false, true})
+    {
+        SCOPED_TRACE(grid ? "flat grid" : "sphere");
+        zvGeometry g;
+        if (grid)
+        {
+            makeGrid(g, 16, 0.0f, 1);
+        }
+        else
+        {
+            makeSphere(g, 40, 20, 0.003f, 3);
+        }
+        auto cgo = makeOptimizer();
+        cgo->initialize(g);
+        int collapses = 0, named = 0;
+        for (int round = 0; round < 6 && cgo->getBestCollapse(); round++)
+        {
+            EdgeInfo* e = cgo->getBestCollapse();
+            while (e && cgo->m_config.m_maxError > e->m_cost)
+            {
+                EdgeInfo* next = reinterpret_cast<EdgeInfo*>(1);
+                cgo->collapseEdge(e, &next);
+                collapses++;
+                EdgeInfo* const best = cgo->getBestCollapse();
+                if (next)
+                {
+                    named++;
+                    ASSERT_EQ(next, best) << "after collapse " << collapses;
+                }
+                e = best;
+            }
+            cgo->updateDirtyEdges();
+        }
+        EXPECT_GT(collapses, 100);
+        EXPECT_GT(named, collapses / 2);
+    }
+}
