@@ -338,6 +338,23 @@ inline int zvgpCgoInternal::EdgeInfo::compare(const EdgeInfo* a, const EdgeInfo*
     return ia < ib ? -1 : int(ia > ib);
 }
 
+// Inline: a collapse asks it for every side of every triangle around the edge.
+inline zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getEdgeInfo(Triangle* t, int side) const
+{
+    EdgeInfo* r = m_triangles[t->m_id].m_edges[side];
+    if (r)
+    {
+        return r;
+    }
+    const Edge e(t, side);
+    if (e.isNaked())
+    {
+        return ZV_NULL;
+    }
+    const Edge twin = e.link();
+    return m_triangles[twin.m_triangle->m_id].m_edges[twin.m_index];
+}
+
 inline zvgpCgoInternal::VertexInfo::~VertexInfo()
 {
     zvgpConvexHullInternals::freeIndexArrays(*this);

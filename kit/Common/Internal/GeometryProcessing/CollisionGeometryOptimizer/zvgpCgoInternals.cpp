@@ -120,22 +120,6 @@ zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getBestCollapse() const
     return e->m_cost < MAX_COST ? e : ZV_NULL;
 }
 
-zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getEdgeInfo(Triangle* t, int side) const
-{
-    EdgeInfo* r = m_triangles[t->m_id].m_edges[side];
-    if (r)
-    {
-        return r;
-    }
-    const Edge e(t, side);
-    if (e.isNaked())
-    {
-        return ZV_NULL;
-    }
-    const Edge twin = e.link();
-    return m_triangles[twin.m_triangle->m_id].m_edges[twin.m_index];
-}
-
 void zvgpCgoInternal::setEdgeInfo(Triangle* t, int side, EdgeInfo* record)
 {
     if (record)
