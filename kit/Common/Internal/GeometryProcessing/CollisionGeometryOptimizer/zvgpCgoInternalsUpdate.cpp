@@ -1165,6 +1165,18 @@ bool zvgpCgoInternal::ICollapse::canCollapse(const zvArray<Triangle*>& ring, con
             zvgpCgoPrefetch(&nodes[int(r->m_treeNode)]);
         }
     }
+    // A removal then rewrites the node's parent and children: their loads are started too. The
+    // earlier removals may relink some of them, which only makes a fetch useless.
+    for (const EdgeInfo* r : records)
+    {
+        if (r && r->m_treeNode)
+        {
+            const EdgeTree::Node& node = nodes[int(r->m_treeNode)];
+            zvgpCgoPrefetch(&nodes[int(node.m_parent)]);
+            zvgpCgoPrefetch(&nodes[int(node.m_children[0])]);
+            zvgpCgoPrefetch(&nodes[int(node.m_children[1])]);
+        }
+    }
     for (EdgeInfo* r : records)
     {
         o.invalidateEdge(r);
