@@ -401,7 +401,6 @@ zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf&
     EdgeAngleAccumulator acc(weldOpenEdges);
     // A lost key or interval would give an edge the angle of part of its neighbours.
     bool refused = false;
-    bool wordsStored = false;
     for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY && !refused; key = own->getNextKey(key))
     {
         const zvpShape* child = own->getChildShape(key, buffer);
@@ -491,8 +490,9 @@ zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf&
                             if (container == own)
                             {
                                 const zvpShape* nc = container->getChildShape(nk, neighbourBuffer);
-                                collection->setWeldingInfo(
-                                    nk, zvInt16(static_cast<const zvpTriangleShape*>(nc)->getWeldingInfo() | 0x8000));
+                                const zvUint16 marked =
+                                    zvUint16(static_cast<const zvpTriangleShape*>(nc)->getWeldingInfo() | 0x8000);
+                                refused |= collection->setWeldingInfo(nk, zvInt16(marked)).isFailure();
                             }
                         }
                         else
@@ -520,19 +520,9 @@ zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf&
             if (windingFlag)
                 word = zvUint16(word | 0x8000);
         }
+        // A collection keeping its words in storage of its own says when that storage was refused.
         if (!refused)
-        {
-            collection->setWeldingInfo(key, zvInt16(word));
-            // A collection may keep its words in storage of its own, taken when welding starts and
-            // again by a word's setting while it has none; a word read back once shows the storage
-            // is there for the rest of the walk (it never shrinks), and a lost one is a refusal.
-            if (!wordsStored && word != 0)
-            {
-                const zvpShape* self = own->getChildShape(key, buffer);
-                wordsStored = static_cast<const zvpTriangleShape*>(self)->getWeldingInfo() == word;
-                refused = !wordsStored;
-            }
-        }
+            refused = collection->setWeldingInfo(key, zvInt16(word)).isFailure();
     }
     if (refused)
     {

@@ -654,3 +654,49 @@ TEST(zvpMeshWeldingUtility, ARefusedWordStorageIsNoSuccess)
     code->removeReference();
     mesh->removeReference();
 }
+
+TEST(zvpMeshWeldingUtility, TrianglesOfAShapesSubpartAreNoRefusal)
+{
+    // An extended mesh whose only welded triangles are shapes of a shapes subpart (its triangles subpart
+    // holds one collapsed triangle, which the mesh skips): their words have nowhere to go, as always, and
+    // nothing is refused.
+    const float v[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+    const int idx[3] = {0, 1, 2};
+    auto* mesh = new zvpExtendedMeshShape(0.0f);
+    zvpExtendedMeshShape::TrianglesSubpart part;
+    part.m_numTriangleShapes = 1;
+    part.m_vertexBase = v;
+    part.m_numVertices = 3;
+    part.m_vertexStriding = zvUint16(3 * sizeof(float));
+    part.m_indexBase = idx;
+    part.m_indexStriding = zvUint16(3 * sizeof(int));
+    part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+    mesh->addTrianglesSubpart(part);
+    auto* t0 = new zvpTriangleShape(0.0f);
+    t0->setVertex(0, zvVector4f(0, 0, 0));
+    t0->setVertex(1, zvVector4f(1, 0, 0));
+    t0->setVertex(2, zvVector4f(0, 0, 1));
+    auto* t1 = new zvpTriangleShape(0.0f);
+    t1->setVertex(0, zvVector4f(1, 0, 0));
+    t1->setVertex(1, zvVector4f(0, 0, 0));
+    t1->setVertex(2, zvVector4f(0.5f, 0.5f, -1));
+    const zvpConvexShape* children[2] = {t0, t1};
+    ASSERT_GE(mesh->addShapesSubpart(zvpExtendedMeshShape::ShapesSubpart(children, 2, zvVector4f(0, 0, 0, 0))), 0);
+    zvpTazuCode* code;
+    {
+        zvTest::MessageCapture quiet;
+        zvpTazuCompilerInput cin;
+        code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), cin);
+    }
+    auto* tree = new zvpTazuBvTreeShape(mesh, code);
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
+                    .isSuccess())
+        << capture.text();
+    EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_TWO_SIDED), mesh->m_weldingType);
+    tree->removeReference();
+    code->removeReference();
+    mesh->removeReference();
+    t0->removeReference();
+    t1->removeReference();
+}

@@ -97,7 +97,8 @@ void zvpShapeCollection::initWeldingInfo(zvpWeldingUtility::WeldingType)
     ZV_ASSERT(0x3B082FA1, false, "Shape does not support welding.");
 }
 
-void zvpShapeCollection::setWeldingInfo(zvpShapeKey, zvInt16)
+zvResult zvpShapeCollection::setWeldingInfo(zvpShapeKey, zvInt16)
 {
     ZV_ASSERT(0x3B082FA1, false, "Shape does not support welding.");
+    return ZV_FAILURE;
 }

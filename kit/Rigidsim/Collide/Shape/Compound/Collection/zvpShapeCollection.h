@@ -41,7 +41,9 @@ public:
 
     /// Welding set-up; collections that do not weld assert "Shape does not support welding.".
     virtual void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType);
-    virtual void setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo);
+    /// Failure when the word is not kept: its storage was refused, or key names no triangle. A child
+    /// that carries no word of the collection by design succeeds with nothing stored.
+    virtual zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo);
 
     bool isWeldingEnabled() const override { return !m_disableWelding; }
 

@@ -273,7 +273,7 @@ void zvpCompressedMeshShape::initWeldingInfo(zvpWeldingUtility::WeldingType weld
     }
 }
 
-void zvpCompressedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
+zvResult zvpCompressedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 {
     const zvUint32 section = getSection(key);
     if (section == 0)
@@ -281,10 +281,10 @@ void zvpCompressedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo
         const int i = int(key & zvUint32(m_wIndexMask));
         if (i < m_bigTriangles.getSize())
             m_bigTriangles[i].m_weldingInfo = zvUint16(weldingInfo);
-        return;
+        return ZV_SUCCESS;
     }
     if (section == getConvexSection())
-        return;
+        return ZV_SUCCESS;
     const Chunk* geometry = getGeometryChunk(int(section) - 1);
     const int i = int(key & zvUint32(m_indexMask));
     if (geometry && i < geometry->m_weldingInfo.getSize())
@@ -292,6 +292,7 @@ void zvpCompressedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo
         // Instances share the welding info of the chunk that holds the geometry.
         const_cast<Chunk*>(geometry)->m_weldingInfo[i] = zvUint16(weldingInfo);
     }
+    return ZV_SUCCESS;
 }
 
 // Container

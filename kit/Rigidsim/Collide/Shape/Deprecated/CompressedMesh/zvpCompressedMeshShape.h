@@ -119,7 +119,7 @@ public:
     int calcSizeForSpu(const CalcSizeForSpuInput& input, int spuBufferSizeLeft) const override;
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
     /// Keys without a big triangle or chunk triangle store nothing.
-    void setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
+    zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
 
     // Container
     zvpShapeKey getFirstKey() const override { return getNextKey(ZV_INVALID_SHAPE_KEY); }

@@ -377,11 +377,11 @@ void zvpMeshShape::initWeldingInfo(zvpWeldingUtility::WeldingType weldingType)
         m_weldingInfo[i] = 0;
 }
 
-void zvpMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
+zvResult zvpMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 {
     const Subpart* part = subpartOfKey(key);
     if (!part)
-        return;
+        return ZV_FAILURE;
     ZV_ASSERT(0x1791C301, part->m_indexBase != ZV_NULL, "Invalid mesh shape. First subpart has no elements/triangles.");
     const int triangle = getTriangleIndex(key);
     const zvInt64 index = zvInt64(part->m_triangleOffset) + triangle;
@@ -390,9 +390,10 @@ void zvpMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
         ZV_ASSERT(0x1791C302, false,
                   "index >= 0 && index < m_weldingInfo.getSize()\nzvpMeshShape does not have a triangle at index"
                       << index);
-        return;
+        return ZV_FAILURE;
     }
     m_weldingInfo[int(index)] = zvUint16(weldingInfo);
+    return ZV_SUCCESS;
 }
 
 void zvpMeshShape::finishLoadedData()

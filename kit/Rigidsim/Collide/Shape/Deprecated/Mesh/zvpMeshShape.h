@@ -118,7 +118,7 @@ public:
     // zvpShapeCollection
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
     /// Writes nothing for a key without a welding word.
-    void setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
+    zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
 
     // zvpShapeContainer
     zvpShapeKey getFirstKey() const override;

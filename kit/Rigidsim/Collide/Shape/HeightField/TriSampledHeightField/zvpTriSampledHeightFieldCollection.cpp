@@ -107,7 +107,7 @@ void zvpTriSampledHeightFieldCollection::initWeldingInfo(zvpWeldingUtility::Weld
         m_weldingInfo[i] = 0;
 }
 
-void zvpTriSampledHeightFieldCollection::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
+zvResult zvpTriSampledHeightFieldCollection::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 {
     const int index = getWeldingIndex(key);
     if (index < 0 || index >= m_weldingInfo.getSize())
@@ -116,9 +116,10 @@ void zvpTriSampledHeightFieldCollection::setWeldingInfo(zvpShapeKey key, zvInt16
                   "index >= 0 && index < m_weldingInfo.getSize()\n"
                   "zvpTriSampledHeightFieldCollection does not have a triangle at index"
                       << index);
-        return;
+        return ZV_FAILURE;
     }
     m_weldingInfo[index] = zvUint16(weldingInfo);
+    return ZV_SUCCESS;
 }
 
 zvUint16 zvpTriSampledHeightFieldCollection::getWeldingInfo(zvpShapeKey key) const

@@ -38,7 +38,7 @@ public:
     /// Anticlockwise sizes the per-triangle welding array, none frees it.
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
     /// A key without a triangle asserts and stores nothing.
-    void setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
+    zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
     zvUint16 getWeldingInfo(zvpShapeKey key) const;
 
     int getNumChildShapes() const override;

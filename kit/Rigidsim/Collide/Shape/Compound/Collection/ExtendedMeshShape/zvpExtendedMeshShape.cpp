@@ -754,7 +754,7 @@ void zvpExtendedMeshShape::getAabb(const zvTransformf& localToWorld, zvReal tole
     out.m_max.setAdd(centre, half);
 }
 
-void zvpExtendedMeshShape::resizeWeldingInfo()
+bool zvpExtendedMeshShape::resizeWeldingInfo()
 {
     int total = 0;
     for (int i = 0; i < m_trianglesSubparts.getSize(); ++i)
@@ -767,6 +767,7 @@ void zvpExtendedMeshShape::resizeWeldingInfo()
     m_weldingInfo.setSize(total);
     for (int i = old; i < m_weldingInfo.getSize(); ++i)
         m_weldingInfo[i] = 0;
+    return m_weldingInfo.getSize() == total;
 }
 
 void zvpExtendedMeshShape::initWeldingInfo(zvpWeldingUtility::WeldingType weldingType)
@@ -783,17 +784,19 @@ void zvpExtendedMeshShape::initWeldingInfo(zvpWeldingUtility::WeldingType weldin
     resizeWeldingInfo();
 }
 
-void zvpExtendedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
+zvResult zvpExtendedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 {
-    if (m_weldingInfo.isEmpty())
-        resizeWeldingInfo();
+    const bool stored = !m_weldingInfo.isEmpty() || resizeWeldingInfo();
     if (getSubpartType(key) == SUBPART_SHAPE)
-        return;
+        return ZV_SUCCESS;
+    // A refused array is no caller's mistake: no assert for it.
+    if (!stored)
+        return ZV_FAILURE;
     const int subpart = getSubpartIndex(key);
     if (subpart >= m_trianglesSubparts.getSize())
     {
         ZV_ASSERT(0x2A4E1651, false, "Invalid shape key");
-        return;
+        return ZV_FAILURE;
     }
     const TrianglesSubpart& part = getTrianglesSubpartAt(subpart);
     ZV_ASSERT(0x2A4E1652, part.m_indexBase != ZV_NULL, "Invalid mesh shape. Subpart has no elements/triangles.");
@@ -804,9 +807,10 @@ void zvpExtendedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
             0x2A4E1653, false,
             "index >= 0 && index < m_weldingInfo.getSize()\nzvpExtendedMeshShape does not have a triangle at index"
                 << index);
-        return;
+        return ZV_FAILURE;
     }
     m_weldingInfo[int(index)] = zvUint16(weldingInfo);
+    return ZV_SUCCESS;
 }
 
 int zvpExtendedMeshShape::calcSizeForSpu(const CalcSizeForSpuInput& input, int) const

@@ -208,8 +208,9 @@ public:
 
     // zvpShapeCollection
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
-    /// A key without a triangle stores nothing.
-    void setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
+    /// A shapes-subpart key stores nothing and succeeds; a triangle key fails when the words' array
+    /// is refused.
+    zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
 
     // zvpShapeContainer
     int getNumChildShapes() const override;
@@ -247,7 +248,8 @@ protected:
     zvpShapeKey nextCandidate(zvpShapeKey key) const;
     bool isDegenerateChild(zvpShapeKey key) const;
     int countChildrenByEnumeration() const;
-    void resizeWeldingInfo();
+    /// False when the array could not take a word for every triangle.
+    bool resizeWeldingInfo();
     void readTriangleIndices(const TrianglesSubpart& part, int terminal, zvUint32 indices[3]) const;
     void triangleCorners(const TrianglesSubpart& part, const zvUint32 indices[3], zvVector4f corners[3]) const;
 };

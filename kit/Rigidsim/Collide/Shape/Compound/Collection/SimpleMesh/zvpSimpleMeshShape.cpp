@@ -87,16 +87,17 @@ void zvpSimpleMeshShape::initWeldingInfo(zvpWeldingUtility::WeldingType weldingT
         t.m_weldingInfo = 0;
 }
 
-void zvpSimpleMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
+zvResult zvpSimpleMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 {
     if (key >= zvUint32(m_triangles.getSize()))
     {
         ZV_ASSERT(0x4C1D2E03, false,
                   "index >= 0 && index < m_triangles.getSize()\nzvpSimpleMeshShape does not have a triangle at index"
                       << key);
-        return;
+        return ZV_FAILURE;
     }
     m_triangles[int(key)].m_weldingInfo = zvUint16(weldingInfo);
+    return ZV_SUCCESS;
 }
 
 bool zvpSimpleMeshShape::validateLoadedData()

@@ -32,7 +32,7 @@ public:
     /// Sets the type and clears every triangle's welding word.
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
     /// A key without a triangle stores nothing.
-    void setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
+    zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
 
     zvpShapeKey getFirstKey() const override;
     zvpShapeKey getNextKey(zvpShapeKey oldKey) const override;
