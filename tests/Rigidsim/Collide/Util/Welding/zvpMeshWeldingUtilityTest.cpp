@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShapeBuilder.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -699,4 +700,91 @@ TEST(zvpMeshWeldingUtility, TrianglesOfAShapesSubpartAreNoRefusal)
     mesh->removeReference();
     t0->removeReference();
     t1->removeReference();
+}
+
+namespace
+{
+    /// The word of every triangle of a collection, in its keys' order.
+    std::vector<zvUint16> wordsOf(const zvpShapeCollection* collection)
+    {
+        std::vector<zvUint16> words;
+        const zvpShapeContainer* container = collection->getContainer();
+        zvpShapeBufferStorage buffer;
+        for (zvpShapeKey key = container->getFirstKey(); key != ZV_INVALID_SHAPE_KEY; key = container->getNextKey(key))
+        {
+            const zvpShape* child = container->getChildShape(key, buffer);
+            if (child != ZV_NULL && child->getType() == zvcdShapeType::TRIANGLE)
+                words.push_back(static_cast<const zvpTriangleShape*>(child)->getWeldingInfo());
+        }
+        return words;
+    }
+} // namespace
+
+TEST(zvpMeshWeldingUtility, ARefusedChunkWordArrayOfACompressedMeshIsNoSuccess)
+{
+    // A folded grid of more vertices than one chunk holds: each chunk keeps its words in an array of
+    // its own, and a refusal of any one of them loses words.
+    const int n = 20;
+    zvGeometry g;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            g.m_vertices.pushBack(zvVector4f(zvReal(x), x % 3 == 1 ? 0.6f : 0.0f, zvReal(z)));
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            g.m_triangles.expandBy(1)->set(a, c, b, 0);
+            g.m_triangles.expandBy(1)->set(b, c, d, 0);
+        }
+    zvpCompressedMeshShape* mesh;
+    zvpTazuCode* code;
+    {
+        zvTest::MessageCapture quiet;
+        mesh = zvpCompressedMeshShapeBuilder::createMeshFromGeometry(g, 0.01f, zvpCompressedMeshShape::MATERIAL_NONE);
+        zvpTazuCompilerInput cin;
+        code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), cin);
+    }
+    ASSERT_GE(mesh->m_chunks.getSize(), 2);
+    auto* tree = new zvpTazuBvTreeShape(mesh, code);
+    auto unweld = [&]()
+    {
+        mesh->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_NONE);
+        for (zvpCompressedMeshShape::Chunk& chunk : mesh->m_chunks)
+            chunk.m_weldingInfo.clearAndDeallocate();
+    };
+    std::vector<zvUint16> reference;
+    {
+        zvTest::MessageCapture quiet;
+        ASSERT_TRUE(W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
+                        .isSuccess());
+        reference = wordsOf(mesh);
+    }
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd && refuse < 64; ++refuse)
+    {
+        unweld();
+        zvTest::MessageCapture quiet;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvResult result;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            result = W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        if (result.isSuccess())
+        {
+            const std::vector<zvUint16> words = wordsOf(mesh);
+            ASSERT_EQ(reference.size(), words.size());
+            int lost = 0;
+            for (size_t i = 0; i < words.size(); ++i)
+                lost += words[i] != reference[i] ? 1 : 0;
+            EXPECT_EQ(0, lost) << "words of " << words.size() << " lost by a success refusing request " << refuse;
+        }
+        else
+            EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE), mesh->m_weldingType) << refuse;
+    }
+    tree->removeReference();
+    code->removeReference();
+    mesh->removeReference();
 }

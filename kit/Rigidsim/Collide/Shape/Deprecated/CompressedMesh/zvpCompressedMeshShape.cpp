@@ -279,19 +279,20 @@ zvResult zvpCompressedMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 welding
     if (section == 0)
     {
         const int i = int(key & zvUint32(m_wIndexMask));
-        if (i < m_bigTriangles.getSize())
-            m_bigTriangles[i].m_weldingInfo = zvUint16(weldingInfo);
+        if (i >= m_bigTriangles.getSize())
+            return ZV_FAILURE;
+        m_bigTriangles[i].m_weldingInfo = zvUint16(weldingInfo);
         return ZV_SUCCESS;
     }
     if (section == getConvexSection())
         return ZV_SUCCESS;
     const Chunk* geometry = getGeometryChunk(int(section) - 1);
     const int i = int(key & zvUint32(m_indexMask));
-    if (geometry && i < geometry->m_weldingInfo.getSize())
-    {
-        // Instances share the welding info of the chunk that holds the geometry.
-        const_cast<Chunk*>(geometry)->m_weldingInfo[i] = zvUint16(weldingInfo);
-    }
+    // A chunk whose word array was refused has fewer words than indices.
+    if (!geometry || i >= geometry->m_weldingInfo.getSize())
+        return ZV_FAILURE;
+    // Instances share the welding info of the chunk that holds the geometry.
+    const_cast<Chunk*>(geometry)->m_weldingInfo[i] = zvUint16(weldingInfo);
     return ZV_SUCCESS;
 }
 

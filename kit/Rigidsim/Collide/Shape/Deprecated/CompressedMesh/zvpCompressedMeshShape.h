@@ -118,7 +118,8 @@ public:
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
     int calcSizeForSpu(const CalcSizeForSpuInput& input, int spuBufferSizeLeft) const override;
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
-    /// Keys without a big triangle or chunk triangle store nothing.
+    /// Keys without a big triangle or chunk triangle store nothing and fail; a convex piece, which
+    /// carries no word, succeeds.
     zvResult setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo) override;
 
     // Container
