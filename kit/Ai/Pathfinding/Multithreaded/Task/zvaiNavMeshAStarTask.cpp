@@ -150,8 +150,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
                 if (endNode != ZVAI_INVALID_PACKED_KEY)
                 {
                     result.m_pathLength = search.m_state.getNode(endNode)->m_gCost;
-                    edgesCut = !zvaiSearchStateUtils::getPath(search.m_state, endNode, true, edges, maxEdges) &&
-                               !edges.isEmpty();
+                    // A route cut to nothing (no room for keys, or a refused write) is cut all the same.
+                    edgesCut = !zvaiSearchStateUtils::getPath(search.m_state, endNode, true, edges, maxEdges);
                 }
             }
         }

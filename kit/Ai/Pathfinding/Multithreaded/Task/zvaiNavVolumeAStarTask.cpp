@@ -152,8 +152,8 @@ void zvaiNavVolumeAStarTask::processCommand(zvaiNavVolumeAStarCommand& command, 
                 if (endCell != ZVAI_INVALID_PACKED_KEY)
                 {
                     result.m_pathLength = search.m_state.getNode(endCell)->m_gCost;
-                    cellsCut = !zvaiSearchStateUtils::getPath(search.m_state, endCell, false, cells, maxCells) &&
-                               !cells.isEmpty();
+                    // A route cut to nothing (no room for cells, or a refused write) is cut all the same.
+                    cellsCut = !zvaiSearchStateUtils::getPath(search.m_state, endCell, false, cells, maxCells);
                 }
             }
         }

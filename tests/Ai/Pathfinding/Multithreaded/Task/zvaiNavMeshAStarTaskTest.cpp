@@ -380,3 +380,31 @@ TEST_F(GridTasks, SeededRequestsGiveTheSynchronousResults)
     }
     EXPECT_GT(compared, 8);
 }
+
+TEST_F(GridTasks, NoRoomForEdgesNeverGivesAStraightSuccessThroughAWall)
+{
+    // A wall at x = 2 with a gap at the top: the route to the goal goes up and around. A request with no
+    // room for edge keys but room for points either gets that route's points or says it is cut short.
+    load(5, 4, {2, 7, 12});
+    TaskRequest roomy(64, 16);
+    aim(roomy, 0, 0, 4, 0);
+    // The command's edge list may be null.
+    TaskRequest noEdges(0, 16);
+    noEdges.m_command.m_edgesOut = ZV_NULL;
+    aim(noEdges, 0, 0, 4, 0);
+    run({&roomy, &noEdges});
+    ASSERT_EQ(roomy.m_result.m_status, Out::SEARCH_SUCCEEDED);
+    ASSERT_GT(roomy.numPoints(), 2);
+    if (noEdges.m_result.m_status == Out::SEARCH_SUCCEEDED)
+    {
+        ASSERT_EQ(noEdges.numPoints(), roomy.numPoints());
+        for (int i = 0; i < roomy.numPoints(); ++i)
+            EXPECT_TRUE(noEdges.m_points[size_t(i)].m_position.allEqual<3>(roomy.m_points[size_t(i)].m_position,
+                                                                           zvSimdReal(1e-5f)))
+                << i;
+    }
+    else
+    {
+        EXPECT_EQ(noEdges.m_result.m_status, Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED);
+    }
+}

@@ -101,7 +101,12 @@ TEST(zvaiNavVolumeAStarTaskTest, ShortBuffersCutTheRouteAndSaySo)
     roomy.aim(grid, 0, 1);
     VolumeTaskRequest noPoints(3, 0);
     noPoints.aim(grid, 0, 4);
-    run(grid, {&cut, &roomy, &noPoints});
+    // No cell list at all, which the command allows: the points cannot follow the route either.
+    VolumeTaskRequest noCells(0, 16);
+    noCells.m_command.m_cellsOut = ZV_NULL;
+    noCells.aim(grid, 0, 4);
+    run(grid, {&cut, &roomy, &noPoints, &noCells});
+    EXPECT_EQ(noCells.m_result.m_status, Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED);
     for (VolumeTaskRequest* r : {&cut, &noPoints})
     {
         EXPECT_EQ(r->m_result.m_status, Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED);
