@@ -643,8 +643,9 @@ zvResult Utils::generateClusters(const zvaiNavMeshFaceGraph& graph, int numClust
 
 namespace
 {
-    /// The cluster edge cost, failing when the search's objects or buffers cannot be had: a cost of
-    /// 3.40282e38 would otherwise stand for a path the heap refused, not one the mesh lacks.
+    /// The cluster edge cost, failing when the search's objects or buffers cannot be had or the search
+    /// answers invalid: a cost of 3.40282e38 would otherwise stand for a path the heap refused, not one
+    /// the mesh lacks.
     zvResult clusterEdgeCost(zvaiSearchMemoryStorage& memory, int a, const zvaiNavMeshFaceGraph& graph, int b,
                              const zvaiNavMeshPathSearchParameters& searchParameters,
                              const zvaiAgentTraversalInfo& agentInfo, zvReal& costOut)
@@ -673,11 +674,17 @@ namespace
                 up.normalize<3>();
                 input->m_searchParameters.m_up = up;
             }
-            if (input->setupSearchBuffers(memory).isSuccess())
+            // The straight line's walk writes the edges it crosses, at most one per face: with their room
+            // taken first it is never refused, which would have the search find a longer way round.
+            if (output->m_visitedEdges.reserve(graph.getInstance()->getNumFaces()).isSuccess() &&
+                input->setupSearchBuffers(memory).isSuccess())
             {
                 zvaiPathfindingUtil::findPath(*graph.getCollection(), *input, *output);
                 costOut = output->m_outputParameters.m_pathLength;
-                result = ZV_SUCCESS;
+                // An invalid search (a route it could not write, a request it refused) measured nothing;
+                // an unreachable pair keeps the cost 3.40282e38.
+                if (output->m_outputParameters.m_status != zvaiAstarOutputParameters::SEARCH_INVALID)
+                    result = ZV_SUCCESS;
             }
             input->clearSearchBuffers();
         }

@@ -513,3 +513,56 @@ TEST(zvaiHierarchyUtils, AWorldsDefaultRequestsFollowTheClusterGraphLoadedWithTh
     clusters->removeReference();
     mesh->removeReference();
 }
+
+TEST(zvaiHierarchyUtils, AGraphBuiltUnderAnyOneRefusalHasTheEdgeCostsOfOneBuiltWithout)
+{
+    // Each block of the graph stage refused alone: a graph that is built has every cluster edge at the
+    // cost it has when nothing is refused.
+    Section section(zvaiTest::faceGrid(6, 4));
+    zvArray<int> faceToCluster;
+    zvArray<int> representatives;
+    ASSERT_TRUE(Utils::generateClusters(section.m_graph, 4, faceToCluster, representatives, 413).isSuccess());
+    zvArray<zvVector4f> positions;
+    for (int r : representatives)
+        positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
+    const Utils::ClusterSettings s;
+    std::vector<float> reference;
+    auto costsOf = [](const zvaiDirectedGraphExplicitCost& g)
+    {
+        std::vector<float> costs;
+        for (int e = 0; e < g.getNumEdges(); ++e)
+            costs.push_back(float(g.m_edges[e].m_cost));
+        return costs;
+    };
+    {
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        ASSERT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                         s.m_searchParameters, s.m_agentInfo)
+                        .isSuccess());
+        reference = costsOf(*graph);
+        graph->removeReference();
+    }
+    ASSERT_FALSE(reference.empty());
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd && refuse < 10000; ++refuse)
+    {
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        bool built;
+        {
+            zvTest::MessageCapture messages;
+            zvTest::ScopedHeap scope(refusing);
+            built = Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                         s.m_searchParameters, s.m_agentInfo)
+                        .isSuccess();
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        if (built)
+            EXPECT_EQ(costsOf(*graph), reference) << "built refusing request " << refuse;
+        graph->removeReference();
+    }
+    positions.clearAndDeallocate();
+    faceToCluster.clearAndDeallocate();
+    representatives.clearAndDeallocate();
+}
