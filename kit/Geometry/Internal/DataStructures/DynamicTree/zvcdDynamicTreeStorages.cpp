@@ -517,18 +517,19 @@ template <typename BASE> zvResult TreeOperations<BASE>::copyCompactInto(TreeOper
     }
     if (m_root != 0)
     {
-        zvArray<zvUint32> parentMap;
+        // The pending second children, each beside its parent's index in the copy.
         zvInplaceArray<zvUint32, 64> stack;
-        if (parentMap.reserveExactly(m_nodes.getSize()).isFailure() ||
-            stack.reserve(zvMax2(int(m_numLeaves) + 1, 64)).isFailure())
+        zvInplaceArray<zvUint32, 64> parents;
+        const int depth = zvMax2(int(m_numLeaves) + 1, 64);
+        if (parents.reserve(depth).isFailure() || stack.reserve(depth).isFailure())
         {
             return ZV_FAILURE;
         }
-        parentMap.setSizeUnchecked(m_nodes.getSize());
-        std::memset(parentMap.begin(), 0, size_t(parentMap.getSize()) * sizeof(zvUint32));
         stack.pushBackUnchecked(0);
+        parents.pushBackUnchecked(0);
 
         zvUint32 node = m_root;
+        zvUint32 parent = 0;
         int slot = 0;
         zvResult res;
         while (node != 0)
@@ -537,7 +538,6 @@ template <typename BASE> zvResult TreeOperations<BASE>::copyCompactInto(TreeOper
             const zvUint32 t = copy.allocateNode(res);
             Node& dst = copy.getNode(t);
             dst.setAabb(src.getAabb());
-            const zvUint32 parent = parentMap.m_data[node];
             dst.setParent(parent);
             if (parent == 0)
             {
@@ -549,10 +549,18 @@ template <typename BASE> zvResult TreeOperations<BASE>::copyCompactInto(TreeOper
             }
             if (src.isInternal())
             {
-                parentMap.m_data[src.getChild(0)] = t;
-                parentMap.m_data[src.getChild(1)] = t;
-                stack.pushBackUnchecked(src.getChild(1));
-                node = src.getChild(0);
+                const zvUint32 c0 = src.getChild(0), c1 = src.getChild(1);
+                // The walk goes on at the first child and comes back to the second: both are fetched now.
+                for (zvUint32 c : {c0, c1})
+                {
+                    const char* p = reinterpret_cast<const char*>(&getNode(c));
+                    _mm_prefetch(p, _MM_HINT_T0);
+                    _mm_prefetch(p + sizeof(Node) - 1, _MM_HINT_T0);
+                }
+                stack.pushBackUnchecked(c1);
+                parents.pushBackUnchecked(t);
+                node = c0;
+                parent = t;
                 slot = 0;
             }
             else
@@ -560,7 +568,9 @@ template <typename BASE> zvResult TreeOperations<BASE>::copyCompactInto(TreeOper
                 dst.setChild(0, 0);
                 dst.setChild(1, src.getChild(1));
                 node = stack.back();
+                parent = parents.back();
                 stack.popBack();
+                parents.popBack();
                 slot = 1;
             }
         }
