@@ -1147,7 +1147,12 @@ private:
         {
             return false;
         }
+        // An edge starts at most one record: with room for every edge the records never move.
         zvArray<QuadRecord> records;
+        if (records.reserveExactly(edges.getSize()).isFailure())
+        {
+            return false;
+        }
         for (int i = 0; i < edges.getSize(); ++i)
         {
             for (int j = i + 1; j < edges.getSize(); ++j)
@@ -1164,10 +1169,14 @@ private:
                 QuadRecord r;
                 r.m_quad.m_edges[0] = refA;
                 r.m_quad.m_edges[1] = refB;
+                // The welded corners of both triangles, read once for the quad's slots and the boxes.
+                int corners[2][3];
+                m_geometry.getTriangle(r.m_quad.getTriangle(0), corners[0]);
+                m_geometry.getTriangle(r.m_quad.getTriangle(1), corners[1]);
                 int q[4];
                 for (int k = 0; k < 4; ++k)
                 {
-                    q[k] = getQuadVertex(r.m_quad, k);
+                    q[k] = corners[k >> 1][(r.m_quad.getEdge(k >> 1) + 1 + (k & 1)) % 3];
                 }
                 // A quad whose last two slots coincide would read as a triangle, and these
                 // four slots as the invalid marker.
@@ -1176,19 +1185,18 @@ private:
                     continue;
                 }
                 zvVector4f pa[3], pb[3];
-                m_geometry.getTriangleVertices(r.m_quad.getTriangle(0), pa);
-                m_geometry.getTriangleVertices(r.m_quad.getTriangle(1), pb);
+                for (int k = 0; k < 3; ++k)
+                {
+                    pa[k] = getPosition(corners[0][k]);
+                    pb[k] = getPosition(corners[1][k]);
+                }
                 const zvAabb ba = triangleBox(pa), bb = triangleBox(pb);
                 zvAabb u;
                 u.setUnion(ba, bb);
                 const zvReal su = halfSurface(u);
                 r.m_score = (su - halfSurface(ba)) + (su - halfSurface(bb));
                 r.m_order = records.getSize();
-                records.pushBack(r);
-                if (records.getSize() == r.m_order)
-                {
-                    return false;
-                }
+                records.pushBackUnchecked(r);
                 break;
             }
         }
