@@ -683,6 +683,18 @@ private:
         return m_geometry.getTriangleVertexIndex(q.getTriangle(t), corner);
     }
 
+    /// The four slots of getQuadVertex at once, and the welded corners of the quad's two triangles they
+    /// come from: each triangle's corners are read once.
+    ZV_FORCE_INLINE void getQuadVertices(const QuadEdges& q, int corners[2][3], int* v) const
+    {
+        m_geometry.getTriangle(q.getTriangle(0), corners[0]);
+        m_geometry.getTriangle(q.getTriangle(1), corners[1]);
+        for (int k = 0; k < 4; ++k)
+        {
+            v[k] = corners[k >> 1][(q.getEdge(k >> 1) + 1 + (k & 1)) % 3];
+        }
+    }
+
     /// The four welded vertices of a quad or triangle (the third repeated); false for a custom primitive.
     ZV_FORCE_INLINE bool getPrimitiveVertexIndices(int p, int* v) const
     {
@@ -754,10 +766,8 @@ private:
         const int q = getNumQuads();
         if (p < q)
         {
-            for (int k = 0; k < 4; ++k)
-            {
-                v[k] = getQuadVertex(m_quads[p], k);
-            }
+            int corners[2][3];
+            getQuadVertices(m_quads[p], corners, v);
             return true;
         }
         if (p < q + getNumTriangles())
@@ -1171,13 +1181,8 @@ private:
                 r.m_quad.m_edges[1] = refB;
                 // The welded corners of both triangles, read once for the quad's slots and the boxes.
                 int corners[2][3];
-                m_geometry.getTriangle(r.m_quad.getTriangle(0), corners[0]);
-                m_geometry.getTriangle(r.m_quad.getTriangle(1), corners[1]);
                 int q[4];
-                for (int k = 0; k < 4; ++k)
-                {
-                    q[k] = corners[k >> 1][(r.m_quad.getEdge(k >> 1) + 1 + (k & 1)) % 3];
-                }
+                getQuadVertices(r.m_quad, corners, q);
                 // A quad whose last two slots coincide would read as a triangle, and these
                 // four slots as the invalid marker.
                 if (q[2] == q[3] || (q[0] == 222 && q[1] == 173 && q[2] == 222 && q[3] == 173))
