@@ -1462,7 +1462,32 @@ private:
             }
         }
         SlotSet set = {0, m_nextSlotStamp++, m_slotSetTable};
-        if (c.m_node != 0)
+        const zvUint32 node = zvUint32(c.m_node);
+        if (node != 0 && m_subtreesInRuns && int(node) < m_leafCounts.getSize())
+        {
+            // The subtree's records in memory order, the leaves among them in the walk's order; the
+            // leaves' primitives lie anywhere in the input, so their vertex slots are fetched ahead.
+            constexpr zvUint32 AHEAD = 16;
+            const zvUint32 end = node + 2 * zvUint32(m_leafCounts[int(node)]) - 1;
+            const int numCached = m_primitiveVertices.getSize() / 4;
+            for (zvUint32 i = node; i < end && !set.isFull(); ++i)
+            {
+                const zvUint32 a = i + AHEAD;
+                if (a < end && m_primitiveTree.isLeaf(a))
+                {
+                    const int p = int(m_primitiveTree.getLeafData(a));
+                    if (p < numCached)
+                    {
+                        _mm_prefetch(reinterpret_cast<const char*>(m_primitiveVertices.begin() + 4 * p), _MM_HINT_T0);
+                    }
+                }
+                if (m_primitiveTree.isLeaf(i))
+                {
+                    addLeafSlots(i, set);
+                }
+            }
+        }
+        else if (c.m_node != 0)
         {
             // A full set cannot change any more: the rest of the subtree is not visited.
             forEachLeaf(zvUint32(c.m_node),
@@ -1518,6 +1543,7 @@ private:
     void countLeavesBelowNodes()
     {
         m_leafCounts.clearAndDeallocate();
+        m_subtreesInRuns = false;
         const int numTreeNodes = 2 * m_primitiveTree.getNumLeaves() - 1;
         if (m_primitiveTree.getRoot() != 1 || numTreeNodes >= m_primitiveTree.m_nodes.getSize() ||
             m_leafCounts.reserveExactly(numTreeNodes + 1).isFailure())
@@ -1525,6 +1551,7 @@ private:
             return;
         }
         m_leafCounts.setSizeUnchecked(numTreeNodes + 1);
+        bool inRuns = true;
         for (int i = numTreeNodes; i >= 1; --i)
         {
             if (m_primitiveTree.isLeaf(zvUint32(i)))
@@ -1540,7 +1567,9 @@ private:
                 return;
             }
             m_leafCounts[i] = m_leafCounts[c0] + m_leafCounts[c1];
+            inRuns = inRuns && c0 == i + 1 && c1 == i + 2 * m_leafCounts[c0];
         }
+        m_subtreesInRuns = inRuns;
     }
 
     void splitIntoSections()
@@ -1563,6 +1592,7 @@ private:
             push(m_candidates, makeCandidate(c1, layer));
         }
         m_leafCounts.clearAndDeallocate();
+        m_subtreesInRuns = false;
     }
 
     struct VertexState
@@ -2683,6 +2713,9 @@ private:
     DynamicTree m_primitiveTree;
     /// Leaves below each node of m_primitiveTree while the sections are cut.
     zvArray<int> m_leafCounts;
+    /// m_leafCounts is filled and the tree numbered in pre-order, first child first: the subtree of node i
+    /// is then the records i to i + 2 m_leafCounts[i] - 2, its leaves in the order of forEachLeaf.
+    bool m_subtreesInRuns = false;
     zvAabb m_domain;
     typename TREE::CodecParameters m_sharedParameters;
 
