@@ -714,35 +714,6 @@ private:
     /// the input, so every vertex index, state and position they name is a miss when it is read.
     static constexpr int FETCH_AHEAD = 8;
 
-    /// Ahead of step i of a walk over primitives: the vertex indices of primitive 2 x FETCH_AHEAD steps on,
-    /// and the states (with states) and positions (with positions) of the vertices of primitive FETCH_AHEAD
-    /// steps on, whose indices were fetched FETCH_AHEAD steps before.
-    ZV_FORCE_INLINE void fetchAhead(const int* primitives, int i, int n, bool states, bool positions) const
-    {
-        const int numCached = m_primitiveVertices.getSize() / 4;
-        if (i + 2 * FETCH_AHEAD < n && primitives[i + 2 * FETCH_AHEAD] < numCached)
-        {
-            _mm_prefetch(
-                reinterpret_cast<const char*>(m_primitiveVertices.begin() + 4 * primitives[i + 2 * FETCH_AHEAD]),
-                _MM_HINT_T0);
-        }
-        if (i + FETCH_AHEAD < n && primitives[i + FETCH_AHEAD] < numCached)
-        {
-            const int* c = m_primitiveVertices.begin() + 4 * primitives[i + FETCH_AHEAD];
-            for (int k = 0; k < 4; ++k)
-            {
-                if (states)
-                {
-                    _mm_prefetch(reinterpret_cast<const char*>(m_states.begin() + c[k]), _MM_HINT_T0);
-                }
-                if (positions)
-                {
-                    m_geometry.prefetchVertex(c[k]);
-                }
-            }
-        }
-    }
-
     /// Fills m_primitiveVertices once the quads are known: the sections visit every primitive's vertices
     /// many times, and each visit through the quads and the remap read three triangles' corners.
     /// False when the heap refuses the cache.
@@ -1607,6 +1578,54 @@ private:
         zvArray<zvUint32> m_leaves;
     };
 
+    /// Primitive j of a walk over work's primitives, counted on into the next section's: every walk goes
+    /// through the sections in order, so a section's first steps are fetched while the one before ends.
+    /// -1 past the next section or for work outside m_work.
+    ZV_FORCE_INLINE int primitiveAhead(const SectionWork& work, int j) const
+    {
+        const int n = work.m_primitives.getSize();
+        if (j < n)
+        {
+            return work.m_primitives[j];
+        }
+        const SectionWork* next = &work + 1;
+        if (&work < m_work.begin() || next >= m_work.begin() + m_work.getSize())
+        {
+            return -1;
+        }
+        j -= n;
+        return j < next->m_primitives.getSize() ? next->m_primitives[j] : -1;
+    }
+
+    /// Ahead of step i of a walk over work's primitives: the vertex indices of primitive 2 x FETCH_AHEAD
+    /// steps on, and the states (with states) and positions (with positions) of the vertices of primitive
+    /// FETCH_AHEAD steps on, whose indices were fetched FETCH_AHEAD steps before.
+    ZV_FORCE_INLINE void fetchAhead(const SectionWork& work, int i, bool states, bool positions) const
+    {
+        const int numCached = m_primitiveVertices.getSize() / 4;
+        const int far = primitiveAhead(work, i + 2 * FETCH_AHEAD);
+        if (far >= 0 && far < numCached)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(m_primitiveVertices.begin() + 4 * far), _MM_HINT_T0);
+        }
+        const int near = primitiveAhead(work, i + FETCH_AHEAD);
+        if (near >= 0 && near < numCached)
+        {
+            const int* c = m_primitiveVertices.begin() + 4 * near;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (states)
+                {
+                    _mm_prefetch(reinterpret_cast<const char*>(m_states.begin() + c[k]), _MM_HINT_T0);
+                }
+                if (positions)
+                {
+                    m_geometry.prefetchVertex(c[k]);
+                }
+            }
+        }
+    }
+
     static constexpr int SHARED = -2;
 
     ZV_FORCE_INLINE zvVector4f decodeShared(const zvVector4f& p) const
@@ -1623,7 +1642,7 @@ private:
         const int numPrimitives = work.m_primitives.getSize();
         for (int i = 0; i < numPrimitives; ++i)
         {
-            fetchAhead(primitives, i, numPrimitives, true, true);
+            fetchAhead(work, i, true, true);
             const int p = primitives[i];
             int v[4];
             if (getPrimitiveVertexIndices(p, v))
@@ -1715,7 +1734,7 @@ private:
             const int numPrimitives = m_work[s].m_primitives.getSize();
             for (int i = 0; i < numPrimitives; ++i)
             {
-                fetchAhead(primitives, i, numPrimitives, true, true);
+                fetchAhead(m_work[s], i, true, true);
                 const int p = primitives[i];
                 int v[4];
                 if (!getPrimitiveVertexIndices(p, v))
@@ -2178,7 +2197,7 @@ private:
             bool overflow = false;
             for (int i = 0; i < numPrims && !overflow; ++i)
             {
-                fetchAhead(work.m_primitives.begin(), i, numPrims, true, false);
+                fetchAhead(work, i, true, false);
                 const int p = work.m_primitives[i];
                 Primitive prim;
                 int v[4];
