@@ -2331,8 +2331,29 @@ private:
         {
             return false;
         }
+        // The words lie anywhere in the input: each is fetched eight steps ahead, and a quad's record, which
+        // names the triangle whose word it takes, sixteen.
+        const int numQuads = getNumQuads();
+        const int numTriangles = getNumTriangles();
         for (int i = 0; i < numPrims; ++i)
         {
+            if (i + 2 * FETCH_AHEAD < numPrims && work.m_primitives[i + 2 * FETCH_AHEAD] < numQuads)
+            {
+                _mm_prefetch(reinterpret_cast<const char*>(m_quads.begin() + work.m_primitives[i + 2 * FETCH_AHEAD]),
+                             _MM_HINT_T0);
+            }
+            if (i + FETCH_AHEAD < numPrims)
+            {
+                const int a = work.m_primitives[i + FETCH_AHEAD];
+                if (a < numQuads)
+                {
+                    m_geometry.m_geometryProvider->prefetchPrimitiveData(m_quads[a].getTriangle(0));
+                }
+                else if (a < numQuads + numTriangles)
+                {
+                    m_geometry.m_geometryProvider->prefetchPrimitiveData(a - numQuads);
+                }
+            }
             order[i] = i;
             dataWords[i] = getPrimitiveDataWord(work.m_primitives[i]);
         }

@@ -200,6 +200,10 @@ public:
             indicesOut[2] = t[2];
         }
         zvUint32 getPrimitiveData(int triangle) const { return (*m_primitiveData)[triangle].m_data; }
+        ZV_FORCE_INLINE void prefetchPrimitiveData(int triangle) const
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(m_primitiveData->begin() + triangle), _MM_HINT_T0);
+        }
         zvUint32 getCustomPrimitiveData(int custom) const
         {
             return (*m_primitiveData)[getNumTriangles() + custom].m_data;
