@@ -884,8 +884,8 @@ private:
             bool degenerate = v[1] == v[2];
             if (!degenerate)
             {
-                zvVector4f p[3];
-                m_geometry.getTriangleVertices(t, p);
+                // The corners just read: their positions are getTriangleVertices' own.
+                const zvVector4f p[3] = {getPosition(v[0]), getPosition(v[1]), getPosition(v[2])};
                 degenerate = zvcdTriangleUtil::isDegenerate(p[0], p[1], p[2], tolerance) != 0;
             }
             if (degenerate)
