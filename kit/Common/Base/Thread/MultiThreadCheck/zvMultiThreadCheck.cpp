@@ -311,11 +311,16 @@ ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
     {
         return;
     }
+    markForWriteAt(reinterpret_cast<zvUlong>(__builtin_return_address(0)));
+}
+
+void zvMultiThreadCheck::markForWriteAt(zvUlong site)
+{
     // Without the section: taking an unmarked check is one exchange, and only the holder changes it until it
     // lets go. The stack is the caller's return address, stored once per marking site and looked up before
     // the id is published, so that a conflict right after finds it.
     const zvUint32 self = zvPlatform::getCurrentThreadId();
-    const int stackId = getMarkSiteStack(reinterpret_cast<zvUlong>(__builtin_return_address(0)));
+    const int stackId = getMarkSiteStack(site);
     for (;;)
     {
         zvUint32 tid = UNMARKED;
@@ -462,6 +467,72 @@ void zvMultiThreadCheck::unmarkForWrite()
     {
         setUnmarked();
     }
+}
+
+namespace
+{
+    /// The mark count with the disabled bit, and the innermost mark's bit: a lone read mark is 1, a lone write
+    /// mark 0x10001.
+    constexpr zvUint32 INNERMOST_MASK = 0x1FFFFu;
+    constexpr zvUint32 LONE_READ = 0x00001u;
+    constexpr zvUint32 LONE_WRITE = 0x10001u;
+} // namespace
+
+ZV_NEVER_INLINE void zvMultiThreadCheck::swapReadForWrite()
+{
+    if (isInactiveForMark())
+    {
+        return;
+    }
+    const zvUlong site = reinterpret_cast<zvUlong>(__builtin_return_address(0));
+    const zvUint32 self = zvPlatform::getCurrentThreadId();
+    const int stackId = getMarkSiteStack(site);
+    // The id is TRANSITION while the innermost bit turns, as for a first read mark: a thread that meets the
+    // check meanwhile waits, and then sees this thread's write mark. A second reader counted before the bit
+    // turns leaves it as it was, for the pair to report.
+    zvUint32 tid = MARKED_RO;
+    if (threadIdRef().compare_exchange_strong(tid, TRANSITION, std::memory_order_acquire))
+    {
+        zvUint32 state = loadState();
+        if ((state & INNERMOST_MASK) == LONE_READ &&
+            stateRef().compare_exchange_strong(state, state | 0x10000u, std::memory_order_seq_cst))
+        {
+            std::atomic_ref<int>(m_stackTraceId).store(stackId, std::memory_order_relaxed);
+            threadIdRef().store(self, std::memory_order_release);
+            return;
+        }
+        threadIdRef().store(MARKED_RO, std::memory_order_release);
+    }
+    unmarkForRead();
+    if (!isInactiveForMark())
+    {
+        markForWriteAt(site);
+    }
+}
+
+void zvMultiThreadCheck::swapWriteForRead()
+{
+    if (isInactiveForMark())
+    {
+        return;
+    }
+    // The release store of MARKED_RO hands what the holder wrote to the readers, as the last unmark's does.
+    zvUint32 tid = zvPlatform::getCurrentThreadId();
+    const zvUint32 self = tid;
+    if (threadIdRef().compare_exchange_strong(tid, TRANSITION, std::memory_order_acquire))
+    {
+        zvUint32 state = loadState();
+        if ((state & INNERMOST_MASK) == LONE_WRITE &&
+            stateRef().compare_exchange_strong(state, state & ~0x10000u, std::memory_order_seq_cst))
+        {
+            std::atomic_ref<int>(m_stackTraceId).store(-1, std::memory_order_relaxed);
+            threadIdRef().store(MARKED_RO, std::memory_order_release);
+            return;
+        }
+        threadIdRef().store(self, std::memory_order_release);
+    }
+    unmarkForWrite();
+    markForRead(RECURSIVE);
 }
 
 void zvMultiThreadCheck::accessCheck(AccessType type) const

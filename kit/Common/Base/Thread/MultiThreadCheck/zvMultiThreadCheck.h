@@ -51,6 +51,12 @@ public:
     void markForWrite();
     void unmarkForRead();
     void unmarkForWrite();
+    /// unmarkForRead then markForWrite, with the same reports and the same end state; a lone recursive read
+    /// mark becomes the caller's write mark in two atomic operations where the pair took four or five.
+    void swapReadForWrite();
+    /// unmarkForWrite then markForRead (RECURSIVE), likewise; the caller's lone write mark becomes a lone
+    /// recursive read mark in two atomic operations.
+    void swapWriteForRead();
 
     void accessCheck(AccessType type) const;
     /// The access of an object that belongs to a parent: a mark on the parent
@@ -137,6 +143,8 @@ private:
     bool takeAfterTransition(zvUint32 self, zvUint32& tid);
     /// Adds a read mark to a check readers share already (count above zero); false when there are none.
     bool joinReaders();
+    /// markForWrite for the marking site at the code address.
+    void markForWriteAt(zvUlong site);
     /// Drops the innermost mark; returns the count left, -1 when none was counted.
     int popMark();
     /// The call-tree stack of a marking site, stored at the site's first mark.

@@ -10,6 +10,8 @@
 #include <barrier>
 #include <functional>
 #include <mutex>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -357,6 +359,179 @@ TEST_F(zvMultiThreadCheckTest, MarkByAnotherThreadReportsTheOriginalStack)
     check.unmarkForWrite();
     EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+namespace
+{
+    /// The bracketed identifiers of the captured reports, in order.
+    std::vector<std::string> reportIds(const zvTest::MessageCapture& cap)
+    {
+        std::vector<std::string> ids;
+        const std::string text = cap.text();
+        const std::regex id("\\[0x[0-9A-F]{8}\\]");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
+        {
+            ids.push_back(it->str());
+        }
+        return ids;
+    }
+}
+
+TEST_F(zvMultiThreadCheckTest, SwapsEndAndReportAsTheMarkPairsTheyReplace)
+{
+    // Each swap against its pair (unmark read then mark write, unmark write then mark read) from the same
+    // start: the same reports, the same state, and the same report for another thread that then reads.
+    using Setup = void (*)(zvMultiThreadCheck&);
+    struct Case
+    {
+        const char* m_name;
+        bool m_readForWrite;
+        Setup m_here;
+        Setup m_onOtherThread;
+    };
+    const Setup none = [](zvMultiThreadCheck&) {};
+    const Setup read = [](zvMultiThreadCheck& c) { c.markForRead(zvMultiThreadCheck::RECURSIVE); };
+    const Setup write = [](zvMultiThreadCheck& c) { c.markForWrite(); };
+    const Case cases[] = {
+        {"lone read", true, read, none},
+        {"two reads", true, [](zvMultiThreadCheck& c) { c.markForRead(); c.markForRead(); }, none},
+        {"read of this object only", true,
+         [](zvMultiThreadCheck& c) { c.markForRead(zvMultiThreadCheck::THIS_OBJECT_ONLY); }, none},
+        {"read inside own write", true, [](zvMultiThreadCheck& c) { c.markForWrite(); c.markForRead(); }, none},
+        {"own write", true, write, none},
+        {"unmarked", true, none, none},
+        {"written by another", true, none, write},
+        {"read shared with another", true, read, read},
+        {"lone write", false, write, none},
+        {"two writes", false, [](zvMultiThreadCheck& c) { c.markForWrite(); c.markForWrite(); }, none},
+        {"write inside read", false, [](zvMultiThreadCheck& c) { c.markForRead(); c.markForWrite(); }, none},
+        {"read", false, read, none},
+        {"unmarked", false, none, none},
+        {"written by another", false, none, write},
+    };
+    const zvUint32 self = zvPlatform::getCurrentThreadId();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.m_name) + (c.m_readForWrite ? ", read for write" : ", write for read"));
+        zvTest::MessageCapture cap;
+        zvMultiThreadCheck pair;
+        zvMultiThreadCheck swap;
+        for (zvMultiThreadCheck* check : {&pair, &swap})
+        {
+            c.m_here(*check);
+        }
+        onOtherThread([&] {
+            c.m_onOtherThread(pair);
+            c.m_onOtherThread(swap);
+        });
+        cap.clear();
+
+        if (c.m_readForWrite)
+        {
+            pair.unmarkForRead();
+            pair.markForWrite();
+        }
+        else
+        {
+            pair.unmarkForWrite();
+            pair.markForRead(zvMultiThreadCheck::RECURSIVE);
+        }
+        onOtherThread([&] { pair.accessCheck(zvMultiThreadCheck::ACCESS_RO); });
+        const std::vector<std::string> pairIds = reportIds(cap);
+        cap.clear();
+        c.m_readForWrite ? swap.swapReadForWrite() : swap.swapWriteForRead();
+        onOtherThread([&] { swap.accessCheck(zvMultiThreadCheck::ACCESS_RO); });
+        EXPECT_EQ(pairIds, reportIds(cap)) << cap.text();
+
+        EXPECT_EQ(pair.getThreadId(), swap.getThreadId());
+        EXPECT_EQ(pair.getMarkCount(), swap.getMarkCount());
+        EXPECT_EQ(pair.getMarkBits(), swap.getMarkBits());
+        EXPECT_EQ(pair.getStackTraceId() < 0, swap.getStackTraceId() < 0);
+    }
+    // The plain cases end as the marks say, with no report.
+    {
+        zvTest::MessageCapture cap;
+        zvMultiThreadCheck check;
+        check.markForRead(zvMultiThreadCheck::RECURSIVE);
+        check.swapReadForWrite();
+        EXPECT_EQ(self, check.getThreadId());
+        EXPECT_TRUE(check.isMarkedForWrite());
+        EXPECT_EQ(1, check.getMarkBits());
+        EXPECT_GE(check.getStackTraceId(), 0);
+        check.swapWriteForRead();
+        EXPECT_EQ(zvMultiThreadCheck::MARKED_RO, check.getThreadId());
+        EXPECT_EQ(1, check.getMarkCount());
+        EXPECT_EQ(0, check.getMarkBits());
+        EXPECT_LT(check.getStackTraceId(), 0);
+        check.unmarkForRead();
+        EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+        EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    }
+}
+
+TEST_F(zvMultiThreadCheckTest, ReadersMeetingASwappedWriteMarkAreReported)
+{
+    // One thread turns its read mark into a write mark and back, over and over; readers mark and check at the
+    // same time. Whenever a reader is inside while the writer is, some report must have been raised, and
+    // with the readers gone the writer's turns report nothing.
+    constexpr int NUM_READERS = 3;
+    constexpr int NUM_TURNS = 20000;
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck check;
+    std::atomic<bool> writing{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> overlaps{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < NUM_READERS; ++t)
+    {
+        readers.emplace_back([&] {
+            zvTest::ScopedThreadRouter router("reader");
+            while (!done.load())
+            {
+                check.markForRead(zvMultiThreadCheck::RECURSIVE);
+                if (writing.load())
+                {
+                    overlaps.fetch_add(1);
+                }
+                check.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+                check.unmarkForRead();
+            }
+        });
+    }
+    onOtherThread([&] {
+        for (int i = 0; i < NUM_TURNS; ++i)
+        {
+            check.markForRead(zvMultiThreadCheck::RECURSIVE);
+            check.swapReadForWrite();
+            writing.store(true);
+            writing.store(false);
+            check.swapWriteForRead();
+            check.unmarkForRead();
+        }
+    });
+    done.store(true);
+    for (std::thread& t : readers)
+    {
+        t.join();
+    }
+    if (overlaps.load() > 0)
+    {
+        EXPECT_FALSE(cap.lines().empty()) << overlaps.load() << " overlaps went unreported";
+    }
+
+    cap.clear();
+    zvMultiThreadCheck alone;
+    for (int i = 0; i < 100; ++i)
+    {
+        alone.markForRead(zvMultiThreadCheck::RECURSIVE);
+        alone.swapReadForWrite();
+        alone.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+        alone.swapWriteForRead();
+        alone.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+        alone.unmarkForRead();
+    }
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, alone.getThreadId());
 }
 
 TEST_F(zvMultiThreadCheckTest, SeventeenthMarkReportsNesting)

@@ -100,9 +100,11 @@ namespace zvpCpuJobUtil
         enum Held
         {
             HELD_NONE = 0,
-            /// The entities hold them: each is given up just before the entity's own mark.
+            /// The entities hold them: each is given up just before the entity's own mark (a write mark takes
+            /// the read mark's place in one swap).
             HELD_RELEASE = 1,
-            /// Each entity takes one as its own mark goes, for a later job to let go.
+            /// Each entity takes one as its own mark goes, for a later job to let go (in one swap for a write
+            /// mark).
             HELD_TAKE_AFTER = 2,
             /// Given up for the scope and taken again after it.
             HELD_LEND = HELD_RELEASE | HELD_TAKE_AFTER
@@ -116,9 +118,14 @@ namespace zvpCpuJobUtil
             {
                 prefetchAhead(i);
                 zvMultiThreadCheck& check = m_entities[i]->m_multiThreadCheck;
-                if (m_held & HELD_RELEASE)
-                    check.unmarkForRead();
-                m_write ? check.markForWrite() : check.markForRead();
+                if (m_write && (m_held & HELD_RELEASE))
+                    check.swapReadForWrite();
+                else
+                {
+                    if (m_held & HELD_RELEASE)
+                        check.unmarkForRead();
+                    m_write ? check.markForWrite() : check.markForRead();
+                }
             }
         }
         ~ScopedEntityMarks()
@@ -129,9 +136,14 @@ namespace zvpCpuJobUtil
             {
                 prefetchAhead(i);
                 zvMultiThreadCheck& check = m_entities[i]->m_multiThreadCheck;
-                m_write ? check.unmarkForWrite() : check.unmarkForRead();
-                if (m_held & HELD_TAKE_AFTER)
-                    check.markForRead();
+                if (m_write && (m_held & HELD_TAKE_AFTER))
+                    check.swapWriteForRead();
+                else
+                {
+                    m_write ? check.unmarkForWrite() : check.unmarkForRead();
+                    if (m_held & HELD_TAKE_AFTER)
+                        check.markForRead();
+                }
             }
         }
         ScopedEntityMarks(const ScopedEntityMarks&) = delete;
