@@ -594,6 +594,23 @@ void zvMultiThreadCheck::accessCheckWithParent(const zvMultiThreadCheck* parent,
     object.accessCheck(objectAccess);
 }
 
+bool zvMultiThreadCheck::readPassesWithParent(const zvMultiThreadCheck* parent, const zvMultiThreadCheck& object,
+                                              zvUint32 threadId)
+{
+    // accessCheckWithParent's tests for a read of both, with the given thread in place of the calling one.
+    const auto passes = [threadId](zvUint32 tid) { return isReadMark(tid) || (tid != UNMARKED && tid == threadId); };
+    if (!parent || parent->isInactive())
+    {
+        return true;
+    }
+    const zvUint32 parentTid = parent->loadThreadId();
+    if (parentTid != MARKED_RO_SELF_ONLY)
+    {
+        return passes(parentTid);
+    }
+    return object.isInactive() || passes(object.loadThreadId());
+}
+
 bool zvMultiThreadCheck::isMarkedForWrite() const
 {
     if (isInactive())

@@ -64,6 +64,10 @@ public:
     static void accessCheckWithParent(const zvMultiThreadCheck* parent, AccessType parentAccess,
                                       const zvMultiThreadCheck& object, AccessType objectAccess);
 
+    /// Whether accessCheckWithParent (parent, ACCESS_RO, object, ACCESS_RO) made on the thread with the given id
+    /// would pass without a report, asked from any thread; it reports nothing itself.
+    static bool readPassesWithParent(const zvMultiThreadCheck* parent, const zvMultiThreadCheck& object,
+                                     zvUint32 threadId);
     /// True when checks are off or inactive, or the calling thread holds the write mark.
     bool isMarkedForWrite() const;
     bool isCheckingEnabled() const;

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -532,6 +533,54 @@ TEST_F(zvMultiThreadCheckTest, ReadersMeetingASwappedWriteMarkAreReported)
     }
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
     EXPECT_EQ(zvMultiThreadCheck::UNMARKED, alone.getThreadId());
+}
+
+TEST_F(zvMultiThreadCheckTest, ReadPassesWithParentTellsWhatTheReadCheckWouldReport)
+{
+    // Every pairing of a parent's and an object's state, the write marks this thread's: asked here and on
+    // another thread, for either thread's id, the answer must be whether that thread's read check reports.
+    using Setup = void (*)(zvMultiThreadCheck&);
+    const std::pair<const char*, Setup> states[] = {
+        {"unmarked", [](zvMultiThreadCheck&) {}},
+        {"read", [](zvMultiThreadCheck& c) { c.markForRead(zvMultiThreadCheck::RECURSIVE); }},
+        {"read of itself", [](zvMultiThreadCheck& c) { c.markForRead(zvMultiThreadCheck::THIS_OBJECT_ONLY); }},
+        {"written", [](zvMultiThreadCheck& c) { c.markForWrite(); }},
+        {"disabled", [](zvMultiThreadCheck& c) { c.disableChecks(); }},
+    };
+    const zvUint32 self = zvPlatform::getCurrentThreadId();
+    for (bool withParent : {true, false})
+    {
+        for (const auto& parentState : states)
+        {
+            for (const auto& objectState : states)
+            {
+                SCOPED_TRACE(std::string(withParent ? parentState.first : "no parent") + " / " + objectState.first);
+                zvMultiThreadCheck parentCheck;
+                zvMultiThreadCheck object;
+                parentState.second(parentCheck);
+                objectState.second(object);
+                const zvMultiThreadCheck* parent = withParent ? &parentCheck : ZV_NULL;
+                const auto reports = [&] {
+                    zvTest::MessageCapture cap;
+                    zvMultiThreadCheck::accessCheckWithParent(parent, zvMultiThreadCheck::ACCESS_RO, object,
+                                                              zvMultiThreadCheck::ACCESS_RO);
+                    return !cap.lines().empty();
+                };
+                const bool reportsHere = reports();
+                bool reportsThere = false;
+                zvUint32 other = 0;
+                bool askedThere = false;
+                onOtherThread([&] {
+                    other = zvPlatform::getCurrentThreadId();
+                    reportsThere = reports();
+                    askedThere = zvMultiThreadCheck::readPassesWithParent(parent, object, self);
+                });
+                EXPECT_EQ(!reportsHere, zvMultiThreadCheck::readPassesWithParent(parent, object, self));
+                EXPECT_EQ(!reportsHere, askedThere);
+                EXPECT_EQ(!reportsThere, zvMultiThreadCheck::readPassesWithParent(parent, object, other));
+            }
+        }
+    }
 }
 
 TEST_F(zvMultiThreadCheckTest, SeventeenthMarkReportsNesting)

@@ -11,6 +11,7 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Platform/zvPlatform.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
@@ -73,11 +74,12 @@ namespace
     /// Bodies one gather piece reads: enough that a piece outweighs handing it to a helper.
     constexpr int GATHER_PIECE_ENTITIES = 256;
     constexpr int MAX_GATHER_PIECES = 64;
+    constexpr int PREFETCH_AHEAD = 8;
 
     /// The broadphase input of a large island, read in pieces on the step's threads. A piece stops at the
-    /// first body whose reading would report or write (a foreign body, a mixed island, stale or unaligned
-    /// bounds): the calling thread takes the gather over from the earliest such body, so every report and
-    /// bounds update happens on it, in body order.
+    /// first body whose reading would report or write (a foreign body, a mixed island, an access check that
+    /// would fail on the calling thread, stale or unaligned bounds): the calling thread takes the gather over
+    /// from the earliest such body, so every report and bounds update happens on it, in body order.
     struct GatherPieces
     {
         zvpEntity* const* m_entities;
@@ -87,6 +89,9 @@ namespace
         int m_numEntities;
         int m_pieceSize;
         bool m_checkIsland;
+        /// The access checks are on: a piece checks each body's read as the calling thread's (m_caller) would.
+        bool m_checkAccess;
+        zvUint32 m_caller;
         /// Per piece: its first body the calling thread must read, or the piece's end.
         int m_firstLeft[MAX_GATHER_PIECES];
     };
@@ -102,6 +107,9 @@ namespace
             if (previous != ZV_NULL && previous != entity->getSimulationIsland())
                 return false;
         }
+        if (g.m_checkAccess && !zvMultiThreadCheck::readPassesWithParent(&g.m_world->m_multiThreadCheck,
+                                                                         entity->m_multiThreadCheck, g.m_caller))
+            return false;
         const zvpCollidableBoundingVolumeData& bv = entity->getCollidable()->m_boundingVolumeData;
         return bv.isValid() && (reinterpret_cast<std::uintptr_t>(&bv) & 15) == 0;
     }
@@ -114,6 +122,9 @@ namespace
         int i = begin;
         for (; i < end && readsQuietly(g, i); i++)
         {
+            // Each body's check is a cache miss of its own: the ones a few bodies on are asked for first.
+            if (g.m_checkAccess && i + PREFETCH_AHEAD < end)
+                __builtin_prefetch(&g.m_entities[i + PREFETCH_AHEAD]->m_multiThreadCheck);
             zvpEntity* entity = g.m_entities[i];
             g.m_handles[i] = entity->getCollidableRw()->getBroadPhaseHandle();
             expandedAabb(entity->getCollidable()->m_boundingVolumeData, g.m_aabbs[i]);
@@ -138,6 +149,8 @@ namespace
         g.m_numEntities = numEntities;
         g.m_pieceSize = (numEntities + numPieces - 1) / numPieces;
         g.m_checkIsland = checkIsland;
+        g.m_checkAccess = zvMultiThreadCheck::isGlobalActive();
+        g.m_caller = zvPlatform::getCurrentThreadId();
         parallelFor->run(&gatherPiece, &g, numPieces);
         for (int p = 0; p < numPieces; p++)
             if (g.m_firstLeft[p] < zvMin2((p + 1) * g.m_pieceSize, numEntities))
@@ -266,20 +279,8 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
     zvAabbUint32* aabbs = static_cast<zvAabbUint32*>(stack.allocateBlock(aabbBytes));
     zvpBroadPhaseHandle** handles = static_cast<zvpBroadPhaseHandle**>(stack.allocateBlock(handleBytes));
     const bool checkIsland = !world->m_multiThreadCheck.isMarkedForWrite();
+    // The bodies read in pieces passed their access checks there; the rest are checked here, in order.
     const int numGathered = gatherInPieces(entities, numEntities, world, checkIsland, handles, aabbs);
-    // The access checks of the bodies read in pieces, which only the owning thread may make.
-    // Each body's check is a cache miss of its own on this serial path: the ones a few bodies on are asked for
-    // while this one is read.
-    if (zvMultiThreadCheck::isGlobalActive())
-    {
-        constexpr int AHEAD = 8;
-        for (int i = 0; i < numGathered; i++)
-        {
-            if (i + AHEAD < numGathered)
-                __builtin_prefetch(&entities[i + AHEAD]->m_multiThreadCheck);
-            entities[i]->checkReadAccess();
-        }
-    }
     const zvpSimulationIsland* island =
         checkIsland && numGathered > 0 ? entities[numGathered - 1]->getSimulationIsland() : ZV_NULL;
     for (int i = numGathered; i < numEntities; i++)

@@ -14,13 +14,18 @@
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverResources.h>
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -488,4 +493,107 @@ TEST(zvpContinuousSimulation, NonToiAgentsDeferTheirEntityToThePsi)
     s.world()->markForWrite();
     EXPECT_EQ(psi.getSize(), 0);
     EXPECT_EQ(a->getReferenceCount(), before);
+}
+
+namespace
+{
+    /// Each piece on a thread of its own, as the step's helpers run them.
+    class ThreadPerPiece : public zvpBroadPhaseParallelFor
+    {
+    public:
+        void run(Task task, void* context, int numPieces) override
+        {
+            std::vector<std::thread> threads;
+            for (int p = 0; p < numPieces; p++)
+                threads.emplace_back([=] { task(context, p); });
+            for (std::thread& t : threads)
+                t.join();
+        }
+        int getNumThreads() const override { return 4; }
+    };
+} // namespace
+
+TEST(zvpContinuousSimulation, TheBroadphaseReportsEachBodyItCannotReadOnceWhereverThePiecesLie)
+{
+    // An island large enough to be gathered in pieces on other threads, its bodies read-marked as in a step
+    // (the world for itself only) but one, which another thread holds for writing or which nobody marked:
+    // that body alone is reported, once, wherever it lies among the pieces.
+    const bool ownsChecks = !zvMultiThreadCheck::isGlobalActive();
+    if (ownsChecks)
+        zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+    zvpWorldCinfo info;
+    info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
+    {
+        zvTest::Pile pile(info);
+        constexpr int SIDE = 26;
+        for (int z = 0; z < SIDE; z++)
+            for (int x = 0; x < SIDE; x++)
+                pile.addBox(float(x), 0.5f, float(z));
+        ASSERT_EQ(pile.step(), ZV_STEP_RESULT_SUCCESS);
+        zvpWorld* world = pile.m_world;
+        zvpSimulationIsland* island = pile.m_bodies[0]->getSimulationIsland();
+        const int n = island->getNumEntities();
+        ASSERT_EQ(n, SIDE * SIDE) << "the boxes side by side make one island";
+        auto* sim = static_cast<zvpContinuousSimulation*>(world->m_simulation);
+        ThreadPerPiece threads;
+        // Only a multithreaded world checks itself by default.
+        world->unmarkForWrite();
+        world->setMultithreadedAccessChecking(zvpWorld::MT_ACCESS_CHECKING_ENABLED);
+        for (const bool foreign : {true, false})
+        {
+            for (const int planted : {-1, 0, 255, n / 2, n - 1})
+            {
+                SCOPED_TRACE(std::string(foreign ? "written by another thread" : "unmarked") + ", body " +
+                             std::to_string(planted));
+                zvpEntity* const* entities = island->m_entities.begin();
+                world->m_multiThreadCheck.markForRead(zvMultiThreadCheck::THIS_OBJECT_ONLY);
+                world->lockCriticalOperations();
+                for (int i = 0; i < n; i++)
+                    if (i != planted)
+                        entities[i]->m_multiThreadCheck.markForRead();
+                std::promise<void> marked, release;
+                std::thread holder;
+                if (planted >= 0 && foreign)
+                {
+                    holder = std::thread(
+                        [&]
+                        {
+                            zvTest::ScopedThreadRouter router("holder");
+                            entities[planted]->m_multiThreadCheck.markForWrite();
+                            marked.set_value();
+                            release.get_future().wait();
+                            entities[planted]->m_multiThreadCheck.unmarkForWrite();
+                        });
+                    marked.get_future().wait();
+                }
+                zvTest::MessageCapture capture;
+                {
+                    const zvpBroadPhaseParallelFor::Scope scope(&threads);
+                    zvArray<zvpBroadPhaseHandlePair> newPairs, removedPairs;
+                    sim->broadPhase(const_cast<zvpEntity**>(entities), n, world, newPairs, removedPairs);
+                }
+                if (holder.joinable())
+                {
+                    release.set_value();
+                    holder.join();
+                }
+                if (planted < 0)
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                else
+                {
+                    EXPECT_EQ(capture.countId(0xF02E32E1), 1) << capture.text();
+                    EXPECT_EQ(capture.countId(0xF043D534), foreign ? 0 : 1) << capture.text();
+                }
+                for (int i = 0; i < n; i++)
+                    if (i != planted)
+                        entities[i]->m_multiThreadCheck.unmarkForRead();
+                world->unlockCriticalOperations();
+                world->m_multiThreadCheck.unmarkForRead();
+            }
+        }
+        world->setMultithreadedAccessChecking(zvpWorld::MT_ACCESS_CHECKING_DISABLED);
+        world->markForWrite();
+    }
+    if (ownsChecks)
+        zvMultiThreadCheck::globalQuit();
 }
