@@ -122,7 +122,7 @@ namespace
     }
 
     /// bodiesWritten: the callback may change its bodies' velocities (marked for writing, else for reading).
-    /// bodiesHeld: the bodies hold the chain's read marks, which a write mark borrows.
+    /// bodiesHeld: the bodies hold the chain's read marks, which a write mark borrows and which cover a read.
     void fireCallback(const zvpBuildJacobianTaskCollection::CallbackPair& pair, zvpConstraintQueryIn& in,
                       zvpVelocityAccumulator* accumulators, bool bodiesWritten, bool bodiesHeld)
     {
@@ -138,7 +138,7 @@ namespace
         for (zvpEntity* e : {a, b})
             if (!e->isFixed())
                 movable[numMovable++] = e;
-        ScopedEntityMarks marks(movable, numMovable, bodiesWritten,
+        ScopedEntityMarks marks(movable, bodiesWritten || !bodiesHeld ? numMovable : 0, bodiesWritten,
                                 bodiesWritten && bodiesHeld ? ScopedEntityMarks::HELD_LEND
                                                             : ScopedEntityMarks::HELD_NONE);
         for (zvpEntity* e : {a, b})
@@ -381,7 +381,8 @@ Status zvpCpuFireLocalSetupCallbacksJob(zvpMtThreadStructure& tl, zvJobQueue& qu
     {
         prefetchCallbacksAhead(tasks.m_callbackConstraints, i, end);
         // Each writes only its own constraint's points: the bodies are only read, by several pieces at once.
-        fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, false, false);
+        fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, false,
+                     header.m_bodiesHeldForRead != 0);
     }
     ZV_TIMER_END_LIST();
     // The last piece to finish firing gives the array back.
