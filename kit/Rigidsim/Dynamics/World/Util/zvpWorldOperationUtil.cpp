@@ -92,17 +92,19 @@ namespace
                                                                : island->m_narrowphaseAgentTrack;
     }
 
-    /// Moves the entries whose island is another one into that island's track.
-    void moveForeignEntriesOneByOne(zvpSimulationIsland* island, zvpAgentNnTrack& track,
-                                    const zvpSimulationIsland* fixed)
+    /// Where an entry of the island's track goes: null while it stays, else the same track of its island.
+    struct ForeignTarget
     {
-        zvpMoveAgentEntries(track,
-                            [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
-                            {
-                                zvpSimulationIsland* target = islandOfEntry(entry, fixed);
-                                return target == island ? ZV_NULL : &sameTrack(target, track);
-                            });
-    }
+        zvpSimulationIsland* m_island;
+        const zvpAgentNnTrack* m_track;
+        const zvpSimulationIsland* m_fixed;
+
+        zvpAgentNnTrack* operator()(const zvpAgentNnEntry* entry) const
+        {
+            zvpSimulationIsland* target = islandOfEntry(entry, m_fixed);
+            return target == m_island ? ZV_NULL : &sameTrack(target, *m_track);
+        }
+    };
 
     // Each stage of the reads ahead waits for the one before it: the sector holds the entry's collidable
     // pointer, the collidable the offset to its body.
@@ -282,51 +284,84 @@ namespace
     /// move and each refill of its slot from the track's end was a copy and two record edits, each a miss.
     constexpr int BATCH_MIN_MOVES = 256;
 
-    /// The same moves as the walk of moveForeignEntriesOneByOne, in the same order. Whether an entry moves
-    /// does not change while the walk moves others, so it is asked of every entry first, in a walk that
-    /// fetches the sectors and bodies ahead (on the step's threads for a long track), or of the agents of
-    /// the few bodies that left (leavers, when given); the moving walk then only looks at those that move
-    /// (and at none when none does), or many go as one batch. Refused the targets, the entries go one by one.
-    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed,
-                            const Leavers* leavers = ZV_NULL)
+    /// The entries of a track that belong to another island, and the tracks they go to.
+    struct ForeignMoves
+    {
+        zvArray<zvpAgentNnTrack*> m_targets;
+        int m_total = 0;
+        int m_numMoving = 0;
+        /// Refused the targets, the walk asks each entry again as it goes.
+        bool m_oneByOne = false;
+    };
+
+    /// Asks every entry of the track whether it belongs to another island, in a walk that fetches the
+    /// sectors and bodies ahead (on the step's threads for a long track), or only the agents of the few
+    /// bodies that left (leavers, when given); whether an entry moves does not change while others move.
+    /// The moving entries are counted into room. Refused the targets, every entry is asked here and again
+    /// by the moving walk.
+    void markForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed,
+                            const Leavers* leavers, ForeignMoves& moves, zvpAgentMoveRoom& room)
     {
         const int numSectors = track.m_sectors.getSize();
         if (numSectors == 0)
             return;
         const int size = track.getEntrySize();
         const int perSector = zvpAgentNnSector::SECTOR_SIZE / size;
-        int total = (numSectors - 1) * perSector + track.getSectorSize(numSectors - 1) / size;
-        zvArray<zvpAgentNnTrack*> targets;
+        const int total = (numSectors - 1) * perSector + track.getSectorSize(numSectors - 1) / size;
+        zvArray<zvpAgentNnTrack*>& targets = moves.m_targets;
         if (targets.reserveExactly(total).isFailure())
         {
-            moveForeignEntriesOneByOne(island, track, fixed);
+            moves.m_oneByOne = true;
+            zvpCountAgentMoves(track, ForeignTarget{island, &track, fixed}, room);
             return;
         }
         targets.setSizeUnchecked(total);
+        moves.m_total = total;
         ForeignEntries foreign = {&track, track.m_sectors.begin(), numSectors, size, perSector, total, island,
                                   fixed,  targets.begin(),         {0}};
-        int numMoving;
         if (leavers != ZV_NULL && leavers->m_numEntities * BODIES_PER_LEAVER < island->getNumEntities())
         {
             std::memset(static_cast<void*>(targets.begin()), 0, sizeof(zvpAgentNnTrack*) * size_t(total));
-            numMoving = markLeaversEntries(foreign, track, *leavers);
+            moves.m_numMoving = markLeaversEntries(foreign, track, *leavers);
         }
         else if (zvpBroadPhaseParallelFor* threads =
                      zvpBroadPhaseParallelFor::getForThisThread(numSectors, PARALLEL_MIN_SECTORS))
         {
             threads->run(&markForeignEntriesOfPiece, &foreign,
                          (numSectors + SECTORS_PER_PIECE - 1) / SECTORS_PER_PIECE);
-            numMoving = foreign.m_numMoving.load(std::memory_order_relaxed);
+            moves.m_numMoving = foreign.m_numMoving.load(std::memory_order_relaxed);
         }
         else
-            numMoving = foreign.mark(0, numSectors);
-        if (numMoving == 0)
+            moves.m_numMoving = foreign.mark(0, numSectors);
+        if (moves.m_numMoving != 0)
+            for (zvpAgentNnTrack* target : targets)
+                if (target != ZV_NULL)
+                    room.add(target);
+    }
+
+    /// Moves the marked entries, in the order of a walk from the track's start that lets the track's last
+    /// entry take a moved entry's slot, to be visited next: many go as one batch, else one by one in room
+    /// that was taken for them.
+    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed,
+                            ForeignMoves& moves, zvpAgentMoveRoom& room)
+    {
+        if (moves.m_oneByOne)
+        {
+            zvpMoveAgentEntries(track, ForeignTarget{island, &track, fixed}, room);
+            return;
+        }
+        if (moves.m_numMoving == 0)
             return;
         // Alone, a thread makes the moves as fast one by one, and the walk takes no new memory while it
         // frees the track's end.
-        if (zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numMoving, BATCH_MIN_MOVES))
-            if (zvAgentNnMachine_MoveEntriesOut(track, targets.begin(), total, threads))
+        if (zvpBroadPhaseParallelFor* threads =
+                zvpBroadPhaseParallelFor::getForThisThread(moves.m_numMoving, BATCH_MIN_MOVES))
+            if (zvAgentNnMachine_MoveEntriesOut(track, moves.m_targets.begin(), moves.m_total, threads))
                 return;
+        const int size = track.getEntrySize();
+        const int perSector = zvpAgentNnSector::SECTOR_SIZE / size;
+        zvpAgentNnTrack** targets = moves.m_targets.begin();
+        int total = moves.m_total;
         for (int g = 0; g < total;)
         {
             if (targets[g] == ZV_NULL)
@@ -336,7 +371,12 @@ namespace
             }
             zvpAgentNnEntry* entry =
                 reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[g / perSector]->m_data + (g % perSector) * size);
-            zvAgentNnMachine_AllocateEntry(*targets[g], entry);
+            if (room.move(*targets[g], entry) == ZV_NULL)
+            {
+                ZV_ASSERT(0x5A17E003, false, "An agent entry moved to a track without room reserved for it");
+                g++;
+                continue;
+            }
             // The track's last entry takes the slot, and is looked at next.
             zvAgentNnMachine_FreeEntryOfWalk(track, entry);
             total--;
@@ -897,23 +937,51 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
     const int groups = groupSizes.getSize();
     if (groups == 1)
         return;
+    const zvUint8 wasLooselyConnected = zvUint8(island->m_looselyConnected);
     island->m_looselyConnected = packed[0];
 
     zvLocalArray<zvpSimulationIsland*> targets(groups);
     targets.pushBack(island);
     const bool markNew = island->m_islandAccessMark.isMarkedForWrite() && zvMultiThreadCheck::isGlobalActive() &&
                          island->m_islandAccessMark.getMarkCount() > 0;
+    // Refused the memory of the split, the islands made for it go and the island stays whole until a later
+    // check; nothing but the entities' islands has changed by then.
+    auto keepWhole = [&]()
+    {
+        ZV_WARN(0x5A17E004, "Out of memory splitting an island: it stays whole this step.");
+        for (int j = targets.getSize() - 1; j >= 1; j--)
+        {
+            zvpSimulationIsland* split = targets[j];
+            split->m_entities.clear();
+            ZV_ASSERT(0x5A17E005, islandsOut.back() == split, "The split islands are the last ones");
+            islandsOut.popBack();
+            if (split->m_islandAccessMark.getMarkCount() > 0)
+                split->m_islandAccessMark.unmarkForWrite();
+            delete split;
+        }
+        island->m_looselyConnected = wasLooselyConnected;
+        island->m_needsSplitCheck = 1;
+    };
     for (int j = 1; j < groups; j++)
     {
         zvpSimulationIsland* split = new zvpSimulationIsland(world);
+        if (split == ZV_NULL)
+        {
+            keepWhole();
+            return;
+        }
         split->m_growRequested = 1;
         split->m_looselyConnected = packed[j];
         split->m_inIntegrateJob = island->m_inIntegrateJob;
         appendToArray(islandsOut, split);
-        split->m_entities.reserve(groupSizes[j]);
         if (markNew)
             split->m_islandAccessMark.markForWrite();
         targets.pushBack(split);
+        if (split->m_entities.reserve(groupSizes[j]) != ZV_SUCCESS)
+        {
+            keepWhole();
+            return;
+        }
     }
 
     zvLocalArray<zvpEntity*> entities(numEntities);
@@ -931,6 +999,43 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
         std::atomic_ref<zvpSimulationIsland*>(entity->m_simulationIsland).store(target, std::memory_order_relaxed);
         entity->m_storageIndex = zvUint16(target->m_entities.getSize());
         target->m_entities.pushBack(entity);
+    }
+
+    // The biggest group stays: a few bodies split off have few agents to look at.
+    zvLocalArray<zvpEntity* const*> leaverGroups(groups - 1);
+    zvLocalArray<int> leaverSizes(groups - 1);
+    Leavers leavers = {ZV_NULL, ZV_NULL, 0, 0};
+    if (leaverGroups.getCapacity() >= groups - 1 && leaverSizes.getCapacity() >= groups - 1)
+    {
+        for (int j = 1; j < groups; j++)
+        {
+            leaverGroups.pushBackUnchecked(targets[j]->m_entities.begin());
+            leaverSizes.pushBackUnchecked(targets[j]->m_entities.getSize());
+            leavers.m_numEntities += targets[j]->m_entities.getSize();
+        }
+        leavers = {leaverGroups.begin(), leaverSizes.begin(), groups - 1, leavers.m_numEntities};
+    }
+    const Leavers* known = leaverGroups.getSize() == groups - 1 ? &leavers : ZV_NULL;
+    // The agents' new places are asked and their room taken before anything but the entities' islands has
+    // changed: refused, the split is undone and the island stays whole until a later check.
+    ForeignMoves narrowphaseMoves, midphaseMoves;
+    zvpAgentMoveRoom room;
+    markForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland, known, narrowphaseMoves, room);
+    markForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland, known, midphaseMoves, room);
+    if (!room.reserve())
+    {
+        island->m_entities.clear();
+        for (int i = 0; i < numEntities; i++)
+        {
+            zvpEntity* entity = entities[i];
+            std::atomic_ref<zvpSimulationIsland*>(entity->m_simulationIsland).store(island, std::memory_order_relaxed);
+            entity->m_storageIndex = zvUint16(i);
+            island->m_entities.pushBackUnchecked(entity);
+        }
+        if (oldEntitiesOut != ZV_NULL)
+            oldEntitiesOut->setSize(oldEntitiesOut->getSize() - numEntities);
+        keepWhole();
+        return;
     }
 
     for (int j = 1; j < groups; j++)
@@ -978,24 +1083,9 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
         movingIsland->m_actions.pushBack(action);
     }
 
-    // The biggest group stays: a few bodies split off have few agents to look at.
-    zvLocalArray<zvpEntity* const*> leaverGroups(groups - 1);
-    zvLocalArray<int> leaverSizes(groups - 1);
-    Leavers leavers = {ZV_NULL, ZV_NULL, 0, 0};
-    if (leaverGroups.getCapacity() >= groups - 1 && leaverSizes.getCapacity() >= groups - 1)
-    {
-        for (int j = 1; j < groups; j++)
-        {
-            leaverGroups.pushBackUnchecked(targets[j]->m_entities.begin());
-            leaverSizes.pushBackUnchecked(targets[j]->m_entities.getSize());
-            leavers.m_numEntities += targets[j]->m_entities.getSize();
-        }
-        leavers = {leaverGroups.begin(), leaverSizes.begin(), groups - 1, leavers.m_numEntities};
-    }
-    const Leavers* known = leaverGroups.getSize() == groups - 1 ? &leavers : ZV_NULL;
     world->beginConstraintModificationUnchecked(island);
-    moveForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland, known);
-    moveForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland, known);
+    moveForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland, narrowphaseMoves, room);
+    moveForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland, midphaseMoves, room);
     world->endConstraintModificationUnchecked(island);
     shrinkSectorArray(island->m_midphaseAgentTrack);
     shrinkSectorArray(island->m_narrowphaseAgentTrack);

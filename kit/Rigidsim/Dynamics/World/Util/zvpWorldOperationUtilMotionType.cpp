@@ -52,32 +52,29 @@ namespace
         return motion;
     }
 
-    /// Moves the body's agents out of the track: those with a fixed partner into
-    /// the temporary track, those with a movable partner (only when the body
-    /// becomes fixed) into the partner's island.
-    void moveAgentsOfBody(zvpEntity* body, zvpAgentNnTrack& track, zvpAgentNnTrack& temporary, bool becomesFixed)
+    /// Where each of the body's agents in the track goes: those with a fixed partner into the temporary
+    /// track, those with a movable partner (only when the body becomes fixed) into the partner's island.
+    auto agentTargetsOfBody(zvpEntity* body, zvpAgentNnTrack& track, zvpAgentNnTrack& temporary, bool becomesFixed)
     {
         zvpSimulationIsland* island = body->getSimulationIsland();
         ZV_ASSERT(0x0E6C6078, &track == &island->m_narrowphaseAgentTrack || &track == &island->m_midphaseAgentTrack,
                   "( &trackToScan == &entity->m_simulationIsland->m_narrowphaseAgentTrack) || ( &trackToScan == "
                   "&entity->m_simulationIsland->m_midphaseAgentTrack)");
         const zvpLinkedCollidable* own = body->getCollidable();
-        zvpMoveAgentEntries(track,
-                            [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
-                            {
-                                if (entry->m_collidable[0] != own && entry->m_collidable[1] != own)
-                                    return ZV_NULL;
-                                zvpEntity* partner = zvpGetRigidBodyFromCollidable(
-                                    entry->m_collidable[0] == own ? entry->m_collidable[1] : entry->m_collidable[0]);
-                                if (partner->isFixed())
-                                    return &temporary;
-                                zvpSimulationIsland* other = partner->getSimulationIsland();
-                                if (!becomesFixed || other == island)
-                                    return ZV_NULL;
-                                return track.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK
-                                           ? &other->m_midphaseAgentTrack
-                                           : &other->m_narrowphaseAgentTrack;
-                            });
+        return [island, own, &track, &temporary, becomesFixed](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
+        {
+            if (entry->m_collidable[0] != own && entry->m_collidable[1] != own)
+                return ZV_NULL;
+            zvpEntity* partner = zvpGetRigidBodyFromCollidable(entry->m_collidable[0] == own ? entry->m_collidable[1]
+                                                                                             : entry->m_collidable[0]);
+            if (partner->isFixed())
+                return &temporary;
+            zvpSimulationIsland* other = partner->getSimulationIsland();
+            if (!becomesFixed || other == island)
+                return ZV_NULL;
+            return track.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK ? &other->m_midphaseAgentTrack
+                                                                   : &other->m_narrowphaseAgentTrack;
+        };
     }
 
     /// The body's actions that move with it: to the fixed island, those whose
@@ -315,6 +312,23 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         return;
     }
 
+    // The room the body's agents take in their new tracks comes first: refused, nothing has changed.
+    zvpSimulationIsland* island = body->getSimulationIsland();
+    zvpAgentNnTrack narrowphase(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpAgentNnTrack midphase(ZV_AGENT3_MIDPHASE_TRACK);
+    const auto narrowphaseTargets =
+        agentTargetsOfBody(body, island->m_narrowphaseAgentTrack, narrowphase, becomesFixed);
+    const auto midphaseTargets = agentTargetsOfBody(body, island->m_midphaseAgentTrack, midphase, becomesFixed);
+    zvpAgentMoveRoom room;
+    zvpCountAgentMoves(island->m_narrowphaseAgentTrack, narrowphaseTargets, room);
+    zvpCountAgentMoves(island->m_midphaseAgentTrack, midphaseTargets, room);
+    if (!room.reserve())
+    {
+        ZV_WARN(0x5A17E002, "Out of memory moving a body's agents: its motion type stays as it was.");
+        body->removeReference();
+        return;
+    }
+
     zvpWorldOperationUtil::blockExecutingPendingOperations(world, true);
     world->allowCriticalOperations(false);
 
@@ -335,12 +349,9 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     zvArray<zvpAction*> actions;
     takeActions(world, body, becomesFixed, actions);
 
-    zvpSimulationIsland* island = body->getSimulationIsland();
-    zvpAgentNnTrack narrowphase(ZV_AGENT3_NARROWPHASE_TRACK);
-    zvpAgentNnTrack midphase(ZV_AGENT3_MIDPHASE_TRACK);
     world->beginConstraintModificationUnchecked(island);
-    moveAgentsOfBody(body, island->m_narrowphaseAgentTrack, narrowphase, becomesFixed);
-    moveAgentsOfBody(body, island->m_midphaseAgentTrack, midphase, becomesFixed);
+    zvpMoveAgentEntries(island->m_narrowphaseAgentTrack, narrowphaseTargets, room);
+    zvpMoveAgentEntries(island->m_midphaseAgentTrack, midphaseTargets, room);
     world->endConstraintModificationUnchecked(island);
     if (!island->isFixed() && island->m_entities.getSize() > 2)
         island->m_needsSplitCheck = 1;

@@ -287,3 +287,137 @@ TEST(zvpWorldAgentUtil, SplitMovesAgentsInTheOrderOfAWalkThatFillsEachGapWithThe
             EXPECT_TRUE(capture.lines().empty()) << capture.text();
         }
 }
+
+namespace
+{
+    /// Every agent lies in the track of its bodies' island, each once, and the world validates.
+    void expectAgentsInTheirIslands(zvpWorld* world, std::size_t numAgents, int refuse)
+    {
+        std::size_t found = 0;
+        std::vector<const zvpSimulationIsland*> islands(world->m_activeSimulationIslands.begin(),
+                                                        world->m_activeSimulationIslands.end());
+        islands.insert(islands.end(), world->m_inactiveSimulationIslands.begin(),
+                       world->m_inactiveSimulationIslands.end());
+        islands.push_back(world->m_fixedIsland);
+        for (const zvpSimulationIsland* island : islands)
+            for (const zvpAgentNnTrack* track : {&island->m_narrowphaseAgentTrack, &island->m_midphaseAgentTrack})
+                for (const AgentBodies& agent : entriesOf(*track))
+                {
+                    EXPECT_EQ(island, islandOf(agent)) << "request " << refuse;
+                    found++;
+                }
+        EXPECT_EQ(numAgents, found) << "request " << refuse;
+        zvTest::MessageCapture capture;
+        zvpWorldOperationUtil::validateWorld(world);
+        EXPECT_TRUE(capture.lines().empty()) << "request " << refuse << ": " << capture.text();
+    }
+} // namespace
+
+// Each heap request of a split refused in turn, over chains whose agents fill many sectors: the split
+// happens whole or leaves the island whole with a warning, never an agent in a track of another island or a
+// body's record pointing at a freed slot; a later split then makes the islands, and the bodies leave cleanly.
+TEST(zvpWorldAgentUtil, ASplitRefusedItsMemoryKeepsEveryAgentInItsIsland)
+{
+    const std::vector<int> sizes = {9, 3, 6, 1, 4};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int keptWhole = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+        std::mt19937 random(0x5B2);
+        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+        std::vector<zvpRigidBody*> bodies;
+        for (int size : sizes)
+            for (int i = 0; i < size; i++)
+            {
+                bodies.push_back(w.add());
+                if (i > 0)
+                    pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
+                if (random() % 3 != 0)
+                    pairs.emplace_back(ground, bodies.back());
+            }
+        std::shuffle(pairs.begin(), pairs.end(), random);
+        for (const auto& [a, b] : pairs)
+            ASSERT_NE(ZV_NULL, w.agent(a, b));
+        for (zvpRigidBody* body : bodies)
+            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
+                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
+        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
+        ASSERT_GT(bodies[0]->getSimulationIsland()->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
+
+        bodies[0]->getSimulationIsland()->m_needsSplitCheck = 1;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        bool warned;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            zvpWorldOperationUtil::splitSimulationIslands(world);
+            warned = capture.hasId(0x5A17E004);
+        }
+        expectAgentsInTheirIslands(world, pairs.size(), refuse);
+        if (refusing.m_count <= refuse)
+        {
+            EXPECT_EQ(int(sizes.size()), world->m_activeSimulationIslands.getSize());
+            break;
+        }
+        if (world->m_activeSimulationIslands.getSize() == 1)
+        {
+            EXPECT_TRUE(warned) << "request " << refuse;
+            keptWhole++;
+        }
+        zvpWorldOperationUtil::splitSimulationIslands(world);
+        EXPECT_EQ(int(sizes.size()), world->m_activeSimulationIslands.getSize()) << "request " << refuse;
+        expectAgentsInTheirIslands(world, pairs.size(), refuse);
+    }
+    EXPECT_GT(keptWhole, 0) << "no refusal reached the agents' room";
+}
+
+// A body's change to fixed and back while the heap refuses agent sectors, the body between two movable
+// partners and on the ground, whose agent must go to another track: the change is refused with a warning and
+// the motion type kept, with every agent where it was; once the heap gives, the change is made whole.
+TEST(zvpWorldAgentUtil, AMotionTypeChangeRefusedItsAgentsRoomKeepsEveryAgentInItsIsland)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool toFixed : {true, false})
+    {
+        SCOPED_TRACE(toFixed);
+        AgentWorld w;
+        w.world()->m_wantDeactivation = false;
+        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+        std::vector<zvpRigidBody*> chain;
+        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+        for (int i = 0; i < 7; i++)
+        {
+            chain.push_back(w.add());
+            if (i > 0)
+                pairs.emplace_back(chain[i - 1], chain[i]);
+            pairs.emplace_back(ground, chain[i]);
+        }
+        for (const auto& [a, b] : pairs)
+            ASSERT_NE(ZV_NULL, w.agent(a, b));
+        zvpRigidBody* body = chain[3];
+        const zvpMotion::MotionType dynamic = zvpMotion::MotionType(body->getMotionType());
+        if (!toFixed)
+            body->setMotionType(zvpMotion::MOTION_FIXED);
+        const int before = body->getMotionType();
+        const zvpMotion::MotionType wanted = toFixed ? zvpMotion::MOTION_FIXED : dynamic;
+        zvTest::RefuseOneSizeAllocator refusing(heap, int(sizeof(zvpAgentNnSector)));
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            body->setMotionType(wanted);
+            EXPECT_TRUE(capture.hasId(0x5A17E002)) << capture.text();
+        }
+        EXPECT_GT(refusing.m_refused, 0);
+        EXPECT_EQ(before, body->getMotionType());
+        expectAgentsInTheirIslands(w.world(), pairs.size(), 0);
+        body->setMotionType(wanted);
+        EXPECT_EQ(int(wanted), body->getMotionType());
+        expectAgentsInTheirIslands(w.world(), pairs.size(), 0);
+    }
+}

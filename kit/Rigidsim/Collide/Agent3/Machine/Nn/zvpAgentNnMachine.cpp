@@ -100,14 +100,20 @@ namespace
 
     /// A new slot at the end of the track; null, with the track unchanged, when the heap refuses a sector
     /// or the sector list's growth.
-    zvpAgentNnEntry* allocateSlot(zvpAgentNnTrack& track)
+    zvpAgentNnEntry* allocateSlot(zvpAgentNnTrack& track, zvpAgentNnSpareSectors* spares = ZV_NULL)
     {
         const int size = track.getEntrySize();
         if (track.m_bytesUsedInLastSector + size > SECTOR_SIZE)
         {
             zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-            zvpAgentNnSector* sector =
-                static_cast<zvpAgentNnSector*>(heap.allocateBlock(int(sizeof(zvpAgentNnSector))));
+            zvpAgentNnSector* sector = ZV_NULL;
+            if (spares != ZV_NULL && !spares->m_sectors.isEmpty())
+            {
+                sector = spares->m_sectors.back();
+                spares->m_sectors.popBack();
+            }
+            else
+                sector = static_cast<zvpAgentNnSector*>(heap.allocateBlock(int(sizeof(zvpAgentNnSector))));
             if (sector == ZV_NULL)
             {
                 return ZV_NULL;
@@ -1421,18 +1427,67 @@ void zvAgentNnMachine_DestroyTrack(zvpAgentNnTrack& track, zvpCollisionDispatche
         zvAgentNnMachine_DestroyAgentEntry(track, lastEntry(track), dispatcher, owner);
 }
 
+namespace
+{
+    zvpAgentNnEntry* allocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack,
+                                   zvpAgentNnSpareSectors* spares)
+    {
+        ZV_ASSERT(0xF45BA902, entryFromOtherTrack->m_nnTrackType == track.m_nnTrackType,
+                  "The entry's track type does not match the track's track type");
+        zvpAgentNnEntry* slot = allocateSlot(track, spares);
+        if (slot == ZV_NULL)
+        {
+            return ZV_NULL;
+        }
+        copyEntry(slot, entryFromOtherTrack, track.getEntrySize());
+        repoint(slot);
+        return slot;
+    }
+} // namespace
+
 zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack)
 {
-    ZV_ASSERT(0xF45BA902, entryFromOtherTrack->m_nnTrackType == track.m_nnTrackType,
-              "The entry's track type does not match the track's track type");
-    zvpAgentNnEntry* slot = allocateSlot(track);
-    if (slot == ZV_NULL)
+    return allocateEntry(track, entryFromOtherTrack, ZV_NULL);
+}
+
+zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack,
+                                                zvpAgentNnSpareSectors& spares)
+{
+    return allocateEntry(track, entryFromOtherTrack, &spares);
+}
+
+zvpAgentNnSpareSectors::~zvpAgentNnSpareSectors()
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (zvpAgentNnSector* sector : m_sectors)
+        heap.freeBlock(sector, int(sizeof(zvpAgentNnSector)));
+}
+
+bool zvAgentNnMachine_ReserveEntries(zvpAgentNnTrack& track, int count, zvpAgentNnSpareSectors& spares)
+{
+    if (count <= 0)
+        return true;
+    const int size = track.getEntrySize();
+    const int perSector = SECTOR_SIZE / size;
+    const int numSectors = track.m_sectors.getSize();
+    const int freeInLast = numSectors == 0 ? 0 : (SECTOR_SIZE - track.m_bytesUsedInLastSector) / size;
+    const int numNew = zvMax2(0, count - freeInLast + perSector - 1) / perSector;
+    if (numNew == 0)
+        return true;
+    if (track.m_sectors.getCapacity() < numSectors + numNew &&
+        track.m_sectors.reserve(numSectors + numNew) != ZV_SUCCESS)
+        return false;
+    if (spares.m_sectors.reserve(spares.m_sectors.getSize() + numNew) != ZV_SUCCESS)
+        return false;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int k = 0; k < numNew; k++)
     {
-        return ZV_NULL;
+        void* sector = heap.allocateBlock(int(sizeof(zvpAgentNnSector)));
+        if (sector == ZV_NULL)
+            return false;
+        spares.m_sectors.pushBackUnchecked(static_cast<zvpAgentNnSector*>(sector));
     }
-    copyEntry(slot, entryFromOtherTrack, track.getEntrySize());
-    repoint(slot);
-    return slot;
+    return true;
 }
 
 void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other)

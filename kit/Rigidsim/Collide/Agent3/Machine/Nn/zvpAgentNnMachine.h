@@ -93,6 +93,24 @@ int zvAgentNnMachine_FindEntryPosition(const zvpAgentNnTrack& track, const zvpAg
 /// A copy of an entry of another track in a new slot of this one; the caller frees the source. Null, with both
 /// tracks unchanged, when the heap refuses a sector.
 zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack);
+/// Sectors taken from the heap ahead of a series of moves into tracks, so that none of the moves can be
+/// refused. What the moves leave unused goes back to the heap with the record.
+struct zvpAgentNnSpareSectors
+{
+    zvpAgentNnSpareSectors() = default;
+    zvpAgentNnSpareSectors(const zvpAgentNnSpareSectors&) = delete;
+    zvpAgentNnSpareSectors& operator=(const zvpAgentNnSpareSectors&) = delete;
+    ~zvpAgentNnSpareSectors();
+    zvArray<zvpAgentNnSector*> m_sectors;
+};
+/// Room for count more entries at the end of the track: the new sectors they need, added to spares, and the
+/// growth of the track's sector list. The track's entries stay as they are. False when the heap refuses;
+/// what was taken stays in spares.
+bool zvAgentNnMachine_ReserveEntries(zvpAgentNnTrack& track, int count, zvpAgentNnSpareSectors& spares);
+/// zvAgentNnMachine_AllocateEntry that takes a new sector from spares before asking the heap: never null
+/// for entries that zvAgentNnMachine_ReserveEntries made room for.
+zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack,
+                                                zvpAgentNnSpareSectors& spares);
 /// Moves every entry at a position p of the track (counting entries from its start) whose targets[p] is not
 /// null to the end of that other track of the same type, and leaves every track and the collidables' records
 /// as a walk from the track's start would that moves each such entry and lets the track's last entry take its
