@@ -181,28 +181,6 @@ void zvaiPathPointBuffer::setStorage(zvArray<zvaiPath::PathPoint>* array, zvaiPa
     m_length = zvSimdReal(0.0f);
 }
 
-void zvaiPathPointBuffer::addPoint(const zvVector4f& position, const zvVector4f& normal, int sectionId,
-                                   zvUint32 userEdgeData, zvUint8 flags)
-{
-    zvaiPath::PathPoint point;
-    point.m_position = position;
-    point.m_normal = normal;
-    point.m_sectionId = sectionId;
-    point.m_userEdgeData = userEdgeData;
-    point.m_flags = flags;
-    if (m_array)
-        m_array->pushBack(point);
-    if (m_storage && m_numStored < m_capacity)
-    {
-        *m_storage++ = point;
-        ++m_numStored;
-    }
-    if (m_numAdded > 0)
-        m_length = m_length + zvSimdReal(distance3(position, m_lastPosition));
-    ++m_numAdded;
-    m_lastPosition = position;
-}
-
 void zvaiPathPointBuffer::addInvalidPoint()
 {
     if (m_storage && m_numStored < m_capacity)

@@ -7,15 +7,46 @@
 
 #include <Ai/Pathfinding/Character/zvaiPath.h>
 
+#include <cmath>
+
 struct zvaiPathPointBuffer
 {
     zvaiPathPointBuffer() = default;
 
     void setStorage(zvArray<zvaiPath::PathPoint>* array, zvaiPath::PathPoint* storage, int capacity);
-    void addPoint(const zvVector4f& position, const zvVector4f& normal, int sectionId, zvUint32 userEdgeData,
-                  zvUint8 flags);
+    // Inline: the writers add a point per crossed edge, and a call apiece cost as much as the point.
+    ZV_FORCE_INLINE void addPoint(const zvVector4f& position, const zvVector4f& normal, int sectionId,
+                                  zvUint32 userEdgeData, zvUint8 flags)
+    {
+        zvaiPath::PathPoint point;
+        point.m_position = position;
+        point.m_normal = normal;
+        point.m_sectionId = sectionId;
+        point.m_userEdgeData = userEdgeData;
+        point.m_flags = flags;
+        if (m_array)
+            m_array->pushBack(point);
+        if (m_storage && m_numStored < m_capacity)
+        {
+            *m_storage++ = point;
+            ++m_numStored;
+        }
+        if (m_numAdded > 0)
+            m_length = m_length + zvSimdReal(distance3(position, m_lastPosition));
+        ++m_numAdded;
+        m_lastPosition = position;
+    }
     /// A terminating point into the fixed storage only, when room is left.
     void addInvalidPoint();
+
+    static ZV_FORCE_INLINE zvReal distance3(const zvVector4f& a, const zvVector4f& b)
+    {
+        const zvReal dx = a.getComponent<0>() - b.getComponent<0>();
+        const zvReal dy = a.getComponent<1>() - b.getComponent<1>();
+        const zvReal dz = a.getComponent<2>() - b.getComponent<2>();
+        const zvReal sq = dx * dx + dy * dy + dz * dz;
+        return sq > 0.0f ? std::sqrt(sq) : 0.0f;
+    }
 
     zvArray<zvaiPath::PathPoint>* m_array = nullptr;
     zvaiPath::PathPoint* m_storage = nullptr;
