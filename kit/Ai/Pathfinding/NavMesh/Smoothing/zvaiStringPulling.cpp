@@ -1070,20 +1070,34 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
     }
     const int pathLength = edgeKeys.getSize();
     zvaiPackedKey faceKey = startFaceKey;
+    // A corridor's keys share a section but at its links: the section, its instance and its edge count are looked
+    // up where the section changes, and an opposite in the same section is loaded with it.
+    int section = -1;
+    zvUint32 numEdges = 0;
     for (int i = 0; i < pathLength; ++i)
     {
         const zvaiPackedKey key = edgeKeys[i];
-        if (!loaded(key) ||
-            zvaiGetIndexFromPacked(key) >= zvUint32(accessor->m_instanceInfos[key >> 22].m_instancePtr->getNumEdges()))
+        if (int(key >> 22) != section || key == ZVAI_INVALID_PACKED_KEY)
+        {
+            if (!loaded(key))
+            {
+                ZV_ASSERT(0x5A1C0E31, false, "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
+                return false;
+            }
+            section = int(key >> 22);
+            accessor->setSection(section);
+            numEdges = zvUint32(accessor->getInstance()->getNumEdges());
+        }
+        if (zvaiGetIndexFromPacked(key) >= numEdges)
         {
             ZV_ASSERT(0x5A1C0E31, false, "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
             return false;
         }
         ZV_ASSERT(0x5A1C0E32, (key >> 22) == (faceKey >> 22),
                   "zvaiGetRuntimeIdFromPacked(incomingEdgeKey) == zvaiGetRuntimeIdFromPacked(faceKey)");
-        const int section = int(key >> 22);
-        const zvaiNavMesh::Edge& edge = accessor->getEdgeByKey(key);
-        if (!loaded(zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section)))
+        const zvaiNavMesh::Edge& edge = accessor->getInstance()->getEdge(int(zvaiGetIndexFromPacked(key)));
+        const zvaiPackedKey opposite = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
+        if ((int(opposite >> 22) != section || opposite == ZVAI_INVALID_PACKED_KEY) && !loaded(opposite))
         {
             ZV_ASSERT(0x5A1C0E33, false, "key != ZVAI_INVALID_PACKED_KEY");
             return false;

@@ -587,17 +587,26 @@ TEST_F(Corridors, ABadCorridorKeyWritesNothing)
         EXPECT_TRUE(points.isEmpty());
         EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS"));
     }
-    // The straight line reads the corridor as it goes, and still writes nothing for it.
-    for (bool projected : {false, true})
+    // The straight line reads the corridor as it goes, and still writes nothing for it: a key of a section not
+    // loaded, one past the section's edges, the invalid key, each after a key it has read.
+    const zvArray<zvaiPackedKey> good = corridor(0, 2);
+    const int numEdges = sections()[0].m_instancePtr->getNumEdges();
+    for (zvaiPackedKey bad : {zvaiGetPackedKey(5, 1), zvaiGetPackedKey(0, numEdges), ZVAI_INVALID_PACKED_KEY})
     {
-        zvArray<zvaiPath::PathPoint> points;
-        zvaiPath::PathPoint block[4];
-        zvTest::MessageCapture capture;
-        EXPECT_FALSE(Smooth::addStraightPath(sections(), edges, face0(0), centre(0), centre(2), projected, false, upZ(),
-                                             0.0f, &points, block, 4));
-        EXPECT_TRUE(points.isEmpty());
-        EXPECT_EQ(block[0].m_sectionId, -1);
-        EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS"));
+        edges = good;
+        edges[1] = bad;
+        for (bool projected : {false, true})
+        {
+            zvArray<zvaiPath::PathPoint> points;
+            zvaiPath::PathPoint block[4];
+            zvTest::MessageCapture capture;
+            EXPECT_FALSE(Smooth::addStraightPath(sections(), edges, face0(0), centre(0), centre(2), projected, false,
+                                                 upZ(), 0.0f, &points, block, 4))
+                << bad;
+            EXPECT_TRUE(points.isEmpty()) << bad;
+            EXPECT_EQ(block[0].m_sectionId, -1) << bad;
+            EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS")) << bad;
+        }
     }
 }
 
