@@ -1139,6 +1139,7 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
         // Four edges' crossings at a time; the last group repeats its last edge in the lanes it lacks.
         const zvaiNavMeshInstance* judged = ZV_NULL;
         bool identity = false;
+        int readSection = -1;
         for (int first = 0; first < pathLength; first += 4)
         {
             const int count = zvMin2(4, pathLength - first);
@@ -1148,13 +1149,20 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
             {
                 if (j < count)
                 {
-                    edges[j] = &accessor->getEdgeByKey(edgeKeys[first + j]);
-                    const zvaiNavMeshInstance& instance = *accessor->getInstance();
-                    if (&instance != judged)
+                    // The keys were checked above; the section is looked up where it changes.
+                    const zvaiPackedKey key = edgeKeys[first + j];
+                    if (int(key >> 22) != readSection)
                     {
-                        judged = &instance;
-                        identity = zvaiNavMeshUtils::isAtIdentity(instance);
+                        readSection = int(key >> 22);
+                        accessor->setSection(readSection);
+                        if (accessor->getInstance() != judged)
+                        {
+                            judged = accessor->getInstance();
+                            identity = zvaiNavMeshUtils::isAtIdentity(*judged);
+                        }
                     }
+                    const zvaiNavMeshInstance& instance = *judged;
+                    edges[j] = &instance.getEdge(int(zvaiGetIndexFromPacked(key)));
                     if (identity)
                     {
                         // At the identity the transform of a finite point only turns -0 into +0, as adding +0 does.
