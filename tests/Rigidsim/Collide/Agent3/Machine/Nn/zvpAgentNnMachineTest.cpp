@@ -1315,3 +1315,36 @@ TEST(zvpLinkedCollidable, EntriesSortByPartnerIdForFixedBodies)
     expectSound(track);
     zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
 }
+
+#include <Rigidsim/Dynamics/World/Util/zvpAgentTrackMove.h>
+
+// A walk that moves an entry into a track whose last sector is full, refused the new sector: the pair
+// keeps an agent that names it (in either track), and the other pair's agent is untouched.
+TEST(zvAgentNnMachine, AWalkRefusedATargetSectorKeepsTheMovingAgent)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    const int perSector = zvpAgentNnSector::SECTOR_SIZE / track.getEntrySize();
+    for (int i = 0; i < perSector; ++i)
+        island.create(other, island.body(zvReal(2 * i)), island.body(zvReal(2 * i + 1)));
+    zvpLinkedCollidable &a = island.body(50), &b = island.body(51), &c = island.body(52), &d = island.body(53);
+    zvpAgentNnEntry* moving = island.create(track, a, b);
+    island.create(track, c, d);
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), int(sizeof(zvpAgentNnSector)));
+    {
+        zvTest::ScopedHeap scope(refusing);
+        zvpMoveAgentEntries(track, [&](const zvpAgentNnEntry* e) { return e == moving ? &other : ZV_NULL; });
+    }
+    EXPECT_GE(refusing.m_refused, 1);
+    const zvpAgentNnEntry* ab = zvAgentNnMachine_FindAgent(&a, &b);
+    ASSERT_NE(ZV_NULL, ab);
+    EXPECT_TRUE((ab->m_collidable[0] == &a && ab->m_collidable[1] == &b) ||
+                (ab->m_collidable[0] == &b && ab->m_collidable[1] == &a))
+        << "the pair's records name another pair's agent";
+    EXPECT_EQ(perSector + 2, int(entriesOf(track).size() + entriesOf(other).size())) << "an agent was lost";
+    expectSound(track);
+    expectSound(other);
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+    zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
+    EXPECT_EQ(g_log.creates, g_log.destroys) << "an agent was never destroyed";
+}
