@@ -2042,3 +2042,34 @@ TEST(zvBinaryPackfile, AClassNameTheLoadRewritesIsRefused)
     EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, ZV_NULL, &err), ZV_FAILURE);
     EXPECT_STREQ(err, "Packfile class name lies in a section the load writes");
 }
+
+// Each object the finish table places, a run of one class's objects among them, is marked finished over all
+// of its bytes: a string whose text starts inside any of them is refused.
+TEST(zvBinaryPackfile, AStringInsideAnyFinishedObjectIsRefused)
+{
+    AllFile f;
+    const zvPackfileSectionHeader& s = f.data(f.bytes.begin());
+    std::vector<int> starts;
+    for (int pos = s.m_virtualFixupsOffset; pos < s.m_exportsOffset; pos += 12)
+    {
+        const zvInt32 src = at<zvInt32>(f.bytes, s.m_absoluteDataStart + pos);
+        if (src != -1)
+        {
+            starts.push_back(src);
+        }
+    }
+    ASSERT_GE(starts.size(), 4u);
+    zvTest::MessageCapture cap;
+    for (size_t k = 0; k < starts.size(); ++k)
+    {
+        for (int into : {0, 4})
+        {
+            Image img(f.bytes);
+            put<zvInt32>(img.m_data, f.fixupOf(img.m_data, offsetof(All, m_cstr), false) + 4, starts[k] + into);
+            const char* err = ZV_NULL;
+            EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err), ZV_FAILURE)
+                << "object " << k << " +" << into;
+            EXPECT_STREQ(err, "Packfile string or array runs into a finished object") << "object " << k << " +" << into;
+        }
+    }
+}

@@ -1708,9 +1708,11 @@ namespace
             // its end is past its start unless the class has no size.
             const zvInt64 overlap = objectSize > 0 ? 0 : 1 - objectSize;
             zvInt64 end = prevEnd;
-            // The held words: -1 while none is held.
-            zvInt64 finishedWord = -1;
-            zvUint64 finishedBits = 0;
+            // The finished words of the objects so far that touch or overlap, as one range set when a gap
+            // opens: neighbours mostly follow without one, and one wide write replaces a word's work each.
+            zvInt64 rangeBegin = 0;
+            zvInt64 rangeEnd = 0;
+            // The held start block: -1 while none is held.
             zvInt64 startWord = -1;
             zvUint64 startBits = 0;
             for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
@@ -1733,31 +1735,15 @@ namespace
                 end = objectEnd;
                 const zvInt64 firstWord = zvInt64(src) >> 3;
                 const zvInt64 endWord = (objectEnd + 7) >> 3;
-                const zvInt64 word = firstWord >> 6;
-                if (word != finishedWord)
-                {
-                    if (finishedWord >= 0)
-                    {
-                        finished[finishedWord] |= finishedBits;
-                    }
-                    finishedWord = word;
-                    finishedBits = 0;
-                }
                 if (endWord > firstWord)
                 {
-                    const zvInt64 lastWord = (endWord - 1) >> 6;
-                    if (lastWord == finishedWord)
+                    if (firstWord > rangeEnd)
                     {
-                        finishedBits |= (~zvUint64(0) >> (64 - (endWord - firstWord))) << (firstWord & 63);
+                        setRangeBits(finished, rangeBegin, rangeEnd);
+                        rangeBegin = firstWord;
                     }
-                    else
-                    {
-                        // Past the held word: the words in between are written, the last one held.
-                        finished[finishedWord] |= finishedBits | (~zvUint64(0) << (firstWord & 63));
-                        setRangeBits(finished, (finishedWord + 1) * 64, lastWord * 64);
-                        finishedWord = lastWord;
-                        finishedBits = ~zvUint64(0) >> (63 - ((endWord - 1) & 63));
-                    }
+                    // Objects come in place order, so a later one never ends before the range does.
+                    rangeEnd = std::max(rangeEnd, endWord);
                 }
                 if (startBlock(src) != startWord)
                 {
@@ -1774,10 +1760,7 @@ namespace
                 }
                 startBits |= startBit(src);
             }
-            if (finishedWord >= 0)
-            {
-                finished[finishedWord] |= finishedBits;
-            }
+            setRangeBits(finished, rangeBegin, rangeEnd);
             if (startWord >= 0)
             {
                 blocks[startWord].m_bits |= startBits;
