@@ -75,6 +75,35 @@ namespace
         {
             return zvpWorldAgentUtil::addAgent(a->getCollidableRw(), b->getCollidableRw(), m_input);
         }
+        /// Chains of the given sizes, each link and about two in three bodies touching a fixed ground with an
+        /// agent (made in a shuffled order), merged into one island whose track spans several sectors.
+        void makeChains(const std::vector<int>& sizes, unsigned seed, std::vector<zvpRigidBody*>& bodies,
+                        int& numAgents)
+        {
+            world()->m_wantDeactivation = false;
+            world()->m_minDesiredIslandSize = 0;
+            zvpRigidBody* ground = add(zvpMotion::MOTION_FIXED);
+            std::mt19937 random(seed);
+            std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+            for (int size : sizes)
+                for (int i = 0; i < size; i++)
+                {
+                    bodies.push_back(add());
+                    if (i > 0)
+                        pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
+                    if (random() % 3 != 0)
+                        pairs.emplace_back(ground, bodies.back());
+                }
+            std::shuffle(pairs.begin(), pairs.end(), random);
+            for (const auto& [a, b] : pairs)
+                ASSERT_NE(ZV_NULL, agent(a, b));
+            for (zvpRigidBody* body : bodies)
+                if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
+                    zvpWorldOperationUtil::mergeIslandsOfEntities(world(), bodies[0], body);
+            numAgents = int(pairs.size());
+            ASSERT_EQ(1, world()->m_activeSimulationIslands.getSize());
+            ASSERT_GT(bodies[0]->getSimulationIsland()->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
+        }
 
         Factory m_factory;
         zvpCollisionDispatcher* m_dispatcher;
@@ -229,30 +258,10 @@ TEST(zvpWorldAgentUtil, SplitMovesAgentsInTheOrderOfAWalkThatFillsEachGapWithThe
             SCOPED_TRACE(sizes.size());
             AgentWorld w;
             zvpWorld* world = w.world();
-            world->m_wantDeactivation = false;
-            world->m_minDesiredIslandSize = 0;
-            zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
-            std::mt19937 random(0x5B1);
-            std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
             std::vector<zvpRigidBody*> bodies;
-            for (int size : sizes)
-                for (int i = 0; i < size; i++)
-                {
-                    bodies.push_back(w.add());
-                    if (i > 0)
-                        pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
-                    if (random() % 3 != 0)
-                        pairs.emplace_back(ground, bodies.back());
-                }
-            std::shuffle(pairs.begin(), pairs.end(), random);
-            for (const auto& [a, b] : pairs)
-                ASSERT_NE(ZV_NULL, w.agent(a, b));
-            for (zvpRigidBody* body : bodies)
-                if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
-                    zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
+            int numAgents = 0;
+            ASSERT_NO_FATAL_FAILURE(w.makeChains(sizes, 0x5B1, bodies, numAgents));
             zvpSimulationIsland* island = bodies[0]->getSimulationIsland();
-            ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
-            ASSERT_GT(island->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
             std::vector<AgentBodies> staying = entriesOf(island->m_narrowphaseAgentTrack);
 
             island->m_needsSplitCheck = 1;
@@ -325,29 +334,9 @@ TEST(zvpWorldAgentUtil, ASplitRefusedItsMemoryKeepsEveryAgentInItsIsland)
     {
         AgentWorld w;
         zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
-        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
-        std::mt19937 random(0x5B2);
-        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
         std::vector<zvpRigidBody*> bodies;
-        for (int size : sizes)
-            for (int i = 0; i < size; i++)
-            {
-                bodies.push_back(w.add());
-                if (i > 0)
-                    pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
-                if (random() % 3 != 0)
-                    pairs.emplace_back(ground, bodies.back());
-            }
-        std::shuffle(pairs.begin(), pairs.end(), random);
-        for (const auto& [a, b] : pairs)
-            ASSERT_NE(ZV_NULL, w.agent(a, b));
-        for (zvpRigidBody* body : bodies)
-            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
-                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
-        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
-        ASSERT_GT(bodies[0]->getSimulationIsland()->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
+        int numAgents = 0;
+        ASSERT_NO_FATAL_FAILURE(w.makeChains(sizes, 0x5B2, bodies, numAgents));
 
         bodies[0]->getSimulationIsland()->m_needsSplitCheck = 1;
         zvTest::RefuseOneAllocator refusing(heap);
@@ -359,7 +348,7 @@ TEST(zvpWorldAgentUtil, ASplitRefusedItsMemoryKeepsEveryAgentInItsIsland)
             zvpWorldOperationUtil::splitSimulationIslands(world);
             warned = capture.hasId(0x5A17E004);
         }
-        expectAgentsInTheirIslands(world, pairs.size(), refuse);
+        expectAgentsInTheirIslands(world, numAgents, refuse);
         if (refusing.m_count <= refuse)
         {
             EXPECT_EQ(int(sizes.size()), world->m_activeSimulationIslands.getSize());
@@ -372,7 +361,7 @@ TEST(zvpWorldAgentUtil, ASplitRefusedItsMemoryKeepsEveryAgentInItsIsland)
         }
         zvpWorldOperationUtil::splitSimulationIslands(world);
         EXPECT_EQ(int(sizes.size()), world->m_activeSimulationIslands.getSize()) << "request " << refuse;
-        expectAgentsInTheirIslands(world, pairs.size(), refuse);
+        expectAgentsInTheirIslands(world, numAgents, refuse);
     }
     EXPECT_GT(keptWhole, 0) << "no refusal reached the agents' room";
 }
