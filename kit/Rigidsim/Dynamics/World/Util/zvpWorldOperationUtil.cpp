@@ -946,6 +946,7 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
                          island->m_islandAccessMark.getMarkCount() > 0;
     // Refused the memory of the split, the islands made for it go and the island stays whole until a later
     // check; nothing but the entities' islands has changed by then.
+    const int numListed = islandsOut.getSize();
     auto keepWhole = [&]()
     {
         ZV_WARN(0x5A17E004, "Out of memory splitting an island: it stays whole this step.");
@@ -953,8 +954,11 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
         {
             zvpSimulationIsland* split = targets[j];
             split->m_entities.clear();
-            ZV_ASSERT(0x5A17E005, islandsOut.back() == split, "The split islands are the last ones");
-            islandsOut.popBack();
+            // Only the islands this split listed go from the list.
+            const bool listed = islandsOut.getSize() > numListed && islandsOut.back() == split;
+            ZV_ASSERT(0x5A17E005, listed, "The split islands are the last ones");
+            if (listed)
+                islandsOut.popBack();
             if (split->m_islandAccessMark.getMarkCount() > 0)
                 split->m_islandAccessMark.unmarkForWrite();
             delete split;
@@ -962,6 +966,12 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
         island->m_looselyConnected = wasLooselyConnected;
         island->m_needsSplitCheck = 1;
     };
+    // The list's room is taken first, so that every island made is listed.
+    if (islandsOut.reserve(numListed + groups - 1) != ZV_SUCCESS)
+    {
+        keepWhole();
+        return;
+    }
     for (int j = 1; j < groups; j++)
     {
         zvpSimulationIsland* split = new zvpSimulationIsland(world);

@@ -410,3 +410,129 @@ TEST(zvpWorldAgentUtil, AMotionTypeChangeRefusedItsAgentsRoomKeepsEveryAgentInIt
         expectAgentsInTheirIslands(w.world(), pairs.size(), 0);
     }
 }
+
+// The split of an island whose list of islands is full: growing that list is a heap request too, and a
+// refused one must not leave a split island outside every list with bodies and agents in it.
+TEST(zvpWorldAgentUtil, ASplitRefusedRoomInTheIslandListKeepsEveryBodyInAListedIsland)
+{
+    const std::vector<int> sizes = {9, 3, 6, 1, 4};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+        std::vector<zvpRigidBody*> bodies;
+        for (int size : sizes)
+            for (int i = 0; i < size; i++)
+            {
+                bodies.push_back(w.add());
+                if (i > 0)
+                    pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
+                pairs.emplace_back(ground, bodies.back());
+            }
+        for (const auto& [a, b] : pairs)
+            ASSERT_NE(ZV_NULL, w.agent(a, b));
+        for (zvpRigidBody* body : bodies)
+            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
+                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
+        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
+        world->m_activeSimulationIslands.optimizeCapacity(0, true);
+        ASSERT_EQ(1, world->m_activeSimulationIslands.getCapacity());
+
+        bodies[0]->getSimulationIsland()->m_needsSplitCheck = 1;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            zvpWorldOperationUtil::splitSimulationIslands(world);
+        }
+        bool allListed = true;
+        for (zvpRigidBody* body : bodies)
+        {
+            const zvpSimulationIsland* island = body->getSimulationIsland();
+            const auto& active = world->m_activeSimulationIslands;
+            const bool listed = std::find(active.begin(), active.end(), island) != active.end();
+            EXPECT_TRUE(listed) << "request " << refuse;
+            allListed &= listed;
+        }
+        if (!allListed)
+            break; // the world cannot be taken down with an island it does not know
+        expectAgentsInTheirIslands(world, pairs.size(), refuse);
+        if (refusing.m_count <= refuse)
+            break;
+    }
+}
+
+
+namespace
+{
+    /// Refuses the request counted m_refuse from 0 and, after it, every agent sector.
+    class RefuseOneThenSectors : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            const int k = m_count++;
+            if (k == m_refuse || (k > m_refuse && size == int(sizeof(zvpAgentNnSector))))
+                return ZV_NULL;
+            return m_next.allocateBlock(size);
+        }
+        int m_count = 0;
+        int m_refuse = -1;
+    };
+} // namespace
+
+// The same split refused its island list's growth and then its agents' room: undone, it must take away
+// the islands it made and no other, and leave every body in a listed island.
+TEST(zvpWorldAgentUtil, AnUndoneSplitTakesAwayOnlyTheIslandsItListed)
+{
+    const std::vector<int> sizes = {9, 3, 6, 1, 4};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+        std::vector<zvpRigidBody*> bodies;
+        for (int size : sizes)
+            for (int i = 0; i < size; i++)
+            {
+                bodies.push_back(w.add());
+                if (i > 0)
+                    ASSERT_NE(ZV_NULL, w.agent(bodies[bodies.size() - 2], bodies.back()));
+                ASSERT_NE(ZV_NULL, w.agent(ground, bodies.back()));
+            }
+        for (zvpRigidBody* body : bodies)
+            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
+                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
+        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
+        world->m_activeSimulationIslands.optimizeCapacity(0, true);
+
+        bodies[0]->getSimulationIsland()->m_needsSplitCheck = 1;
+        RefuseOneThenSectors refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            zvpWorldOperationUtil::splitSimulationIslands(world);
+            EXPECT_FALSE(capture.hasId(0x5A17E005)) << "request " << refuse << ": " << capture.text();
+        }
+        bool allListed = true;
+        for (zvpRigidBody* body : bodies)
+        {
+            const auto& active = world->m_activeSimulationIslands;
+            allListed &= std::find(active.begin(), active.end(), body->getSimulationIsland()) != active.end();
+        }
+        EXPECT_TRUE(allListed) << "request " << refuse;
+        if (!allListed || refusing.m_count <= refuse)
+            break; // a world with a body in no listed island cannot be taken down
+    }
+}
