@@ -45,6 +45,15 @@ public:
         return true;
     }
 
+    /// The entries counted so far going to target.
+    int countOf(const zvpAgentNnTrack* target) const
+    {
+        if (m_counts.isEmpty())
+            return 0;
+        const Count& c = m_counts[find(target)];
+        return c.m_track == target ? c.m_count : 0;
+    }
+
     /// Moves the entry into target, in room that reserve took.
     zvpAgentNnEntry* move(zvpAgentNnTrack& target, zvpAgentNnEntry* entry)
     {

@@ -539,6 +539,15 @@ bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* i
                         islandA->m_storageIndex <= islandB->m_storageIndex);
     zvpSimulationIsland* survivor = keepA ? islandA : islandB;
     zvpSimulationIsland* removed = keepA ? islandB : islandA;
+    // The survivor's tracks take the removed island's sectors: refused that room, both islands stay.
+    if (!zvAgentNnMachine_ReserveSectors(survivor->m_midphaseAgentTrack,
+                                         removed->m_midphaseAgentTrack.m_sectors.getSize()) ||
+        !zvAgentNnMachine_ReserveSectors(survivor->m_narrowphaseAgentTrack,
+                                         removed->m_narrowphaseAgentTrack.m_sectors.getSize()))
+    {
+        ZV_WARN(0x5A17E006, "Out of memory merging two islands: both stay as they are.");
+        return false;
+    }
 
     zvpEntityWorldAccess::lockCriticalOperations(world);
 
@@ -563,8 +572,10 @@ bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* i
     if (removed->m_looselyConnected)
         survivor->m_looselyConnected = 1;
 
-    zvAgentNnMachine_AppendTrack(survivor->m_midphaseAgentTrack, removed->m_midphaseAgentTrack);
-    zvAgentNnMachine_AppendTrack(survivor->m_narrowphaseAgentTrack, removed->m_narrowphaseAgentTrack);
+    const bool appended =
+        zvAgentNnMachine_AppendTrack(survivor->m_midphaseAgentTrack, removed->m_midphaseAgentTrack) &&
+        zvAgentNnMachine_AppendTrack(survivor->m_narrowphaseAgentTrack, removed->m_narrowphaseAgentTrack);
+    ZV_ASSERT(0x5A17E007, appended, "The merged tracks' room was taken before the merge");
 
     reserveFor(survivor->m_entities, survivor->m_entities.getSize() + removed->m_entities.getSize());
     for (zvpEntity* entity : removed->m_entities)

@@ -322,7 +322,17 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     zvpAgentMoveRoom room;
     zvpCountAgentMoves(island->m_narrowphaseAgentTrack, narrowphaseTargets, room);
     zvpCountAgentMoves(island->m_midphaseAgentTrack, midphaseTargets, room);
-    if (!room.reserve())
+    // Made fixed, the body's agents with fixed partners go from the temporary tracks to the fixed island's,
+    // whose sector lists take the temporary tracks' sectors.
+    auto sectorsFor = [&room](const zvpAgentNnTrack& temporary)
+    {
+        const int perSector = zvpAgentNnSector::SECTOR_SIZE / temporary.getEntrySize();
+        return (room.countOf(&temporary) + perSector - 1) / perSector;
+    };
+    if (!room.reserve() ||
+        (becomesFixed &&
+         (!zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_narrowphaseAgentTrack, sectorsFor(narrowphase)) ||
+          !zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_midphaseAgentTrack, sectorsFor(midphase)))))
     {
         ZV_WARN(0x5A17E002, "Out of memory moving a body's agents: its motion type stays as it was.");
         body->removeReference();
@@ -380,8 +390,17 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         }
     }
     zvpSimulationIsland* newIsland = body->getSimulationIsland();
-    zvAgentNnMachine_AppendTrack(newIsland->m_narrowphaseAgentTrack, narrowphase);
-    zvAgentNnMachine_AppendTrack(newIsland->m_midphaseAgentTrack, midphase);
+    ZV_ASSERT(0x5A17E008, !becomesFixed || newIsland == world->m_fixedIsland, "A fixed body in a moving island");
+    for (zvpAgentNnTrack* temporary : {&narrowphase, &midphase})
+    {
+        zvpAgentNnTrack& target =
+            temporary == &narrowphase ? newIsland->m_narrowphaseAgentTrack : newIsland->m_midphaseAgentTrack;
+        // A dynamic body's island is known only now: refused its sector list's growth, the entries go one by
+        // one into room taken for them.
+        if (!zvAgentNnMachine_AppendTrack(target, *temporary) &&
+            !zvpMoveAgentEntries(*temporary, [&target](const zvpAgentNnEntry*) { return &target; }))
+            ZV_WARN(0x5A17E009, "Out of memory moving a body's agents to its new island: they stay out of its track.");
+    }
 
     if (becomesFixed)
     {

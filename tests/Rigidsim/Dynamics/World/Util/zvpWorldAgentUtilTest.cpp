@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Dynamics/World/ContactMgr/zvpNullContactMgr.h>
+#include <Rigidsim/Dynamics/Motion/Rigid/zvpMaxSizeMotion.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -534,5 +535,92 @@ TEST(zvpWorldAgentUtil, AnUndoneSplitTakesAwayOnlyTheIslandsItListed)
         EXPECT_TRUE(allListed) << "request " << refuse;
         if (!allListed || refusing.m_count <= refuse)
             break; // a world with a body in no listed island cannot be taken down
+    }
+}
+
+namespace
+{
+    /// RefuseOneAllocator that passes the saved dynamic motion's block through uncounted (its refusal is
+    /// another fault).
+    class RefuseOneButSavedMotion : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            if (size == int(sizeof(zvpMaxSizeMotion)))
+                return m_next.allocateBlock(size);
+            return m_count++ == m_refuse ? ZV_NULL : m_next.allocateBlock(size);
+        }
+        int m_count = 0;
+        int m_refuse = -1;
+    };
+} // namespace
+
+// A body on many fixed bodies made fixed: its agents with them go to the fixed island's track through a
+// temporary one of several sectors. With each heap request refused in turn, every agent ends in the track
+// of its island, each once, whether the change is made or refused.
+TEST(zvpWorldAgentUtil, ABodyOnManyFixedBodiesMadeFixedUnderAnyRefusalKeepsEveryAgent)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 400; ++refuse)
+    {
+        AgentWorld w;
+        w.world()->m_wantDeactivation = false;
+        zvpRigidBody* body = w.add();
+        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+        for (int i = 0; i < 40; i++)
+        {
+            zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+            pairs.emplace_back(ground, body);
+        }
+        for (const auto& [a, b] : pairs)
+            ASSERT_NE(ZV_NULL, w.agent(a, b));
+        RefuseOneButSavedMotion refusing(heap);
+        refusing.m_refuse = refuse;
+        std::string text;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            body->setMotionType(zvpMotion::MOTION_FIXED);
+            text = capture.text();
+        }
+        SCOPED_TRACE(text);
+        expectAgentsInTheirIslands(w.world(), pairs.size(), refuse);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
+// Two islands, each of bodies on fixed ground, merged with each heap request refused in turn: the merge
+// happens whole or both islands stay with a warning, and every agent lies once in its island's track.
+TEST(zvpWorldAgentUtil, AMergeRefusedItsRoomKeepsEveryAgentInItsIsland)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        std::vector<zvpRigidBody*> bodies;
+        int numAgents = 0;
+        for (int i = 0; i < 2; i++)
+        {
+            bodies.push_back(w.add());
+            for (int k = 0; k < 12; k++, numAgents++)
+                ASSERT_NE(ZV_NULL, w.agent(w.add(zvpMotion::MOTION_FIXED), bodies.back()));
+        }
+        ASSERT_NE(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland());
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], bodies[1]);
+        }
+        expectAgentsInTheirIslands(world, std::size_t(numAgents), refuse);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
     }
 }

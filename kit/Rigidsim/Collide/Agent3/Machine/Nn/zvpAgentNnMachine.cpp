@@ -1490,13 +1490,22 @@ bool zvAgentNnMachine_ReserveEntries(zvpAgentNnTrack& track, int count, zvpAgent
     return true;
 }
 
-void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other)
+bool zvAgentNnMachine_ReserveSectors(zvpAgentNnTrack& track, int numSectors)
+{
+    const int needed = track.m_sectors.getSize() + numSectors;
+    return numSectors <= 0 || track.m_sectors.getCapacity() >= needed || track.m_sectors.reserve(needed) == ZV_SUCCESS;
+}
+
+bool zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other)
 {
     if (track.m_nnTrackType != other.m_nnTrackType)
     {
         ZV_ASSERT(0xF45BA903, false, "Cannot append tracks of different types.");
-        return;
+        return false;
     }
+    // The list's room comes before the first entry moves: refused, neither track has changed.
+    if (!zvAgentNnMachine_ReserveSectors(track, other.m_sectors.getSize()))
+        return false;
     const int size = track.getEntrySize();
     while (track.m_sectors.getSize() && track.m_bytesUsedInLastSector + size <= SECTOR_SIZE &&
            other.m_sectors.getSize())
@@ -1511,6 +1520,7 @@ void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other
         other.m_sectors.clearAndDeallocate();
         other.m_bytesUsedInLastSector = zvUint16(SECTOR_SIZE);
     }
+    return true;
 }
 
 void zvAgentNnMachine_CheckTrack(const zvpAgentNnTrack& track)

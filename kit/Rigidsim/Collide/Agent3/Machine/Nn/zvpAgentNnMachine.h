@@ -120,8 +120,11 @@ zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgent
 /// the batch, or a target is the track itself or of another type.
 bool zvAgentNnMachine_MoveEntriesOut(zvpAgentNnTrack& track, zvpAgentNnTrack* const* targets, int numEntries,
                                      zvpBroadPhaseParallelFor* parallelFor);
-/// Moves every entry of other into track; other is left empty.
-void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other);
+/// Moves every entry of other into track; other is left empty. False, with both tracks as they were, when
+/// the track's sector list cannot grow to take other's sectors (or the tracks' types differ).
+bool zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other);
+/// Grows the track's sector list to take numSectors more sectors without a heap request: false when refused.
+bool zvAgentNnMachine_ReserveSectors(zvpAgentNnTrack& track, int numSectors);
 
 /// Whether the entry lies in one of the track's entries' bytes.
 bool zvAgentNnMachine_CheckTrackType(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry);

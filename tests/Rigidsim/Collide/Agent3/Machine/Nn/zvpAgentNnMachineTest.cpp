@@ -1,6 +1,7 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
@@ -248,6 +249,36 @@ TEST(zvAgentNnMachine, AppendingIntoAFullSectorMovesSectorPointers)
     zvTest::MessageCapture capture;
     zvAgentNnMachine_AppendTrack(track, mid);
     EXPECT_TRUE(capture.hasId(0xF45BA903));
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
+
+// Refused the growth of its sector list, an append leaves both tracks as they were (it used to clear the
+// appended track and lose its entries); given the room, it appends them all.
+TEST(zvAgentNnMachine, AnAppendRefusedItsSectorListLeavesBothTracksAsTheyWere)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    createAroundHub(island, track, 3, other);
+    ASSERT_EQ(track.m_sectors.getSize(), track.m_sectors.getCapacity());
+    const auto trackEntries = entriesOf(track);
+    const auto otherEntries = entriesOf(other);
+    zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+    refusing.m_refuse = 0;
+    bool appended;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        appended = zvAgentNnMachine_AppendTrack(track, other);
+    }
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(trackEntries, entriesOf(track));
+    EXPECT_EQ(otherEntries, entriesOf(other));
+    expectSound(track);
+    expectSound(other);
+
+    EXPECT_TRUE(zvAgentNnMachine_AppendTrack(track, other));
+    EXPECT_EQ(trackEntries.size() + otherEntries.size(), entriesOf(track).size());
+    EXPECT_EQ(0, other.m_sectors.getSize());
+    expectSound(track);
     zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
 }
 
