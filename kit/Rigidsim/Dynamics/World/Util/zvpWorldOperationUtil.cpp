@@ -416,7 +416,7 @@ zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandForMerge(zvArray<zvpS
     return ZV_NULL;
 }
 
-bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int activation)
+bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int activation, zvpSimulationIsland** spare)
 {
     entity->m_world = world;
     if (entity->isFixed())
@@ -431,10 +431,23 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
             ZV_WARN(0xAD000500, "Adding inactive entities while world.m_wantDeactivation == false");
         if (island == ZV_NULL)
         {
-            island = new zvpSimulationIsland(world);
+            if (spare != ZV_NULL && *spare != ZV_NULL)
+            {
+                island = *spare;
+                *spare = ZV_NULL;
+            }
+            else
+                island = new zvpSimulationIsland(world);
+            if (island == ZV_NULL)
+                return false;
             island->m_isInActiveIslandsArray = activation ? 1 : 0;
             island->m_activeMark = activation ? 1 : 0;
             zvArray<zvpSimulationIsland*>& islands = arrayOf(world, island);
+            if (islands.reserve(islands.getSize() + 1) != ZV_SUCCESS)
+            {
+                delete island;
+                return false;
+            }
             island->m_splitCheckCounter = zvUint8(islands.getSize());
             appendToArray(islands, island);
         }

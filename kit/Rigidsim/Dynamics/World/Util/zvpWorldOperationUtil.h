@@ -11,6 +11,7 @@
 
 class zvpConstraintInstance;
 class zvpEntity;
+class zvpMaxSizeMotion;
 class zvpPhantom;
 class zvpRigidBody;
 class zvpSimulationIsland;
@@ -24,7 +25,8 @@ public:
     static zvpSimulationIsland* findSmallIslandForMerge(zvArray<zvpSimulationIsland*>& islands, zvpWorld* world,
                                                         int sizeToAdd, const zvpSimulationIsland* skip);
     /// Puts an entity without island into one (activation 1: active); false when no island could take it.
-    static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation);
+    /// A new island it needs is spare when given (and then taken: spare is set to null).
+    static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation, zvpSimulationIsland** spare = ZV_NULL);
     /// Deletes the island when it became empty (except the fixed one and the only one of a world without islands).
     static void removeEntitySI(zvpWorld* world, zvpEntity* entity);
     /// The one active island of a world without simulation islands, at index 0.
@@ -96,9 +98,10 @@ public:
     /// motion. Refused for the world's fixed body and, to a dynamic type, for
     /// a body that was never dynamic.
     static void setRigidBodyMotionType(zvpRigidBody* body, int newType, int activation, int filterMode);
-    /// Swaps the embedded motion object; world may be null.
+    /// Swaps the embedded motion object; world may be null. A dynamic body made fixed or keyframed keeps its
+    /// dynamic motion in saved, a block the caller took for it.
     static void replaceMotionObject(zvpRigidBody* body, int newType, bool newIsDynamic, bool oldIsDynamic,
-                                    zvpWorld* world);
+                                    zvpWorld* world, zvpMaxSizeMotion* saved);
 
     /// Holds back (true) or lets run again (false) the pending operations while an operation adds
     /// several parts; releasing runs them when critical operations are unlocked.

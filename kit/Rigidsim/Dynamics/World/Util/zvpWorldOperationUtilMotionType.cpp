@@ -166,7 +166,7 @@ namespace
 } // namespace
 
 void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType, bool newIsDynamic, bool oldIsDynamic,
-                                                zvpWorld* world)
+                                                zvpWorld* world, zvpMaxSizeMotion* saved)
 {
     if (world)
         world->checkReadWrite();
@@ -242,9 +242,9 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
                                     { return new (storage) zvpKeyframedRigidMotion(position, rotation); });
             copy->getMotionStateAndVelocities(motion);
         }
-        if (oldIsDynamic)
+        ZV_ASSERT(0x5A17E00B, !oldIsDynamic || saved != ZV_NULL, "A dynamic motion made fixed needs its saved block");
+        if (oldIsDynamic && saved != ZV_NULL)
         {
-            zvpMaxSizeMotion* saved = new zvpMaxSizeMotion();
             const zvUint32 word = saved->m_memSizeAndRefCount;
             std::memcpy(static_cast<void*>(saved), copyBytes.m_bytes, sizeof(zvpMaxSizeMotion));
             saved->m_memSizeAndRefCount = word;
@@ -301,15 +301,49 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         return;
     }
 
+    // The blocks the change needs come first: refused, nothing has changed. A dynamic body made fixed or
+    // keyframed keeps its dynamic motion to come back to.
+    zvpMaxSizeMotion* saved = ZV_NULL;
+    if (oldIsDynamic && !newIsDynamic)
+    {
+        saved = new zvpMaxSizeMotion();
+        if (saved == ZV_NULL)
+        {
+            ZV_WARN(0x5A17E00A, "Out of memory keeping a body's dynamic motion: its motion type stays as it was.");
+            return;
+        }
+    }
     body->addReference();
     const bool becomesFixed = newType == zvpMotion::MOTION_FIXED;
     if (world == ZV_NULL || (oldType == zvpMotion::MOTION_FIXED) == becomesFixed)
     {
-        replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world);
+        replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world, saved);
         if (world)
             reapplyCollisionFilter(world, body, filterMode);
         body->removeReference();
         return;
+    }
+    // A body made movable goes into a new island unless it joins a small one: the island and its place in
+    // the list are taken here.
+    zvpSimulationIsland* spare = ZV_NULL;
+    auto refuse = [&](const char* text)
+    {
+        ZV_WARN(0x5A17E002, text);
+        if (saved != ZV_NULL)
+            saved->removeReference();
+        delete spare;
+        body->removeReference();
+    };
+    if (!becomesFixed && world->m_wantSimulationIslands)
+    {
+        spare = new zvpSimulationIsland(world);
+        zvArray<zvpSimulationIsland*>& islands =
+            activation ? world->m_activeSimulationIslands : world->m_inactiveSimulationIslands;
+        if (spare == ZV_NULL || islands.reserve(islands.getSize() + 1) != ZV_SUCCESS)
+        {
+            refuse("Out of memory making a body's island: its motion type stays as it was.");
+            return;
+        }
     }
 
     // The room the body's agents take in their new tracks comes first: refused, nothing has changed.
@@ -334,8 +368,7 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
          (!zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_narrowphaseAgentTrack, sectorsFor(narrowphase)) ||
           !zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_midphaseAgentTrack, sectorsFor(midphase)))))
     {
-        ZV_WARN(0x5A17E002, "Out of memory moving a body's agents: its motion type stays as it was.");
-        body->removeReference();
+        refuse("Out of memory moving a body's agents: its motion type stays as it was.");
         return;
     }
 
@@ -367,8 +400,10 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         island->m_needsSplitCheck = 1;
 
     removeEntitySI(world, body);
-    replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world);
-    addEntitySI(world, body, activation);
+    replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world, saved);
+    const bool added = addEntitySI(world, body, activation, &spare);
+    ZV_ASSERT(0x5A17E00C, added, "The body's island was taken before the change");
+    delete spare; // it joined a small island
     putBackActions(world, body, actions);
     world->allowCriticalOperations(true);
 

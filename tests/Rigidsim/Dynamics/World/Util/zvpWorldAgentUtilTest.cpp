@@ -624,3 +624,32 @@ TEST(zvpWorldAgentUtil, AMergeRefusedItsRoomKeepsEveryAgentInItsIsland)
             break;
     }
 }
+
+// A dynamic body made fixed keeps its dynamic motion to come back to; refused that block, the change is
+// refused or made without it, never written through a null block. Likewise a body made dynamic again,
+// refused a new island.
+TEST(zvpWorldAgentUtil, AMotionTypeChangeRefusedItsSavedMotionOrIslandDoesNotCrash)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const int size : {int(sizeof(zvpMaxSizeMotion)), int(sizeof(zvpSimulationIsland))})
+    {
+        AgentWorld w;
+        w.world()->m_wantDeactivation = false;
+        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+        zvpRigidBody* body = w.add();
+        ASSERT_NE(ZV_NULL, w.agent(ground, body));
+        const zvpMotion::MotionType dynamic = zvpMotion::MotionType(body->getMotionType());
+        if (size == int(sizeof(zvpSimulationIsland)))
+            body->setMotionType(zvpMotion::MOTION_FIXED);
+        zvTest::RefuseOneSizeAllocator refusing(heap, size);
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            body->setMotionType(size == int(sizeof(zvpSimulationIsland)) ? dynamic : zvpMotion::MOTION_FIXED);
+        }
+        EXPECT_GT(refusing.m_refused, 0);
+        zvTest::MessageCapture capture;
+        zvpWorldOperationUtil::validateWorld(w.world());
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+}
