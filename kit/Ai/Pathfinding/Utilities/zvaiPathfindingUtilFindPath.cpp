@@ -56,13 +56,15 @@ namespace
     using zvaiNavMeshPathSteps::terminationOf;
 
     /// The straight line to goal goalIndex: its crossed edges into edgesOut and, when clear, its length.
+    /// refusedOut tells a walk stopped by a refused output (which says nothing of the line) from a blocked line.
     bool walkDirectPath(const zvaiStreamingCollection& collection, const zvaiPathfindingUtil::FindPathInput& input,
-                        int goalIndex, zvArray<zvaiPackedKey>& edgesOut, zvReal& lengthOut)
+                        int goalIndex, zvArray<zvaiPackedKey>& edgesOut, zvReal& lengthOut, bool& refusedOut)
     {
         zvaiLineOfSightUtil::LineOfSightInput sight;
         zvaiNavMeshPathSteps::setLineOfSightInput(input.m_searchParameters, zvaiNavMeshPathSteps::requestOf(input),
                                                   goalIndex, input.m_maxNumberOfIterations, sight);
-        return zvaiLineOfSightUtil::checkLineOfSightEdges(collection.m_instances.begin(), sight, edgesOut, lengthOut);
+        return zvaiLineOfSightUtil::checkLineOfSightEdges(collection.m_instances.begin(), sight, edgesOut, lengthOut,
+                                                          &refusedOut);
     }
 } // namespace
 
@@ -81,11 +83,13 @@ bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collect
     zvArray<zvaiPackedKey> scratch;
     zvArray<zvaiPackedKey>& edges = output ? output->m_visitedEdges : scratch;
     zvReal length = 0.0f;
-    const bool clear = walkDirectPath(collection, input, goalIndex, edges, length);
+    bool refused = false;
+    const bool clear = walkDirectPath(collection, input, goalIndex, edges, length, refused);
     if (output)
     {
-        output->m_outputParameters.m_status =
-            clear ? zvaiAstarOutputParameters::SEARCH_SUCCEEDED : zvaiAstarOutputParameters::SEARCH_UNREACHABLE;
+        output->m_outputParameters.m_status = clear     ? zvaiAstarOutputParameters::SEARCH_SUCCEEDED
+                                              : refused ? zvaiAstarOutputParameters::SEARCH_INVALID
+                                                        : zvaiAstarOutputParameters::SEARCH_UNREACHABLE;
         if (clear)
         {
             output->m_outputParameters.m_pathLength = length;
@@ -159,7 +163,17 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
                                parameters.m_costModifier == ZV_NULL);
         // A clear line that ends the request is walked straight into the output's edges, which are empty here.
         zvArray<zvaiPackedKey>& edges = earlyOut ? output.m_visitedEdges : lineEdges;
-        lineClear = walkDirectPath(collection, input, lineGoal, edges, lineLength);
+        bool refused = false;
+        lineClear = walkDirectPath(collection, input, lineGoal, edges, lineLength, refused);
+        if (refused)
+        {
+            // A line cut short by a refused block is neither the answer nor blocked: the search it would bound
+            // could go the long way round, so the request is not served.
+            result.m_numIterations = 0;
+            writeLostRoute(output.m_visitedEdges, result);
+            ZV_TIMER_END_LIST();
+            return;
+        }
         if (lineClear && earlyOut)
         {
             result.m_pathLength = lineLength;
@@ -199,6 +213,14 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
     if (lineClear && status != zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
     {
         output.m_visitedEdges = lineEdges;
+        if (output.m_visitedEdges.getSize() != lineEdges.getSize())
+        {
+            // The line's edges could not be copied out: a success without its route would be no answer.
+            result.m_numIterations = iterations;
+            writeLostRoute(output.m_visitedEdges, result);
+            ZV_TIMER_END_LIST();
+            return;
+        }
         result.m_pathLength = lineLength;
         writeDirectPathOutput(collection, input, lineGoal, output);
         ZV_TIMER_END_LIST();

@@ -174,6 +174,64 @@ TEST_F(GridPaths, ARefusedBlockNeverGivesASucceededSearchWithoutItsRoute)
         { return out.m_visitedEdges; }));
 }
 
+TEST_F(GridPaths, WithACostModifierARefusedLineGivesTheLineOrAFailure)
+{
+    // With a cost modifier the clear line is walked into edges of its own and bounds the search, which then
+    // fails and leaves the line as the answer. A line cut short by a refused block must not count as blocked
+    // (the unbounded search would answer its own route), and line edges that cannot be copied out must not
+    // leave a success without its route.
+    load(5, 3);
+    PlainModifier modifier;
+    PathRequest& r = request(0, 0, 4, 2);
+    Params& parameters = r.m_input->m_searchParameters;
+    parameters.m_costModifier = &modifier;
+    const zvaiPathfindingUtil::FindPathOutput& reference = r.run(collection());
+    ASSERT_EQ(reference.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_NEAR(reference.m_outputParameters.m_pathLength, std::sqrt(20.0f), 1e-4f);
+    const std::vector<zvaiPackedKey> line(reference.m_visitedEdges.begin(), reference.m_visitedEdges.end());
+    const int lineFlags = parameters.m_lineOfSightFlags;
+    parameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    // The search alone crosses the same faces but measures the longer route through the edges' midpoints.
+    const zvaiPathfindingUtil::FindPathOutput& searched = r.run(collection());
+    ASSERT_EQ(searched.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    ASSERT_GT(searched.m_outputParameters.m_pathLength, std::sqrt(20.0f) + 0.01f);
+    parameters.m_lineOfSightFlags = lineFlags;
+    EXPECT_TRUE(zvaiTest::eachRefusalGivesTheRouteOrAFailure<zvaiPathfindingUtil::FindPathOutput>(
+        line,
+        [&](zvaiPathfindingUtil::FindPathOutput& out)
+        {
+            zvaiPathfindingUtil::findPath(collection(), *r.m_input, out);
+            if (out.m_outputParameters.m_status == Out::SEARCH_SUCCEEDED)
+            {
+                EXPECT_NEAR(out.m_outputParameters.m_pathLength, std::sqrt(20.0f), 1e-4f);
+            }
+        },
+        [](const zvaiPathfindingUtil::FindPathOutput& out) -> const zvArray<zvaiPackedKey>&
+        { return out.m_visitedEdges; }));
+    // One block refused alone, so that the search after a refused line still has its room.
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvaiPathfindingUtil::FindPathOutput* out = new zvaiPathfindingUtil::FindPathOutput();
+        {
+            zvTest::MessageCapture messages;
+            zvTest::ScopedHeap scope(refusing);
+            zvaiPathfindingUtil::findPath(collection(), *r.m_input, *out);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        if (out->m_outputParameters.m_status == Out::SEARCH_SUCCEEDED)
+        {
+            EXPECT_NEAR(out->m_outputParameters.m_pathLength, std::sqrt(20.0f), 1e-4f) << "refusing " << refuse;
+            EXPECT_EQ(std::vector<zvaiPackedKey>(out->m_visitedEdges.begin(), out->m_visitedEdges.end()), line)
+                << "refusing " << refuse;
+        }
+        out->removeReference();
+    }
+    parameters.m_costModifier = ZV_NULL;
+}
+
 TEST_F(GridPaths, LimitsEndTheSearchWithTheirCause)
 {
     load(5, 4, s_wall);

@@ -547,8 +547,9 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
 }
 
 bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, const LineOfSightInput& input,
-                                                zvArray<zvUint32>& edgesOut, zvReal& lengthOut)
+                                                zvArray<zvUint32>& edgesOut, zvReal& lengthOut, bool* outputRefusedOut)
 {
+    bool refused = false;
     edgesOut.clear();
     if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || input.m_goalFaceKey == ZVAI_INVALID_PACKED_KEY)
     {
@@ -568,9 +569,11 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
     const bool plain = input.m_mode == InputBase::MODE_LINE_OF_SIGHT && input.m_edgeFilter == ZV_NULL &&
                        input.m_costModifier == ZV_NULL && !input.m_isWallClimbing &&
                        (input.m_userEdgeHandling & USER_EDGE_FOLLOW) == 0;
-    const LineOfSightResult result =
-        plain ? walkFaces<true, false>(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output)
-              : walkMesh(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output);
+    // The same walks as walkMesh's, told whether an output was refused.
+    const LineOfSightResult result = plain ? walkFaces<true, false>(direction, input.m_goalPoint, input.m_goalFaceKey,
+                                                                    sections, input, output, &refused)
+                                           : walkFaces<false, true>(direction, input.m_goalPoint, input.m_goalFaceKey,
+                                                                    sections, input, output, &refused);
     bool copied = true;
     if (handOver)
     {
@@ -581,6 +584,11 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
         edgesOut = output.m_visitedEdgesOut;
         // A copy that could not grow leaves the caller's array short.
         copied = edgesOut.getSize() == output.m_visitedEdgesOut.getSize();
+        refused |= !copied;
+    }
+    if (outputRefusedOut != ZV_NULL)
+    {
+        *outputRefusedOut = refused;
     }
     lengthOut = output.m_accumulatedDistance;
     ZV_TIMER_END();
@@ -590,7 +598,8 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
 template <bool PLAIN, bool TRACE>
 zvaiLineOfSightUtil::LineOfSightResult
 zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& targetPoint, zvaiPackedKey goalFaceKey,
-                               const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output)
+                               const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output,
+                               bool* outputRefusedOut)
 {
     if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || sections == ZV_NULL ||
         sections[zvaiGetRuntimeIdFromPacked(input.m_startFaceKey)].m_instancePtr == ZV_NULL)
@@ -650,10 +659,18 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
         return result;
     };
     // An output that cannot grow would leave a walk that looks complete but is not: the walk stops where it is
-    // and cannot advance.
+    // and cannot advance. The caller is told apart from a walk that found no way on.
+    auto stopRefused = [&](const zvVector4f& reached)
+    {
+        if (outputRefusedOut != ZV_NULL)
+        {
+            *outputRefusedOut = true;
+        }
+        return finish(RESULT_CANT_ADVANCE, reached);
+    };
     if (TRACE && !appendOutput(output.m_pointsOut, input.m_startPoint, doNotExceed))
     {
-        return finish(RESULT_CANT_ADVANCE, p);
+        return stopRefused(p);
     }
 
     // The exit edge handed to the callbacks, and the one the walk entered by.
@@ -685,7 +702,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             iteration = state.m_iteration;
             if (ZV_UNLIKELY(!state.m_kept))
             {
-                return finish(RESULT_CANT_ADVANCE, p);
+                return stopRefused(p);
             }
         }
         const int section = int(zvaiGetRuntimeIdFromPacked(face));
@@ -915,7 +932,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
         const zvVector4f reached = appendAdvance<TRACE>(output, accumulated, q, next, cost, t, doNotExceed, kept);
         if (ZV_UNLIKELY(!kept))
         {
-            result = RESULT_CANT_ADVANCE;
+            return stopRefused(reached);
         }
 
         if (result != RESULT_IN_PROGRESS)
@@ -976,7 +993,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
                 kept &= appendOutput(output.m_pointsOut, landing, doNotExceed);
                 if (ZV_UNLIKELY(!kept))
                 {
-                    return finish(RESULT_CANT_ADVANCE, landing);
+                    return stopRefused(landing);
                 }
             }
             if (!lineOfSightMode)

@@ -2,6 +2,7 @@
 
 #include "zvaiFaceGraphTestSection.h"
 
+#include <Ai/Pathfinding/Astar/CostModifier/zvaiAstarCostModifier.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -562,6 +563,75 @@ TEST(zvaiHierarchyUtils, AGraphBuiltUnderAnyOneRefusalHasTheEdgeCostsOfOneBuiltW
             EXPECT_EQ(costsOf(*graph), reference) << "built refusing request " << refuse;
         graph->removeReference();
     }
+    positions.clearAndDeallocate();
+    faceToCluster.clearAndDeallocate();
+    representatives.clearAndDeallocate();
+}
+
+namespace
+{
+    /// Leaves every cost as it is; its presence alone has the search run after the straight line.
+    class UnchangedCosts : public zvaiAstarCostModifier
+    {
+    public:
+        zvSimdReal getModifiedNavMeshCost(const NavMeshCostModifierContext& context) const override
+        {
+            return context.m_plainCost;
+        }
+    };
+} // namespace
+
+TEST(zvaiHierarchyUtils, AGraphBuiltWithACostModifierUnderAnyOneRefusalHasTheUnrefusedCosts)
+{
+    // With a cost modifier the straight line is walked into edges of its own before the search, which it
+    // bounds: a refused line must not let the search go the long way round and give that cost.
+    Section section(zvaiTest::faceGrid(6, 4));
+    zvArray<int> faceToCluster;
+    zvArray<int> representatives;
+    ASSERT_TRUE(Utils::generateClusters(section.m_graph, 4, faceToCluster, representatives, 413).isSuccess());
+    zvArray<zvVector4f> positions;
+    for (int r : representatives)
+        positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
+    Utils::ClusterSettings s;
+    UnchangedCosts modifier;
+    s.m_searchParameters.m_costModifier = &modifier;
+    auto costsOf = [](const zvaiDirectedGraphExplicitCost& g)
+    {
+        std::vector<float> costs;
+        for (int e = 0; e < g.getNumEdges(); ++e)
+            costs.push_back(float(g.m_edges[e].m_cost));
+        return costs;
+    };
+    std::vector<float> reference;
+    {
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        ASSERT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                         s.m_searchParameters, s.m_agentInfo)
+                        .isSuccess());
+        reference = costsOf(*graph);
+        graph->removeReference();
+    }
+    ASSERT_FALSE(reference.empty());
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd && refuse < 10000; ++refuse)
+    {
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        bool built;
+        {
+            zvTest::MessageCapture messages;
+            zvTest::ScopedHeap scope(refusing);
+            built = Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                         s.m_searchParameters, s.m_agentInfo)
+                        .isSuccess();
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        if (built)
+            EXPECT_EQ(costsOf(*graph), reference) << "built refusing request " << refuse;
+        graph->removeReference();
+    }
+    s.m_searchParameters.m_costModifier = ZV_NULL;
     positions.clearAndDeallocate();
     faceToCluster.clearAndDeallocate();
     representatives.clearAndDeallocate();

@@ -632,8 +632,12 @@ TEST(LineOfSightWalk, EdgesOnlyWalksGiveTheTracedWalksEdgesAndLength)
             userEdges.clearAndDeallocate();
             userEdges.setDataUserFree(storage, 0, 4);
             zvArray<zvUint32>& out = trial % 2 == 0 ? edges : userEdges;
-            EXPECT_EQ(Los::checkLineOfSightEdges(world.m_world.m_collection->m_instances.begin(), input, out, length),
+            bool refused = true;
+            EXPECT_EQ(Los::checkLineOfSightEdges(world.m_world.m_collection->m_instances.begin(), input, out, length,
+                                                 &refused),
                       clear);
+            // A blocked or cut-off line is the mesh's answer, not a refusal.
+            EXPECT_FALSE(refused);
             EXPECT_EQ(bits(length), bits(traced.m_accumulatedDistance));
             ASSERT_EQ(out.getSize(), traced.m_visitedEdgesOut.getSize());
             for (int i = 0; i < out.getSize(); ++i)
@@ -677,17 +681,20 @@ TEST(LineOfSightWalk, ARefusedOutputNeverGivesAClearLine)
         Form m_form;
         bool m_filter;
         zvReal m_diameter;
+        bool m_costModified = false;
     };
     const Case cases[] = {
         {"edges only", EDGES, false, 0.0f},
         {"edges only, caller storage", EDGES_INTO_CALLER_STORAGE, false, 0.0f},
         {"edges only, filtered", EDGES, true, 0.0f},
+        {"edges only, cost modified", EDGES, false, 0.0f, true},
         {"traced", TRACED, false, 0.0f},
         {"traced, filtered", TRACED, true, 0.0f},
         {"traced, wide", TRACED, false, 0.2f},
         {"direct path over a user edge", DIRECT_PATH, false, 0.2f},
     };
     const AcceptingFilter accepting;
+    const DoublingModifier doubling;
     for (const Case& c : cases)
     {
         const bool direct = c.m_form == DIRECT_PATH;
@@ -695,6 +702,7 @@ TEST(LineOfSightWalk, ARefusedOutputNeverGivesAClearLine)
         // Across the whole grid: 11 columns and 11 rows, 22 edges, through no corner.
         Los::LineOfSightInput sight = world.sight(at(0.5f, 0.3f), 0, at(11.5f, 11.7f), 143, c.m_diameter);
         sight.m_edgeFilter = c.m_filter ? &accepting : ZV_NULL;
+        sight.m_costModifier = c.m_costModified ? &doubling : ZV_NULL;
         Los::DirectPathInput path = world.direct(at(0.5f, 0.3f), 0, at(1, 0), c.m_diameter);
         path.m_userEdgeHandling = Los::USER_EDGE_FOLLOW | Los::USER_EDGE_IGNORE_BOUNDARIES_WHEN_TRAVERSING;
         const Los::InstanceInfo* sections = world.m_world.m_collection->m_instances.begin();
@@ -726,8 +734,13 @@ TEST(LineOfSightWalk, ARefusedOutputNeverGivesAClearLine)
             {
             case EDGES:
             case EDGES_INTO_CALLER_STORAGE:
-                complete = Los::checkLineOfSightEdges(sections, sight, edges, length);
+            {
+                bool refused = false;
+                complete = Los::checkLineOfSightEdges(sections, sight, edges, length, &refused);
+                // A caller told the line is not clear must know it was refused, not blocked.
+                EXPECT_EQ(!complete, refused);
                 break;
+            }
             case TRACED:
                 complete = world.check(sight, out);
                 break;
