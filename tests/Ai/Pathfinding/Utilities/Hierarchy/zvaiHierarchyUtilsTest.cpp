@@ -515,59 +515,6 @@ TEST(zvaiHierarchyUtils, AWorldsDefaultRequestsFollowTheClusterGraphLoadedWithTh
     mesh->removeReference();
 }
 
-TEST(zvaiHierarchyUtils, AGraphBuiltUnderAnyOneRefusalHasTheEdgeCostsOfOneBuiltWithout)
-{
-    // Each block of the graph stage refused alone: a graph that is built has every cluster edge at the
-    // cost it has when nothing is refused.
-    Section section(zvaiTest::faceGrid(6, 4));
-    zvArray<int> faceToCluster;
-    zvArray<int> representatives;
-    ASSERT_TRUE(Utils::generateClusters(section.m_graph, 4, faceToCluster, representatives, 413).isSuccess());
-    zvArray<zvVector4f> positions;
-    for (int r : representatives)
-        positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
-    const Utils::ClusterSettings s;
-    std::vector<float> reference;
-    auto costsOf = [](const zvaiDirectedGraphExplicitCost& g)
-    {
-        std::vector<float> costs;
-        for (int e = 0; e < g.getNumEdges(); ++e)
-            costs.push_back(float(g.m_edges[e].m_cost));
-        return costs;
-    };
-    {
-        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
-        ASSERT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
-                                         s.m_searchParameters, s.m_agentInfo)
-                        .isSuccess());
-        reference = costsOf(*graph);
-        graph->removeReference();
-    }
-    ASSERT_FALSE(reference.empty());
-    bool refusedPastTheEnd = false;
-    for (int refuse = 0; !refusedPastTheEnd && refuse < 10000; ++refuse)
-    {
-        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        bool built;
-        {
-            zvTest::MessageCapture messages;
-            zvTest::ScopedHeap scope(refusing);
-            built = Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
-                                         s.m_searchParameters, s.m_agentInfo)
-                        .isSuccess();
-        }
-        refusedPastTheEnd = refusing.m_count <= refuse;
-        if (built)
-            EXPECT_EQ(costsOf(*graph), reference) << "built refusing request " << refuse;
-        graph->removeReference();
-    }
-    positions.clearAndDeallocate();
-    faceToCluster.clearAndDeallocate();
-    representatives.clearAndDeallocate();
-}
-
 namespace
 {
     /// Leaves every cost as it is; its presence alone has the search run after the straight line.
@@ -581,10 +528,12 @@ namespace
     };
 } // namespace
 
-TEST(zvaiHierarchyUtils, AGraphBuiltWithACostModifierUnderAnyOneRefusalHasTheUnrefusedCosts)
+TEST(zvaiHierarchyUtils, AGraphBuiltUnderAnyOneRefusalHasTheEdgeCostsOfOneBuiltWithout)
 {
-    // With a cost modifier the straight line is walked into edges of its own before the search, which it
-    // bounds: a refused line must not let the search go the long way round and give that cost.
+    // Each block of the graph stage refused alone: a graph that is built has every cluster edge at the
+    // cost it has when nothing is refused. With a cost modifier the straight line is walked into edges of
+    // its own before the search, which it bounds: a refused line must not let the search go the long way
+    // round and give that cost.
     Section section(zvaiTest::faceGrid(6, 4));
     zvArray<int> faceToCluster;
     zvArray<int> representatives;
@@ -592,9 +541,6 @@ TEST(zvaiHierarchyUtils, AGraphBuiltWithACostModifierUnderAnyOneRefusalHasTheUnr
     zvArray<zvVector4f> positions;
     for (int r : representatives)
         positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
-    Utils::ClusterSettings s;
-    UnchangedCosts modifier;
-    s.m_searchParameters.m_costModifier = &modifier;
     auto costsOf = [](const zvaiDirectedGraphExplicitCost& g)
     {
         std::vector<float> costs;
@@ -602,36 +548,45 @@ TEST(zvaiHierarchyUtils, AGraphBuiltWithACostModifierUnderAnyOneRefusalHasTheUnr
             costs.push_back(float(g.m_edges[e].m_cost));
         return costs;
     };
-    std::vector<float> reference;
+    UnchangedCosts modifier;
+    for (const bool modified : {false, true})
     {
-        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
-        ASSERT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
-                                         s.m_searchParameters, s.m_agentInfo)
-                        .isSuccess());
-        reference = costsOf(*graph);
-        graph->removeReference();
-    }
-    ASSERT_FALSE(reference.empty());
-    bool refusedPastTheEnd = false;
-    for (int refuse = 0; !refusedPastTheEnd && refuse < 10000; ++refuse)
-    {
-        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        bool built;
+        SCOPED_TRACE(modified);
+        Utils::ClusterSettings s;
+        s.m_searchParameters.m_costModifier = modified ? &modifier : ZV_NULL;
+        std::vector<float> reference;
         {
-            zvTest::MessageCapture messages;
-            zvTest::ScopedHeap scope(refusing);
-            built = Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
-                                         s.m_searchParameters, s.m_agentInfo)
-                        .isSuccess();
+            zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+            ASSERT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                             s.m_searchParameters, s.m_agentInfo)
+                            .isSuccess());
+            reference = costsOf(*graph);
+            graph->removeReference();
         }
-        refusedPastTheEnd = refusing.m_count <= refuse;
-        if (built)
-            EXPECT_EQ(costsOf(*graph), reference) << "built refusing request " << refuse;
-        graph->removeReference();
+        ASSERT_FALSE(reference.empty());
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd && refuse < 10000; ++refuse)
+        {
+            zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            bool built;
+            {
+                zvTest::MessageCapture messages;
+                zvTest::ScopedHeap scope(refusing);
+                built = Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                             s.m_searchParameters, s.m_agentInfo)
+                            .isSuccess();
+            }
+            refusedPastTheEnd = refusing.m_count <= refuse;
+            if (built)
+            {
+                EXPECT_EQ(costsOf(*graph), reference) << "built refusing request " << refuse;
+            }
+            graph->removeReference();
+        }
+        s.m_searchParameters.m_costModifier = ZV_NULL;
     }
-    s.m_searchParameters.m_costModifier = ZV_NULL;
     positions.clearAndDeallocate();
     faceToCluster.clearAndDeallocate();
     representatives.clearAndDeallocate();
