@@ -67,6 +67,45 @@ namespace
         zvpTazuBvTreeShape* m_tree;
     };
 
+    /// A Tazu tree over a collection it takes the reference of; both are released with it.
+    template <typename Collection> struct TazuTree
+    {
+        explicit TazuTree(Collection* mesh) : m_mesh(mesh)
+        {
+            zvTest::MessageCapture quiet; // building a code at run time warns that it is slow
+            zvpTazuCompilerInput cin;
+            m_code = zvpTazuUtility::buildTazuCode(m_mesh->getContainer(), cin);
+            m_tree = new zvpTazuBvTreeShape(m_mesh, m_code);
+        }
+        ~TazuTree()
+        {
+            m_tree->removeReference();
+            m_code->removeReference();
+            m_mesh->removeReference();
+        }
+        TazuTree(const TazuTree&) = delete;
+        TazuTree& operator=(const TazuTree&) = delete;
+
+        Collection* m_mesh;
+        zvpTazuCode* m_code;
+        zvpTazuBvTreeShape* m_tree;
+    };
+
+    /// Adds a subpart of triangles given by 32-bit indices into packed xyz floats.
+    void addIndexedTriangles(zvpExtendedMeshShape* mesh, const float* vertices, int numVertices, const int* indices,
+                             int numTriangles)
+    {
+        zvpExtendedMeshShape::TrianglesSubpart part;
+        part.m_numTriangleShapes = numTriangles;
+        part.m_vertexBase = vertices;
+        part.m_numVertices = numVertices;
+        part.m_vertexStriding = zvUint16(3 * sizeof(float));
+        part.m_indexBase = indices;
+        part.m_indexStriding = zvUint16(3 * sizeof(int));
+        part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+        mesh->addTrianglesSubpart(part);
+    }
+
     int code(zvUint16 word, int edge)
     {
         return W::getEdgeCode(word, edge);
@@ -608,23 +647,11 @@ TEST(zvpMeshWeldingUtility, ARefusedWordStorageIsNoSuccess)
             idx.insert(idx.end(), {a, c, b, b, c, d});
         }
     const int numTriangles = int(idx.size() / 3);
-    auto* mesh = new zvpExtendedMeshShape(0.0f);
-    zvpExtendedMeshShape::TrianglesSubpart part;
-    part.m_numTriangleShapes = numTriangles;
-    part.m_vertexBase = v.data();
-    part.m_numVertices = int(v.size() / 3);
-    part.m_vertexStriding = zvUint16(3 * sizeof(float));
-    part.m_indexBase = idx.data();
-    part.m_indexStriding = zvUint16(3 * sizeof(int));
-    part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-    mesh->addTrianglesSubpart(part);
-    zvpTazuCode* code;
-    {
-        zvTest::MessageCapture quiet;
-        zvpTazuCompilerInput cin;
-        code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), cin);
-    }
-    auto* tree = new zvpTazuBvTreeShape(mesh, code);
+    auto* extended = new zvpExtendedMeshShape(0.0f);
+    addIndexedTriangles(extended, v.data(), int(v.size() / 3), idx.data(), numTriangles);
+    TazuTree<zvpExtendedMeshShape> built(extended);
+    zvpExtendedMeshShape* mesh = built.m_mesh;
+    zvpTazuBvTreeShape* tree = built.m_tree;
     {
         zvTest::MessageCapture quiet;
         ASSERT_TRUE(W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
@@ -651,9 +678,6 @@ TEST(zvpMeshWeldingUtility, ARefusedWordStorageIsNoSuccess)
     {
         EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE), mesh->m_weldingType);
     }
-    tree->removeReference();
-    code->removeReference();
-    mesh->removeReference();
 }
 
 TEST(zvpMeshWeldingUtility, TrianglesOfAShapesSubpartAreNoRefusal)
@@ -664,15 +688,7 @@ TEST(zvpMeshWeldingUtility, TrianglesOfAShapesSubpartAreNoRefusal)
     const float v[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
     const int idx[3] = {0, 1, 2};
     auto* mesh = new zvpExtendedMeshShape(0.0f);
-    zvpExtendedMeshShape::TrianglesSubpart part;
-    part.m_numTriangleShapes = 1;
-    part.m_vertexBase = v;
-    part.m_numVertices = 3;
-    part.m_vertexStriding = zvUint16(3 * sizeof(float));
-    part.m_indexBase = idx;
-    part.m_indexStriding = zvUint16(3 * sizeof(int));
-    part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-    mesh->addTrianglesSubpart(part);
+    addIndexedTriangles(mesh, v, 3, idx, 1);
     auto* t0 = new zvpTriangleShape(0.0f);
     t0->setVertex(0, zvVector4f(0, 0, 0));
     t0->setVertex(1, zvVector4f(1, 0, 0));
@@ -683,21 +699,12 @@ TEST(zvpMeshWeldingUtility, TrianglesOfAShapesSubpartAreNoRefusal)
     t1->setVertex(2, zvVector4f(0.5f, 0.5f, -1));
     const zvpConvexShape* children[2] = {t0, t1};
     ASSERT_GE(mesh->addShapesSubpart(zvpExtendedMeshShape::ShapesSubpart(children, 2, zvVector4f(0, 0, 0, 0))), 0);
-    zvpTazuCode* code;
-    {
-        zvTest::MessageCapture quiet;
-        zvpTazuCompilerInput cin;
-        code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), cin);
-    }
-    auto* tree = new zvpTazuBvTreeShape(mesh, code);
+    TazuTree<zvpExtendedMeshShape> built(mesh);
     zvTest::MessageCapture capture;
-    EXPECT_TRUE(W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
+    EXPECT_TRUE(W::computeWeldingInfo(mesh, built.m_tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
                     .isSuccess())
         << capture.text();
     EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_TWO_SIDED), mesh->m_weldingType);
-    tree->removeReference();
-    code->removeReference();
-    mesh->removeReference();
     t0->removeReference();
     t1->removeReference();
 }
@@ -736,16 +743,16 @@ TEST(zvpMeshWeldingUtility, ARefusedChunkWordArrayOfACompressedMeshIsNoSuccess)
             g.m_triangles.expandBy(1)->set(a, c, b, 0);
             g.m_triangles.expandBy(1)->set(b, c, d, 0);
         }
-    zvpCompressedMeshShape* mesh;
-    zvpTazuCode* code;
+    zvpCompressedMeshShape* compressed;
     {
         zvTest::MessageCapture quiet;
-        mesh = zvpCompressedMeshShapeBuilder::createMeshFromGeometry(g, 0.01f, zvpCompressedMeshShape::MATERIAL_NONE);
-        zvpTazuCompilerInput cin;
-        code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), cin);
+        compressed =
+            zvpCompressedMeshShapeBuilder::createMeshFromGeometry(g, 0.01f, zvpCompressedMeshShape::MATERIAL_NONE);
     }
+    TazuTree<zvpCompressedMeshShape> built(compressed);
+    zvpCompressedMeshShape* mesh = built.m_mesh;
+    zvpTazuBvTreeShape* tree = built.m_tree;
     ASSERT_GE(mesh->m_chunks.getSize(), 2);
-    auto* tree = new zvpTazuBvTreeShape(mesh, code);
     auto unweld = [&]()
     {
         mesh->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_NONE);
@@ -784,7 +791,4 @@ TEST(zvpMeshWeldingUtility, ARefusedChunkWordArrayOfACompressedMeshIsNoSuccess)
         else
             EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE), mesh->m_weldingType) << refuse;
     }
-    tree->removeReference();
-    code->removeReference();
-    mesh->removeReference();
 }

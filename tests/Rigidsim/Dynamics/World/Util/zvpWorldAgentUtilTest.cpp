@@ -105,6 +105,33 @@ namespace
             ASSERT_EQ(1, world()->m_activeSimulationIslands.getSize());
             ASSERT_GT(bodies[0]->getSimulationIsland()->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
         }
+        /// Chains of the given sizes, every body on a fixed ground and joined to the one before it (agents
+        /// made in that order), merged into one island, with the world's list of islands trimmed to hold
+        /// only it: a split must grow that list.
+        void makeGroundedChains(const std::vector<int>& sizes, std::vector<zvpRigidBody*>& bodies, int& numAgents)
+        {
+            world()->m_wantDeactivation = false;
+            world()->m_minDesiredIslandSize = 0;
+            zvpRigidBody* ground = add(zvpMotion::MOTION_FIXED);
+            numAgents = 0;
+            for (int size : sizes)
+                for (int i = 0; i < size; i++)
+                {
+                    bodies.push_back(add());
+                    if (i > 0)
+                    {
+                        ASSERT_NE(ZV_NULL, agent(bodies[bodies.size() - 2], bodies.back()));
+                        numAgents++;
+                    }
+                    ASSERT_NE(ZV_NULL, agent(ground, bodies.back()));
+                    numAgents++;
+                }
+            for (zvpRigidBody* body : bodies)
+                if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
+                    zvpWorldOperationUtil::mergeIslandsOfEntities(world(), bodies[0], body);
+            ASSERT_EQ(1, world()->m_activeSimulationIslands.getSize());
+            world()->m_activeSimulationIslands.optimizeCapacity(0, true);
+        }
 
         Factory m_factory;
         zvpCollisionDispatcher* m_dispatcher;
@@ -422,26 +449,9 @@ TEST(zvpWorldAgentUtil, ASplitRefusedRoomInTheIslandListKeepsEveryBodyInAListedI
     {
         AgentWorld w;
         zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
-        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
-        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
         std::vector<zvpRigidBody*> bodies;
-        for (int size : sizes)
-            for (int i = 0; i < size; i++)
-            {
-                bodies.push_back(w.add());
-                if (i > 0)
-                    pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
-                pairs.emplace_back(ground, bodies.back());
-            }
-        for (const auto& [a, b] : pairs)
-            ASSERT_NE(ZV_NULL, w.agent(a, b));
-        for (zvpRigidBody* body : bodies)
-            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
-                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
-        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
-        world->m_activeSimulationIslands.optimizeCapacity(0, true);
+        int numAgents = 0;
+        ASSERT_NO_FATAL_FAILURE(w.makeGroundedChains(sizes, bodies, numAgents));
         ASSERT_EQ(1, world->m_activeSimulationIslands.getCapacity());
 
         bodies[0]->getSimulationIsland()->m_needsSplitCheck = 1;
@@ -463,7 +473,7 @@ TEST(zvpWorldAgentUtil, ASplitRefusedRoomInTheIslandListKeepsEveryBodyInAListedI
         }
         if (!allListed)
             break; // the world cannot be taken down with an island it does not know
-        expectAgentsInTheirIslands(world, pairs.size(), refuse);
+        expectAgentsInTheirIslands(world, numAgents, refuse);
         if (refusing.m_count <= refuse)
             break;
     }
@@ -499,23 +509,9 @@ TEST(zvpWorldAgentUtil, AnUndoneSplitTakesAwayOnlyTheIslandsItListed)
     {
         AgentWorld w;
         zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
-        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
         std::vector<zvpRigidBody*> bodies;
-        for (int size : sizes)
-            for (int i = 0; i < size; i++)
-            {
-                bodies.push_back(w.add());
-                if (i > 0)
-                    ASSERT_NE(ZV_NULL, w.agent(bodies[bodies.size() - 2], bodies.back()));
-                ASSERT_NE(ZV_NULL, w.agent(ground, bodies.back()));
-            }
-        for (zvpRigidBody* body : bodies)
-            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
-                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
-        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
-        world->m_activeSimulationIslands.optimizeCapacity(0, true);
+        int numAgents = 0;
+        ASSERT_NO_FATAL_FAILURE(w.makeGroundedChains(sizes, bodies, numAgents));
 
         bodies[0]->getSimulationIsland()->m_needsSplitCheck = 1;
         RefuseOneThenSectors refusing(heap);
