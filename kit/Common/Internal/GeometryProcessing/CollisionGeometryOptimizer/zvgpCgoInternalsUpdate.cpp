@@ -47,6 +47,19 @@ namespace
     /// Evaluations per stretch of the order that a worker takes at a time: small enough that the
     /// workers stay busy when some stretches (about high-valence vertices) cost far more than others.
     constexpr int STRETCH = 64;
+    /// Short lists, the rounds around a high-valence vertex, take shorter stretches: there a few
+    /// stretches of that vertex's edges would hold most of the work. The size depends on the list's
+    /// length alone, so the pieces stay the same at every worker count.
+    constexpr int SHORT_LIST = 8192;
+    constexpr int SHORT_STRETCH = 16;
+    /// Lists shorter than this hand their stretches out costliest first (estimated from the ends'
+    /// valences), so that no expensive stretch starts last and keeps the others waiting.
+    constexpr int BALANCED_MAX = 1 << 16;
+
+    ZV_FORCE_INLINE int stretchFor(int n)
+    {
+        return n < SHORT_LIST ? SHORT_STRETCH : STRETCH;
+    }
 
     /// The heap of the thread that asked for the evaluations, called by one thread at a time. The
     /// workers allocate their evaluations' scratch here too, so that a block this heap refuses is
@@ -180,9 +193,20 @@ namespace
             }
         }
 
+        /// The stretch a worker's index-th request takes: the low word of the index-th key, or
+        /// the index itself without keys.
+        ZV_FORCE_INLINE int stretchAt(int index) const
+        {
+            return m_stretchOrder ? int(zvUint32(m_stretchOrder[index])) : index;
+        }
+
         zvgpCgoInternal* m_instance;
         const zvUint64* m_order;
         zvInt32 m_count;
+        zvInt32 m_stretch;
+        zvInt32 m_numStretches;
+        /// Null: the stretches go out in order.
+        const zvUint64* m_stretchOrder = ZV_NULL;
         /// Per list slot: whether the record is to be queued.
         zvUint8* m_queued;
         /// Per queued list slot: what its insertion needs.
@@ -452,12 +476,13 @@ namespace
             router.setHeap(all.m_heap);
             for (;;)
             {
-                const int first = STRETCH * all.m_nextStretch.fetch_add(1, std::memory_order_relaxed);
-                if (first >= all.m_count)
+                const int index = all.m_nextStretch.fetch_add(1, std::memory_order_relaxed);
+                if (index >= all.m_numStretches)
                 {
                     break;
                 }
-                all.evaluate(first, std::min(STRETCH, all.m_count - first));
+                const int first = all.m_stretch * all.stretchAt(index);
+                all.evaluate(first, std::min(all.m_stretch, all.m_count - first));
             }
             router.setHeap(&ownHeap);
             _mm_setcsr(own);
@@ -872,10 +897,14 @@ bool zvgpCgoInternal::updateInMeshOrder()
     }
     queued.setSizeUnchecked(n);
     slots.setSizeUnchecked(n);
+    const int stretch = stretchFor(n);
+    const int numStretches = (n + stretch - 1) / stretch;
     OrderedEvaluations all;
     all.m_instance = this;
     all.m_order = order.begin();
     all.m_count = n;
+    all.m_stretch = stretch;
+    all.m_numStretches = numStretches;
     all.m_queued = queued.begin();
     all.m_slots = slots.begin();
     all.m_csr = _mm_getcsr();
@@ -898,13 +927,30 @@ bool zvgpCgoInternal::updateInMeshOrder()
         }
     };
     const int workers = m_jobQueue.getNumWorkers();
+    // Only the order in which the workers take the stretches changes, never a stretch: without the
+    // keys' storage they go out in order.
+    zvArray<zvUint64> stretchOrder;
+    if (workers > 0 && n >= SHARED_MIN && n < BALANCED_MAX && stretchOrder.reserveExactly(numStretches) == ZV_SUCCESS)
+    {
+        for (int j = 0; j < numStretches; j++)
+        {
+            zvUint32 weight = 0;
+            for (int k = j * stretch, end = std::min(n, k + stretch); k < end; k++)
+            {
+                const Edge& e = m_invalidEdges[int(zvUint32(order[k]))]->m_edge;
+                weight += e.m_triangle ? zvUint32(e.start()->m_numTriangles + e.end()->m_numTriangles) : 1u;
+            }
+            stretchOrder.pushBackUnchecked((zvUint64(~weight) << 32) | zvUint32(j));
+        }
+        std::sort(stretchOrder.begin(), stretchOrder.end());
+        all.m_stretchOrder = stretchOrder.begin();
+    }
     if (workers > 0 && n >= SHARED_MIN)
     {
         SerialHeap heap(zvMemoryRouter::getInstance().heap());
         all.m_heap = &heap;
-        const int stretches = (n + STRETCH - 1) / STRETCH;
         // The calling thread takes stretches too, and all that are left when a job was refused.
-        m_jobQueue.pushValue(EvaluationWorker{&all}, std::min(workers, stretches - 1));
+        m_jobQueue.pushValue(EvaluationWorker{&all}, std::min(workers, numStretches - 1));
         walkFreeNodes();
         EvaluationWorker{&all}.run();
         m_jobQueue.waitForJobs();
@@ -912,9 +958,9 @@ bool zvgpCgoInternal::updateInMeshOrder()
     else
     {
         // The same stretches, each with its own scratch, as the workers would take them.
-        for (int first = 0; first < n; first += STRETCH)
+        for (int first = 0; first < n; first += stretch)
         {
-            all.evaluate(first, std::min(STRETCH, n - first));
+            all.evaluate(first, std::min(stretch, n - first));
         }
         walkFreeNodes();
     }
@@ -923,6 +969,7 @@ bool zvgpCgoInternal::updateInMeshOrder()
                       freeNodes.getSize());
     m_lock.leave();
     freeNodes.clearAndDeallocate();
+    stretchOrder.clearAndDeallocate();
     order.clearAndDeallocate();
     queued.clearAndDeallocate();
     slots.clearAndDeallocate();
