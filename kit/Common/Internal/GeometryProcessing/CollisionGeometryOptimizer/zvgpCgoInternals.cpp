@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 namespace
 {
     using namespace zvgpCgoVectorOps;
@@ -16,6 +18,22 @@ namespace
     ZV_FORCE_INLINE float signedDistance(const zvVector4f& plane, const zvVector4f& x)
     {
         return plane.dot4xyz1(x).getReal();
+    }
+
+    /// The first of the four planes at p whose signed distance of x is below tolerance, 4 for none.
+    /// Each distance takes signedDistance's steps in its order, a plane to a lane: the products of
+    /// x, y and z summed left to right, then the offset, so each lane holds signedDistance's bits.
+    ZV_FORCE_INLINE int firstBehind4(const zvVector4f* p, const zvVector4f& x, float tolerance)
+    {
+        __m128 r0 = p[0].m_quad, r1 = p[1].m_quad, r2 = p[2].m_quad, r3 = p[3].m_quad;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 q = x.m_quad;
+        const __m128 px = _mm_mul_ps(r0, _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 0, 0, 0)));
+        const __m128 py = _mm_mul_ps(r1, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128 pz = _mm_mul_ps(r2, _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(px, py), pz), r3);
+        const int behind = _mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(tolerance)));
+        return behind ? std::countr_zero(unsigned(behind)) : 4;
     }
 
     /// The unit normal of the corners; zero when the cross product vanishes.
@@ -323,14 +341,29 @@ bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVect
     {
         zvVector4f c = x;
         bool violated = false;
-        for (const zvVector4f& p : planes)
+        const zvVector4f* p = planes.begin();
+        const zvVector4f* const end = planes.end();
+        while (p != end)
         {
-            const float s = signedDistance(p, c);
+            if (end - p >= 4)
+            {
+                // Most planes hold c in front: four at a time are tested for one that does not, and
+                // those before it are passed over, as they move nothing.
+                const int first = firstBehind4(p, c, tolerance);
+                if (first == 4)
+                {
+                    p += 4;
+                    continue;
+                }
+                p += first;
+            }
+            const float s = signedDistance(*p, c);
             if (s < tolerance)
             {
                 violated = true;
-                c.subMul(p, zvSimdReal(s));
+                c.subMul(*p, zvSimdReal(s));
             }
+            ++p;
         }
         if (!violated)
         {
