@@ -781,8 +781,40 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
     m_edgesTree.grow(n);
     m_edgesStorage.setSize(n);
     m_invalidEdges.setSize(n);
+    // The shuffled edges reach their triangles, those triangles' records and their twins' in no
+    // order: each level is fetched from what the level before brought in, a few edges ahead.
+    constexpr int AHEAD = 16;
+    const auto fetchEdge = [&](int j, int level)
+    {
+        if (j >= n)
+        {
+            return;
+        }
+        const Edge& e = edges[j];
+        if (level == 0)
+        {
+            zvgpCgoPrefetch(e.m_triangle);
+            return;
+        }
+        const bool naked = e.isNaked();
+        if (level == 1)
+        {
+            zvgpCgoPrefetch(&m_triangles[e.m_triangle->m_id]);
+            if (!naked)
+            {
+                zvgpCgoPrefetch(e.link().m_triangle);
+            }
+        }
+        else if (!naked)
+        {
+            zvgpCgoPrefetch(&m_triangles[e.link().m_triangle->m_id]);
+        }
+    };
     for (int j = 0; j < n; j++)
     {
+        fetchEdge(j + AHEAD, 0);
+        fetchEdge(j + AHEAD / 2, 1);
+        fetchEdge(j + AHEAD / 4, 2);
         EdgeInfo& r = m_edgesStorage[j];
         r.m_edge = edges[j];
         r.m_cost = MAX_COST;
