@@ -1215,6 +1215,19 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
         {"a target past the end of the section",
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
          "Packfile fixup target lies outside its section"},
+        // On the object grid at and past the section's ends, where a target taken as unsigned and by its
+        // grid place is tested.
+        {"a target on the grid at the end of the section",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, (f.data(p).getDataSize() + 15) & ~15); },
+         "Packfile fixup target lies outside its section"},
+        {"a target on the grid before the start of the section",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, -16); },
+         "Packfile fixup target lies outside its section"},
+        {"a target at the lowest offset",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, zvInt32(0x80000000u)); },
+         "Packfile fixup target lies outside its section"},
         {"a target in a section past the last",
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 4, 99); },
          "Packfile global fixup lies outside its section"},
@@ -1341,6 +1354,19 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOw
          "Packfile pointer does not lead to an object"},
         {"a target past the end of the section",
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
+         "Packfile fixup target lies outside its section"},
+        // On the object grid at and past the section's ends, where a target taken as unsigned and by its
+        // grid place is tested.
+        {"a target on the grid at the end of the section",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, (f.data(p).getDataSize() + 15) & ~15); },
+         "Packfile fixup target lies outside its section"},
+        {"a target on the grid before the start of the section",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, -16); },
+         "Packfile fixup target lies outside its section"},
+        {"a target at the lowest offset",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, zvInt32(0x80000000u)); },
          "Packfile fixup target lies outside its section"},
         {"a target in a section past the last",
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 4, 99); },

@@ -2679,16 +2679,26 @@ namespace
                                                   zvInt64 cost, zvInt64& budget, int& k, const Step* steps,
                                                   int numSteps)
         {
-            // The budget charged as a count of objects: one counter instead of two.
+            // The budget charged as a count of objects: one counter instead of two. A count of objects at or
+            // past the limit stops the run: none when the budget was spent (-1), never when it cannot be (-2).
             const zvInt64 start = budget;
             const zvInt64 room = cost > 0 ? (start >= 0 ? start / cost : -1) : (start - cost >= 0 ? -2 : -1);
+            const zvUint64 countLimit = room == -2 ? ~zvUint64(0) : room == -1 ? 0 : zvUint64(room);
             zvInt64 count = 0;
+            // Each check of a slot and of its target is one unsigned compare where it was two or three: a slot's
+            // offset rotated right by the pointer grid's three bits lies below the section's count of slots only
+            // when it is on the grid and inside, a target's rotated by the object grid's four bits below the
+            // count of grid places likewise, and the rotated values index the bitmap and the start blocks. A
+            // slot lies outside the span of the local (or global) fixups when its distance from the first, as
+            // unsigned, exceeds the span; an empty span starts past every slot.
             const char* const data = r.m_data;
-            const zvInt64 size = r.m_size;
-            const zvInt64 firstNamed = r.m_firstNamed;
-            const zvInt64 lastNamed = r.m_lastNamed;
-            const zvInt64 firstSrc = r.m_firstSrc;
-            const zvInt64 lastSrc = r.m_lastSrc;
+            const zvUint64 slotLimit = zvUint64(r.m_size) >> 3;
+            const bool anyLocal = r.m_lastNamed >= r.m_firstNamed;
+            const zvInt64 firstNamed = anyLocal ? r.m_firstNamed : r.m_size;
+            const zvUint64 namedSpan = anyLocal ? zvUint64(r.m_lastNamed - r.m_firstNamed) : 0;
+            const bool anyGlobal = r.m_lastSrc >= r.m_firstSrc;
+            const zvInt64 firstSrc = anyGlobal ? r.m_firstSrc : r.m_size;
+            const zvUint64 srcSpan = anyGlobal ? zvUint64(r.m_lastSrc - r.m_firstSrc) : 0;
             zvUint64* const pointers = r.m_pointers;
             char* const into = r.m_into;
             const Named* next = r.m_next;
@@ -2697,16 +2707,21 @@ namespace
             zvUint64 bits = r.m_bits;
             zvInt64 named = r.m_namedSlots;
             // The last target's section and class, as the run holds them; taken again after the general slot.
-            int targetSection = 0;
-            zvUint32 targetSize = 0;
+            // A fixup's raw section word is 32 bits: a key above them matches none, as while the run holds no
+            // section with data (or, with one step, another class than the step's).
+            const zvInt64 NO_SECTION = zvInt64(1) << 32;
+            zvInt64 sectionKey = NO_SECTION;
+            zvUint32 targetLimit = 0;
             const StartBlock* targetBlocks = ZV_NULL;
             char* targetData = ZV_NULL;
             const zvClass* lastClass = ZV_NULL;
             int classIndex = 0;
+            const zvClass* const class0 = steps[0].m_class;
             const auto load = [&]()
             {
-                targetSection = r.m_targetSection;
-                targetSize = zvUint32(r.m_targetSize);
+                const bool quick = r.m_targetSection >= 0 && r.m_targetSize != 0 && (!ONE_STEP || r.m_class == class0);
+                sectionKey = quick ? zvInt64(r.m_targetSection) : NO_SECTION;
+                targetLimit = zvUint32((zvUint64(zvUint32(r.m_targetSize)) + 15) >> 4);
                 targetBlocks = r.m_targetBlocks;
                 targetData = r.m_targetData;
                 lastClass = r.m_class;
@@ -2723,13 +2738,14 @@ namespace
             // other slot, a refusal among them, goes to quickObjectSlot itself with the run's state.
             const auto slot = [&](zvInt64 at, const zvClass* klass)
             {
-                if (at >= 0 && (at & 7) == 0 && at + 8 <= size)
+                const zvUint64 slotPlace = std::rotr(zvUint64(at), 3);
+                if (slotPlace < slotLimit)
                 {
                     zvUint64 value;
                     std::memcpy(&value, data + at, 8);
-                    if (value == 0 && (at < firstNamed || at > lastNamed))
+                    if (value == 0 && zvUint64(at - firstNamed) > namedSpan)
                     {
-                        if (at < firstSrc || at > lastSrc)
+                        if (zvUint64(at - firstSrc) > srcSpan)
                         {
                             return true;
                         }
@@ -2737,21 +2753,22 @@ namespace
                         if (checkedEnd - f >= 3 && (f[0].m_src == at || (++f)->m_src == at))
                         {
                             const zvInt32 offset = f->m_offset;
-                            if (f->m_section == targetSection && targetSection >= 0 && targetSize != 0 &&
-                                klass == lastClass && zvUint32(offset) < targetSize && (offset & 15) == 0)
+                            const zvUint32 place = std::rotr(zvUint32(offset), 4);
+                            if (zvInt64(f->m_section) == sectionKey && (ONE_STEP || klass == lastClass) &&
+                                place < targetLimit)
                             {
-                                const StartBlock block = targetBlocks[startBlock(offset)];
-                                if ((block.m_bits & startBit(offset)) != 0 && block.m_class == classIndex)
+                                const StartBlock block = targetBlocks[place >> 6];
+                                if ((block.m_bits & (zvUint64(1) << (place & 63))) != 0 && block.m_class == classIndex)
                                 {
                                     next = f;
-                                    const zvInt64 w = at >> 9;
+                                    const zvInt64 w = zvInt64(slotPlace >> 6);
                                     if (w != word)
                                     {
                                         pointers[word] = bits;
                                         word = w;
                                         bits = pointers[w];
                                     }
-                                    const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+                                    const zvUint64 bit = zvUint64(1) << (slotPlace & 63);
                                     if ((bits & bit) == 0)
                                     {
                                         bits |= bit;
@@ -2778,7 +2795,6 @@ namespace
                 return ok;
             };
             const zvInt64 offset0 = steps[0].m_offset;
-            const zvClass* const class0 = steps[0].m_class;
             for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
             {
                 const char* const entry = table + e;
@@ -2789,7 +2805,7 @@ namespace
                 }
                 zvUint64 entryName;
                 std::memcpy(&entryName, entry + 4, 8);
-                if (entryName != name || (room != -2 && count >= room))
+                if (entryName != name || zvUint64(count) >= countLimit)
                 {
                     break;
                 }
