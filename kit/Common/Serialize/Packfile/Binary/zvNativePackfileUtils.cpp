@@ -2067,17 +2067,21 @@ namespace
             const Named* const table = r.m_fixups;
             const Named* const tableEnd = table + r.m_numFixups;
             const int targetSection = r.m_targetSection;
-            const zvUint32 targetSize = zvUint32(r.m_targetSize);
+            // A target's offset rotated right by the object grid's four bits lies below this only when it is on
+            // the grid and inside the section; the rotated value indexes the start blocks.
+            const zvUint32 targetLimit = zvUint32((zvUint64(zvUint32(r.m_targetSize)) + 15) >> 4);
             const StartBlock* const targetBlocks = r.m_targetBlocks;
             char* const targetData = r.m_targetData;
             const int classIndex = r.m_classIndex;
             zvUint64* const pointers = r.m_pointers;
-            const Named* found = r.m_next;
-            // The next entry: the one after the last found, whose slot lay before this element.
-            const Named* f = found + 1;
+            // The next entry: the one after the last found, whose slot lay before this element. An element's
+            // fixup is always f, so the last one found stays the entry before f.
+            const Named* f = r.m_next + 1;
             const Named* checkedEnd = r.m_checkedEnd;
             zvInt64 word = r.m_word;
             zvUint64 bits = r.m_bits;
+            // The slots named in a chunk are counted from its word's new bits once it ends: a count kept in the
+            // loop went through memory.
             zvInt64 named = 0;
             zvInt64 at = begin + 8 * zvInt64(e);
             while (at < end)
@@ -2116,6 +2120,7 @@ namespace
                     bits = pointers[w];
                 }
                 const zvInt64 chunkStart = at;
+                const zvUint64 bitsBefore = bits;
                 for (; at < stop; at += 8)
                 {
                     zvUint64 value;
@@ -2136,22 +2141,21 @@ namespace
                     }
                     // As quickTarget, for a target of the last one's section and class.
                     const zvInt32 offset = f->m_offset;
-                    if (f->m_section != targetSection || zvUint32(offset) >= targetSize || (offset & 15) != 0)
+                    const zvUint32 place = std::rotr(zvUint32(offset), 4);
+                    if (f->m_section != targetSection || place >= targetLimit)
                     {
                         break;
                     }
-                    const StartBlock block = targetBlocks[startBlock(offset)];
-                    if ((block.m_bits & startBit(offset)) == 0 || block.m_class != classIndex)
+                    const StartBlock block = targetBlocks[place >> 6];
+                    if ((block.m_bits & (zvUint64(1) << (place & 63))) == 0 || block.m_class != classIndex)
                     {
                         break;
                     }
-                    found = f;
                     ++f;
                     const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
                     if ((bits & bit) == 0)
                     {
                         bits |= bit;
-                        ++named;
                         if (into != ZV_NULL)
                         {
                             char* const target = targetData + offset;
@@ -2159,12 +2163,13 @@ namespace
                         }
                     }
                 }
+                named += bitCount(bits & ~bitsBefore);
                 if (at < stop || at == chunkStart)
                 {
                     break;
                 }
             }
-            r.m_next = found;
+            r.m_next = f - 1;
             r.m_checkedEnd = checkedEnd;
             r.m_word = word;
             r.m_bits = bits;
