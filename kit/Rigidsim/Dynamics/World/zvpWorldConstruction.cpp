@@ -418,8 +418,9 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     m_fixedIsland->m_activeMark = 0;
     // Constraint changes on the fixed island are accepted at any time.
     m_fixedIsland->m_collisionJobRunning = 1;
-    if (!m_wantSimulationIslands)
-        zvpWorldOperationUtil::addSingleActiveIsland(this);
+    // Without it the world is as removeAll leaves it: the first movable entity added brings it back.
+    if (!m_wantSimulationIslands && zvpWorldOperationUtil::addSingleActiveIsland(this) == ZV_NULL)
+        ZV_WARN(0x5A17E00D, "Out of memory making the world's island: the first entity added makes it.");
 
     zvpRigidBodyCinfo fixedInfo;
     fixedInfo.m_motionType = zvpMotion::MOTION_FIXED;

@@ -42,7 +42,8 @@ namespace
     }
 
     /// The island the batch's movable entities join: a new one with islands,
-    /// else the world's single active island.
+    /// else the world's single active island. Null when the heap refused it (or, for a new island, its
+    /// place in the world's list): the movable entities then stay out of the world.
     zvpSimulationIsland* receivingIsland(zvpWorld* world, int numEntities, zvpEntityActivation activation)
     {
         if (!world->m_wantSimulationIslands)
@@ -51,16 +52,24 @@ namespace
             zvArray<zvpSimulationIsland*>& active = world->m_activeSimulationIslands;
             zvpSimulationIsland* island =
                 active.isEmpty() ? zvpWorldOperationUtil::addSingleActiveIsland(world) : active[0];
-            island->m_entities.reserve(island->m_entities.getSize() + numEntities);
+            if (island != ZV_NULL)
+                island->m_entities.reserve(island->m_entities.getSize() + numEntities);
             return island;
         }
-        zvpSimulationIsland* island = new zvpSimulationIsland(world);
-        island->m_needsSplitCheck = 1;
         const bool activate = activation == ZV_ENTITY_ACTIVATION_DO_ACTIVATE;
-        if (activate)
-            world->checkMarkedOrMultithreaded();
         zvArray<zvpSimulationIsland*>& islands =
             activate ? world->m_activeSimulationIslands : world->m_inactiveSimulationIslands;
+        zvpSimulationIsland* island = new zvpSimulationIsland(world);
+        if (island == ZV_NULL)
+            return ZV_NULL;
+        if (islands.reserve(islands.getSize() + 1) != ZV_SUCCESS)
+        {
+            delete island;
+            return ZV_NULL;
+        }
+        island->m_needsSplitCheck = 1;
+        if (activate)
+            world->checkMarkedOrMultithreaded();
         island->m_storageIndex = zvUint16(islands.getSize());
         island->m_isInActiveIslandsArray = activate ? 1 : 0;
         island->m_activeMark = activate ? 1 : 0;
@@ -153,7 +162,7 @@ void zvpWorld::addEntityBatch(zvpEntity* const* entities, int numEntities, zvpEn
         motion->m_deactivationNumInactiveFrames[1] = 0;
 
         zvpSimulationIsland* target = entity->isFixed() ? m_fixedIsland : island;
-        if (!target->addEntity(entity))
+        if (target == ZV_NULL || !target->addEntity(entity))
             continue;
         islandUsed |= target == island;
         entity->m_uid = ++m_lastEntityUid;

@@ -20,12 +20,15 @@
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -514,6 +517,148 @@ TEST(zvpWorldAssembly, WithoutIslandsRemoveAllDropsTheIslandAndTheNextAddBringsI
     world->removeAll();
     world->addEntityBatch(batch, 2);
     EXPECT_EQ(world->m_activeSimulationIslands.getSize(), 1);
+}
+
+namespace
+{
+    /// Refuses the request m_offset after the m_nth (from 0) request of m_size, passing the rest on.
+    class RefuseNearSize : public zvTest::ForwardingAllocator
+    {
+    public:
+        RefuseNearSize(zvMemoryAllocator& next, int size, int nth, int offset)
+            : ForwardingAllocator(next), m_size(size), m_nth(nth), m_left(-1), m_offset(offset)
+        {
+        }
+        void* allocateBlock(int size) override
+        {
+            if (m_left < 0 && size == m_size && m_seen++ == m_nth)
+                m_left = m_offset;
+            if (m_left >= 0 && m_left-- == 0)
+            {
+                m_refused++;
+                return ZV_NULL;
+            }
+            return m_next.allocateBlock(size);
+        }
+        const int m_size, m_nth;
+        int m_left, m_offset;
+        int m_seen = 0;
+        int m_refused = 0;
+    };
+} // namespace
+
+// A world without islands whose one island, or that island's place in the list, is refused: the world is
+// built (with a warning) as removeAll leaves it, and an add or a change to dynamic that needs the island
+// leaves its entity out of the world, or its type as it was, instead of writing through a null island.
+TEST(zvpWorldAssembly, WithoutIslandsARefusedIslandLeavesTheEntityOut)
+{
+    SimulationSlots slots;
+    zvpWorldCinfo info = discreteCinfo();
+    info.m_enableSimulationIslands = false;
+    info.m_enableDeactivation = false;
+    enum What
+    {
+        BUILD,
+        ADD,
+        BATCH,
+        MAKE_DYNAMIC
+    };
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const What what : {BUILD, ADD, BATCH, MAKE_DYNAMIC})
+        for (const int offset : {0, 1}) // the island, then its list's growth
+        {
+            SCOPED_TRACE(testing::Message() << "case " << what << ", offset " << offset);
+            // The world's fixed island is the first island it builds.
+            RefuseNearSize refusing(heap, int(sizeof(zvpSimulationIsland)), what == BUILD ? 1 : 0, offset);
+            zvTest::MessageCapture capture;
+            std::unique_ptr<Scene> scene;
+            if (what == BUILD)
+            {
+                zvTest::ScopedHeap scope(refusing);
+                scene = std::make_unique<Scene>(info);
+            }
+            else
+                scene = std::make_unique<Scene>(info);
+            zvpWorld* world = scene->m_world;
+            zvpRigidBody* a = scene->body(zvVector4f(0, 0, 0));
+            zvpRigidBody* b = scene->body(zvVector4f(3, 0, 0));
+            if (what == MAKE_DYNAMIC)
+            {
+                world->addEntity(a);
+                a->setMotionType(zvpMotion::MOTION_FIXED);
+            }
+            if (what != BUILD)
+            {
+                world->removeAll();
+                if (what == MAKE_DYNAMIC)
+                    world->addEntity(a);
+                world->m_activeSimulationIslands.optimizeCapacity(0, true);
+                zvTest::ScopedHeap scope(refusing);
+                if (what == ADD)
+                    EXPECT_EQ(ZV_NULL, world->addEntity(a));
+                else if (what == BATCH)
+                {
+                    zvpEntity* batch[] = {a, b};
+                    world->addEntityBatch(batch, 2);
+                }
+                else
+                    a->setMotionType(zvpMotion::MOTION_DYNAMIC);
+            }
+            EXPECT_EQ(1, refusing.m_refused);
+            EXPECT_TRUE(world->m_activeSimulationIslands.isEmpty());
+            if (what == BUILD)
+            {
+                EXPECT_TRUE(capture.hasId(0x5A17E00D)) << capture.text();
+            }
+            if (what == MAKE_DYNAMIC)
+            {
+                EXPECT_TRUE(capture.hasId(0x5A17E002)) << capture.text();
+                EXPECT_EQ(zvpMotion::MOTION_FIXED, a->getMotionType());
+                EXPECT_EQ(world->m_fixedIsland, a->getSimulationIsland());
+                a->setMotionType(zvpMotion::MOTION_DYNAMIC);
+            }
+            else
+            {
+                EXPECT_EQ(ZV_NULL, a->getWorld());
+                EXPECT_EQ(ZV_NULL, b->getWorld());
+                world->addEntity(a);
+            }
+            // Given the room, the island comes back.
+            ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
+            EXPECT_EQ(world->m_activeSimulationIslands[0], a->getSimulationIsland());
+            EXPECT_EQ(0, a->getSimulationIsland()->m_storageIndex);
+        }
+}
+
+// A batch's new island, or its place in the full list of islands, refused: the batch's movable bodies stay
+// out of the world rather than in an island no list holds.
+TEST(zvpWorldAssembly, ABatchRefusedItsIslandLeavesItsMovableBodiesOut)
+{
+    SimulationSlots slots;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const int offset : {0, 1})
+    {
+        SCOPED_TRACE(offset);
+        Scene scene;
+        zvpWorld* world = scene.m_world;
+        zvpEntity* batch[] = {scene.body(zvVector4f(0, 0, 0)), scene.body(zvVector4f(3, 0, 0)),
+                              scene.body(zvVector4f(6, 0, 0), zvpMotion::MOTION_FIXED)};
+        world->m_activeSimulationIslands.optimizeCapacity(0, true);
+        RefuseNearSize refusing(heap, int(sizeof(zvpSimulationIsland)), 0, offset);
+        {
+            zvTest::ScopedHeap scope(refusing);
+            world->addEntityBatch(batch, 3);
+        }
+        EXPECT_EQ(1, refusing.m_refused);
+        EXPECT_EQ(ZV_NULL, batch[0]->getWorld());
+        EXPECT_EQ(ZV_NULL, batch[1]->getWorld());
+        EXPECT_EQ(world, batch[2]->getWorld());
+        EXPECT_TRUE(world->m_activeSimulationIslands.isEmpty());
+        world->removeEntity(batch[2]);
+        world->addEntityBatch(batch, 3);
+        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
+        EXPECT_EQ(world->m_activeSimulationIslands[0], batch[1]->getSimulationIsland());
+    }
 }
 
 TEST(zvpWorldAssembly, LockedWorldAssertsOnDestruction)

@@ -460,7 +460,7 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
         island = world->m_activeSimulationIslands.isEmpty() ? addSingleActiveIsland(world)
                                                             : world->m_activeSimulationIslands[0];
     }
-    if (!island->addEntity(entity))
+    if (island == ZV_NULL || !island->addEntity(entity))
         return false;
     island->m_splitCheckCounter = zvUint8(entity->m_uid);
     return true;
@@ -481,6 +481,14 @@ void zvpWorldOperationUtil::removeEntitySI(zvpWorld* world, zvpEntity* entity)
 zvpSimulationIsland* zvpWorldOperationUtil::addSingleActiveIsland(zvpWorld* world)
 {
     zvpSimulationIsland* island = new zvpSimulationIsland(world);
+    if (island == ZV_NULL)
+        return ZV_NULL;
+    zvArray<zvpSimulationIsland*>& islands = world->m_activeSimulationIslands;
+    if (islands.reserve(islands.getSize() + 1) != ZV_SUCCESS)
+    {
+        delete island;
+        return ZV_NULL;
+    }
     island->m_isInActiveIslandsArray = 1;
     island->m_activeMark = 1;
     appendToArray(world->m_activeSimulationIslands, island);

@@ -29,7 +29,8 @@ public:
     static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation, zvpSimulationIsland** spare = ZV_NULL);
     /// Deletes the island when it became empty (except the fixed one and the only one of a world without islands).
     static void removeEntitySI(zvpWorld* world, zvpEntity* entity);
-    /// The one active island of a world without simulation islands, at index 0.
+    /// The one active island of a world without simulation islands, at index 0; null when the heap refused
+    /// the island or its place in the list.
     static zvpSimulationIsland* addSingleActiveIsland(zvpWorld* world);
     static void removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island);
     static void removeIslandFromDirtyList(zvpWorld* world, zvpSimulationIsland* island);

@@ -323,8 +323,9 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         body->removeReference();
         return;
     }
-    // A body made movable goes into a new island unless it joins a small one: the island and its place in
-    // the list are taken here.
+    // A body made movable goes into a new island unless it joins a small one (or, without islands, into
+    // the world's one island, which removeAll may have taken away): the island and its place in the list
+    // are taken here.
     zvpSimulationIsland* spare = ZV_NULL;
     auto refuse = [&](const char* text)
     {
@@ -344,6 +345,12 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
             refuse("Out of memory making a body's island: its motion type stays as it was.");
             return;
         }
+    }
+    if (!becomesFixed && !world->m_wantSimulationIslands && world->m_activeSimulationIslands.isEmpty() &&
+        addSingleActiveIsland(world) == ZV_NULL)
+    {
+        refuse("Out of memory making a body's island: its motion type stays as it was.");
+        return;
     }
 
     // The room the body's agents take in their new tracks comes first: refused, nothing has changed.
