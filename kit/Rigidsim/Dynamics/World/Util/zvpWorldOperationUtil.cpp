@@ -65,11 +65,10 @@ namespace
         islands.pushBack(island);
     }
 
-    /// Grows to the larger of the needed size and twice the capacity.
-    template <typename Array> void reserveFor(Array& a, int needed)
+    /// Grows to the larger of the needed size and twice the capacity; false when refused.
+    template <typename Array> bool reserveFor(Array& a, int needed)
     {
-        if (a.getCapacity() < needed)
-            a.reserveExactly(zvMath::max2(needed, 2 * a.getCapacity()));
+        return a.getCapacity() >= needed || a.reserveExactly(zvMath::max2(needed, 2 * a.getCapacity())).isSuccess();
     }
 
     /// The number of constraints the entity is master of, or 1.
@@ -560,11 +559,28 @@ bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* i
                         islandA->m_storageIndex <= islandB->m_storageIndex);
     zvpSimulationIsland* survivor = keepA ? islandA : islandB;
     zvpSimulationIsland* removed = keepA ? islandB : islandA;
-    // The survivor's tracks take the removed island's sectors: refused that room, both islands stay.
+    // The survivor takes the removed island's agent sectors, entities and actions, an island woken by the
+    // merge a place in the active list, and a dirty removed island's mark goes to the survivor: refused
+    // that room, both islands stay.
+    const bool wakes = survivor->m_isInActiveIslandsArray != removed->m_isInActiveIslandsArray;
+    const bool marksDirty = removed->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX &&
+                            survivor->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX;
+    bool dirtyRoom = true;
+    if (marksDirty)
+    {
+        DirtyListLock lock(world);
+        dirtyRoom = world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + 1) ==
+                    ZV_SUCCESS;
+    }
     if (!zvAgentNnMachine_ReserveSectors(survivor->m_midphaseAgentTrack,
                                          removed->m_midphaseAgentTrack.m_sectors.getSize()) ||
         !zvAgentNnMachine_ReserveSectors(survivor->m_narrowphaseAgentTrack,
-                                         removed->m_narrowphaseAgentTrack.m_sectors.getSize()))
+                                         removed->m_narrowphaseAgentTrack.m_sectors.getSize()) ||
+        !reserveFor(survivor->m_entities, survivor->m_entities.getSize() + removed->m_entities.getSize()) ||
+        !reserveFor(survivor->m_actions, survivor->m_actions.getSize() + removed->m_actions.getSize()) ||
+        (wakes && world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + 1) !=
+                      ZV_SUCCESS) ||
+        !dirtyRoom)
     {
         ZV_WARN(0x5A17E006, "Out of memory merging two islands: both stay as they are.");
         return false;
@@ -598,14 +614,12 @@ bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* i
         zvAgentNnMachine_AppendTrack(survivor->m_narrowphaseAgentTrack, removed->m_narrowphaseAgentTrack);
     ZV_ASSERT(0x5A17E007, appended, "The merged tracks' room was taken before the merge");
 
-    reserveFor(survivor->m_entities, survivor->m_entities.getSize() + removed->m_entities.getSize());
     for (zvpEntity* entity : removed->m_entities)
     {
         entity->m_simulationIsland = survivor;
         entity->m_storageIndex = zvUint16(survivor->m_entities.getSize());
         survivor->m_entities.pushBack(entity);
     }
-    reserveFor(survivor->m_actions, survivor->m_actions.getSize() + removed->m_actions.getSize());
     for (zvpAction* action : removed->m_actions)
     {
         if (action == ZV_NULL)

@@ -1,16 +1,19 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
 #include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpIslandActivationListener.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -199,6 +202,106 @@ TEST(zvpWorldOperationUtil, MergePastTheEntityLimitKeepsBoth)
     islandB->m_entities[0] = filler;
     EXPECT_EQ(islandA, a->getSimulationIsland());
     EXPECT_EQ(2, w.world()->m_activeSimulationIslands.getSize());
+}
+
+// Two chains of linked bodies merged with each heap request refused in turn, the survivor's entity and
+// action lists, the lists of islands and the dirty list all full: the merge happens whole, or both islands
+// stay with a warning; every body is in a listed island at its own slot and every action in its island.
+TEST(zvpWorldOperationUtil, AMergeRefusedItsRoomKeepsBothIslandsWhole)
+{
+    enum Side
+    {
+        BOTH_AWAKE,
+        SMALLER_ASLEEP,
+        BIGGER_ASLEEP,
+        SMALLER_DIRTY
+    };
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const Side side : {BOTH_AWAKE, SMALLER_ASLEEP, BIGGER_ASLEEP, SMALLER_DIRTY})
+    {
+        int kept = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "case " << side << ", request " << refuse);
+            zvTest::IslandWorld w;
+            zvpWorld* world = w.world();
+            world->m_wantDeactivation = true;
+            std::vector<zvpRigidBody*> chains[2];
+            for (int c = 0; c < 2; c++)
+            {
+                const bool asleep = (side == SMALLER_ASLEEP && c == 1) || (side == BIGGER_ASLEEP && c == 0);
+                for (int i = 0; i < (c == 0 ? 5 : 3); i++)
+                {
+                    chains[c].push_back(w.add(zvpMotion::MOTION_DYNAMIC, asleep ? ZV_ENTITY_ACTIVATION_DO_NOT_ACTIVATE
+                                                                               : ZV_ENTITY_ACTIVATION_DO_ACTIVATE));
+                    if (i > 0)
+                        w.link(chains[c][i - 1], chains[c][i]);
+                }
+            }
+            zvpSimulationIsland* bigger = chains[0][0]->getSimulationIsland();
+            zvpSimulationIsland* smaller = chains[1][0]->getSimulationIsland();
+            ASSERT_NE(bigger, smaller);
+            if (side == SMALLER_DIRTY)
+                Util::addIslandToDirtyList(world, smaller);
+            for (auto* list : {&bigger->m_entities, &smaller->m_entities})
+                list->optimizeCapacity(0, true);
+            for (auto* list : {&bigger->m_actions, &smaller->m_actions})
+                list->optimizeCapacity(0, true);
+            for (auto* list : {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands,
+                               &world->m_dirtySimulationIslands})
+                list->optimizeCapacity(0, true);
+
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            bool warned;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                Util::mergeIslandsOfEntities(world, chains[0][0], chains[1][0]);
+                warned = capture.hasId(0x5A17E006);
+            }
+            const bool merged = chains[0][0]->getSimulationIsland() == chains[1][0]->getSimulationIsland();
+            if (!merged)
+            {
+                EXPECT_TRUE(warned);
+                kept++;
+            }
+            int listed = 0;
+            for (const auto* list : {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
+                for (int i = 0; i < list->getSize(); i++)
+                {
+                    const zvpSimulationIsland* island = (*list)[i];
+                    EXPECT_EQ(i, int(island->m_storageIndex));
+                    EXPECT_EQ(list == &world->m_activeSimulationIslands, bool(island->m_isInActiveIslandsArray));
+                    listed += island->m_entities.getSize();
+                }
+            EXPECT_EQ(8, listed);
+            for (const auto& chain : chains)
+                for (const zvpRigidBody* body : chain)
+                {
+                    const zvpSimulationIsland* island = body->getSimulationIsland();
+                    EXPECT_EQ(chain[0]->getSimulationIsland(), island);
+                    EXPECT_TRUE(std::count(island->m_entities.begin(), island->m_entities.end(), body) == 1);
+                }
+            for (const zvTest::Link* link : w.m_links)
+            {
+                const auto& actions = link->getSimulationIsland()->m_actions;
+                EXPECT_TRUE(std::count(actions.begin(), actions.end(), link) == 1);
+            }
+            if (side == SMALLER_DIRTY)
+            {
+                const zvpSimulationIsland* island = chains[1][0]->getSimulationIsland();
+                ASSERT_NE(ZV_INVALID_OBJECT_INDEX, int(island->m_dirtyListIndex));
+                EXPECT_EQ(island, world->m_dirtySimulationIslands[island->m_dirtyListIndex]);
+            }
+            zvTest::MessageCapture capture;
+            Util::validateWorld(world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(kept, 0) << "case " << side;
+    }
 }
 
 TEST(zvpWorldOperationUtil, DirtyPassOrderAndRefusedDeactivation)
