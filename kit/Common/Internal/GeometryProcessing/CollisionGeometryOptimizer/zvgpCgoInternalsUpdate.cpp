@@ -917,8 +917,30 @@ bool zvgpCgoInternal::updateInMeshOrder()
         slots.clearAndDeallocate();
         return false;
     }
+    // Each key sits behind a record, its triangle and its start vertex, all over the mesh: each
+    // level is fetched from what the level before brought in, a few records ahead.
+    constexpr int AHEAD = 24;
     for (int i = 0; i < n; i++)
     {
+        if (i + AHEAD < n)
+        {
+            zvgpCgoPrefetch(m_invalidEdges[i + AHEAD]);
+        }
+        if (i + AHEAD * 2 / 3 < n)
+        {
+            if (const Triangle* t = m_invalidEdges[i + AHEAD * 2 / 3]->m_edge.m_triangle)
+            {
+                zvgpCgoPrefetch(t);
+            }
+        }
+        if (i + AHEAD / 3 < n)
+        {
+            const Edge& ahead = m_invalidEdges[i + AHEAD / 3]->m_edge;
+            if (ahead.m_triangle)
+            {
+                zvgpCgoPrefetch(ahead.start());
+            }
+        }
         const Edge& e = m_invalidEdges[i]->m_edge;
         const zvUint32 key = e.m_triangle ? zvUint32(e.start()->m_index) : 0u;
         order.pushBackUnchecked((zvUint64(key) << 32) | zvUint32(i));
