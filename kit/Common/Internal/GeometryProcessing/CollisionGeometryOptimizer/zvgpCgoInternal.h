@@ -267,7 +267,8 @@ public:
     /// With nextBest given and record the best collapse, nextBest receives the best collapse after
     /// this one when it is known without a search (getBestCollapse would return it), or null.
     bool collapseEdge(EdgeInfo* record, EdgeInfo** nextBest = ZV_NULL);
-    void flipEdge(EdgeInfo* record);
+    /// False, with nothing changed, when the rings of the flip's far corners cannot grow.
+    bool flipEdge(EdgeInfo* record);
     /// Writes the working mesh into the geometry and initialises from it again, evaluating
     /// its edges only when evaluateEdges is set.
     void writeBackGeometry(bool evaluateEdges = true);

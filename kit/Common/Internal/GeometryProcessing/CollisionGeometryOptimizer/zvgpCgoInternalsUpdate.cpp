@@ -1042,12 +1042,19 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record, EdgeInfo** nextBest)
         const Edge e = record->m_edge;
         if (e.m_triangle && m_topology.canFlipEdge(e.m_triangle, e.m_index))
         {
+            const int start = e.start()->m_index, end = e.end()->m_index;
+            if (!flipEdge(record))
+            {
+                // The mesh is as it was: the edge is costed again.
+                ZV_REPORT(0xFFFFFFFF, "Edge flip refused: its rings cannot grow");
+                invalidateEdge(record);
+                return false;
+            }
             ZV_REPORT(0, "Flip edge " << record->m_cost);
             if (m_tracker)
             {
-                m_tracker->flipped(e.start()->m_index, e.end()->m_index);
+                m_tracker->flipped(start, end);
             }
-            flipEdge(record);
         }
         else
         {
@@ -1353,7 +1360,7 @@ void zvgpCgoInternal::ICollapse::edgesBound(Triangle* t, int i, Triangle* u, int
     }
 }
 
-void zvgpCgoInternal::flipEdge(EdgeInfo* record)
+bool zvgpCgoInternal::flipEdge(EdgeInfo* record)
 {
     const Edge e = record->m_edge;
     Triangle* t = e.m_triangle;
@@ -1371,11 +1378,17 @@ void zvgpCgoInternal::flipEdge(EdgeInfo* record)
     VertexInfo& vb = m_vertices[e.end()->m_index];
     VertexInfo& vf = m_vertices[e.apex()->m_index];
     VertexInfo& vg = m_vertices[ue.apex()->m_index];
+    // The far corners each gain a triangle: their rooms are taken before anything changes.
+    if (vf.m_ring.reserve(vf.m_ring.getSize() + 1) != ZV_SUCCESS ||
+        vg.m_ring.reserve(vg.m_ring.getSize() + 1) != ZV_SUCCESS)
+    {
+        return false;
+    }
 
     const Edge m = m_topology.flipEdge(e);
     if (!m.m_triangle)
     {
-        return;
+        return true;
     }
     const Edge nn = m.link();
     setEdgeInfo(m.m_triangle, m.m_index, record);
@@ -1388,8 +1401,8 @@ void zvgpCgoInternal::flipEdge(EdgeInfo* record)
 
     removeFromRing(va, u);
     removeFromRing(vb, t);
-    vf.m_ring.pushBack(HTriangle{u});
-    vg.m_ring.pushBack(HTriangle{t});
+    vf.m_ring.pushBackUnchecked(HTriangle{u});
+    vg.m_ring.pushBackUnchecked(HTriangle{t});
     sortRing(vf.m_ring);
     sortRing(vg.m_ring);
 
@@ -1421,6 +1434,7 @@ void zvgpCgoInternal::flipEdge(EdgeInfo* record)
     ab.clearAndDeallocate();
     fg.clearAndDeallocate();
     all.clearAndDeallocate();
+    return true;
 }
 
 void zvgpCgoInternal::writeBackGeometry(bool evaluateEdges)

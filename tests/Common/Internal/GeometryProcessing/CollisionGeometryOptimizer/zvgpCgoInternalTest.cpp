@@ -608,6 +608,52 @@ TEST(zvgpCgoInternal, FlipThenCollapseTheNewDiagonal)
     c2->m_cstMetric = ZV_NULL;
 }
 
+// A flip whose far corners' rings cannot grow is refused before the mesh changes: the edge is listed
+// to be costed again and nothing is reported flipped; with the storage there, the flip and its
+// collapse go ahead.
+TEST(zvgpCgoInternal, RefusedRingGrowthRefusesTheFlip)
+{
+    zvGeometry g;
+    setGeometry(g, {{-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+                {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}});
+    FlipMetric metric;
+    metric.m_target = zvVector4f(0, -0.5f, 0, 0);
+    auto cgo = makeOptimizer();
+    cgo->m_cstMetric = &metric;
+    RecordingTracker tracker;
+    cgo->setTracker(&tracker);
+    cgo->initialize(g);
+    EdgeInfo* e = findEdge(*cgo, 4, 1);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->m_flip);
+    // The far corners 0 and 2 hold two triangles each, their rings full: the flip grows both.
+    const zvArray<zvgpCgoInternal::HTriangle>& ring = cgo->m_vertices[0].m_ring;
+    ASSERT_EQ(ring.getSize(), ring.getCapacity());
+    ASSERT_EQ(cgo->m_vertices[2].m_ring.getCapacity(), ring.getCapacity());
+    const int grownBytes = 2 * ring.getCapacity() * int(sizeof(zvgpCgoInternal::HTriangle));
+    zvTest::MessageCapture capture;
+    {
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), grownBytes);
+        zvTest::ScopedHeap scope(refusing);
+        EXPECT_FALSE(cgo->collapseEdge(e));
+        ASSERT_GT(refusing.m_refused, 0);
+    }
+    EXPECT_FALSE(capture.hasId(0x3A2B4ABB));
+    EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), 4);
+    EXPECT_TRUE(tracker.m_flips.empty());
+    EXPECT_EQ(e->m_treeNode, 0);
+    EXPECT_GE(e->m_invalidIndex, 0);
+    EXPECT_TRUE(cgo->checkConsistency());
+
+    cgo->updateDirtyEdges();
+    ASSERT_NE(e->m_treeNode, 0);
+    EXPECT_TRUE(cgo->collapseEdge(e));
+    EXPECT_EQ(tracker.m_flips.size(), 1u);
+    EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), 2);
+    EXPECT_TRUE(cgo->checkConsistency());
+    cgo->m_cstMetric = ZV_NULL;
+}
+
 TEST(zvgpCgoInternal, WriteBackWithoutCollapses)
 {
     zvGeometry g;
