@@ -20,10 +20,10 @@ namespace
         return plane.dot4xyz1(x).getReal();
     }
 
-    /// The first of the four planes at p whose signed distance of x is below tolerance, 4 for none.
-    /// Each distance takes signedDistance's steps in its order, a plane to a lane: the products of
-    /// x, y and z summed left to right, then the offset, so each lane holds signedDistance's bits.
-    ZV_FORCE_INLINE int firstBehind4(const zvVector4f* p, const zvVector4f& x, float tolerance)
+    /// The signed distances of x from the four planes at p, a plane to a lane. Each takes
+    /// signedDistance's steps in its order: the products of x, y and z summed left to right, then
+    /// the offset, so each lane holds signedDistance's bits.
+    ZV_FORCE_INLINE __m128 signedDistances4(const zvVector4f* p, const zvVector4f& x)
     {
         __m128 r0 = p[0].m_quad, r1 = p[1].m_quad, r2 = p[2].m_quad, r3 = p[3].m_quad;
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -31,8 +31,13 @@ namespace
         const __m128 px = _mm_mul_ps(r0, _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 0, 0, 0)));
         const __m128 py = _mm_mul_ps(r1, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
         const __m128 pz = _mm_mul_ps(r2, _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
-        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(px, py), pz), r3);
-        const int behind = _mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(tolerance)));
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(px, py), pz), r3);
+    }
+
+    /// The first of the four planes at p whose signed distance of x is below tolerance, 4 for none.
+    ZV_FORCE_INLINE int firstBehind4(const zvVector4f* p, const zvVector4f& x, float tolerance)
+    {
+        const int behind = _mm_movemask_ps(_mm_cmplt_ps(signedDistances4(p, x), _mm_set1_ps(tolerance)));
         return behind ? std::countr_zero(unsigned(behind)) : 4;
     }
 
@@ -298,9 +303,20 @@ bool zvgpCgoInternal::collectEdgePlanes(const VertexInfo& a, const VertexInfo& b
 bool zvgpCgoInternal::isInsidePlanes(const zvArray<zvVector4f>& planes, const zvVector4f& x) const
 {
     const float tolerance = m_config.m_planeTolerance;
-    for (const zvVector4f& p : planes)
+    const zvVector4f* p = planes.begin();
+    const zvVector4f* const end = planes.end();
+    const __m128 limit = _mm_set1_ps(tolerance);
+    for (; end - p >= 4; p += 4)
     {
-        if (!(signedDistance(p, x) >= tolerance))
+        // A NaN distance is not in front either.
+        if (_mm_movemask_ps(_mm_cmpnge_ps(signedDistances4(p, x), limit)))
+        {
+            return false;
+        }
+    }
+    for (; p != end; ++p)
+    {
+        if (!(signedDistance(*p, x) >= tolerance))
         {
             return false;
         }
@@ -310,10 +326,27 @@ bool zvgpCgoInternal::isInsidePlanes(const zvArray<zvVector4f>& planes, const zv
 
 float zvgpCgoInternal::maxPlaneDistance(const zvArray<zvVector4f>& planes, const zvVector4f& x)
 {
-    float best = 0.0f;
-    for (const zvVector4f& p : planes)
+    // The largest square, four planes to a lane and then the lanes: a square is never a negative
+    // zero, and a NaN one is passed over, as std::max passes it over, so the order changes nothing.
+    const zvVector4f* p = planes.begin();
+    const zvVector4f* const end = planes.end();
+    __m128 squares = _mm_setzero_ps();
+    for (; end - p >= 4; p += 4)
     {
-        const float s = signedDistance(p, x);
+        const __m128 d = signedDistances4(p, x);
+        // The square where it is larger, else the lane's best: a NaN square loses.
+        squares = _mm_max_ps(_mm_mul_ps(d, d), squares);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, squares);
+    float best = 0.0f;
+    for (const float lane : lanes)
+    {
+        best = std::max(best, lane);
+    }
+    for (; p != end; ++p)
+    {
+        const float s = signedDistance(*p, x);
         best = std::max(best, s * s);
     }
     return std::sqrt(best);

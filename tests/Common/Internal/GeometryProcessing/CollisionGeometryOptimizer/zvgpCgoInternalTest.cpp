@@ -1187,6 +1187,83 @@ TEST(zvgpCgoInternal, LongListsBuildTheTreeOfOneByOneInsertion)
     }
 }
 
+// The farthest-plane distance and the in-front test against the plain loops over every plane, on
+// the planes around a sphere's edges (pole fans included) cut to every length up to ten and whole,
+// at the ends, the midpoint and the midpoint pushed out, and with a NaN plane anywhere in the list.
+TEST(zvgpCgoInternal, PlaneScansMatchThePlainLoops)
+{
+    zvGeometry g;
+    makeSphere(g, 40, 20, 0.003f, 5);
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    const float tolerance = cgo->m_config.m_planeTolerance;
+    const auto plainDistance = [](const zvArray<zvVector4f>& planes, const zvVector4f& x)
+    {
+        float best = 0.0f;
+        for (const zvVector4f& p : planes)
+        {
+            const float s = p.dot4xyz1(x).getReal();
+            best = std::max(best, s * s);
+        }
+        return std::sqrt(best);
+    };
+    const auto plainInside = [&](const zvArray<zvVector4f>& planes, const zvVector4f& x)
+    {
+        for (const zvVector4f& p : planes)
+        {
+            if (!(p.dot4xyz1(x).getReal() >= tolerance))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    int inside = 0, outside = 0;
+    zvgpCgoInternal::ProcessConfig scratch;
+    zvArray<zvVector4f> cut;
+    for (const zvgpCgoInternal::EdgeInfo& e : cgo->m_edgesStorage)
+    {
+        const int a = e.m_edge.start()->m_index, b = e.m_edge.end()->m_index;
+        const zvgpCgoInternal::VertexInfo &va = cgo->m_vertices[a], &vb = cgo->m_vertices[b];
+        ASSERT_TRUE(cgo->mergeVertexRings(va, vb, scratch.m_ring));
+        ASSERT_TRUE(cgo->collectEdgePlanes(va, vb, scratch));
+        zvVector4f mid;
+        mid.setAdd(g.m_vertices[a], g.m_vertices[b]);
+        mid.mul(zvSimdReal(0.5f));
+        zvVector4f out = mid;
+        out.mul(zvSimdReal(1.02f));
+        const int n = scratch.m_planes.getSize();
+        for (int length = 0; length <= n; length = length < 10 ? length + 1 : (length < n ? n : n + 1))
+        {
+            cut.clear();
+            cut.append(scratch.m_planes.begin(), length);
+            for (int nan = -1; nan < std::min(length, 6); nan++)
+            {
+                if (nan >= 0)
+                {
+                    cut[nan].setComponent<3>(std::numeric_limits<float>::quiet_NaN());
+                }
+                for (const zvVector4f& x : {g.m_vertices[a], g.m_vertices[b], mid, out})
+                {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(zvgpCgoInternal::maxPlaneDistance(cut, x)),
+                              std::bit_cast<std::uint32_t>(plainDistance(cut, x)))
+                        << a << " " << b << " " << length << " " << nan;
+                    const bool expected = plainInside(cut, x);
+                    ASSERT_EQ(cgo->isInsidePlanes(cut, x), expected) << a << " " << b << " " << length << " " << nan;
+                    (expected ? inside : outside)++;
+                }
+                if (nan >= 0)
+                {
+                    cut[nan] = scratch.m_planes[nan];
+                }
+            }
+        }
+    }
+    // The fixture reaches both answers.
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+}
+
 // A refused block for an edge's merged ring or planes while it is costed, or for the merged ring
 // of its collapse, writes nothing past an array's end: the edge is left out of the queue, or the
 // collapse is refused and the edge listed to be costed again, and the mesh stays as it was.
