@@ -2084,20 +2084,30 @@ TEST(zvBinaryPackfile, AStringInsideAnyFinishedObjectIsRefused)
 {
     AllFile f;
     const zvPackfileSectionHeader& s = f.data(f.bytes.begin());
+    // Each object's start and size, by the class its entry names.
     std::vector<int> starts;
+    std::vector<int> sizes;
     for (int pos = s.m_virtualFixupsOffset; pos < s.m_exportsOffset; pos += 12)
     {
         const zvInt32 src = at<zvInt32>(f.bytes, s.m_absoluteDataStart + pos);
         if (src != -1)
         {
+            const zvPackfileSectionHeader& names =
+                *f.header().getSectionHeader(at<zvInt32>(f.bytes, s.m_absoluteDataStart + pos + 4));
+            const char* name = f.bytes.begin() + names.m_absoluteDataStart +
+                               at<zvInt32>(f.bytes, s.m_absoluteDataStart + pos + 8);
+            const zvClass* klass = f.records.getClassByName(name);
+            ASSERT_NE(klass, nullptr) << name;
             starts.push_back(src);
+            sizes.push_back(klass->getObjectSize());
         }
     }
     ASSERT_GE(starts.size(), 4u);
     zvTest::MessageCapture cap;
     for (size_t k = 0; k < starts.size(); ++k)
     {
-        for (int into : {0, 4})
+        // Its first bytes and the start of the last word it covers.
+        for (int into : {0, 4, (sizes[k] - 1) & ~7})
         {
             Image img(f.bytes);
             put<zvInt32>(img.m_data, f.fixupOf(img.m_data, offsetof(All, m_cstr), false) + 4, starts[k] + into);

@@ -1648,10 +1648,18 @@ namespace
                     // their type's size too; an entry that fails is left to the loop above.
                     const int classedBefore = numClassed;
                     const zvInt64 lastPlace = dataSize - objectSize;
-                    e = placeRun(PlaceRun{readInt(entry + 4), readInt(entry + 8), lastIndex, objectSize,
-                                          check != ZV_NULL ? std::min(lastPlace, check->m_lastPlace) : lastPlace,
-                                          check != ZV_NULL ? 15 : 0, finished, blocks},
-                                 table, e + VIRTUAL_ENTRY, tableSize, classOf, numClassed, lastSrc, prevEnd) -
+                    const PlaceRun run{readInt(entry + 4),
+                                       readInt(entry + 8),
+                                       lastIndex,
+                                       objectSize,
+                                       check != ZV_NULL ? std::min(lastPlace, check->m_lastPlace) : lastPlace,
+                                       check != ZV_NULL ? 4 : 0,
+                                       finished,
+                                       blocks};
+                    e = (objectSize > 0 ? placeRun<true>(run, table, e + VIRTUAL_ENTRY, tableSize, classOf,
+                                                         numClassed, lastSrc, prevEnd)
+                                        : placeRun<false>(run, table, e + VIRTUAL_ENTRY, tableSize, classOf,
+                                                          numClassed, lastSrc, prevEnd)) -
                         VIRTUAL_ENTRY;
                     if (check != ZV_NULL)
                     {
@@ -1675,10 +1683,10 @@ namespace
             zvInt32 m_nameOffset;
             int m_classIndex;
             zvInt64 m_objectSize;
-            /// The last start an object may have, ending inside the data, and the bits of a start that must be
-            /// clear.
+            /// The last start an object may have, ending inside the data, and the count of low bits of a start
+            /// that must be clear.
             zvInt64 m_lastPlace;
-            zvInt32 m_placeMask;
+            int m_placeBits;
             zvUint64* m_finished;
             StartBlock* m_blocks;
         };
@@ -1687,7 +1695,8 @@ namespace
         /// and inside the section, classed and placed as classAndPlaceInOrder does, with the bitmap words
         /// they share held in locals: neighbours share words, and a write through memory for each object
         /// would have every object wait on the one before. Gives the offset of the first entry it leaves
-        /// to the general loop.
+        /// to the general loop. POSITIVE_SIZE: the class has a size, so that each object covers a word.
+        template <bool POSITIVE_SIZE>
         static ZV_NEVER_INLINE int placeRun(const PlaceRun& p, const char* table, int e, int tableSize, int* classOf,
                                             int& numClassed, zvInt64& lastSrc, zvInt64& prevEnd)
         {
@@ -1699,14 +1708,16 @@ namespace
             std::memcpy(&name, namePair, 8);
             const int classIndex = p.m_classIndex;
             const zvInt64 objectSize = p.m_objectSize;
-            const zvInt64 lastPlace = p.m_lastPlace;
-            const zvInt32 placeMask = p.m_placeMask;
+            // A start rotated right by the bits that must be clear lies below this only when they are clear
+            // and it lies in [0, lastPlace]: one unsigned compare (none lies there when lastPlace is negative).
+            const int placeBits = p.m_placeBits;
+            const zvUint32 placeLimit = p.m_lastPlace >= 0 ? zvUint32((p.m_lastPlace >> placeBits) + 1) : 0;
             zvUint64* const finished = p.m_finished;
             StartBlock* const blocks = p.m_blocks;
             int* out = classOf + numClassed;
             // The run follows an object of its class, which ends at 'end' and started at end - objectSize: past
             // its end is past its start unless the class has no size.
-            const zvInt64 overlap = objectSize > 0 ? 0 : 1 - objectSize;
+            const zvInt64 overlap = POSITIVE_SIZE ? 0 : 1 - objectSize;
             zvInt64 end = prevEnd;
             // The finished words of the objects so far that touch or overlap, as one range set when a gap
             // opens: neighbours mostly follow without one, and one wide write replaces a word's work each.
@@ -1727,7 +1738,7 @@ namespace
                 std::memcpy(&entryName, entry + 4, 8);
                 const zvInt64 objectEnd = zvInt64(src) + objectSize;
                 // Past the one before also means not negative: its end is at least 0.
-                if (entryName != name || src < end + overlap || src > lastPlace || (src & placeMask) != 0)
+                if (entryName != name || src < end + overlap || std::rotr(zvUint32(src), placeBits) >= placeLimit)
                 {
                     break;
                 }
@@ -1735,15 +1746,16 @@ namespace
                 end = objectEnd;
                 const zvInt64 firstWord = zvInt64(src) >> 3;
                 const zvInt64 endWord = (objectEnd + 7) >> 3;
-                if (endWord > firstWord)
+                if (POSITIVE_SIZE || endWord > firstWord)
                 {
                     if (firstWord > rangeEnd)
                     {
                         setRangeBits(finished, rangeBegin, rangeEnd);
                         rangeBegin = firstWord;
                     }
-                    // Objects come in place order, so a later one never ends before the range does.
-                    rangeEnd = std::max(rangeEnd, endWord);
+                    // Objects come in place order, so a later one never ends before the range does; one with a
+                    // size starts at or past the end of the one before, and ends past it.
+                    rangeEnd = POSITIVE_SIZE ? endWord : std::max(rangeEnd, endWord);
                 }
                 if (startBlock(src) != startWord)
                 {
