@@ -150,6 +150,18 @@ namespace
                                              ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
     }
 
+    /// The sectors of the movable islands' tracks of the type: an island joined of some of them has no more.
+    int sectorsOfMovableIslands(const zvpWorld* world, const zvpAgentNnTrack& temporary)
+    {
+        const bool midphase = temporary.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK;
+        int total = 0;
+        for (const zvArray<zvpSimulationIsland*>* list :
+             {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
+            for (const zvpSimulationIsland* island : *list)
+                total += (midphase ? island->m_midphaseAgentTrack : island->m_narrowphaseAgentTrack).m_sectors.getSize();
+        return total;
+    }
+
     void warnQualityMismatch(const zvpRigidBody* body, bool oldDynamic)
     {
         if (isFixedOrKeyframedQuality(body->getQualityType()) != oldDynamic)
@@ -370,10 +382,23 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         const int perSector = zvpAgentNnSector::SECTOR_SIZE / temporary.getEntrySize();
         return (room.countOf(&temporary) + perSector - 1) / perSector;
     };
+    // Made movable, the body learns its island only after the merges: the temporary tracks' lists take room
+    // for that island's sectors too, so that joining them to it needs no block.
+    auto joinRoom = [&](zvpAgentNnTrack& temporary)
+    {
+        return room.countOf(&temporary) == 0 ||
+               temporary.m_sectors.reserve(sectorsFor(temporary) + sectorsOfMovableIslands(world, temporary)) ==
+                   ZV_SUCCESS;
+    };
+    // Made movable, the body then joins the islands of its movable partners, read from a copy of its
+    // agents' list whose room comes first too.
+    zvArray<zvpLinkedCollidable::CollisionEntry> entries;
     if (!room.reserve() ||
+        (!becomesFixed && entries.reserve(body->getCollidable()->getCollisionEntries().getSize()) != ZV_SUCCESS) ||
         (becomesFixed &&
          (!zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_narrowphaseAgentTrack, sectorsFor(narrowphase)) ||
-          !zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_midphaseAgentTrack, sectorsFor(midphase)))))
+          !zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_midphaseAgentTrack, sectorsFor(midphase)))) ||
+        (!becomesFixed && (!joinRoom(narrowphase) || !joinRoom(midphase))))
     {
         refuse("Out of memory moving a body's agents: its motion type stays as it was.");
         return;
@@ -422,8 +447,8 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
 
     if (!becomesFixed)
     {
-        zvArray<zvpLinkedCollidable::CollisionEntry> entries;
-        body->getCollidable()->getCollisionEntriesSorted(entries);
+        const bool copied = body->getCollidable()->getCollisionEntriesSorted(entries);
+        ZV_ASSERT(0x5A17E00E, copied, "The room for a copy of a body's agents' list was taken before the change");
         for (const zvpLinkedCollidable::CollisionEntry& entry : entries)
         {
             zvpEntity* partner = zvpGetRigidBodyFromCollidable(entry.m_partner);
@@ -437,11 +462,9 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     {
         zvpAgentNnTrack& target =
             temporary == &narrowphase ? newIsland->m_narrowphaseAgentTrack : newIsland->m_midphaseAgentTrack;
-        // A dynamic body's island is known only now: refused its sector list's growth, the entries go one by
-        // one into room taken for them.
-        if (!zvAgentNnMachine_AppendTrack(target, *temporary) &&
-            !zvpMoveAgentEntries(*temporary, [&target](const zvpAgentNnEntry*) { return &target; }))
-            ZV_WARN(0x5A17E009, "Out of memory moving a body's agents to its new island: they stay out of its track.");
+        // Refused its sector list's growth, the island takes the list built in the temporary track's room.
+        const bool joined = zvAgentNnMachine_AppendTrackInEitherList(target, *temporary);
+        ZV_ASSERT(0x5A17E009, joined, "The room for a body's agents in its new island was taken before the change");
     }
 
     if (becomesFixed)

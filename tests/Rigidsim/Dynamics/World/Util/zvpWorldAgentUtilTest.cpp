@@ -649,3 +649,75 @@ TEST(zvpWorldAgentUtil, AMotionTypeChangeRefusedItsSavedMotionOrIslandDoesNotCra
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
     }
 }
+
+namespace
+{
+    /// Refuses every request from the one counted m_from (from 0) on.
+    class RefuseFrom : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override { return m_count++ >= m_from ? ZV_NULL : m_next.allocateBlock(size); }
+        int m_count = 0;
+        int m_from = 0x7FFFFFFF;
+    };
+} // namespace
+
+// A fixed body on many fixed bodies and touching a movable chain made dynamic again, with each heap request
+// refused in turn and with every request refused from one on: its agents with the fixed bodies join the
+// chain's island, whose full sector lists must grow for them, after the merges, or the change is refused;
+// either way every agent lies once in its island's track.
+TEST(zvpWorldAgentUtil, ABodyOnManyFixedBodiesMadeDynamicUnderAnyRefusalKeepsEveryAgent)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool fromOn : {false, true})
+    {
+        int changed = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (fromOn ? "from request " : "request ") << refuse);
+            AgentWorld w;
+            w.world()->m_wantDeactivation = false;
+            w.world()->m_minDesiredIslandSize = 0;
+            zvpRigidBody* body = w.add();
+            std::vector<zvpRigidBody*> chain;
+            std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+            for (int i = 0; i < 40; i++)
+                pairs.emplace_back(w.add(zvpMotion::MOTION_FIXED), body);
+            for (int i = 0; i < 3; i++)
+            {
+                chain.push_back(w.add());
+                pairs.emplace_back(i == 0 ? body : chain[i - 1], chain[i]);
+                for (int k = 0; k < 12; k++)
+                    pairs.emplace_back(w.add(zvpMotion::MOTION_FIXED), chain[i]);
+            }
+            for (const auto& [a, b] : pairs)
+                ASSERT_NE(ZV_NULL, w.agent(a, b));
+            const zvpMotion::MotionType dynamic = zvpMotion::MotionType(body->getMotionType());
+            body->setMotionType(zvpMotion::MOTION_FIXED);
+            zvpSimulationIsland* chainIsland = chain[0]->getSimulationIsland();
+            ASSERT_EQ(chainIsland, chain[2]->getSimulationIsland());
+            zvpAgentNnTrack& chainTrack = chainIsland->m_narrowphaseAgentTrack;
+            ASSERT_GT(chainTrack.m_sectors.getSize(), 1);
+            chainTrack.m_sectors.optimizeCapacity(0, true);
+
+            RefuseFrom refusing(heap);
+            zvTest::RefuseOneAllocator refusingOne(heap);
+            (fromOn ? refusing.m_from : refusingOne.m_refuse) = refuse;
+            std::string text;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(refusing) : refusingOne);
+                body->setMotionType(dynamic);
+                text = capture.text();
+            }
+            SCOPED_TRACE(text);
+            if (body->getMotionType() == dynamic)
+                changed++;
+            expectAgentsInTheirIslands(w.world(), pairs.size(), refuse);
+            if (::testing::Test::HasFailure() || (fromOn ? refusing.m_count : refusingOne.m_count) <= refuse)
+                break;
+        }
+        EXPECT_GT(changed, 1);
+    }
+}

@@ -1523,6 +1523,41 @@ bool zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other
     return true;
 }
 
+bool zvAgentNnMachine_AppendTrackInEitherList(zvpAgentNnTrack& track, zvpAgentNnTrack& other)
+{
+    if (zvAgentNnMachine_AppendTrack(track, other))
+        return true;
+    typedef zvArrayBase<zvpAgentNnSector*> List;
+    const int numOwn = track.m_sectors.getSize();
+    // Only a block of other's own can be handed over, not its in-place slot.
+    if (track.m_nnTrackType != other.m_nnTrackType || (other.m_sectors.getCapacityAndFlags() & List::DONT_DEALLOCATE_FLAG) ||
+        other.m_sectors.getCapacity() < numOwn + other.m_sectors.getSize())
+        return false;
+    // The same moves as the append: the track's last sector fills from other's last entries first.
+    const int size = track.getEntrySize();
+    while (numOwn && track.m_bytesUsedInLastSector + size <= SECTOR_SIZE && other.m_sectors.getSize())
+    {
+        zvAgentNnMachine_AllocateEntry(track, lastEntry(other));
+        releaseLastSlot(other);
+    }
+    const int numOther = other.m_sectors.getSize();
+    if (numOther == 0)
+        return true;
+    zvpAgentNnSector** sectors = other.m_sectors.begin();
+    for (int i = numOther - 1; i >= 0; --i)
+        sectors[numOwn + i] = sectors[i];
+    for (int i = 0; i < numOwn; ++i)
+        sectors[i] = track.m_sectors[i];
+    const int capacity = other.m_sectors.getCapacity();
+    other.m_sectors.setDataUserFree(ZV_NULL, 0, 0);
+    track.m_sectors.clearAndDeallocate();
+    track.m_sectors.setDataAutoFree(sectors, numOwn + numOther, capacity);
+    track.m_bytesUsedInLastSector = other.m_bytesUsedInLastSector;
+    other.m_sectors.clearAndDeallocate();
+    other.m_bytesUsedInLastSector = zvUint16(SECTOR_SIZE);
+    return true;
+}
+
 void zvAgentNnMachine_CheckTrack(const zvpAgentNnTrack& track)
 {
     const int size = track.getEntrySize();

@@ -123,6 +123,10 @@ bool zvAgentNnMachine_MoveEntriesOut(zvpAgentNnTrack& track, zvpAgentNnTrack* co
 /// Moves every entry of other into track; other is left empty. False, with both tracks as they were, when
 /// the track's sector list cannot grow to take other's sectors (or the tracks' types differ).
 bool zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other);
+/// zvAgentNnMachine_AppendTrack that, when the track's sector list cannot grow, builds the joined list in
+/// other's list and gives it to the track, with the same entries in the same places. False, with both tracks
+/// as they were, only when other's list also lacks the room for both tracks' sectors.
+bool zvAgentNnMachine_AppendTrackInEitherList(zvpAgentNnTrack& track, zvpAgentNnTrack& other);
 /// Grows the track's sector list to take numSectors more sectors without a heap request: false when refused.
 bool zvAgentNnMachine_ReserveSectors(zvpAgentNnTrack& track, int numSectors);
 

@@ -29,14 +29,18 @@ zvArray<zvpLinkedCollidable::CollisionEntry>& zvpLinkedCollidable::getCollisionE
     return m_collisionEntries;
 }
 
-void zvpLinkedCollidable::getCollisionEntriesSorted(zvArray<CollisionEntry>& entriesOut) const
+bool zvpLinkedCollidable::getCollisionEntriesSorted(zvArray<CollisionEntry>& entriesOut) const
 {
     const int n = m_collisionEntries.getSize();
-    if (entriesOut.getCapacity() < n)
-        entriesOut.reserve(zvMax2(n, 2 * entriesOut.getCapacity()));
+    if (entriesOut.getCapacity() < n && entriesOut.reserve(zvMax2(n, 2 * entriesOut.getCapacity())) != ZV_SUCCESS)
+    {
+        entriesOut.clear();
+        return false;
+    }
     entriesOut.setSize(n);
     std::copy(m_collisionEntries.begin(), m_collisionEntries.end(), entriesOut.begin());
     const zvpRigidBody* body = zvpGetRigidBodyFromCollidable(this);
     if (n >= 2 && zvpRigidBodyAccess::getMotionType(body) == zvpRigidBodyAccess::MOTION_FIXED)
         std::sort(entriesOut.begin(), entriesOut.end(), partnerIdBelow);
+    return true;
 }

@@ -27,8 +27,9 @@ public:
     /// Sorts the entries by the partners' broadphase ids and renumbers the entries' indices.
     /// The owner must be a rigid body.
     zvArray<CollisionEntry>& getCollisionEntriesDeterministic();
-    /// A copy of the entries; for a fixed body (two or more entries) sorted by partner id.
-    void getCollisionEntriesSorted(zvArray<CollisionEntry>& entriesOut) const;
+    /// A copy of the entries; for a fixed body (two or more entries) sorted by partner id. False, with an
+    /// empty copy, when the heap refused the copy's room.
+    bool getCollisionEntriesSorted(zvArray<CollisionEntry>& entriesOut) const;
 
     zvArray<CollisionEntry> m_collisionEntries;
 };

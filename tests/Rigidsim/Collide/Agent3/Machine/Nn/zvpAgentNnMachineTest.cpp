@@ -282,6 +282,81 @@ TEST(zvAgentNnMachine, AnAppendRefusedItsSectorListLeavesBothTracksAsTheyWere)
     zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
 }
 
+namespace
+{
+    /// Each entry's two bodies by their handle ids, in track order.
+    std::vector<std::pair<zvUint32, zvUint32>> pairsOf(const zvpAgentNnTrack& track)
+    {
+        std::vector<std::pair<zvUint32, zvUint32>> v;
+        for (const zvpAgentNnEntry* e : entriesOf(track))
+            v.emplace_back(e->m_collidable[0]->getBroadPhaseHandle()->m_id,
+                           e->m_collidable[1]->getBroadPhaseHandle()->m_id);
+        return v;
+    }
+
+    class RefuseAll : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int) override { return ZV_NULL; }
+    };
+} // namespace
+
+// With the heap refusing everything, an append whose track's list cannot grow builds the joined list in the
+// appended track's list when that has the room, with the same entries in the same order as a plain append
+// (a full last sector, one the other's entries fill, one they overflow, an empty track); without that room
+// it leaves both tracks as they were.
+TEST(zvAgentNnMachine, AnAppendInEitherListJoinsAsAnAppendWithoutAHeapRequest)
+{
+    for (const auto& [numOwn, numOther] : {std::pair{3, 2}, {4, 2}, {4, 5}, {0, 5}})
+    {
+        SCOPED_TRACE(testing::Message() << numOwn << " + " << numOther);
+        std::vector<std::pair<zvUint32, zvUint32>> expected;
+        for (const bool plain : {true, false})
+        {
+            Island island;
+            zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+            zvpLinkedCollidable& hub = island.body(0);
+            for (int i = 0; i < numOwn; ++i)
+                island.create(track, hub, island.body(zvReal(i + 1)));
+            for (int i = 0; i < numOther; ++i)
+                island.create(other, island.body(zvReal(i + 10)), hub);
+            if (track.m_sectors.getSize() > 1) // a list in its in-place slot is full already
+                track.m_sectors.optimizeCapacity(0, true);
+            ASSERT_EQ(track.m_sectors.getSize(), track.m_sectors.getCapacity() - (numOwn == 0));
+            if (plain)
+            {
+                ASSERT_TRUE(zvAgentNnMachine_AppendTrack(track, other));
+                expected = pairsOf(track);
+            }
+            else
+            {
+                RefuseAll refusing(zvMemoryRouter::getInstance().heap());
+                const auto trackPairs = pairsOf(track);
+                const auto otherPairs = pairsOf(other);
+                if (other.m_sectors.getSize() < 2)
+                {
+                    zvTest::ScopedHeap scope(refusing);
+                    EXPECT_FALSE(zvAgentNnMachine_AppendTrackInEitherList(track, other));
+                    EXPECT_EQ(trackPairs, pairsOf(track));
+                    EXPECT_EQ(otherPairs, pairsOf(other));
+                }
+                ASSERT_EQ(ZV_SUCCESS, other.m_sectors.reserve(track.m_sectors.getSize() + other.m_sectors.getSize() + 1));
+                {
+                    zvTest::ScopedHeap scope(refusing);
+                    EXPECT_TRUE(zvAgentNnMachine_AppendTrackInEitherList(track, other));
+                }
+                EXPECT_EQ(expected, pairsOf(track));
+                EXPECT_EQ(0, other.m_sectors.getSize());
+                EXPECT_EQ(512, other.m_bytesUsedInLastSector);
+            }
+            expectSound(track);
+            zvTest::MessageCapture capture; // destroying a track with agents in it warns
+            zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+        }
+    }
+}
+
 TEST(zvAgentNnMachine, OnlyTheTracksEntryBytesBelongToItAndForeignEntriesAreNotFreed)
 {
     Island island;
