@@ -196,7 +196,8 @@ public:
     /// status, the edges crossed and (on success) the line's length.
     static bool checkDirectPath(const zvaiStreamingCollection& collection, const FindPathInput& input, int goalIndex,
                                 FindPathOutput* output);
-    /// The straight line to the goal across the output's visited edges as the result.
+    /// The straight line to the goal across the output's visited edges as the result; a smoothed path the
+    /// heap refused a point leaves the result invalid, without edges or points.
     static void writeDirectPathOutput(const zvaiStreamingCollection& collection, const FindPathInput& input,
                                       int goalIndex, FindPathOutput& output);
 

@@ -108,12 +108,16 @@ void zvaiPathfindingUtil::writeDirectPathOutput(const zvaiStreamingCollection& c
     if (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_SMOOTHED)
     {
         output.m_pathOut.reserve(output.m_pathOut.getSize() + output.m_visitedEdges.getSize() + 2);
-        zvaiNavMeshPathSmoothingUtil::addStraightPath(
-            collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint,
-            input.m_goalPoints[goalIndex],
-            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
-            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
-            parameters.m_up, 0.5f * input.m_agentInfo.m_diameter, &output.m_pathOut, ZV_NULL, 0);
+        // A line the path could not take in full (a refused point) is no answer.
+        if (!zvaiNavMeshPathSmoothingUtil::addStraightPath(
+                collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint,
+                input.m_goalPoints[goalIndex],
+                (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
+                (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
+                parameters.m_up, 0.5f * input.m_agentInfo.m_diameter, &output.m_pathOut, ZV_NULL, 0))
+        {
+            writeLostRoute(output.m_visitedEdges, output.m_outputParameters);
+        }
     }
 }
 
@@ -266,11 +270,15 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
         ZV_TIMER_BEGIN("Ttsmooth");
         const zvReal radius = 0.5f * input.m_agentInfo.m_diameter;
         output.m_pathOut.reserve(output.m_pathOut.getSize() + output.m_visitedEdges.getSize());
-        zvaiNavMeshPathSmoothingUtil::smoothPath(
-            collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint, endPoint,
-            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
-            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
-            parameters.m_up, radius, parameters.m_simpleRadiusThreshold >= radius, &output.m_pathOut, ZV_NULL, 0);
+        if (!zvaiNavMeshPathSmoothingUtil::smoothPath(
+                collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint, endPoint,
+                (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
+                (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
+                parameters.m_up, radius, parameters.m_simpleRadiusThreshold >= radius, &output.m_pathOut, ZV_NULL,
+                0))
+        {
+            writeLostRoute(output.m_visitedEdges, result);
+        }
         ZV_TIMER_END();
     }
     ZV_TIMER_END_LIST();

@@ -9,6 +9,18 @@ namespace
 {
     constexpr zvReal s_epsilon = 1.1920929e-07f;
 
+    /// The buffer's array drops a point it cannot grow for: then the writer failed, and the array is given
+    /// back as it was rather than as a path with gaps.
+    bool keptEveryPoint(zvArray<zvaiPath::PathPoint>* array, int sizeBefore, const zvaiPathPointBuffer& buffer)
+    {
+        if (array == ZV_NULL || array->getSize() == sizeBefore + buffer.m_numAdded)
+        {
+            return true;
+        }
+        array->setSize(sizeBefore);
+        return false;
+    }
+
     struct Portal
     {
         /// w 0 and 1, so that a point A + t (B - A) carries t in w.
@@ -106,6 +118,12 @@ bool zvaiNavMeshPathSmoothingUtil::simpleSmooth(const SimpleSmoothInput& input, 
     zvLocalArray<zvVector4f> points(2 * n + 2);
     zvLocalArray<zvVector4f> normals(2 * n + 2);
     zvLocalArray<Portal> portals(2 * n);
+    // The walk writes into this room without asking for more: refused it, nothing is written.
+    if (points.reserve(2 * n + 2) != ZV_SUCCESS || normals.reserve(2 * n + 2) != ZV_SUCCESS ||
+        portals.reserve(2 * n) != ZV_SUCCESS)
+    {
+        return false;
+    }
 
     // Every key must name a loaded section: a bad corridor writes nothing.
     for (int i = 0; i < n; ++i)
@@ -312,6 +330,7 @@ bool zvaiNavMeshPathSmoothingUtil::smoothPath(const Sections& sections, const zv
     zvaiSectionAccessor accessor(sections.begin());
     zvaiPathPointBuffer buffer;
     buffer.setStorage(pathOut, blockOut, blockCapacity);
+    const int sizeBefore = pathOut ? pathOut->getSize() : 0;
     bool ok;
     if (useSimple)
     {
@@ -327,6 +346,7 @@ bool zvaiNavMeshPathSmoothingUtil::smoothPath(const Sections& sections, const zv
                                  projected, computeNormals, up, radius, &buffer);
         ok = puller.stringPull();
     }
+    ok = keptEveryPoint(pathOut, sizeBefore, buffer) && ok;
     if (lengthOut)
     {
         *lengthOut = buffer.m_length.getReal();
@@ -344,8 +364,10 @@ bool zvaiNavMeshPathSmoothingUtil::addStraightPath(const Sections& sections, con
     zvaiSectionAccessor accessor(sections.begin());
     zvaiPathPointBuffer buffer;
     buffer.setStorage(pathOut, blockOut, blockCapacity);
+    const int sizeBefore = pathOut ? pathOut->getSize() : 0;
     // Nothing on a straight line is offset by the radius.
     (void)radius;
-    return zvaiStringPulling::straightPath(&accessor, sections.getSize(), corridor, startFaceKey, startPoint, goalPoint,
-                                           projected, computeNormals, up, &buffer);
+    const bool ok = zvaiStringPulling::straightPath(&accessor, sections.getSize(), corridor, startFaceKey, startPoint,
+                                                    goalPoint, projected, computeNormals, up, &buffer);
+    return keptEveryPoint(pathOut, sizeBefore, buffer) && ok;
 }

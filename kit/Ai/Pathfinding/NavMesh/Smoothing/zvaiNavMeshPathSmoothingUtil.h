@@ -35,14 +35,15 @@ public:
         zvaiPathPointBuffer* m_buffer;
     };
 
-    /// False when a fixed block filled up (or the corridor could not be read). lengthOut, when given,
-    /// gets the length of the points written.
+    /// False when a fixed block filled up, the corridor could not be read, or the heap refused the array a
+    /// point (the array is then given back as it was). lengthOut, when given, gets the length of the points
+    /// written.
     static bool smoothPath(const Sections& sections, const zvArrayBase<zvaiPackedKey>& corridor,
                            zvaiPackedKey startFaceKey, const zvVector4f& startPoint, const zvVector4f& goalPoint,
                            bool projected, bool computeNormals, const zvVector4f& up, zvReal radius, bool useSimple,
                            zvArray<zvaiPath::PathPoint>* pathOut, zvaiPath::PathPoint* blockOut, int blockCapacity,
                            zvReal* lengthOut = ZV_NULL);
-    /// The straight line from start to goal across the corridor.
+    /// The straight line from start to goal across the corridor; false as for smoothPath.
     static bool addStraightPath(const Sections& sections, const zvArrayBase<zvaiPackedKey>& corridor,
                                 zvaiPackedKey startFaceKey, const zvVector4f& startPoint, const zvVector4f& goalPoint,
                                 bool projected, bool computeNormals, const zvVector4f& up, zvReal radius,

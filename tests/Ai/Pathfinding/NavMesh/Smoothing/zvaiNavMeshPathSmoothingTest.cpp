@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -625,6 +626,142 @@ TEST_F(Corridors, ARefusedFunnelWritesNothing)
     EXPECT_FALSE(ok);
     EXPECT_EQ(block[0].m_sectionId, -1);
     EXPECT_EQ(refusing.getNumBlocksInUse(), 0);
+}
+
+namespace
+{
+    /// Refuses the request counted m_refuse from 0 and, when m_onward, every one after it.
+    class RefuseFrom : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            const int k = m_count++;
+            return k == m_refuse || (m_onward && k > m_refuse) ? ZV_NULL : m_next.allocateBlock(size);
+        }
+        int m_count = 0;
+        int m_refuse = -1;
+        bool m_onward = false;
+    };
+} // namespace
+
+// Every writer into a growable array, with each heap request refused in turn (alone, and with every one after
+// it): it succeeds with the points it writes unrefused, or fails and leaves the array as it was, never a
+// success with points missing.
+TEST_F(Corridors, ARefusedPointFailsTheSmoothingAndLeavesTheArrayAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        bool lShape; // round a hole, else a straight corridor
+        int mode;    // 0 puller, 1 simple smoother, 2 straight line
+        zvReal radius;
+        bool projected;
+    } cases[] = {{"puller", true, 0, 0.0f, false},          {"puller with a radius", true, 0, 0.2f, false},
+                 {"projected puller", true, 0, 0.0f, true}, {"simple smoother", true, 1, 0.0f, false},
+                 {"straight line", false, 2, 0.0f, false},  {"projected straight line", false, 2, 0.0f, true}};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const Case& c : cases)
+    {
+        if (c.lShape)
+            loadGrid(3, 3, {3, 4, 6, 7});
+        else
+            loadGrid(3, 1);
+        const int goal = c.lShape ? 8 : 2;
+        const zvArray<zvaiPackedKey> edges = corridor(0, goal);
+        auto write = [&](zvArray<zvaiPath::PathPoint>& points)
+        {
+            if (c.mode == 2)
+                return Smooth::addStraightPath(sections(), edges, face0(0), centre(0), centre(goal), c.projected,
+                                               false, upZ(), 0.0f, &points, ZV_NULL, 0);
+            return pull(edges, 0, centre(0), centre(goal), c.radius, c.mode == 1, &points, ZV_NULL, 0, c.projected);
+        };
+        zvArray<zvaiPath::PathPoint> expected;
+        ASSERT_TRUE(write(expected)) << c.name;
+        ASSERT_GT(expected.getSize(), 1) << c.name;
+        for (const bool onward : {false, true})
+        {
+            int failed = 0;
+            for (int refuse = 0;; ++refuse)
+            {
+                const std::string what = std::string(c.name) + (onward ? ", from request " : ", request ") +
+                                         std::to_string(refuse);
+                zvArray<zvaiPath::PathPoint> points;
+                RefuseFrom refusing(heap);
+                refusing.m_refuse = refuse;
+                refusing.m_onward = onward;
+                bool ok;
+                {
+                    zvTest::MessageCapture capture;
+                    zvTest::ScopedHeap scope(refusing);
+                    ok = write(points);
+                }
+                if (ok)
+                    expectSamePoints(points, expected, what);
+                else
+                {
+                    EXPECT_TRUE(points.isEmpty()) << what;
+                    failed++;
+                }
+                if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                    break;
+            }
+            EXPECT_GT(failed, 0) << c.name;
+        }
+        delete m_world;
+        m_world = ZV_NULL;
+    }
+}
+
+// A request answered by the straight line or by a search, its smoothed path refused a point under each heap
+// request refused in turn: the same route and points as unrefused, or an invalid result without either.
+TEST_F(Corridors, AFindPathWhosePathIsRefusedAPointIsInvalid)
+{
+    loadGrid(3, 3, {3, 4, 6, 7});
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool direct : {true, false})
+    {
+        zvaiTest::PathRequest r;
+        const int goal = direct ? 2 : 8;
+        r.from(centre(0), 0).to(centre(goal), goal);
+        r.m_input->m_searchParameters.m_lineOfSightFlags = direct ? zvaiNavMeshPathSearchParameters::EARLY_OUT_ALWAYS
+                                                                  : zvaiNavMeshPathSearchParameters::NO_LINE_OF_SIGHT_CHECK;
+        const zvaiPathfindingUtil::FindPathOutput& expected = r.run(*m_world->m_collection);
+        ASSERT_EQ(Out::SEARCH_SUCCEEDED, expected.m_outputParameters.m_status);
+        zvArray<zvaiPath::PathPoint> expectedPoints;
+        expectedPoints = expected.m_pathOut;
+        const zvArray<zvaiPackedKey> expectedEdges = expected.m_visitedEdges;
+        int invalid = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            const std::string what = std::string(direct ? "direct" : "searched") + ", request " + std::to_string(refuse);
+            zvaiPathfindingUtil::FindPathOutput* out = new zvaiPathfindingUtil::FindPathOutput();
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                zvaiPathfindingUtil::findPath(*m_world->m_collection, *r.m_input, *out);
+            }
+            if (out->m_outputParameters.m_status == Out::SEARCH_SUCCEEDED)
+            {
+                expectSamePoints(out->m_pathOut, expectedPoints, what);
+                EXPECT_EQ(expectedEdges.getSize(), out->m_visitedEdges.getSize()) << what;
+            }
+            else
+            {
+                EXPECT_EQ(Out::SEARCH_INVALID, out->m_outputParameters.m_status) << what;
+                EXPECT_TRUE(out->m_pathOut.isEmpty()) << what;
+                EXPECT_TRUE(out->m_visitedEdges.isEmpty()) << what;
+                invalid++;
+            }
+            out->removeReference();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(invalid, 0) << direct;
+    }
 }
 
 TEST(zvaiPathProjectionUtilTest, CalcBaryLiftsInsideTheFanAndReducesOutside)
