@@ -15,7 +15,8 @@ class zvpWorld;
 
 struct zvpConstraintWorldOperations
 {
-    typedef void (*MergeIslandsOfEntitiesFunc)(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
+    /// False when the merge was refused: the entities stay in their islands.
+    typedef bool (*MergeIslandsOfEntitiesFunc)(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
     typedef void (*RequestSplitCheckFunc)(zvpSimulationIsland* island);
     /// The world's removal, queued while its critical operations are locked.
     typedef void (*RemoveConstraintFunc)(zvpWorld* world, zvpConstraintInstance* constraint);

@@ -331,24 +331,27 @@ zvpAction* zvpWorld::addAction(zvpAction* action)
 
     action->addReference();
     lockCriticalOperations();
-    action->m_world = this;
+    // The action joins its entities' islands: refused a merge, it stays out of the world.
     zvpEntity* first = ZV_NULL;
     for (zvpEntity* entity : entities)
     {
-        entity->getActionsRw().pushBack(action);
         zvpSimulationIsland* island = entity->getSimulationIsland();
         if (island == m_fixedIsland)
             continue;
         if (first == ZV_NULL)
-        {
             first = entity;
-            island->addAction(action);
+        else if (island != first->getSimulationIsland() &&
+                 !zvpWorldOperationUtil::mergeIslandsOfEntities(this, first, entity))
+        {
+            unlockAndAttemptToExecutePendingOperations();
+            action->removeReference();
+            return ZV_NULL;
         }
-        else if (island != first->getSimulationIsland())
-            zvpWorldOperationUtil::mergeIslandsOfEntities(this, first, entity);
     }
-    if (first == ZV_NULL)
-        entities[0]->getSimulationIsland()->addAction(action);
+    action->m_world = this;
+    for (zvpEntity* entity : entities)
+        entity->getActionsRw().pushBack(action);
+    (first != ZV_NULL ? first : entities[0])->getSimulationIsland()->addAction(action);
     unlockAndAttemptToExecutePendingOperations();
     zvpWorldCallbackUtil::fireActionAdded(this, action);
     return action;
@@ -431,15 +434,15 @@ void zvpWorld::attachActionToEntity(zvpAction* action, zvpEntity* entity)
         ZV_ASSERT(0xAD000222, false, "Error: You tried to add the same action twice");
         return;
     }
-    list.pushBack(action);
     zvpSimulationIsland* island = entity->getSimulationIsland();
     zvpSimulationIsland* actionIsland = action->getSimulationIsland();
-    if (island == m_fixedIsland || island == actionIsland)
+    // Refused the merge of the entity's island with the action's, the entity stays unattached.
+    if (island != m_fixedIsland && island != actionIsland && actionIsland != m_fixedIsland &&
+        !zvpWorldOperationUtil::mergeIslandsOfEntities(this, entity, actionIsland->m_entities[0]))
         return;
-    if (actionIsland == m_fixedIsland)
+    list.pushBack(action);
+    if (island != m_fixedIsland && island != actionIsland && actionIsland == m_fixedIsland)
         moveAction(action, island);
-    else
-        zvpWorldOperationUtil::mergeIslandsOfEntities(this, entity, actionIsland->m_entities[0]);
 }
 
 void zvpWorld::detachActionFromEntity(zvpAction* action, zvpEntity* entity)

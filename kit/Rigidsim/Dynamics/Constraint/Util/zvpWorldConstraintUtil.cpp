@@ -291,8 +291,13 @@ zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintIns
               "Both constraints must be added to the same world.");
     if (!entityA->isFixed() && !entityB->isFixed() &&
         entityA->getSimulationIsland() != entityB->getSimulationIsland() &&
-        zvpConstraintWorldOperations::s_mergeIslandsOfEntities != ZV_NULL)
-        zvpConstraintWorldOperations::s_mergeIslandsOfEntities(world, entityA, entityB);
+        zvpConstraintWorldOperations::s_mergeIslandsOfEntities != ZV_NULL &&
+        !zvpConstraintWorldOperations::s_mergeIslandsOfEntities(world, entityA, entityB))
+    {
+        // A constraint across two islands that cannot be merged: it stays out of the world.
+        constraint->removeReference();
+        return ZV_FAILURE;
+    }
 
     zvpSimulationIsland* island = record.getMasterEntity()->getSimulationIsland();
     constraint->m_owner = island;

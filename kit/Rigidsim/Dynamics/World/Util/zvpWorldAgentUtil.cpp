@@ -104,8 +104,10 @@ zvpAgentNnEntry* zvpWorldAgentUtil::addAgent(zvpLinkedCollidable* collA, zvpLink
     if (unsigned(responseA) >= unsigned(MAX_RESPONSE_TYPES) || unsigned(responseB) >= unsigned(MAX_RESPONSE_TYPES))
         return ZV_NULL;
 
-    if (!entityA->isFixed() && !entityB->isFixed() && entityA->getSimulationIsland() != entityB->getSimulationIsland())
-        zvpWorldOperationUtil::mergeIslandsOfEntities(world, entityA, entityB);
+    // An agent joins its bodies' islands: refused that merge, the pair stays without an agent.
+    if (!entityA->isFixed() && !entityB->isFixed() && entityA->getSimulationIsland() != entityB->getSimulationIsland() &&
+        !zvpWorldOperationUtil::mergeIslandsOfEntities(world, entityA, entityB))
+        return ZV_NULL;
     zvpSimulationIsland* island = entityA->getSimulationIsland();
     if (island->isFixed())
     {

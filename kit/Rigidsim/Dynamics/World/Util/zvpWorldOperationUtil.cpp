@@ -71,6 +71,37 @@ namespace
         return a.getCapacity() >= needed || a.reserveExactly(zvMath::max2(needed, 2 * a.getCapacity())).isSuccess();
     }
 
+    /// Takes now the room mergeIslands takes before it merges the two islands as they are, so that a merge
+    /// queued for them cannot be refused when it runs; false when refused or when the merged island could
+    /// not be numbered.
+    bool takeMergeRoom(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)
+    {
+        if (islandA->m_entities.getSize() + islandB->m_entities.getSize() > zvpSimulationIsland::MAX_ENTITIES)
+            return false;
+        const bool keepA = islandA->m_entities.getSize() > islandB->m_entities.getSize() ||
+                           (islandA->m_entities.getSize() == islandB->m_entities.getSize() &&
+                            islandA->m_storageIndex <= islandB->m_storageIndex);
+        zvpSimulationIsland* survivor = keepA ? islandA : islandB;
+        zvpSimulationIsland* removed = keepA ? islandB : islandA;
+        const bool wakes = survivor->m_isInActiveIslandsArray != removed->m_isInActiveIslandsArray;
+        const bool marksDirty = removed->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX &&
+                                survivor->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX;
+        if (marksDirty)
+        {
+            DirtyListLock lock(world);
+            if (world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + 1) != ZV_SUCCESS)
+                return false;
+        }
+        return zvAgentNnMachine_ReserveSectors(survivor->m_midphaseAgentTrack,
+                                               removed->m_midphaseAgentTrack.m_sectors.getSize()) &&
+               zvAgentNnMachine_ReserveSectors(survivor->m_narrowphaseAgentTrack,
+                                               removed->m_narrowphaseAgentTrack.m_sectors.getSize()) &&
+               reserveFor(survivor->m_entities, survivor->m_entities.getSize() + removed->m_entities.getSize()) &&
+               reserveFor(survivor->m_actions, survivor->m_actions.getSize() + removed->m_actions.getSize()) &&
+               (!wakes ||
+                world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + 1) == ZV_SUCCESS);
+    }
+
     /// The number of constraints the entity is master of, or 1.
     int weightOf(const zvpEntity* entity)
     {
@@ -523,7 +554,7 @@ void zvpWorldOperationUtil::addIslandToDirtyList(zvpWorld* world, zvpSimulationI
     }
 }
 
-void zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB)
+bool zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB)
 {
     ZV_ASSERT(0xF0FF0067, entityA->getSimulationIsland() != entityB->getSimulationIsland(), "islandA != islandB");
     if (world->m_criticalOperationsLockCount != 0)
@@ -532,10 +563,16 @@ void zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* e
         op.m_type = zvpWorldOperation::MERGE_ISLANDS;
         op.m_object = entityA;
         op.m_second.m_object = entityB;
+        // The queue runs it when the lock is released, in the room taken here.
+        if (!takeMergeRoom(world, entityA->getSimulationIsland(), entityB->getSimulationIsland()))
+        {
+            ZV_WARN(0x5A17E006, "Out of memory merging two islands: both stay as they are.");
+            return false;
+        }
         world->m_pendingOperations->queueOperation(op);
-        return;
+        return true;
     }
-    mergeIslands(world, entityA->getSimulationIsland(), entityB->getSimulationIsland());
+    return mergeIslands(world, entityA->getSimulationIsland(), entityB->getSimulationIsland());
 }
 
 bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)

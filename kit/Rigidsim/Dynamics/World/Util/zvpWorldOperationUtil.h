@@ -36,8 +36,9 @@ public:
     static void removeIslandFromDirtyList(zvpWorld* world, zvpSimulationIsland* island);
     static void addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island);
 
-    /// Now, or queued as a merge while critical operations are locked.
-    static void mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
+    /// Now, or queued as a merge while critical operations are locked. False when the merge was refused (its
+    /// room, or the queue's record of it): the entities stay in their islands and the caller must not join them.
+    static bool mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
     /// The island with more entities survives; false (both kept) when the result could not be numbered.
     static bool mergeIslands(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB);
     static void keepBiggestActiveIslandFirst(zvpWorld* world, zvpSimulationIsland* island);

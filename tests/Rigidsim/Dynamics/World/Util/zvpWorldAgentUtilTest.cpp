@@ -721,3 +721,47 @@ TEST(zvpWorldAgentUtil, ABodyOnManyFixedBodiesMadeDynamicUnderAnyRefusalKeepsEve
         EXPECT_GT(changed, 1);
     }
 }
+
+// Two islands, each a body on fixed ground, joined by an agent with each heap request refused in turn: the
+// pair gets an agent only in an island that holds both bodies, and the world validates.
+TEST(zvpWorldAgentUtil, AnAgentAcrossIslandsUnderAnyRefusalLeavesItsBodiesInOneIsland)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int mergesRefused = 0;
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        std::vector<zvpRigidBody*> bodies;
+        for (int i = 0; i < 2; i++)
+        {
+            bodies.push_back(w.add());
+            for (int k = 0; k < 12; k++)
+                ASSERT_NE(ZV_NULL, w.agent(w.add(zvpMotion::MOTION_FIXED), bodies.back()));
+        }
+        ASSERT_NE(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland());
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvpAgentNnEntry* entry;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            entry = w.agent(bodies[0], bodies[1]);
+            mergesRefused += capture.hasId(0x5A17E006) ? 1 : 0;
+        }
+        if (entry != ZV_NULL)
+        {
+            EXPECT_EQ(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland()) << "request " << refuse;
+        }
+        {
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(world);
+            EXPECT_TRUE(capture.lines().empty()) << "request " << refuse << ": " << capture.text();
+        }
+        if (refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(mergesRefused, 0) << "no refusal reached the merge";
+}
