@@ -193,6 +193,13 @@ namespace
                   "into the world");
     }
 
+    /// Grows a full list by its pushBack's rule; false when refused.
+    bool hasRoomForOneMore(zvSmallArray<zvpAction*>& list)
+    {
+        list.reserve(list.getSize() + 1);
+        return list.getCapacity() > list.getSize();
+    }
+
     /// Moves the action from its island into another.
     void moveAction(zvpAction* action, zvpSimulationIsland* island)
     {
@@ -348,10 +355,22 @@ zvpAction* zvpWorld::addAction(zvpAction* action)
             return ZV_NULL;
         }
     }
+    // So does the room in its island's and its entities' lists.
+    zvpSimulationIsland* home = (first != ZV_NULL ? first : entities[0])->getSimulationIsland();
+    bool room = home->m_actions.reserve(home->m_actions.getSize() + 1) == ZV_SUCCESS;
+    for (zvpEntity* entity : entities)
+        room = room && hasRoomForOneMore(entity->getActionsRw());
+    if (!room)
+    {
+        ZV_WARN(0x5A17E021, "Out of memory adding an action: it stays out of the world.");
+        unlockAndAttemptToExecutePendingOperations();
+        action->removeReference();
+        return ZV_NULL;
+    }
     action->m_world = this;
     for (zvpEntity* entity : entities)
         entity->getActionsRw().pushBack(action);
-    (first != ZV_NULL ? first : entities[0])->getSimulationIsland()->addAction(action);
+    home->addAction(action);
     unlockAndAttemptToExecutePendingOperations();
     zvpWorldCallbackUtil::fireActionAdded(this, action);
     return action;
@@ -436,12 +455,20 @@ void zvpWorld::attachActionToEntity(zvpAction* action, zvpEntity* entity)
     }
     zvpSimulationIsland* island = entity->getSimulationIsland();
     zvpSimulationIsland* actionIsland = action->getSimulationIsland();
-    // Refused the merge of the entity's island with the action's, the entity stays unattached.
+    // Refused the room in the entity's list, in the island the action moves to or the merge of the entity's
+    // island with the action's, the entity stays unattached.
+    const bool moves = island != m_fixedIsland && island != actionIsland && actionIsland == m_fixedIsland;
+    if (!hasRoomForOneMore(list) ||
+        (moves && island->m_actions.reserve(island->m_actions.getSize() + 1) != ZV_SUCCESS))
+    {
+        ZV_WARN(0x5A17E021, "Out of memory attaching an action: the entity stays unattached.");
+        return;
+    }
     if (island != m_fixedIsland && island != actionIsland && actionIsland != m_fixedIsland &&
         !zvpWorldOperationUtil::mergeIslandsOfEntities(this, entity, actionIsland->m_entities[0]))
         return;
     list.pushBack(action);
-    if (island != m_fixedIsland && island != actionIsland && actionIsland == m_fixedIsland)
+    if (moves)
         moveAction(action, island);
 }
 

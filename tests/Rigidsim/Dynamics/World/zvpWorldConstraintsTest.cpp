@@ -10,12 +10,15 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvpStepTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -369,6 +372,80 @@ namespace
         pile.m_world->removeAction(action);
         action->removeReference();
         outside->removeReference();
+    }
+
+    // An action added between two islands' bodies, and an action attached to a body of another island, with
+    // each heap request refused in turn: the join happens with both bodies in the action's island, or the
+    // action is not added (not attached) and no island or other entity lists it; the world validates.
+    TEST_F(WorldConstraints, AnActionWhoseMergeIsRefusedIsNotAddedOrAttached)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (const bool attach : {false, true})
+        {
+            int refused = 0;
+            for (int refuse = -1;; ++refuse) // -1: none refused
+            {
+                SCOPED_TRACE(testing::Message() << (attach ? "attach" : "add") << ", request " << refuse);
+                Pile pile;
+                pile.m_world->m_wantDeactivation = false;
+                zvpRigidBody* a = pile.addBox(-5.0f, 5.0f, 0.0f);
+                zvpRigidBody* b = pile.addBox(5.0f, 5.0f, 0.0f);
+                ASSERT_NE(a->getSimulationIsland(), b->getSimulationIsland());
+                ListAction* list = new ListAction;
+                TieAction* tie = new TieAction(a, b);
+                zvpAction* action = tie;
+                if (attach)
+                {
+                    action = list;
+                    list->m_entities = {a};
+                    ASSERT_EQ(list, pile.m_world->addAction(list));
+                    list->m_entities.push_back(b);
+                }
+                zvTest::RefuseOneAllocator refusing(heap);
+                refusing.m_refuse = refuse;
+                bool joined;
+                {
+                    zvTest::MessageCapture capture;
+                    zvTest::ScopedHeap scope(refusing);
+                    if (attach)
+                        pile.m_world->attachActionToEntity(list, b);
+                    else
+                        pile.m_world->addAction(tie);
+                    joined = b->getActions().getSize() == 1;
+                }
+                if (joined)
+                {
+                    EXPECT_EQ(a->getSimulationIsland(), b->getSimulationIsland());
+                    const auto& actions = a->getSimulationIsland()->m_actions;
+                    EXPECT_EQ(1, std::count(actions.begin(), actions.end(), action));
+                    EXPECT_EQ(pile.m_world, action->getWorld());
+                }
+                else
+                {
+                    refused++; // the islands may have merged all the same
+                    EXPECT_EQ(attach ? 1 : 0, a->getActions().getSize());
+                    if (attach)
+                        list->m_entities.pop_back();
+                    else
+                    {
+                        EXPECT_EQ(ZV_NULL, tie->getWorld());
+                        EXPECT_EQ(ZV_NULL, tie->getSimulationIsland());
+                    }
+                }
+                {
+                    zvTest::MessageCapture capture;
+                    zvpWorldOperationUtil::validateWorld(pile.m_world);
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                }
+                if (action->getWorld() != ZV_NULL)
+                    pile.m_world->removeAction(action);
+                list->removeReference();
+                tie->removeReference();
+                if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                    break;
+            }
+            EXPECT_GT(refused, 0);
+        }
     }
 
     TEST_F(WorldConstraints, ActionRunsEveryStepAndItsAdditionsLandByTheEndOfTheStep)

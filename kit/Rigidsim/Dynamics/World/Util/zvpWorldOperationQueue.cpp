@@ -166,6 +166,8 @@ namespace
     zvpDebugInfoOnPendingOperationQueues* newLiveNode(zvpWorld* world, zvpDebugInfoOnPendingOperationQueues* prev)
     {
         zvpDebugInfoOnPendingOperationQueues* node = new zvpDebugInfoOnPendingOperationQueues;
+        if (node == ZV_NULL)
+            return ZV_NULL;
         node->m_pending = &world->m_pendingOperations->m_pending;
         node->m_nextPendingOperationIndex = 0;
         node->m_nextQueue = ZV_NULL;
@@ -209,14 +211,18 @@ void zvpDebugInfoOnPendingOperationQueues::destroyDebugInfo(zvpWorld* world)
     world->m_pendingOperationQueues = ZV_NULL;
 }
 
-void zvpDebugInfoOnPendingOperationQueues::pushDebugInfo(zvpWorld* world,
+bool zvpDebugInfoOnPendingOperationQueues::pushDebugInfo(zvpWorld* world,
                                                          zvArray<zvWorldOperation::BiggestOperation>* array)
 {
     zvpDebugInfoOnPendingOperationQueues* last = lastNode(world);
     ZV_ASSERT(0x4D7FD5EB, last->m_pending == &world->m_pendingOperations->m_pending,
               "Internal: checking whether current m_pending (operations) array is properly recoginzed by debug code.");
-    last->m_nextQueue = newLiveNode(world, last);
+    zvpDebugInfoOnPendingOperationQueues* live = newLiveNode(world, last);
+    if (live == ZV_NULL)
+        return false;
+    last->m_nextQueue = live;
     last->m_pending = array;
+    return true;
 }
 
 void zvpDebugInfoOnPendingOperationQueues::popDebugInfo(zvpWorld* world,
@@ -291,12 +297,21 @@ void zvpWorldOperationQueue::releaseOperation(const Operation& op)
         heap().freeBlock(op.m_object, zvpWorldOperation::BLOCK_SIZE);
 }
 
-void zvpWorldOperationQueue::queueOperation(const Operation& operation)
+bool zvpWorldOperationQueue::queueOperation(const Operation& operation)
 {
     ReferencedObjectLock lock;
-    Operation& op = *m_pending.expandBy(1);
-    op.m_type = 0;
-    m_world->m_pendingOperationsCount++;
+    const int type = operation.m_type;
+    // A record's slot and the blocks it copies come before anything changes: refused, the operation is not
+    // queued and the caller is told. A reference change runs now and takes no slot.
+    auto refuse = []()
+    {
+        ZV_WARN(0x5A17E020, "Out of memory queueing a world operation: it is not run.");
+        return false;
+    };
+    const bool runsNow = type == zvpWorldOperation::ADD_REFERENCE || type == zvpWorldOperation::REMOVE_REFERENCE;
+    zvArray<Operation>& list = type == zvpWorldOperation::MERGE_ISLANDS ? m_islandMerges : m_pending;
+    if (!runsNow && list.reserve(list.getSize() + 1) != ZV_SUCCESS)
+        return refuse();
 
     const zvMultiThreadCheck& check = m_world->m_multiThreadCheck;
     if (m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED &&
@@ -306,39 +321,44 @@ void zvpWorldOperationQueue::queueOperation(const Operation& operation)
         ZVP_WARN_ONCE(0x0F0E546A, "CriticalOperation executed. If you are running the physic on multiple threads, "
                                   "this results in a non deterministic simulation");
 
+    Operation op;
     std::memcpy(static_cast<void*>(&op), &operation, sizeof(Operation));
-    const int type = op.m_type;
     if (!isValidType(type))
     {
+        // Kept to be reported again when the queue runs.
+        m_pending.pushBack(op);
+        m_world->m_pendingOperationsCount++;
         ZV_ASSERT(0xF0FF0062, false, "Unknown/invalid operation type");
-        return;
+        return false;
     }
     const Ownership& own = ownershipTable[type];
     if (own.m_array != NONE)
     {
-        void** copy = static_cast<void**>(heap().allocateBlock(arrayBytes(op.m_batch.m_count)));
-        std::memcpy(copy, operation.m_array, size_t(arrayBytes(op.m_batch.m_count)));
+        const int bytes = arrayBytes(op.m_batch.m_count);
+        void** copy = static_cast<void**>(heap().allocateBlock(bytes));
+        if (copy == ZV_NULL && bytes > 0)
+            return refuse();
+        std::memcpy(copy, operation.m_array, size_t(bytes));
         op.m_array = copy;
     }
     if (type == zvpWorldOperation::UPDATE_PHANTOM_BROAD_PHASE)
     {
         void* aabb = heap().allocateBlock(zvpWorldOperation::BLOCK_SIZE);
+        if (aabb == ZV_NULL)
+        {
+            if (own.m_array != NONE)
+                heap().freeBlock(op.m_array, arrayBytes(op.m_batch.m_count));
+            return refuse();
+        }
         std::memcpy(aabb, operation.m_block, zvpWorldOperation::BLOCK_SIZE);
         op.m_block = aabb;
     }
 
     switch (type)
     {
-    case zvpWorldOperation::MERGE_ISLANDS:
-        changeReferences(op, true);
-        m_islandMerges.pushBack(op);
-        m_pending.popBack();
-        return;
     case zvpWorldOperation::ADD_REFERENCE:
         asReferenced(own.m_first, op.m_object)->addReference();
-        m_pending.popBack();
-        m_world->m_pendingOperationsCount--;
-        return;
+        return true;
     case zvpWorldOperation::REMOVE_REFERENCE:
     {
         const zvReferencedObject* object = asReferenced(own.m_first, op.m_object);
@@ -347,13 +367,13 @@ void zvpWorldOperationQueue::queueOperation(const Operation& operation)
             ZV_ASSERT(0xAD67DDBB, false, "Error. Deleting a zvpWorldObject which is still in zvpWorld.");
         else
             object->removeReference();
-        m_pending.popBack();
-        m_world->m_pendingOperationsCount--;
-        return;
+        return true;
     }
     default:
         changeReferences(op, true);
-        return;
+        list.pushBack(op);
+        m_world->m_pendingOperationsCount++;
+        return true;
     }
 }
 
@@ -472,14 +492,16 @@ void zvpWorldOperationQueue::executeAllPending()
 
     zvArray<Operation> executing;
     executing.swap(m_pending);
-    zvpDebugInfoOnPendingOperationQueues::pushDebugInfo(world, &executing);
+    // Refused its node, the array runs untracked: the nodes only serve the checks of what is left to run.
+    const bool tracked = zvpDebugInfoOnPendingOperationQueues::pushDebugInfo(world, &executing);
     world->m_pendingOperationQueueCount++;
 
     executeMerges();
 
     for (int i = 0; i < executing.getSize(); i++)
     {
-        zvpDebugInfoOnPendingOperationQueues::setNextPendingOperationIndex(world, i + 1);
+        if (tracked)
+            zvpDebugInfoOnPendingOperationQueues::setNextPendingOperationIndex(world, i + 1);
         executeOperation(executing[i]);
         releaseOperation(executing[i]);
         checkAllowed();
@@ -497,7 +519,8 @@ void zvpWorldOperationQueue::executeAllPending()
         }
     }
 
-    zvpDebugInfoOnPendingOperationQueues::popDebugInfo(world, &executing);
+    if (tracked)
+        zvpDebugInfoOnPendingOperationQueues::popDebugInfo(world, &executing);
     executing.swap(m_pending);
     m_pending.setSizeUnchecked(0);
     world->m_pendingOperationQueueCount--;

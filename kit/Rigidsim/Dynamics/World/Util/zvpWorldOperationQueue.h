@@ -70,7 +70,8 @@ struct zvpDebugInfoOnPendingOperationQueues
     zvpDebugInfoOnPendingOperationQueues* m_nextQueue;
     zvpDebugInfoOnPendingOperationQueues* m_prevQueue;
 
-    static void pushDebugInfo(zvpWorld* world, zvArray<zvWorldOperation::BiggestOperation>* array);
+    /// False, with nothing changed, when the heap refused the new live node.
+    static bool pushDebugInfo(zvpWorld* world, zvArray<zvWorldOperation::BiggestOperation>* array);
     static void popDebugInfo(zvpWorld* world, zvArray<zvWorldOperation::BiggestOperation>* array);
     static void setNextPendingOperationIndex(zvpWorld* world, int index);
     static int countQueues(const zvpWorld* world);
@@ -96,8 +97,9 @@ public:
     zvpWorldOperationQueue(const zvpWorldOperationQueue&) = delete;
     zvpWorldOperationQueue& operator=(const zvpWorldOperationQueue&) = delete;
 
-    /// Takes over the record's objects by its type's ownership rule.
-    void queueOperation(const zvWorldOperation::BiggestOperation& operation);
+    /// Takes over the record's objects by its type's ownership rule. False, with a warning and nothing
+    /// queued, when the heap refused the record's slot or a block it copies (or the type is invalid).
+    bool queueOperation(const zvWorldOperation::BiggestOperation& operation);
     void queueBodyOperation(zvpEntity* entity, zvpBodyOperation* operation, zvUint32 priority, zvUint32 hint);
     void executeAllPending();
     void executePendingBodyOperations();

@@ -569,8 +569,7 @@ bool zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* e
             ZV_WARN(0x5A17E006, "Out of memory merging two islands: both stay as they are.");
             return false;
         }
-        world->m_pendingOperations->queueOperation(op);
-        return true;
+        return world->m_pendingOperations->queueOperation(op);
     }
     return mergeIslands(world, entityA->getSimulationIsland(), entityB->getSimulationIsland());
 }

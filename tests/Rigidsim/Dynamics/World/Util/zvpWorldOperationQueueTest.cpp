@@ -5,6 +5,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
@@ -218,6 +219,79 @@ TEST(zvpWorldOperationQueue, RecordOwnership)
     // The test's and the world's references are left (the added and the removed one cancel).
     EXPECT_EQ(2, a->getReferenceCount());
     EXPECT_EQ(2, b->getReferenceCount());
+    EXPECT_TRUE(queue.m_pending.isEmpty() && queue.m_islandMerges.isEmpty());
+}
+
+// A record refused its slot in a full queue, or a block it copies (an entity batch's array, a phantom's box),
+// with each heap request refused in turn: the queue answers false with a warning and holds nothing of it (no
+// slot, no references, no pending count), or answers true with the record queued.
+TEST(zvpWorldOperationQueue, ARecordRefusedItsRoomIsNotQueued)
+{
+    zvTest::IslandWorld w;
+    zvpWorld* world = w.world();
+    zvpWorldOperationQueue& queue = *world->m_pendingOperations;
+    zvpRigidBody* a = w.add();
+    zvpRigidBody* b = w.add();
+    zvpEntity* entities[2] = {a, b};
+    zvAabb box;
+    box.m_min.setZero();
+    box.m_max.setZero();
+    Reenable reenable(0xF0FF00A0);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    world->lockCriticalOperations();
+    for (const int type : {int(zvpWorldOperation::ADD_ENTITY), int(zvpWorldOperation::MERGE_ISLANDS),
+                           int(zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH),
+                           int(zvpWorldOperation::UPDATE_PHANTOM_BROAD_PHASE)})
+    {
+        int refused = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", request " << refuse);
+            Operation op = record(type, a, b);
+            if (type == zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH)
+            {
+                op = record(type);
+                op.m_array = reinterpret_cast<void**>(entities);
+                op.m_batch.m_count = 2;
+            }
+            else if (type == zvpWorldOperation::UPDATE_PHANTOM_BROAD_PHASE)
+            {
+                op = record(type, a);
+                op.m_block = &box;
+            }
+            queue.m_pending.optimizeCapacity(0, true);
+            queue.m_islandMerges.optimizeCapacity(0, true);
+            const int refsA = a->getReferenceCount(), refsB = b->getReferenceCount();
+            const int pending = queue.m_pending.getSize(), merges = queue.m_islandMerges.getSize();
+            const int count = world->m_pendingOperationsCount;
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            bool queued, warned;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                queued = queue.queueOperation(op);
+                warned = capture.hasId(0x5A17E020);
+            }
+            EXPECT_NE(queued, warned);
+            const int grown = queued ? 1 : 0;
+            const bool merge = type == zvpWorldOperation::MERGE_ISLANDS;
+            EXPECT_EQ(pending + (merge ? 0 : grown), queue.m_pending.getSize());
+            EXPECT_EQ(merges + (merge ? grown : 0), queue.m_islandMerges.getSize());
+            EXPECT_EQ(count + grown, world->m_pendingOperationsCount);
+            if (!queued)
+            {
+                refused++;
+                EXPECT_EQ(refsA, a->getReferenceCount());
+                EXPECT_EQ(refsB, b->getReferenceCount());
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(refused, 0) << "type " << type;
+    }
+    zvTest::MessageCapture capture;
+    world->unlockAndAttemptToExecutePendingOperations();
     EXPECT_TRUE(queue.m_pending.isEmpty() && queue.m_islandMerges.isEmpty());
 }
 
