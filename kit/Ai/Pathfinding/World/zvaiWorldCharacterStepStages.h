@@ -71,6 +71,10 @@ namespace zvaiCharacterStepStages
         void process() override;
         const zvVector4f* const* m_worldVertices = ZV_NULL;
         std::atomic<int>* m_nextCommand = ZV_NULL;
+        /// When set, the commands are taken from these ranges instead, starting at the one of the
+        /// running thread's worker index.
+        zvaiAvoidanceCommandRange* m_ranges = ZV_NULL;
+        int m_numRanges = 0;
         int m_charactersPerPiece = 1;
         /// Set for a task handed out before its commands: it waits until the gate opens, and
         /// works only when ready and its index is below the gate's count.
@@ -96,9 +100,13 @@ namespace zvaiCharacterStepStages
         /// Lets the waiting tasks go without work and takes the graph back.
         void cancel();
 
+        /// The most ranges the commands are cut into, one for each thread that steers.
+        static constexpr int MAX_RANGES = 16;
+
         zvArray<StepAvoidanceSolverTask, zvContainerTempAllocator> m_tasks;
         SteeringGate m_gate;
         std::atomic<int> m_nextCommand{0};
+        zvaiAvoidanceCommandRange m_ranges[MAX_RANGES];
         TaskSession* m_session = ZV_NULL;
         zvTaskQueue::GraphId m_graph;
     };

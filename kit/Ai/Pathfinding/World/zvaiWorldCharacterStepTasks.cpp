@@ -6,6 +6,7 @@
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
@@ -167,7 +168,14 @@ void zvaiCharacterStepStages::StepAvoidanceSolverTask::process()
             return;
         }
     }
-    solveSharedCommands(m_worldVertices, *m_nextCommand, m_charactersPerPiece);
+    if (m_ranges != ZV_NULL)
+    {
+        solveSharedRanges(m_worldVertices, m_ranges, m_numRanges, zvWorkerIndex, m_charactersPerPiece);
+    }
+    else
+    {
+        solveSharedCommands(m_worldVertices, *m_nextCommand, m_charactersPerPiece);
+    }
 }
 
 bool zvaiCharacterStepStages::EarlySteering::start(const zvaiWorld& world, int numBehaviors, int numCharacters,
@@ -451,9 +459,20 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     if (early.isStarted() && numTasks <= early.m_tasks.getSize())
     {
         ZV_TIMER_SPLIT_LIST("StprocessTasks");
+        // One range for each thread that can steer, so that a thread takes the same characters
+        // step after step while none is left idle.
+        const int numRanges =
+            zvMin2(zvMin2(numTasks, threadPool->getNumThreads() + 1), int(EarlySteering::MAX_RANGES));
+        for (int r = 0; r < numRanges; ++r)
+        {
+            early.m_ranges[r].m_next.store(int(zvInt64(numCommands) * r / numRanges), std::memory_order_relaxed);
+            early.m_ranges[r].m_end = int(zvInt64(numCommands) * (r + 1) / numRanges);
+        }
         for (int t = 0; t < numTasks; ++t)
         {
             setUp(early.m_tasks[t], early.m_nextCommand);
+            early.m_tasks[t].m_ranges = early.m_ranges;
+            early.m_tasks[t].m_numRanges = numRanges;
         }
         early.m_gate.m_numActive = numCommands > 0 ? numTasks : 0;
         early.m_gate.m_state.store(SteeringGate::READY, std::memory_order_release);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bit>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -362,8 +363,10 @@ TEST(zvaiWorldCharacterStepMtTest, TasksCarryTheirKindAndAFailureInTheForward)
     properties->removeReference();
 }
 
-// Tasks that share one batch take its commands in pieces from a common index: every command is
-// solved once, the last piece cut at the batch's end, to the bits one task solving all gives.
+// Tasks that share one batch take its commands in pieces from a common index, or from ranges of
+// it starting at their own: every command is solved once, the last piece cut at the batch's end
+// or the range's, to the bits one task solving all gives. A command outside every range is left
+// alone, so a piece that ran past its range's end would show.
 TEST(zvaiWorldCharacterStepMtTest, TasksSharingABatchSolveEachCommandAsOneTaskDoes)
 {
     zvaiAvoidanceProperties* properties = Crowd::properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_ONLY);
@@ -375,7 +378,15 @@ TEST(zvaiWorldCharacterStepMtTest, TasksSharingABatchSolveEachCommandAsOneTaskDo
         characters.back()->setLinearVelocity(zvVector4f(i % 2 ? -1.0f : 1.0f, 0, 0));
     }
     std::vector<const zvaiCharacter*> neighbors(characters.begin(), characters.end());
-    auto solve = [&](int numTasks, int piece)
+    struct Ranges
+    {
+        std::vector<std::pair<int, int>> m_bounds;
+        /// Each task on a thread of its own, all at once.
+        bool m_onThreads = false;
+        /// The first task's home; task t's is this plus t.
+        int m_firstHome = 0;
+    };
+    auto solve = [&](int numTasks, int piece, const Ranges& cut = Ranges())
     {
         std::vector<zvaiLocalSteeringOutput> outputs(n);
         for (zvaiLocalSteeringOutput& output : outputs)
@@ -400,17 +411,41 @@ TEST(zvaiWorldCharacterStepMtTest, TasksSharingABatchSolveEachCommandAsOneTaskDo
         }
         // No tasks: one task solving the batch as its own.
         std::atomic<int> next(0);
-        for (int t = 0; t < zvMax2(1, numTasks); ++t)
+        std::vector<zvaiAvoidanceCommandRange> ranges(cut.m_bounds.size());
+        for (size_t r = 0; r < ranges.size(); ++r)
         {
-            zvaiAvoidanceSolverTask task;
+            ranges[r].m_next = cut.m_bounds[r].first;
+            ranges[r].m_end = cut.m_bounds[r].second;
+        }
+        std::vector<zvaiAvoidanceSolverTask> tasks(size_t(zvMax2(1, numTasks)));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < int(tasks.size()); ++t)
+        {
+            zvaiAvoidanceSolverTask& task = tasks[size_t(t)];
             task.m_timestep = 1.0f / 30.0f;
             task.m_commands = commands.data();
             task.m_numCommands = n;
-            if (numTasks == 0)
-                task.process();
+            const auto run = [&, t]
+            {
+                if (numTasks == 0)
+                    task.process();
+                else if (ranges.empty())
+                    task.solveSharedCommands(ZV_NULL, next, piece);
+                else
+                    task.solveSharedRanges(ZV_NULL, ranges.data(), int(ranges.size()), cut.m_firstHome + t, piece);
+            };
+            if (cut.m_onThreads)
+                threads.emplace_back(
+                    [run]
+                    {
+                        zvTest::ScopedThreadRouter router;
+                        run();
+                    });
             else
-                task.solveSharedCommands(ZV_NULL, next, piece);
+                run();
         }
+        for (std::thread& thread : threads)
+            thread.join();
         return outputs;
     };
     const std::vector<zvaiLocalSteeringOutput> expected = solve(0, 0);
@@ -428,6 +463,38 @@ TEST(zvaiWorldCharacterStepMtTest, TasksSharingABatchSolveEachCommandAsOneTaskDo
                 << row.numTasks << " tasks, pieces of " << row.piece << ", command " << i;
             EXPECT_TRUE(sameBits(outputs[size_t(i)].m_forward, expected[size_t(i)].m_forward))
                 << row.numTasks << " tasks, pieces of " << row.piece << ", command " << i;
+        }
+    }
+    const struct
+    {
+        int numTasks;
+        int piece;
+        Ranges cut;
+    } rangeRows[] = {
+        {3, 2, {{{0, 3}, {3, 5}, {5, 7}}}},
+        // A home past the last range wraps round; an empty range is passed over.
+        {2, 3, {{{0, 4}, {4, 4}, {4, 7}}, false, 5}},
+        // Commands 2 and 5 lie in no range; the last range runs past the batch's end.
+        {2, 3, {{{0, 2}, {3, 5}, {6, 40}}, false, 1}},
+        {4, 1, {{{0, 2}, {2, 4}, {4, 6}, {6, 7}}, true}},
+        {3, 2, {{{0, 1}, {1, 7}}, true, 1}},
+    };
+    for (const auto& row : rangeRows)
+    {
+        const std::vector<zvaiLocalSteeringOutput> outputs = solve(row.numTasks, row.piece, row.cut);
+        for (int i = 0; i < n; ++i)
+        {
+            bool inRange = false;
+            for (const auto& bounds : row.cut.m_bounds)
+                inRange = inRange || (bounds.first <= i && i < bounds.second);
+            zvaiLocalSteeringOutput untouched;
+            untouched.m_velocity = zvVector4f(-7, -7, -7, -7);
+            untouched.m_forward = zvVector4f(-7, -7, -7, -7);
+            const zvaiLocalSteeringOutput& want = inRange ? expected[size_t(i)] : untouched;
+            EXPECT_TRUE(sameBits(outputs[size_t(i)].m_velocity, want.m_velocity) &&
+                        sameBits(outputs[size_t(i)].m_forward, want.m_forward))
+                << row.numTasks << " tasks from home " << row.cut.m_firstHome << ", pieces of " << row.piece
+                << ", command " << i;
         }
     }
     EXPECT_GT(expected[0].m_velocity.lengthSquared<3>().getReal(), 0.0f);

@@ -17,24 +17,12 @@ void zvaiAvoidanceSolverTask::process()
     solveCommands(ZV_NULL);
 }
 
-void zvaiAvoidanceSolverTask::solveCommands(const zvVector4f* const* worldVertices)
-{
-    solve(worldVertices, ZV_NULL, 0);
-}
-
-void zvaiAvoidanceSolverTask::solveSharedCommands(const zvVector4f* const* worldVertices, std::atomic<int>& next,
-                                                  int numPerPiece)
-{
-    solve(worldVertices, &next, numPerPiece);
-}
-
-void zvaiAvoidanceSolverTask::solve(const zvVector4f* const* worldVertices, std::atomic<int>* next, int numPerPiece)
+template <typename Take> void zvaiAvoidanceSolverTask::solve(const zvVector4f* const* worldVertices, Take take)
 {
     ZV_TIMER_BEGIN("TtAvoidanceSolverTask");
     zvMath::checkFlushDenormals();
     ZV_ASSERT(0x6D52FF2D, m_commands != ZV_NULL, "commandPtr");
     ZV_ASSERT(0x4486CD69, m_numCommands > 0, "m_numCommands > 0");
-    const int numCommands = m_commands != ZV_NULL ? m_numCommands : 0;
     {
         // A view of the world's records: never freed here.
         zvaiAvoidancePairProperties pairs(const_cast<zvaiAvoidancePairProperties::PairData*>(m_avoidancePairData),
@@ -43,11 +31,9 @@ void zvaiAvoidanceSolverTask::solve(const zvVector4f* const* worldVertices, std:
         zvaiObstacleCollector collector;
         zvaiAvoidanceSolver::SteeringAgent agent;
         const zvSimdReal timestep(m_timestep);
-        const int piece = zvMax2(1, numPerPiece);
-        for (int first = next != ZV_NULL ? next->fetch_add(piece, std::memory_order_relaxed) : 0; first < numCommands;
-             first = next != ZV_NULL ? next->fetch_add(piece, std::memory_order_relaxed) : numCommands)
+        int first = 0, end = 0;
+        while (take(first, end))
         {
-            const int end = next != ZV_NULL ? zvMin2(numCommands, first + piece) : numCommands;
             for (int i = first; i < end; ++i)
             {
                 const zvaiAvoidanceSolverCommand command = m_commands[i];
@@ -72,4 +58,63 @@ void zvaiAvoidanceSolverTask::solve(const zvVector4f* const* worldVertices, std:
         ZV_TIMER_END();
         incrementCounter();
     }
+}
+
+void zvaiAvoidanceSolverTask::solveCommands(const zvVector4f* const* worldVertices)
+{
+    bool taken = false;
+    solve(worldVertices,
+          [&](int& first, int& end)
+          {
+              first = 0;
+              end = m_commands != ZV_NULL ? m_numCommands : 0;
+              const bool fresh = !taken;
+              taken = true;
+              return fresh;
+          });
+}
+
+void zvaiAvoidanceSolverTask::solveSharedCommands(const zvVector4f* const* worldVertices, std::atomic<int>& next,
+                                                  int numPerPiece)
+{
+    const int piece = zvMax2(1, numPerPiece);
+    const int numCommands = m_commands != ZV_NULL ? m_numCommands : 0;
+    solve(worldVertices,
+          [&](int& first, int& end)
+          {
+              first = next.fetch_add(piece, std::memory_order_relaxed);
+              end = zvMin2(numCommands, first + piece);
+              return first < numCommands;
+          });
+}
+
+void zvaiAvoidanceSolverTask::solveSharedRanges(const zvVector4f* const* worldVertices,
+                                                zvaiAvoidanceCommandRange* ranges, int numRanges, int home,
+                                                int numPerPiece)
+{
+    const int piece = zvMax2(1, numPerPiece);
+    const int numCommands = m_commands != ZV_NULL ? m_numCommands : 0;
+    int visited = 0;
+    int at = numRanges > 0 ? home % numRanges : 0;
+    solve(worldVertices,
+          [&](int& first, int& end)
+          {
+              for (; visited < numRanges; ++visited, at = at + 1 == numRanges ? 0 : at + 1)
+              {
+                  zvaiAvoidanceCommandRange& range = ranges[at];
+                  // A range that is already empty is not touched: the test reads its line shared.
+                  const int rangeEnd = zvMin2(numCommands, int(range.m_end));
+                  if (range.m_next.load(std::memory_order_relaxed) >= rangeEnd)
+                  {
+                      continue;
+                  }
+                  first = range.m_next.fetch_add(piece, std::memory_order_relaxed);
+                  if (first < rangeEnd)
+                  {
+                      end = zvMin2(rangeEnd, first + piece);
+                      return true;
+                  }
+              }
+              return false;
+          });
 }

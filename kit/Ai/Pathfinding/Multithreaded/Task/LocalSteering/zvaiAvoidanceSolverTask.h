@@ -34,6 +34,14 @@ struct alignas(16) zvaiAvoidanceSolverCommand
     zvaiLocalSteeringOutput* m_output;
 };
 
+/// A stretch of a batch that several tasks share, [m_next, m_end) not yet taken; on a line of its
+/// own, as the tasks take from it side by side.
+struct alignas(64) zvaiAvoidanceCommandRange
+{
+    std::atomic<int> m_next{0};
+    zvInt32 m_end = 0;
+};
+
 class alignas(16) zvaiAvoidanceSolverTask : public zvaiDefaultTask
 {
 public:
@@ -50,6 +58,13 @@ public:
     /// until none is left. A task that starts late takes less, and each command is solved once,
     /// by whichever task took it, to the same bits.
     void solveSharedCommands(const zvVector4f* const* worldVertices, std::atomic<int>& next, int numPerPiece);
+    /// The same over a batch cut into numRanges ranges that cover it in order: the task takes
+    /// numPerPiece commands at a time from ranges[home] first, then from each range after it in
+    /// turn (wrapping round), until every range is empty. A thread that always starts at the
+    /// same range solves mostly the same characters step after step and finds their
+    /// surroundings in its own cache.
+    void solveSharedRanges(const zvVector4f* const* worldVertices, zvaiAvoidanceCommandRange* ranges, int numRanges,
+                           int home, int numPerPiece);
 
     zvReal m_timestep;
     /// The collection whose per-section instance table the boundary queries read; may be null.
@@ -61,6 +76,6 @@ public:
     zvInt32 m_numCommands;
 
 private:
-    /// Without next, every command of the task in order.
-    void solve(const zvVector4f* const* worldVertices, std::atomic<int>* next, int numPerPiece);
+    /// Solves the commands take hands out, [first, end) at a time, until it answers false.
+    template <typename Take> void solve(const zvVector4f* const* worldVertices, Take take);
 };
