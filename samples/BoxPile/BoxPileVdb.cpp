@@ -37,8 +37,9 @@ namespace zvBoxPile
         }
 
         /// What a box was last sent: its transform's four columns, whose unused fourth lanes hold the packed
-        /// quaternion sent with it (x, y, z, w), so that a box that moved without turning reuses it.
-        struct alignas(16) Sent
+        /// quaternion sent with it (x, y, z, w), so that a box that moved without turning reuses it. One
+        /// cache line each: the search reads every box's every step.
+        struct alignas(64) Sent
         {
             float m_f[16];
         };
@@ -219,9 +220,12 @@ namespace zvBoxPile
             static void findMoves()
             {
                 s_moves.m_count = 0;
+                const size_t n = s_scene->m_boxes.size();
+                zvFloat32* const packed = s_moves.m_packed.data();
+                zvDisplayId* const movedIds = s_moves.m_ids.data();
+                int count = 0;
                 s_scene->m_world->markForRead();
                 TurnedBoxes turned;
-                const size_t n = s_scene->m_boxes.size();
                 const zvpRigidBody* const* boxes = s_scene->m_boxes.data();
                 // The search waits on the transforms' loads, each in a body of its own: ask for them early.
                 constexpr size_t AHEAD = 32;
@@ -251,9 +255,9 @@ namespace zvBoxPile
                     const bool turnedNow = (_mm_movemask_epi8(rotationSame) & 0x0FFF) != 0x0FFF;
                     if (!turnedNow && (translationSame & 0x0FFF) == 0x0FFF)
                         continue;
-                    const int slot = s_moves.m_count++;
-                    zvFloat32* out = s_moves.m_packed.data() + 7 * size_t(slot);
-                    s_moves.m_ids[size_t(slot)] = idOf(body);
+                    const int slot = count++;
+                    zvFloat32* out = packed + 7 * size_t(slot);
+                    movedIds[slot] = idOf(body);
                     std::memcpy(out, a + 48, 12);
                     if (turnedNow)
                     {
@@ -267,6 +271,7 @@ namespace zvBoxPile
                 }
                 turned.flush();
                 s_scene->m_world->unmarkForRead();
+                s_moves.m_count = count;
                 s_moves.m_fromStep = s_moves.m_sentStep;
                 s_moves.m_sentStep = s_servingStep;
             }
