@@ -2095,6 +2095,9 @@ namespace
             // The slots named in a chunk are counted from its word's new bits once it ends: a count kept in the
             // loop went through memory.
             zvInt64 named = 0;
+            // No block index reaches this.
+            zvUint32 heldBlock = ~zvUint32(0);
+            zvUint64 heldStarts = 0;
             zvInt64 at = begin + 8 * zvInt64(e);
             while (at < end)
             {
@@ -2158,21 +2161,30 @@ namespace
                     {
                         break;
                     }
-                    const StartBlock block = targetBlocks[place >> 6];
-                    if ((block.m_bits & (zvUint64(1) << (place & 63))) == 0 || block.m_class != classIndex)
+                    // The elements mostly lead to neighbouring objects: the start block of the last target is
+                    // held, known to be of the run's class.
+                    if ((place >> 6) != heldBlock)
+                    {
+                        const StartBlock block = targetBlocks[place >> 6];
+                        if (block.m_class != classIndex)
+                        {
+                            break;
+                        }
+                        heldBlock = place >> 6;
+                        heldStarts = block.m_bits;
+                    }
+                    if ((heldStarts & (zvUint64(1) << (place & 63))) == 0)
                     {
                         break;
                     }
                     ++f;
-                    const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
-                    if ((bits & bit) == 0)
+                    // A slot met before was patched with the same target by its one fixup: writing it again
+                    // changes nothing, and the chunk's new bits count it once.
+                    bits |= zvUint64(1) << ((at >> 3) & 63);
+                    if (into != ZV_NULL)
                     {
-                        bits |= bit;
-                        if (into != ZV_NULL)
-                        {
-                            char* const target = targetData + offset;
-                            std::memcpy(into + at, &target, sizeof(target));
-                        }
+                        char* const target = targetData + offset;
+                        std::memcpy(into + at, &target, sizeof(target));
                     }
                 }
                 named += bitCount(bits & ~bitsBefore);
