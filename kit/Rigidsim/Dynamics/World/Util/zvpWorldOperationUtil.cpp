@@ -1114,8 +1114,47 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
     zvpAgentMoveRoom room;
     markForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland, known, narrowphaseMoves, room);
     markForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland, known, midphaseMoves, room);
-    if (!room.reserve())
+    // Each action goes to the island of its first movable entity, and is listed there now: the island's own
+    // list is built aside. Refused a list's growth, the actions listed so far are taken out again.
+    world->checkReadOnly();
+    zvArray<zvpAction*> kept;
+    int numActionsListed = 0; // the actions island->m_actions[0, numActionsListed) are listed
+    for (; numActionsListed < island->m_actions.getSize(); numActionsListed++)
     {
+        zvpAction* action = island->m_actions[numActionsListed];
+        if (action == ZV_NULL)
+            continue;
+        zvLocalArray<zvpEntity*> actionEntities(10);
+        action->getEntities(actionEntities);
+        zvpSimulationIsland* movingIsland = ZV_NULL;
+        for (const zvpEntity* entity : actionEntities)
+            if (entity != ZV_NULL && entity->getSimulationIsland() != world->m_fixedIsland)
+            {
+                movingIsland = entity->getSimulationIsland();
+                break;
+            }
+        ZV_ASSERT(0x4287F3F7, movingIsland != ZV_NULL && movingIsland != world->m_fixedIsland,
+                  "movingIsland != ZV_NULL && movingIsland != fixedIsland");
+        if (movingIsland == ZV_NULL)
+            movingIsland = island;
+        zvArray<zvpAction*>& list = movingIsland == island ? kept : movingIsland->m_actions;
+        if (list.reserve(list.getSize() + 1) != ZV_SUCCESS)
+            break;
+        list.pushBackUnchecked(action);
+        action->m_island = movingIsland;
+    }
+    if (numActionsListed < island->m_actions.getSize() || !room.reserve())
+    {
+        // Taken out in reverse order, each is the last of its list.
+        for (int a = numActionsListed - 1; a >= 0; a--)
+        {
+            zvpAction* action = island->m_actions[a];
+            if (action == ZV_NULL)
+                continue;
+            if (action->m_island != island)
+                action->m_island->m_actions.popBack();
+            action->m_island = island;
+        }
         island->m_entities.clear();
         for (int i = 0; i < numEntities; i++)
         {
@@ -1150,30 +1189,8 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
             }
     }
 
-    world->checkReadOnly();
-    zvArray<zvpAction*> actions;
-    actions.swap(island->m_actions);
+    island->m_actions.swap(kept);
     island->m_actionCompactionNeeded = 0;
-    for (zvpAction* action : actions)
-    {
-        if (action == ZV_NULL)
-            continue;
-        zvLocalArray<zvpEntity*> actionEntities(10);
-        action->getEntities(actionEntities);
-        zvpSimulationIsland* movingIsland = ZV_NULL;
-        for (const zvpEntity* entity : actionEntities)
-            if (entity != ZV_NULL && entity->getSimulationIsland() != world->m_fixedIsland)
-            {
-                movingIsland = entity->getSimulationIsland();
-                break;
-            }
-        ZV_ASSERT(0x4287F3F7, movingIsland != ZV_NULL && movingIsland != world->m_fixedIsland,
-                  "movingIsland != ZV_NULL && movingIsland != fixedIsland");
-        if (movingIsland == ZV_NULL)
-            movingIsland = island;
-        action->m_island = movingIsland;
-        movingIsland->m_actions.pushBack(action);
-    }
 
     world->beginConstraintModificationUnchecked(island);
     moveForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland, narrowphaseMoves, room);
