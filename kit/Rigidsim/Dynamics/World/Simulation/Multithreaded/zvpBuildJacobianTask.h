@@ -271,8 +271,9 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvInt32 m_numListings = 0;
     /// The colour pass over the listings, freed with them (null: the task creation makes the whole pass).
     zvpJacobianColourPass* m_colourPass = ZV_NULL;
-    /// The integrate-velocities pieces between the solver's steps that the batch jobs claimed and
-    /// finished, counted over the step: the batch jobs run them on their way to the next step's batches.
+    /// The gravity and integrate-velocities pieces that the batch jobs claimed and finished, counted over
+    /// the step: the batch jobs that go on to the last batch run them before the first batch and after
+    /// each solver step.
     zvUint32 m_velocityPiecesClaimed = 0;
     zvUint32 m_velocityPiecesDone = 0;
 };

@@ -230,6 +230,25 @@ namespace
         return emitBatch(job, first, header->m_solveTasks.m_firstBatchSize, header, numThreads, jobOut);
     }
 
+    /// Whether the island's batch jobs take its whole solve, gravity and velocity integrations included: jobs
+    /// that claim parts and go on to the last step's last batch.
+    bool solvesWholeStep(const zvpBuildJacobianTaskHeader& header, int numThreads)
+    {
+        const zvpSolveConstraintBatchTask* first = header.m_solveTasks.m_firstSolveJacobiansTask;
+        return first != ZV_NULL && zvpDynamicsJobQueueUtils::claimsSolveParts(*first, numThreads) &&
+               zvpDynamicsJobQueueUtils::solvesToLastBatch(header, numThreads);
+    }
+
+    /// The motion pieces once the solve is finished; the same entry then hands out the exports.
+    Creation integrateMotion(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, EntryInput& jobOut)
+    {
+        zvpSolveConstraintBatchTask* first = header->m_solveTasks.m_firstSolveJacobiansTask;
+        ZV_ASSERT(0xAD8754AA, first != ZV_NULL, "You must have solve tasks to do export");
+        emit(zvpIntegrateMotionJob(finished, first, header->m_buffer, 0, header->m_numAllEntities, false), jobOut);
+        header->m_openJobs = header->m_tasks.m_numBuildJacobianTasks;
+        return zvJobQueue::JOB_CREATED;
+    }
+
     Creation finishBatch(const zvpSolveConstraintBatchJob& finished, zvpBuildJacobianTaskHeader* header, int numThreads,
                          EntryInput& jobOut)
     {
@@ -247,6 +266,11 @@ namespace
         ZV_ASSERT(0xAD785544, task->m_accumulators == header->m_accumulatorsBase, "Internal error.");
         ZV_ASSERT(0xAD7866DE, header->m_accumulatorsEnd == expectedAccumulatorsEnd(*header),
                   "Error in estimated accumulators end");
+        if (solvesWholeStep(*header, numThreads))
+        {
+            // The batch jobs integrated the last step's velocities on their way out.
+            return integrateMotion(finished, header, jobOut);
+        }
         emit(zvpSolveIntegrateVelocitiesJob(finished, header->m_accumulatorsBase, header->m_accumulatorsEnd,
                                             finished.m_currentSolverMicroStep),
              jobOut);
@@ -266,11 +290,7 @@ namespace
                       "internal error");
             return c;
         }
-        zvpSolveConstraintBatchTask* first = header->m_solveTasks.m_firstSolveJacobiansTask;
-        ZV_ASSERT(0xAD8754AA, first != ZV_NULL, "You must have solve tasks to do export");
-        emit(zvpIntegrateMotionJob(finished, first, header->m_buffer, 0, header->m_numAllEntities, false), jobOut);
-        header->m_openJobs = header->m_tasks.m_numBuildJacobianTasks;
-        return zvJobQueue::JOB_CREATED;
+        return integrateMotion(finished, header, jobOut);
     }
 
     void finishExport(const zvpSolveExportResultsJob& finished, zvpBuildJacobianTaskHeader* header)
@@ -502,8 +522,17 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
             ZV_ASSERT(0xAD6775DA, !header->m_solveInSingleThreadOnPpuOnly, "Check: solveOnPpu => solveInSingleThread.");
             ZV_ASSERT(0xAD7866DD, header->m_accumulatorsEnd == expectedAccumulatorsEnd(*header),
                       "Error in estimated accumulators end");
-            emit(zvpSolveApplyGravityJob(finished, header->m_accumulatorsBase, header->m_accumulatorsEnd), jobOut);
-            header->m_openJobs = header->m_numApplyGravityJobs;
+            const int numThreads = queue.getHwSetup().m_numCpuThreads;
+            if (solvesWholeStep(*header, numThreads))
+            {
+                // The batch jobs apply the gravity themselves before their first batch.
+                firstBatch(finished, header, 0, numThreads, jobOut);
+            }
+            else
+            {
+                emit(zvpSolveApplyGravityJob(finished, header->m_accumulatorsBase, header->m_accumulatorsEnd), jobOut);
+                header->m_openJobs = header->m_numApplyGravityJobs;
+            }
         }
         else
         {

@@ -501,6 +501,7 @@ namespace
 
     // Where the jobs claim the parts, an island whose widest batch has a part for every thread, or whose
     // batches all have one part, is solved by jobs that go on to the solve's end: one per thread or the one.
+    // They apply the gravity and integrate the last step's velocities themselves, so neither is a job.
     class ClaimingGraphOnTwoThreads : public RecordedGraphOnTwoThreads
     {
     protected:
@@ -517,17 +518,17 @@ namespace
 
     TEST_F(ClaimingGraphOnTwoThreads, AWideIslandTakesAJobPerThreadToTheSolvesEnd)
     {
-        EXPECT_EQ(runWithParts(4, 1), "0 1 2 4 4 7 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(runWithParts(4, 1), "0 1 2 4 4 8 8 11 12 10 10 13 13 14");
     }
 
     TEST_F(ClaimingGraphOnTwoThreads, AWideIslandsJobsGoThroughTheMicroStepsToo)
     {
-        EXPECT_EQ(runWithParts(4, 2), "0 1 2 4 4 7 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(runWithParts(4, 2), "0 1 2 4 4 8 8 11 12 10 10 13 13 14");
     }
 
     TEST_F(ClaimingGraphOnTwoThreads, AnIslandOfSinglePartsTakesOneJob)
     {
-        EXPECT_EQ(runWithParts(1, 1), "0 1 2 4 4 7 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(runWithParts(1, 1), "0 1 2 4 4 8 11 12 10 10 13 13 14");
     }
 
     class RecordedGraphOnFourThreads : public RecordedGraph

@@ -523,33 +523,35 @@ namespace
         }
     }
 
-    /// Counts the jobs of one dynamics sub-type that the queue runs, on any thread.
+    /// Counts the jobs of two dynamics sub-types that the queue runs, on any thread.
     class JobCounter : public zvExternalJobProfiler
     {
     public:
-        explicit JobCounter(zvUint32 subType) : m_subType(subType) {}
+        JobCounter(zvUint32 first, zvUint32 second) : m_subTypes{first, second} {}
         void onStartJob(zvJobType type, zvUint32 subType) override
         {
-            if (type == ZV_JOB_TYPE_DYNAMICS && subType == m_subType)
-                m_count.fetch_add(1, std::memory_order_relaxed);
+            for (int i = 0; i < 2; i++)
+                if (type == ZV_JOB_TYPE_DYNAMICS && subType == m_subTypes[i])
+                    m_counts[i].fetch_add(1, std::memory_order_relaxed);
         }
         void onEndJob(zvJobType) override {}
-        std::atomic<int> m_count{0};
+        std::atomic<int> m_counts[2] = {};
 
     private:
-        zvUint32 m_subType;
+        zvUint32 m_subTypes[2];
     };
 
-    // A big island's batch jobs go on from batch to batch through the solver's steps and integrate the
-    // velocities between them themselves, so only the last step's integration is a job of its own. The batches
-    // must still be solved one after the other, with and without micro-steps: the world is the one-thread world.
+    // A big island's batch jobs go on from batch to batch through the solver's steps, apply the gravity before
+    // the first and integrate the velocities after each step themselves, so neither is a job of its own. The
+    // batches must still be solved one after the other, after the gravity, with and without micro-steps: the
+    // world is the one-thread world.
     TEST(MtWorldStep, ABigIslandsBatchJobsSolveItsStepsInOrder)
     {
         for (int microSteps : {1, 2})
         {
             SCOPED_TRACE(microSteps);
             std::vector<std::uint32_t> reference;
-            int oneThreadIntegrations = 0;
+            int oneThreadJobs[2] = {};
             for (int n : {1, 4, 8})
             {
                 SCOPED_TRACE(n);
@@ -564,8 +566,9 @@ namespace
                     pile.m_world->addEntity(
                         pile.makeBox(1.01f * float(i % 10), 0.5f + 1.01f * float(i / 100), 1.01f * float(i / 10 % 10)));
                 Threads threads(n);
-                JobCounter integrations(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES);
-                threads.m_queue.setExternalProfiler(&integrations);
+                JobCounter jobs(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY,
+                                zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES);
+                threads.m_queue.setExternalProfiler(&jobs);
                 for (int i = 0; i < 60; i++)
                     ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
                 threads.m_queue.setExternalProfiler(ZV_NULL);
@@ -573,13 +576,19 @@ namespace
                 if (reference.empty())
                 {
                     reference = s;
-                    oneThreadIntegrations = integrations.m_count.load();
+                    for (int i = 0; i < 2; i++)
+                        oneThreadJobs[i] = jobs.m_counts[i].load();
                 }
                 else
                 {
                     EXPECT_TRUE(s == reference) << "the world differs from the one-thread world";
-                    // One thread solves batch by batch, with an integration between the four solver steps.
-                    EXPECT_LT(integrations.m_count.load(), oneThreadIntegrations / 2);
+                    // One thread solves batch by batch, with gravity jobs first and an integration after each
+                    // of the four solver steps.
+                    for (int i = 0; i < 2; i++)
+                    {
+                        EXPECT_GT(oneThreadJobs[i], 0) << i;
+                        EXPECT_EQ(jobs.m_counts[i].load(), 0) << i;
+                    }
                 }
                 const std::vector<std::string> lines = capture.lines();
                 EXPECT_TRUE(lines.empty()) << lines.size() << " reports; the first: " << lines.front();

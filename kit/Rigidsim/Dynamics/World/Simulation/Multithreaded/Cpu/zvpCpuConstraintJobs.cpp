@@ -572,42 +572,60 @@ namespace
             std::this_thread::yield();
     }
 
-    /// Integrates the island's velocities after the solver's step (not its last), in the pieces the
-    /// integrate-velocities job would take, claimed by the batch jobs; returns once every piece is done.
-    /// The step's pieces come after those of the steps before it in the header's counts.
-    void integrateVelocitiesBetweenSteps(const zvpSolverInfo& info, zvpBuildJacobianTaskHeader& header, int step)
+    /// Claims pieces of the island's accumulators, in the pieces the gravity and integrate-velocities jobs
+    /// would take, and runs each on them: round 0 applies the step's gravity, round s + 1 integrates the
+    /// velocities after the solver's step s. Every round's pieces come after those of the rounds before it in
+    /// the header's counts. With wait, returns once every piece of the round is done.
+    template <typename RUN> void runAccumulatorPieces(zvpBuildJacobianTaskHeader& header, int round, bool wait, RUN run)
     {
         constexpr int PIECE_BYTES = zvpDynamicsJobQueueUtils::ACCUMULATOR_BYTES_PER_PIECE;
         char* const base = bytes(header.m_accumulatorsBase);
         const std::ptrdiff_t total = bytes(header.m_accumulatorsEnd) - base;
         const zvUint32 numPieces = zvUint32((total + PIECE_BYTES - 1) / PIECE_BYTES);
-        const zvUint32 firstOfStep = zvUint32(step) * numPieces;
-        const zvUint32 endOfStep = firstOfStep + numPieces;
+        const zvUint32 firstOfRound = zvUint32(round) * numPieces;
+        const zvUint32 endOfRound = firstOfRound + numPieces;
         std::atomic_ref<zvUint32> claimed(header.m_velocityPiecesClaimed);
         std::atomic_ref<zvUint32> done(header.m_velocityPiecesDone);
-        for (zvUint32 c = claimed.load(std::memory_order_relaxed); c < endOfStep;)
+        for (zvUint32 c = claimed.load(std::memory_order_relaxed); c < endOfRound;)
         {
             if (!claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
                 continue;
-            const std::ptrdiff_t begin = std::ptrdiff_t(c - firstOfStep) * PIECE_BYTES;
+            const std::ptrdiff_t begin = std::ptrdiff_t(c - firstOfRound) * PIECE_BYTES;
             const std::ptrdiff_t end = zvMath::min2(begin + PIECE_BYTES, total);
-            bool finished = false;
-            zvSolver::integrateStepVelocities(info, step, reinterpret_cast<zvpVelocityAccumulator*>(base + begin),
-                                              reinterpret_cast<zvpVelocityAccumulator*>(base + end), finished);
+            run(reinterpret_cast<zvpVelocityAccumulator*>(base + begin),
+                reinterpret_cast<zvpVelocityAccumulator*>(base + end));
             done.fetch_add(1, std::memory_order_acq_rel);
             c = claimed.load(std::memory_order_relaxed);
         }
-        waitUntil([&] { return done.load(std::memory_order_acquire) >= endOfStep; });
+        if (wait)
+            waitUntil([&] { return done.load(std::memory_order_acquire) >= endOfRound; });
     }
 
-    /// Solves the parts of the job's batch it can claim, then those of every batch after it once the batch
-    /// before is solved, through the solver's steps and their iterations, integrating the velocities
-    /// between the steps, to the last step's last batch, where the job is left. Every thread waits for each
-    /// batch to be solved before it claims in the next, so the batches are solved in order, as the queue
-    /// would hand them out, but at the cost of a few atomic operations instead of the queue's turns.
+    void integrateVelocitiesAfterStep(const zvpSolverInfo& info, zvpBuildJacobianTaskHeader& header, int step,
+                                      bool wait)
+    {
+        runAccumulatorPieces(header, step + 1, wait,
+                             [&](zvpVelocityAccumulator* begin, zvpVelocityAccumulator* end)
+                             {
+                                 bool finished = false;
+                                 zvSolver::integrateStepVelocities(info, step, begin, end, finished);
+                             });
+    }
+
+    /// Applies the step's gravity, solves the parts of the job's batch it can claim, then those of every
+    /// batch after it once the batch before is solved, through the solver's steps and their iterations,
+    /// integrating the velocities after each step, the last one's included, where the job is left. Every
+    /// thread waits for each batch to be solved before it claims in the next, so the batches are solved in
+    /// order, as the queue would hand them out, but at the cost of a few atomic operations instead of the
+    /// queue's turns (the gravity and the last integration were a queue turn of a job per piece each).
     void solveToLastBatch(const zvpSolverInfo& info, zvpSolveConstraintBatchJob& job, int numThreads)
     {
         zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+        // The whole step's gravity goes in before the first batch, as the gravity jobs would put it; a job
+        // handed out late finds every piece taken and done.
+        runAccumulatorPieces(header, 0, true,
+                             [&](zvpVelocityAccumulator* begin, zvpVelocityAccumulator* end)
+                             { zvSolver::applyStepGravity(info, begin, end); });
         for (;;)
         {
             zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
@@ -621,12 +639,16 @@ namespace
             const zvpSolveConstraintBatchTask* const last = lastOfBatch(first, numParts);
             const bool lastOfPass = last->m_numTasksInNextBatch == 0;
             const bool lastOfStep = lastOfPass && job.m_currentSolverIteration + 1 >= job.m_numIterations;
-            if (lastOfStep && job.m_currentSolverMicroStep + 1 >= info.m_numSteps)
-                return;
             // Every pass solves every batch once, so a batch is solved in this pass once it holds this many
             // times its parts.
             const zvUint32 solved = solvePass(job) * numParts;
             waitUntil([&] { return partsSolved(first).load(std::memory_order_acquire) >= solved; });
+            if (lastOfStep && job.m_currentSolverMicroStep + 1 >= info.m_numSteps)
+            {
+                // The last step's velocities, without a wait: the jobs' finish counts them all done.
+                integrateVelocitiesAfterStep(info, header, job.m_currentSolverMicroStep, false);
+                return;
+            }
             if (!lastOfPass)
             {
                 job.m_solveConstraintBatchTask = last->m_firstTaskInNextBatch;
@@ -634,7 +656,7 @@ namespace
             }
             if (lastOfStep)
             {
-                integrateVelocitiesBetweenSteps(info, header, job.m_currentSolverMicroStep);
+                integrateVelocitiesAfterStep(info, header, job.m_currentSolverMicroStep, true);
                 job.m_currentSolverMicroStep++;
                 job.m_currentSolverIteration = 0;
             }
