@@ -744,7 +744,12 @@ void zvpSimulation::processAgentsOfEntities(zvpEntity** entities, int numEntitie
         ZV_ASSERT(0x0AD45DB3, !walked.hasKey(collidable),
                   "Same entity passed more than once to zvpSimulation::processAgentsOfEntities.");
         walked.insert(collidable, i);
-        entities[i]->getCollidable()->getCollisionEntriesSorted(entries);
+        // Refused the copy of its agents' list, the pass stops as for its other refusals.
+        if (!entities[i]->getCollidable()->getCollisionEntriesSorted(entries))
+        {
+            zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+            break;
+        }
         for (const zvpLinkedCollidable::CollisionEntry& e : entries)
         {
             ZV_ASSERT(0xF0321245, e.m_partner->getOwner() != ZV_NULL,

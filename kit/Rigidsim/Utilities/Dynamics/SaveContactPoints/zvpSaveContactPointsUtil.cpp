@@ -361,7 +361,12 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
         const zvpLinkedCollidable* collidable = entities[i]->getCollidable();
         visited.insert(collidable, 1);
         entries.setSize(0);
-        collidable->getCollisionEntriesSorted(entries);
+        if (!collidable->getCollisionEntriesSorted(entries))
+        {
+            ZV_WARN(0x5A17E022, "Out of memory copying a body's agents: its contact points and those of the bodies "
+                                "after it are not saved.");
+            break;
+        }
         for (const zvpLinkedCollidable::CollisionEntry& e : entries)
             if (!visited.hasKey(e.m_partner))
                 saveIntoRecords(input, e.m_agentEntry, *world->m_collisionInput, recordsOut);

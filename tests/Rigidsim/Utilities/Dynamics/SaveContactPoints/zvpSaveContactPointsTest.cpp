@@ -12,6 +12,8 @@
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 
 #include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -178,6 +180,42 @@ TEST(zvpSaveContactPointsUtil, SavingSkipsAgent2PairsAndSavesListedPairsOnce)
         EXPECT_TRUE(capture.contains("Attempting to save contact points of an zvpEntity that's not in an zvpWorld."));
         outside->removeReference();
     }
+}
+
+// Listed bodies saved while the copy of the first body's agents (the ground and the box on it) is refused:
+// the save says it is short instead of leaving the pairs out in silence.
+TEST(zvpSaveContactPointsUtil, ASaveRefusedTheCopyOfABodysAgentsSaysSo)
+{
+    SceneShapes shapes;
+    ContactScene s(shapes);
+    s.addStack(2);
+    s.step(SETTLE_STEPS);
+    zvpEntity* listed[2] = {s.body(0), s.body(1)};
+    ASSERT_EQ(2, s.body(0)->getCollidable()->getCollisionEntries().getSize());
+    class RefuseTheCopy : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            if (size == int(2 * sizeof(zvpLinkedCollidable::CollisionEntry)) && !m_refused)
+            {
+                m_refused = true;
+                return ZV_NULL;
+            }
+            return m_next.allocateBlock(size);
+        }
+        bool m_refused = false;
+    } refusing(zvMemoryRouter::getInstance().heap());
+    Snapshot snap;
+    zvTest::MessageCapture capture;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        Util::saveContactPoints(Util::SavePointsInput(), listed, 2, snap.m_records);
+    }
+    ASSERT_TRUE(refusing.m_refused);
+    EXPECT_TRUE(snap.m_records.isEmpty());
+    EXPECT_TRUE(capture.hasId(0x5A17E022)) << capture.text();
 }
 
 TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotion)

@@ -479,7 +479,12 @@ void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entiti
             entity->checkWriteAccess();
             ZV_ASSERT(0xAD0987FE, entity->getSimulationIsland() == island, "entity.getSimulationIsland() == island");
             visited[entity->m_storageIndex] = 1;
-            entity->getCollidable()->getCollisionEntriesSorted(entries);
+            if (!entity->getCollidable()->getCollisionEntriesSorted(entries))
+            {
+                zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+                outOfMemory = true;
+                break;
+            }
             for (const zvpLinkedCollidable::CollisionEntry& e : entries)
             {
                 const zvpEntity* partner = ownerOf(e.m_partner);

@@ -11,6 +11,7 @@
 #include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
@@ -38,6 +39,7 @@
 
 namespace
 {
+    constexpr int MEMORY_STATE_OUT_OF_MEMORY = 1;
     typedef zvpConstraintInstance CI;
     constexpr int MAX_TOI_VELOCITIES = 256;
     constexpr std::uintptr_t ACC_BYTES = sizeof(zvpVelocityAccumulator);
@@ -222,7 +224,12 @@ void zvpContinuousSimulation::collectAgentsForManifoldUpdate(zvpEntity* entity, 
 {
     entity->checkReadAccess();
     zvInplaceArray<zvpLinkedCollidable::CollisionEntry, 16> entries;
-    entity->getCollidable()->getCollisionEntriesSorted(entries);
+    // Refused the copy of its agents' list, the step learns it is out of memory.
+    if (!entity->getCollidable()->getCollisionEntriesSorted(entries))
+    {
+        zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+        return;
+    }
     for (const zvpLinkedCollidable::CollisionEntry& e : entries)
     {
         zvpAgentNnEntry* entry = e.m_agentEntry;

@@ -1414,6 +1414,28 @@ TEST(zvpLinkedCollidable, EntriesSortByPartnerIdForFixedBodies)
     EXPECT_EQ((std::vector<zvUint32>{10, 20, 30, 40}), partnerIds(copy));
     EXPECT_EQ((std::vector<zvUint32>{40, 10, 30, 20}), partnerIds(hub.getCollisionEntries()))
         << "the own list is untouched";
+
+    // Refused the copy's room, moving or fixed, it answers false with an empty copy and writes nothing;
+    // with the room already there it needs no block.
+    for (const int motionType : {int(zvpRigidBodyAccess::MOTION_DYNAMIC), int(zvpRigidBodyAccess::MOTION_FIXED)})
+        for (const bool hasRoom : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "motion " << motionType << ", room " << hasRoom);
+            s_motionType = motionType;
+            zvArray<zvpLinkedCollidable::CollisionEntry> out;
+            if (hasRoom)
+            {
+                ASSERT_EQ(ZV_SUCCESS, out.reserve(4));
+            }
+            RefuseAll refusing(zvMemoryRouter::getInstance().heap());
+            bool copied;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                copied = hub.getCollisionEntriesSorted(out);
+            }
+            EXPECT_EQ(hasRoom, copied);
+            EXPECT_EQ(hasRoom ? 4 : 0, out.getSize());
+        }
     zvpRigidBodyAccess::s_getMotionType = ZV_NULL;
 
     // The deterministic order renumbers the entries, so the links stay sound.
