@@ -137,12 +137,16 @@ TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
         const char* name;
         int behaviorsPerTask;
         int charactersPerTask;
+        /// A third of the behaviours do not avoid and a third do not steer at all.
+        bool mixed;
     } rows[] = {
         // Small slices, so that the work is cut into many tasks of uneven ends.
-        {"many tasks in both stages", 3, 5},
+        {"many tasks in both stages", 3, 5, false},
         // The behaviours in one task on the calling thread: the steering tasks are handed out
         // as the step starts and wait for their commands.
-        {"behaviours on the calling thread", 16, 5},
+        {"behaviours on the calling thread", 16, 5, false},
+        // The tasks handed out early leave alone the inputs that take no avoidance.
+        {"behaviours on the calling thread, some not avoiding", 16, 5, true},
     };
     for (const auto& row : rows)
     {
@@ -152,6 +156,12 @@ TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
         small.m_numCharactersPerAvoidanceTask = row.charactersPerTask;
         Crowd single(1234, 61, 4, zvaiWorld::Cinfo());
         Crowd tasks(1234, 61, 4, small);
+        for (Crowd* crowd : {&single, &tasks})
+            for (size_t b = 0; b < crowd->m_behaviors.size() && row.mixed; ++b)
+            {
+                crowd->m_behaviors[b]->m_avoid = b % 3 != 1;
+                crowd->m_behaviors[b]->m_enableLocalSteering = b % 3 != 2;
+            }
         Workers workers(8);
         bool moved = false;
         for (int s = 0; s < 200; ++s)
