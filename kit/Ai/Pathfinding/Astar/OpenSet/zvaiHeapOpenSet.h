@@ -184,7 +184,8 @@ ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::popMinimumTracked(zvUint16* where)
     return where ? pop<true>(where) : pop<false>(nullptr);
 }
 
-template <bool TRACK> inline void zvaiHeapOpenSet::lowerAt(int pos, zvUint32 index, zvReal cost, zvUint16* where)
+template <bool TRACK>
+ZV_FORCE_INLINE void zvaiHeapOpenSet::lowerAt(int pos, zvUint32 index, zvReal cost, zvUint16* where)
 {
     if (pos < 0)
     {
@@ -198,7 +199,7 @@ template <bool TRACK> inline void zvaiHeapOpenSet::lowerAt(int pos, zvUint32 ind
     ZVAI_OPENSET_CHECK_AT(placed);
 }
 
-inline void zvaiHeapOpenSet::adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where)
+ZV_FORCE_INLINE void zvaiHeapOpenSet::adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where)
 {
     if (!where)
     {

@@ -409,8 +409,9 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             {
                 continue;
             }
-            if (st.m_heuristic >= 0.0f)
+            if (st.m_heuristic >= 0.0f || wasOpen || wasClosed)
             {
+                // A node already open or closed keeps its heuristic value: only its cost changes.
                 m_state.setGCostWithHeuristic(nb, newG, st.m_heuristic);
             }
             else
