@@ -141,6 +141,8 @@ bool zvpSimulationIsland::addEntity(zvpEntity* entity)
         ZV_ASSERT(0x6CF66CF3, false, "Island exceeds the maximum of 65535 entities.");
         return false;
     }
+    if (m_entities.reserve(m_entities.getSize() + 1) != ZV_SUCCESS)
+        return false;
     entity->m_simulationIsland = this;
     entity->m_storageIndex = zvUint16(m_entities.getSize());
     m_entities.pushBack(entity);

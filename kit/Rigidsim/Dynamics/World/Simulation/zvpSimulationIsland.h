@@ -55,7 +55,8 @@ public:
     /// The larger of the entity and constraint counts, the measure small islands are joined by.
     ZV_FORCE_INLINE int getSize() const { return zvMath::max2(m_entities.getSize(), int(m_numConstraints)); }
 
-    /// Appends the entity; false (after the report) when the island is full and the entity stays out.
+    /// Appends the entity; false when the island is full (after the report) or the heap refused its slot,
+    /// and the entity stays out.
     bool addEntity(zvpEntity* entity);
     /// Moves the last entity into the freed slot.
     void removeEntity(zvpEntity* entity);

@@ -426,7 +426,7 @@ namespace
 
 zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandForMerge(zvArray<zvpSimulationIsland*>& islands,
                                                                     zvpWorld* world, int sizeToAdd,
-                                                                    const zvpSimulationIsland* skip)
+                                                                    const zvpSimulationIsland* skip, bool onlyAsk)
 {
     // The setting is compared as a signed number, so that a huge value means "never merge".
     const zvInt32 minSize = zvInt32(world->m_minDesiredIslandSize);
@@ -439,7 +439,8 @@ zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandForMerge(zvArray<zvpS
             continue;
         if (island->getSize() + sizeToAdd < minSize)
         {
-            island->m_looselyConnected = 1;
+            if (!onlyAsk)
+                island->m_looselyConnected = 1;
             return island;
         }
     }
@@ -457,6 +458,9 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
     {
         if (activation)
             island = findSmallIslandForMerge(world->m_activeSimulationIslands, world, 4, ZV_NULL);
+        // A small island refused the entity's slot leaves it to an island of its own.
+        if (island != ZV_NULL && island->m_entities.reserve(island->m_entities.getSize() + 1) != ZV_SUCCESS)
+            island = ZV_NULL;
         else if (!world->m_wantDeactivation)
             ZV_WARN(0xAD000500, "Adding inactive entities while world.m_wantDeactivation == false");
         if (island == ZV_NULL)

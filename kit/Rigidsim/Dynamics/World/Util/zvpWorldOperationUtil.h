@@ -21,9 +21,10 @@ class zvpWorldOperationUtil
 {
 public:
     /// The active island of the highest index, other than skip, that stays below the world's desired
-    /// size with sizeToAdd more; it gets the small-island merge mark.
+    /// size with sizeToAdd more; it gets the small-island merge mark unless only asked.
     static zvpSimulationIsland* findSmallIslandForMerge(zvArray<zvpSimulationIsland*>& islands, zvpWorld* world,
-                                                        int sizeToAdd, const zvpSimulationIsland* skip);
+                                                        int sizeToAdd, const zvpSimulationIsland* skip,
+                                                        bool onlyAsk = false);
     /// Puts an entity without island into one (activation 1: active); false when no island could take it.
     /// A new island it needs is spare when given (and then taken: spare is set to null).
     static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation, zvpSimulationIsland** spare = ZV_NULL);

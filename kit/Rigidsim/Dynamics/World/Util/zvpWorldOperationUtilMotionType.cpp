@@ -162,6 +162,19 @@ namespace
         return total;
     }
 
+    /// The island a body made movable lands in, as addEntitySI picks it: a small active island, the world's one
+    /// island without islands, else the spare.
+    zvpSimulationIsland* landingIsland(zvpWorld* world, int activation, zvpSimulationIsland* spare)
+    {
+        if (!world->m_wantSimulationIslands)
+            return world->m_activeSimulationIslands.isEmpty() ? ZV_NULL : world->m_activeSimulationIslands[0];
+        zvpSimulationIsland* small =
+            activation ? zvpWorldOperationUtil::findSmallIslandForMerge(world->m_activeSimulationIslands, world, 4,
+                                                                        ZV_NULL, true)
+                       : ZV_NULL;
+        return small != ZV_NULL ? small : spare;
+    }
+
     void warnQualityMismatch(const zvpRigidBody* body, bool oldDynamic)
     {
         if (isFixedOrKeyframedQuality(body->getQualityType()) != oldDynamic)
@@ -393,7 +406,16 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     // Made movable, the body then joins the islands of its movable partners, read from a copy of its
     // agents' list whose room comes first too.
     zvArray<zvpLinkedCollidable::CollisionEntry> entries;
+    // The island the body lands in takes its slot.
+    zvpSimulationIsland* landing = becomesFixed ? world->m_fixedIsland : landingIsland(world, activation, spare);
+    // So do the lists of the constraints and actions that leave and come back with the body.
+    zvArray<zvpConstraintInstance*> constraints;
+    zvArray<zvpAction*> actions;
     if (!room.reserve() ||
+        constraints.reserve(body->m_constraintsMaster.getSize() + body->m_constraintsSlave.getSize()) !=
+            ZV_SUCCESS ||
+        actions.reserve(body->getActions().getSize()) != ZV_SUCCESS ||
+        (landing != ZV_NULL && landing->m_entities.reserve(landing->m_entities.getSize() + 1) != ZV_SUCCESS) ||
         (!becomesFixed && entries.reserve(body->getCollidable()->getCollisionEntries().getSize()) != ZV_SUCCESS) ||
         (becomesFixed &&
          (!zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_narrowphaseAgentTrack, sectorsFor(narrowphase)) ||
@@ -408,7 +430,6 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     world->allowCriticalOperations(false);
 
     // Constraints leave without callbacks and come back after the move.
-    zvArray<zvpConstraintInstance*> constraints;
     for (int i = body->m_constraintsMaster.getSize() - 1; i >= 0; i--)
         constraints.pushBack(body->m_constraintsMaster[i].m_constraint);
     // A constraint between the body and itself is in both lists: take it once.
@@ -421,7 +442,6 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         removeConstraintFromCriticalLockedIsland(world, constraint, false);
     }
 
-    zvArray<zvpAction*> actions;
     takeActions(world, body, becomesFixed, actions);
 
     world->beginConstraintModificationUnchecked(island);
