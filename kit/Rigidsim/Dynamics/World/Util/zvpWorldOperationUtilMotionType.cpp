@@ -17,6 +17,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpAgentTrackMove.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <cstring>
@@ -122,7 +123,10 @@ namespace
         for (zvpEntity* e : entities)
             if (e != ZV_NULL && e != body && !e->isFixed() && !body->isFixed() &&
                 e->getSimulationIsland() != body->getSimulationIsland())
-                zvpWorldOperationUtil::mergeIslandsOfEntities(world, body, e);
+            {
+                const bool merged = zvpWorldOperationUtil::mergeIslandsOfEntities(world, body, e);
+                ZV_ASSERT(0x5A17E023, merged, "The room of a body's merges was taken before the change");
+            }
     }
 
     void putBackActions(zvpWorld* world, zvpEntity* body, zvArray<zvpAction*>& actions)
@@ -173,6 +177,77 @@ namespace
                                                                         ZV_NULL, true)
                        : ZV_NULL;
         return small != ZV_NULL ? small : spare;
+    }
+
+    /// Made movable, the body then joins the islands of its movable partners (through its agents, constraints
+    /// and actions): the island it lands in and each of those take the room of all of them joined, and the
+    /// lists of islands and of queued merges a place for each merge, so that none of the merges is refused.
+    /// False when refused, or when the joined island could not be numbered.
+    bool takeJoinRoom(zvpWorld* world, zvpEntity* body, zvpSimulationIsland* landing)
+    {
+        if (!world->m_wantSimulationIslands)
+            return true;
+        zvArray<zvpSimulationIsland*> islands;
+        bool taken = islands.reserve(4) == ZV_SUCCESS;
+        auto add = [&](zvpSimulationIsland* island)
+        {
+            if (!taken || island == ZV_NULL || island->isFixed() || islands.indexOf(island) >= 0)
+                return;
+            taken = islands.reserve(islands.getSize() + 1) == ZV_SUCCESS;
+            if (taken)
+                islands.pushBackUnchecked(island);
+        };
+        auto addOf = [&](const zvpEntity* e)
+        {
+            if (e != ZV_NULL && e != body && !e->isFixed())
+                add(e->getSimulationIsland());
+        };
+        add(landing);
+        for (const zvpLinkedCollidable::CollisionEntry& entry : body->getCollidable()->getCollisionEntries())
+            addOf(zvpGetRigidBodyFromCollidable(entry.m_partner));
+        for (const zvConstraintInternal& intern : body->m_constraintsMaster)
+            addOf(intern.getSlaveEntity());
+        for (const zvpConstraintInstance* constraint : body->m_constraintsSlave)
+            addOf(constraint->getOtherEntity(body));
+        for (zvpAction* action : body->getActions())
+        {
+            zvLocalArray<zvpEntity*> entities(8);
+            action->getEntities(entities);
+            for (const zvpEntity* e : entities)
+                addOf(e);
+        }
+        if (!taken)
+            return false;
+        const int merges = islands.getSize() - 1;
+        if (merges <= 0)
+            return true;
+        int numEntities = 1, numActions = body->getActions().getSize(), midphase = 0, narrowphase = 0;
+        for (const zvpSimulationIsland* island : islands)
+        {
+            numEntities += island->m_entities.getSize();
+            numActions += island->m_actions.getSize();
+            midphase += island->m_midphaseAgentTrack.m_sectors.getSize();
+            narrowphase += island->m_narrowphaseAgentTrack.m_sectors.getSize();
+        }
+        if (numEntities > zvpSimulationIsland::MAX_ENTITIES)
+            return false;
+        for (zvpSimulationIsland* island : islands)
+            if (island->m_entities.reserve(numEntities) != ZV_SUCCESS ||
+                island->m_actions.reserve(numActions) != ZV_SUCCESS ||
+                !zvAgentNnMachine_ReserveSectors(island->m_midphaseAgentTrack,
+                                                 midphase - island->m_midphaseAgentTrack.m_sectors.getSize()) ||
+                !zvAgentNnMachine_ReserveSectors(island->m_narrowphaseAgentTrack,
+                                                 narrowphase - island->m_narrowphaseAgentTrack.m_sectors.getSize()))
+                return false;
+        // The constraints put back queue their merges.
+        zvArray<zvWorldOperation::BiggestOperation>& queued = world->m_pendingOperations->m_islandMerges;
+        const int numConstraints = body->m_constraintsMaster.getSize() + body->m_constraintsSlave.getSize();
+        // A spare island it lands in is listed first.
+        return world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + merges + 1) ==
+                   ZV_SUCCESS &&
+               world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + merges) ==
+                   ZV_SUCCESS &&
+               queued.reserve(queued.getSize() + numConstraints) == ZV_SUCCESS;
     }
 
     void warnQualityMismatch(const zvpRigidBody* body, bool oldDynamic)
@@ -406,7 +481,8 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     // Made movable, the body then joins the islands of its movable partners, read from a copy of its
     // agents' list whose room comes first too.
     zvArray<zvpLinkedCollidable::CollisionEntry> entries;
-    // The island the body lands in takes its slot.
+    // The island the body lands in takes its slot, and, made movable, the room of the merges that join it to
+    // its partners' islands.
     zvpSimulationIsland* landing = becomesFixed ? world->m_fixedIsland : landingIsland(world, activation, spare);
     // So do the lists of the constraints and actions that leave and come back with the body.
     zvArray<zvpConstraintInstance*> constraints;
@@ -416,6 +492,7 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
             ZV_SUCCESS ||
         actions.reserve(body->getActions().getSize()) != ZV_SUCCESS ||
         (landing != ZV_NULL && landing->m_entities.reserve(landing->m_entities.getSize() + 1) != ZV_SUCCESS) ||
+        (!becomesFixed && !takeJoinRoom(world, body, landing)) ||
         (!becomesFixed && entries.reserve(body->getCollidable()->getCollisionEntries().getSize()) != ZV_SUCCESS) ||
         (becomesFixed &&
          (!zvAgentNnMachine_ReserveSectors(world->m_fixedIsland->m_narrowphaseAgentTrack, sectorsFor(narrowphase)) ||
@@ -473,7 +550,10 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         {
             zvpEntity* partner = zvpGetRigidBodyFromCollidable(entry.m_partner);
             if (!partner->isFixed() && partner->getSimulationIsland() != body->getSimulationIsland())
-                mergeIslandsOfEntities(world, body, partner);
+            {
+                const bool merged = mergeIslandsOfEntities(world, body, partner);
+                ZV_ASSERT(0x5A17E023, merged, "The room of a body's merges was taken before the change");
+            }
         }
     }
     zvpSimulationIsland* newIsland = body->getSimulationIsland();

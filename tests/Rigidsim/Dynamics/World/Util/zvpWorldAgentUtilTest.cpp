@@ -765,3 +765,144 @@ TEST(zvpWorldAgentUtil, AnAgentAcrossIslandsUnderAnyRefusalLeavesItsBodiesInOneI
     }
     EXPECT_GT(mergesRefused, 0) << "no refusal reached the merge";
 }
+
+namespace
+{
+    bool listedInItsIsland(const zvpEntity* body)
+    {
+        const zvpSimulationIsland* island = body->getSimulationIsland();
+        return island != ZV_NULL && body->m_storageIndex < island->m_entities.getSize() &&
+               island->m_entities[body->m_storageIndex] == body;
+    }
+} // namespace
+
+// A fixed body touching twelve bodies of islands of their own, made dynamic with every heap request from
+// one on refused: whatever the change keeps or drops, each of its agents still lies in a listed island's
+// track.
+TEST(zvpWorldAgentUtil, ABodyMadeDynamicUnderRefusalsFromAnyRequestOnKeepsEveryAgentInATrack)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int from = 0; from < 200; ++from)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        zvpRigidBody* body = w.add();
+        body->setMotionType(zvpMotion::MOTION_FIXED);
+        const int numAgents = 12;
+        for (int k = 0; k < numAgents; k++)
+            ASSERT_NE(ZV_NULL, w.agent(body, w.add()));
+        RefuseFrom refusing(heap);
+        refusing.m_from = from;
+        std::string text;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            body->setMotionType(zvpMotion::MOTION_DYNAMIC);
+            text = capture.text();
+        }
+        int found = 0;
+        std::vector<const zvpSimulationIsland*> islands(world->m_activeSimulationIslands.begin(),
+                                                        world->m_activeSimulationIslands.end());
+        islands.insert(islands.end(), world->m_inactiveSimulationIslands.begin(),
+                       world->m_inactiveSimulationIslands.end());
+        islands.push_back(world->m_fixedIsland);
+        for (const zvpSimulationIsland* island : islands)
+            for (const zvpAgentNnTrack* track : {&island->m_narrowphaseAgentTrack, &island->m_midphaseAgentTrack})
+                found += int(entriesOf(*track).size());
+        EXPECT_EQ(numAgents, found) << "refused from request " << from << ": " << text;
+        if (::testing::Test::HasFailure())
+            return; // agents in no track cannot be taken down
+        if (refusing.m_count <= from)
+            break;
+    }
+}
+
+// Two islands of two joined bodies each, their entity lists full, merged with every heap request from one on
+// refused: the merge happens or both islands stay, and every body is listed by the island it names.
+TEST(zvpWorldAgentUtil, AMergeUnderRefusalsFromAnyRequestOnLeavesEveryBodyListed)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int from = 0; from < 64; ++from)
+    {
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        std::vector<zvpRigidBody*> bodies;
+        for (int i = 0; i < 2; i++)
+        {
+            bodies.push_back(w.add());
+            bodies.push_back(w.add());
+            ASSERT_NE(ZV_NULL, w.agent(bodies[2 * i], bodies[2 * i + 1]));
+            const zvpSimulationIsland* island = bodies[2 * i]->getSimulationIsland();
+            ASSERT_EQ(island->m_entities.getSize(), island->m_entities.getCapacity());
+        }
+        RefuseFrom refusing(heap);
+        refusing.m_from = from;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], bodies[2]);
+        }
+        for (const zvpRigidBody* body : bodies)
+            EXPECT_TRUE(listedInItsIsland(body)) << "refused from request " << from;
+        if (::testing::Test::HasFailure())
+            return; // a body in no list cannot be taken down
+        if (refusing.m_count <= from)
+            break;
+    }
+}
+
+// A fixed body touching three bodies of islands of their own, made dynamic with each heap request refused in
+// turn: the type changes with the four bodies in one island, or stays with a warning, every agent in a
+// listed island's track either way.
+TEST(zvpWorldAgentUtil, ABodyMadeDynamicJoinsEveryPartnersIslandOrKeepsItsType)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int kept = 0, changed = 0;
+    for (int refuse = -1;; ++refuse) // -1: none refused
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        AgentWorld w;
+        zvpWorld* world = w.world();
+        world->m_wantDeactivation = false;
+        world->m_minDesiredIslandSize = 0;
+        zvpRigidBody* hub = w.add();
+        const zvpMotion::MotionType dynamic = zvpMotion::MotionType(hub->getMotionType());
+        hub->setMotionType(zvpMotion::MOTION_FIXED);
+        zvpRigidBody* partners[3] = {w.add(), w.add(), w.add()};
+        for (zvpRigidBody* partner : partners)
+            ASSERT_NE(ZV_NULL, w.agent(hub, partner));
+        ASSERT_NE(partners[0]->getSimulationIsland(), partners[1]->getSimulationIsland());
+        ASSERT_NE(partners[1]->getSimulationIsland(), partners[2]->getSimulationIsland());
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            hub->setMotionType(dynamic);
+            if (hub->getMotionType() == dynamic)
+                changed++;
+            else
+            {
+                kept++;
+                EXPECT_TRUE(capture.hasId(0x5A17E002)) << capture.text();
+            }
+        }
+        if (hub->getMotionType() == dynamic)
+            for (const zvpRigidBody* partner : partners)
+                EXPECT_EQ(hub->getSimulationIsland(), partner->getSimulationIsland());
+        expectAgentsInTheirIslands(world, 3, refuse);
+        {
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(changed, 1);
+}
