@@ -11,6 +11,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/System/Error/zvError.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -284,6 +285,69 @@ namespace
         pile.m_world->removeConstraint(twice);
         twice->removeReference();
         toOutside->removeReference();
+    }
+
+    // A joint to the ground, and a second joint between two boxes already joined, added with each heap request
+    // refused in turn: the joint is added whole (its record with its master and in its slave's list) or
+    // refused with nothing of it in the world, which validates and steps.
+    TEST_F(WorldConstraints, AConstraintRefusedItsRecordsRoomStaysOutOfTheWorld)
+    {
+        // A small list refused its growth reports an error; here that is the refusal under test.
+        zvError::getInstancePtr()->setEnabled(0x1E6B3C27, false);
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (const bool toGround : {true, false})
+        {
+            int refused = 0;
+            for (int refuse = 0;; ++refuse)
+            {
+                SCOPED_TRACE(testing::Message() << (toGround ? "to the ground" : "second joint") << ", request "
+                                                << refuse);
+                Pile pile;
+                zvpRigidBody* a = pile.addBox(0.0f, 5.0f, 0.0f);
+                zvpRigidBody* b = toGround ? pile.m_ground : pile.addBox(3.0f, 5.0f, 0.0f);
+                zvpConstraintInstance* first = ZV_NULL;
+                if (!toGround)
+                {
+                    first = ballSocket(a, b, zvVector4f(1.5f, 0.0f, 0.0f), zvVector4f(-1.5f, 0.0f, 0.0f));
+                    ASSERT_EQ(first, pile.m_world->addConstraint(first));
+                }
+                zvpConstraintInstance* joint =
+                    ballSocket(a, b, zvVector4f(0.0f, 1.0f, 0.0f), zvVector4f(0.0f, 1.0f, 0.0f));
+                const int masters = a->getConstraintMasters().getSize() + b->getConstraintMasters().getSize();
+                const int slaves = a->m_constraintsSlave.getSize() + b->m_constraintsSlave.getSize();
+                zvTest::RefuseOneAllocator refusing(heap);
+                refusing.m_refuse = refuse;
+                zvpConstraintInstance* added;
+                {
+                    zvTest::MessageCapture capture;
+                    zvTest::ScopedHeap scope(refusing);
+                    added = pile.m_world->addConstraint(joint);
+                }
+                const int grown = added != ZV_NULL ? 1 : 0;
+                refused += 1 - grown;
+                EXPECT_EQ(added != ZV_NULL, joint->getOwner() != ZV_NULL);
+                EXPECT_EQ(masters + grown,
+                          a->getConstraintMasters().getSize() + b->getConstraintMasters().getSize());
+                EXPECT_EQ(slaves + grown, a->m_constraintsSlave.getSize() + b->m_constraintsSlave.getSize());
+                {
+                    zvTest::MessageCapture capture;
+                    zvpWorldOperationUtil::validateWorld(pile.m_world);
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                    EXPECT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+                }
+                for (zvpConstraintInstance* c : {joint, first})
+                    if (c != ZV_NULL)
+                    {
+                        if (c->getOwner() != ZV_NULL)
+                            pile.m_world->removeConstraint(c);
+                        c->removeReference();
+                    }
+                if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                    break;
+            }
+            EXPECT_GT(refused, 0);
+        }
+        zvError::getInstancePtr()->setEnabled(0x1E6B3C27, true);
     }
 
     TEST_F(WorldConstraints, ActionsJoinTheIslandsOfTheirMovableEntities)

@@ -206,6 +206,42 @@ void zvpWorldConstraintUtil::makeRecord(const zvpConstraintInstance* constraint,
     sizes = info;
 }
 
+namespace
+{
+    /// The runtime bytes of the constraint's record, rounded as its master keeps them.
+    int runtimeBytesOf(const zvpConstraintInstance* constraint)
+    {
+        zvpConstraintData::RuntimeInfo runtimeInfo = {};
+        constraint->m_data->getRuntimeInfo(constraint->m_wantRuntime, runtimeInfo);
+        return (runtimeInfo.m_sizeOfRuntime + 15) & ~15;
+    }
+
+    /// Grows the lists insertRecord and linkToSlave fill by the rule of their own growth, keeping the records'
+    /// pointers into them; false when refused.
+    bool takeRecordRoom(const zvConstraintInternal& record)
+    {
+        zvpEntity* master = record.getMasterEntity();
+        zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
+        const zvConstraintInternal* oldRecords = records.begin();
+        records.reserve(records.getSize() + 1);
+        if (records.begin() != oldRecords)
+            repointInternals(records, 0);
+        if (records.getCapacity() <= records.getSize())
+            return false;
+        zvArray<zvUint8>& bytes = master->m_constraintRuntime;
+        const std::uintptr_t oldBase = reinterpret_cast<std::uintptr_t>(bytes.begin());
+        if (bytes.reserve(bytes.getSize() + runtimeBytesOf(record.m_constraint)) != ZV_SUCCESS)
+            return false;
+        const std::intptr_t moved = std::intptr_t(reinterpret_cast<std::uintptr_t>(bytes.begin()) - oldBase);
+        if (moved != 0)
+            for (zvConstraintInternal& r : records)
+                if (r.m_runtime != ZV_NULL)
+                    r.m_runtime = shifted(r.m_runtime, moved);
+        zvArray<zvpConstraintInstance*>& slaves = record.getSlaveEntity()->m_constraintsSlave;
+        return slaves.reserve(slaves.getSize() + 1) == ZV_SUCCESS;
+    }
+} // namespace
+
 zvConstraintInternal& zvpWorldConstraintUtil::insertRecord(const zvConstraintInternal& record)
 {
     zvpConstraintInstance* constraint = record.m_constraint;
@@ -221,9 +257,7 @@ zvConstraintInternal& zvpWorldConstraintUtil::insertRecord(const zvConstraintInt
     repointInternals(records, records.begin() == oldStorage ? index : 0);
     zvConstraintInternal& stored = records[index];
 
-    zvpConstraintData::RuntimeInfo runtimeInfo = {};
-    constraint->m_data->getRuntimeInfo(constraint->m_wantRuntime, runtimeInfo);
-    const int runtimeSize = (runtimeInfo.m_sizeOfRuntime + 15) & ~15;
+    const int runtimeSize = runtimeBytesOf(constraint);
     stored.m_runtimeSize = zvUint16(runtimeSize);
     stored.m_runtime = runtimeSize != 0 ? insertRuntime(master, index, runtimeSize) : ZV_NULL;
     constraint->m_data->initRuntime(stored.m_runtime, runtimeSize);
@@ -289,6 +323,14 @@ zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintIns
 
     ZV_ASSERT(0x77f2af97, entityA->getWorld() == entityB->getWorld(),
               "Both constraints must be added to the same world.");
+    // The record's slot in its master's list, its runtime's bytes and its place in the slave's list come
+    // first: refused, the constraint stays out of the world.
+    if (!takeRecordRoom(record))
+    {
+        ZV_WARN(0x5A17E024, "Out of memory adding a constraint: it stays out of the world.");
+        constraint->removeReference();
+        return ZV_FAILURE;
+    }
     if (!entityA->isFixed() && !entityB->isFixed() &&
         entityA->getSimulationIsland() != entityB->getSimulationIsland() &&
         zvpConstraintWorldOperations::s_mergeIslandsOfEntities != ZV_NULL &&
