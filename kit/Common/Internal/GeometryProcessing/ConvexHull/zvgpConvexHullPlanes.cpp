@@ -1139,11 +1139,39 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
         return -1;
     }
     zvArray<zvVector4f> corners;
-    auto tripleCorner = [planes, spheres](int i, int j, int k, Exact& x)
+    // The region's triples share their pairs with their neighbours' (each pair of planes meeting
+    // at an edge comes with every plane near either end), so the sphere filter's answers are
+    // kept in a direct-mapped table: entry (i << 21 | j) << 2 | 2 | passed, 0 for none. Without
+    // the table every pair is tested where met.
+    constexpr int PAIR_MEMO_SIZE = 4096;
+    zvArray<zvUint64> pairMemo;
+    if (resize(pairMemo, PAIR_MEMO_SIZE))
     {
-        return planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]) &&
-               planesIntersectWithinSpheres(planes[i], spheres[i], planes[k], spheres[k]) &&
-               planesIntersectWithinSpheres(planes[j], spheres[j], planes[k], spheres[k]) &&
+        for (zvUint64& e : pairMemo)
+        {
+            e = 0;
+        }
+    }
+    zvUint64* const memo = pairMemo.isEmpty() ? ZV_NULL : pairMemo.begin();
+    auto pairPasses = [planes, spheres, memo](int i, int j)
+    {
+        if (!memo)
+        {
+            return planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]);
+        }
+        const zvUint64 key = ((zvUint64(zvUint32(i)) << 21) | zvUint64(zvUint32(j))) << 2;
+        zvUint64& entry = memo[(zvUint32(i) * 2654435761u + zvUint32(j)) & (PAIR_MEMO_SIZE - 1)];
+        if ((entry & ~zvUint64(1)) == (key | 2))
+        {
+            return (entry & 1) != 0;
+        }
+        const bool passes = planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]);
+        entry = key | 2 | (passes ? 1 : 0);
+        return passes;
+    };
+    auto tripleCorner = [planes, &pairPasses](int i, int j, int k, Exact& x)
+    {
+        return pairPasses(i, j) && pairPasses(i, k) && pairPasses(j, k) &&
                boundedTripleCorner(planes, i, j, k, cross3(planes[i], planes[j]), x);
     };
     // The sphere filter skips most triples of a small set, so the loop wins for longer.
@@ -1152,6 +1180,7 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
     {
         refused = !collectBoundedCornersOfAllTriples(planes, spheres, numPlanes, corners);
     }
+    pairMemo.clearAndDeallocate();
     return buildFromCorners(*this, corners, config, refused);
 }
 

@@ -246,6 +246,53 @@ TEST(zvgpConvexHullPlanesTest, PlaneBuildsMatchTheTripleLoop)
     }
 }
 
+TEST(zvgpConvexHullPlanesTest, BoundedBuildGivesTheSameHullWithItsPairTableRefused)
+{
+    // Enough planes that the sphere filter's pairs crowd its table of kept answers, and every
+    // third sphere narrow enough that the pairs it is in fail: refused the table, the build
+    // tests every pair where met and must give the same hull.
+    const std::vector<zvVector4f> planes = tangentPlanes(600, 1.0f, false);
+    const int n = int(planes.size());
+    std::vector<zvVector4f> spheres;
+    for (int i = 0; i < n; i++)
+    {
+        const zvVector4f& p = planes[i];
+        spheres.emplace_back(p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), i % 3 == 0 ? 0.05f : 1.0f);
+    }
+    zvgpConvexHull want;
+    ASSERT_EQ(3, want.buildFromBoundedPlanes(planes.data(), spheres.data(), n));
+    // The table is the build's first block of its size; later ones of that size are let through.
+    struct RefuseFirstOfSize : zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            if (size == 4096 * int(sizeof(zvUint64)) && m_refused == 0)
+            {
+                m_refused++;
+                return ZV_NULL;
+            }
+            return m_next.allocateBlock(size);
+        }
+        int m_refused = 0;
+    };
+    RefuseFirstOfSize refusing(zvMemoryRouter::getInstance().heap());
+    zvgpConvexHull hull;
+    int dimension;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        dimension = hull.buildFromBoundedPlanes(planes.data(), spheres.data(), n);
+    }
+    EXPECT_EQ(refusing.m_refused, 1);
+    EXPECT_EQ(dimension, 3);
+    EXPECT_EQ(vertexSet(hull), vertexSet(want));
+    EXPECT_EQ(hull.getVolume().getReal(), want.getVolume().getReal());
+    // The narrow spheres cost the hull corners: the filter is at work.
+    zvgpConvexHull unbounded;
+    ASSERT_EQ(3, unbounded.buildFromPlanes(planes.data(), n));
+    EXPECT_NE(vertexSet(hull), vertexSet(unbounded));
+}
+
 TEST(zvgpConvexHullPlanesTest, RefusedFaceScratchLeavesTheCutsToTheWalks)
 {
     // The cuts' face scratch holds one stamp and two vertices for each plane and the six box
