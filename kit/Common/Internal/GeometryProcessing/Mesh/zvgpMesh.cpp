@@ -272,10 +272,9 @@ namespace
     /// side's number (appended triangle * 4 + index) in the low word.
     typedef zvUint64 SideEntry;
 
-    /// The mark of a larger serial not yet met in the bucket being matched.
-    constexpr zvInt32 PAIR_UNSEEN = -2;
-    /// The mark of a pair whose first two sides are past: later sides stay naked.
-    constexpr zvInt32 PAIR_DONE = -1;
+    /// The flag of a larger serial's mark once its pair's first two sides are past: later
+    /// sides stay naked. Side positions stay within 31 bits.
+    constexpr zvUint32 PAIR_DONE = 0x80000000u;
 
     /// Binds e (from serial start to serial end) to the waiting half-edge of its vertex
     /// pair, records it as waiting, or reports the pair's misuse.
@@ -974,42 +973,43 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     constexpr zvUint32 NO_TWIN = ~0u;
     zvUint32* const twin = twins.begin();
     std::fill(twin, twin + 4 * numAdded, NO_TWIN);
-    zvInt32* const mark = id;
-    std::fill(mark, mark + numSerials, PAIR_UNSEEN);
+    // Per larger serial its mark in the bucket last to meet it: 1 + the position of its first
+    // side, with PAIR_DONE set once its first two sides are past. Positions grow from bucket to
+    // bucket, so a mark at or below the bucket's start is an earlier bucket's and reads as
+    // unseen: no bucket has to clear its marks again.
+    zvUint32* const mark = reinterpret_cast<zvUint32*>(id);
+    std::fill(mark, mark + numSerials, 0u);
     for (int lo = 0, begin = 0; lo < numSerials; begin = bucketEnd[lo++])
     {
         const int end = bucketEnd[lo];
         for (int j = begin; j < end; j++)
         {
             const SideEntry entry = side[j];
-            zvInt32& m = mark[int(entry >> 32) & 0x7FFFFFFF];
-            if (m == PAIR_UNSEEN)
+            zvUint32& m = mark[int(entry >> 32) & 0x7FFFFFFF];
+            if ((m & ~PAIR_DONE) <= zvUint32(begin))
             {
-                m = j;
+                m = zvUint32(j) + 1;
                 continue;
             }
-            if (m == PAIR_DONE)
+            if (m & PAIR_DONE)
             {
                 const Edge e = edgeOf(zvUint32(entry));
                 reportNonManifoldEdge(e.start()->m_position, e.end()->m_position);
                 continue;
             }
             // The second side binds the first when they run opposite ways.
-            if ((side[m] ^ entry) >> 63)
+            const SideEntry first = side[m - 1];
+            if ((first ^ entry) >> 63)
             {
-                twin[zvUint32(entry)] = zvUint32(side[m]);
-                twin[zvUint32(side[m])] = zvUint32(entry);
+                twin[zvUint32(entry)] = zvUint32(first);
+                twin[zvUint32(first)] = zvUint32(entry);
             }
             else
             {
                 const Edge e = edgeOf(zvUint32(entry));
                 reportInconsistentEdge(e.start()->m_position, e.end()->m_position);
             }
-            m = PAIR_DONE;
-        }
-        for (int j = begin; j < end; j++)
-        {
-            mark[int(side[j] >> 32) & 0x7FFFFFFF] = PAIR_UNSEEN;
+            m |= PAIR_DONE;
         }
     }
     for (int a = 0; a < numAdded; a++)
