@@ -92,6 +92,12 @@ zvDataClass zvDataWorldCloner::copyClass(const char* className)
             break;
         }
         chain.pushBack(srcClass);
+        if (chain.isEmpty() || chain.back() != srcClass)
+        {
+            // Refused the room: the chain would be copied without this class.
+            m_failed = 1;
+            return zvDataClass();
+        }
         const zvDataClassImpl* parent = srcClass->getParent();
         name = parent ? parent->getName() : ZV_NULL;
     }
@@ -107,8 +113,17 @@ zvDataClass zvDataWorldCloner::copyClass(const char* className)
         for (zvDataClass::Cinfo::Member& m : cinfo.members)
         {
             m.type = types.copyType(m.type);
+            if (!m.type)
+            {
+                m_failed = 1;
+                return zvDataClass();
+            }
         }
-        m_dstWorld->newClass(cinfo);
+        if (!m_dstWorld->newClass(cinfo))
+        {
+            m_failed = 1;
+            return zvDataClass();
+        }
     }
     if (const zvDataClassImpl* srcClass = m_srcWorld->findClass(className))
     {
@@ -131,7 +146,10 @@ void zvDataWorldCloner::getMemberInfos(const zvDataClass& dstClass, const zvData
     {
         m_failed = 1;
     }
-    infosOut.setSize(dstClass.getNumMembers());
+    if (!sized(infosOut, dstClass.getNumMembers()))
+    {
+        return;
+    }
     dstClass.getAllMemberInfo(infosOut);
     for (int i = 0; i < srcClass.getNumMembers(); i++)
     {
@@ -170,8 +188,10 @@ void zvDataWorldCloner::copyMember(zvDataObject& dst, const zvDataObject& src, c
             m_failed = 1;
             return;
         }
-        da.setSize(t->getTupleSize());
-        copyArrayContents(da, sa, t->getTupleSize());
+        if (sized(da, t->getTupleSize()))
+        {
+            copyArrayContents(da, sa, t->getTupleSize());
+        }
     }
     else if (t->isArray())
     {
@@ -186,12 +206,19 @@ void zvDataWorldCloner::copyMember(zvDataObject& dst, const zvDataObject& src, c
             m_failed = 1;
             return;
         }
-        da.setSize(sa.getSize());
-        copyArrayContents(da, sa, sa.getSize());
+        if (sized(da, sa.getSize()))
+        {
+            copyArrayContents(da, sa, sa.getSize());
+        }
     }
     else
     {
         copyValue(d, s);
+        // A member the destination was refused the room or the text of stays unset.
+        if (!t->isVoid() && s.isSet() && !d.isSet())
+        {
+            m_failed = 1;
+        }
     }
 }
 
@@ -213,7 +240,12 @@ void zvDataWorldCloner::copyValue(const zvDataObject::Value& dst, const zvDataOb
     }
     else if (t->isCstring())
     {
-        dst.setString(src.asString());
+        const char* text = src.asString();
+        dst.setString(text);
+        if (text && !dst.asString())
+        {
+            m_failed = 1;
+        }
     }
     else if (t->isClass() || t->isPointer())
     {
@@ -240,7 +272,7 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
     {
         for (int i = 0; i < n; i++)
         {
-            dst[i].setInt64(src[i].asInt64());
+            copyInt(dst, i, src);
         }
     }
     else if (t->isReal())
@@ -254,12 +286,15 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
     {
         for (int i = 0; i < n; i++)
         {
-            dst[i].setString(src[i].asString());
+            copyString(dst, i, src);
         }
     }
     else if (t->isClass())
     {
-        dst.setSize(n);
+        if (!sized(dst, n))
+        {
+            return;
+        }
         const zvDataClass srcClass = src.getClass();
         if (srcClass.isNull())
         {
@@ -267,7 +302,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
             return;
         }
         zvArray<zvDataClass::MemberInfo> infos;
-        infos.setSize(srcClass.getNumMembers());
+        if (!sized(infos, srcClass.getNumMembers()))
+        {
+            return;
+        }
         srcClass.getAllMemberInfo(infos);
         for (const zvDataClass::MemberInfo& info : infos)
         {
@@ -285,8 +323,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
             }
             if (mt->isArray() || (mt->isTuple() && !mt->getParent()->isReal()))
             {
-                dc.setSize(sc.getSize());
-                copyArrayContents(dc, sc, sc.getSize());
+                if (sized(dc, sc.getSize()))
+                {
+                    copyArrayContents(dc, sc, sc.getSize());
+                }
             }
             else
             {
@@ -299,7 +339,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
     }
     else if (t->isPointer())
     {
-        dst.setSize(n);
+        if (!sized(dst, n))
+        {
+            return;
+        }
         for (int i = 0; i < n; i++)
         {
             dst[i].setObject(copyObject(src[i].asObject()));
@@ -307,7 +350,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
     }
     else if (t->isArray())
     {
-        dst.setSize(n);
+        if (!sized(dst, n))
+        {
+            return;
+        }
         for (int i = 0; i < n; i++)
         {
             const zvDataArray de = dst[i].asArray();
@@ -317,8 +363,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
                 m_failed = 1;
                 continue;
             }
-            de.setSize(se.getSize());
-            copyArrayContents(de, se, se.getSize());
+            if (sized(de, se.getSize()))
+            {
+                copyArrayContents(de, se, se.getSize());
+            }
         }
     }
     else if (isRealTuple(t))
@@ -331,7 +379,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
     else if (t->isTuple())
     {
         const int size = t->getTupleSize();
-        dst.setSize(n);
+        if (!sized(dst, n))
+        {
+            return;
+        }
         ZV_ASSERT(0x243242A3, src.getSize() == n, "src.getSize() == arraySize");
         if (src.getSize() != n)
         {
@@ -348,8 +399,10 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
                 m_failed = 1;
                 continue;
             }
-            de.setSize(size);
-            copyArrayContents(de, se, size);
+            if (sized(de, size))
+            {
+                copyArrayContents(de, se, size);
+            }
         }
     }
     else
@@ -367,7 +420,7 @@ void zvDataWorldCloner::copyArrayElement(const zvDataArray& dst, int i, const zv
     }
     if (t->isByte() || t->isInt())
     {
-        dst[i].setInt64(src[i].asInt64());
+        copyInt(dst, i, src);
     }
     else if (t->isReal())
     {
@@ -375,7 +428,7 @@ void zvDataWorldCloner::copyArrayElement(const zvDataArray& dst, int i, const zv
     }
     else if (t->isCstring())
     {
-        dst[i].setString(src[i].asString());
+        copyString(dst, i, src);
     }
     else if (t->isClass() || t->isPointer())
     {
@@ -388,5 +441,26 @@ void zvDataWorldCloner::copyArrayElement(const zvDataArray& dst, int i, const zv
     else
     {
         reportUncopiable(t);
+    }
+}
+
+void zvDataWorldCloner::copyInt(const zvDataArray& dst, int i, const zvDataArray& src)
+{
+    const zvInt64 v = src[i].asInt64();
+    dst[i].setInt64(v);
+    // A 64-bit value the array was refused the room to widen for is dropped.
+    if (dst[i].asInt64() != v)
+    {
+        m_failed = 1;
+    }
+}
+
+void zvDataWorldCloner::copyString(const zvDataArray& dst, int i, const zvDataArray& src)
+{
+    const char* text = src[i].asString();
+    dst[i].setString(text);
+    if (text && !dst[i].asString())
+    {
+        m_failed = 1;
     }
 }

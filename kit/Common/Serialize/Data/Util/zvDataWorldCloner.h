@@ -31,6 +31,20 @@ private:
     void copyValue(const zvDataObject::Value& dst, const zvDataObject::Value& src);
     void copyArrayContents(const zvDataArray& dst, const zvDataArray& src, int n);
     void copyArrayElement(const zvDataArray& dst, int i, const zvDataArray& src);
+    /// The element copied; the clone fails when the destination was refused the room for it.
+    void copyInt(const zvDataArray& dst, int i, const zvDataArray& src);
+    void copyString(const zvDataArray& dst, int i, const zvDataArray& src);
+    /// The array sized to n, or false with the clone failed when its room was refused.
+    template <typename A> bool sized(A& a, int n)
+    {
+        a.setSize(n);
+        if (a.getSize() != n)
+        {
+            m_failed = 1;
+            return false;
+        }
+        return true;
+    }
     /// A type the copy has no rule for: reported, and the clone fails.
     void reportUncopiable(const zvTypeManager::Type* type);
     /// copyClass of the class a member type ends in, if any.

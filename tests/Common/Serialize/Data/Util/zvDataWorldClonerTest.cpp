@@ -3,6 +3,8 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 
+#include <Support/zvDataWorldCompare.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -150,4 +152,111 @@ TEST_F(ClonerTest, UncopiableMembersAndMisuseAreReported)
     zvTest::MessageCapture cap;
     zvDataWorldCloner again(*m_dst, *m_src);
     EXPECT_TRUE(cap.hasId(0x48E8992D));
+}
+
+// Each block of a clone refused in turn: the clone either fails or copies the whole world. A string,
+// a sized array or a tuple the destination was refused is a loss the clone must see.
+TEST(zvDataWorldCloner, ACloneRefusedAnyBlockFailsOrCopiesTheWholeWorld)
+{
+    zvTest::FailingAllocator counting;
+    zvTest::RefuseOneAllocator refusing(counting);
+    zvTest::ScopedHeap heap(refusing);
+    zvDataWorldDict* src = new zvDataWorldDict();
+    zvTypeManager& types = src->m_typeManager;
+    Type* const intType = types.getTerminalType(zvTypeManager::SUB_TYPE_INT);
+    Type* const text = types.getTerminalType(zvTypeManager::SUB_TYPE_CSTRING);
+    Type* const real = types.getTerminalType(zvTypeManager::SUB_TYPE_REAL);
+    {
+        zvDataClass::Cinfo s;
+        s.name = "S";
+        s.members.pushBack({"ints", types.makeArray(intType), ZV_NULL});
+        s.members.pushBack({"name", text, ZV_NULL});
+        s.members.pushBack({"x", intType, ZV_NULL});
+        ASSERT_NE(ZV_NULL, src->newClass(s));
+        zvDataClass::Cinfo t;
+        t.name = "T";
+        t.members.pushBack({"label", text, ZV_NULL});
+        t.members.pushBack({"pos", types.makeTuple(real, 4), ZV_NULL});
+        t.members.pushBack({"tag", types.makeTuple(intType, 3), ZV_NULL});
+        t.members.pushBack({"names", types.makeArray(text), ZV_NULL});
+        t.members.pushBack({"items", types.makeArray(types.getClassType("S")), ZV_NULL});
+        t.members.pushBack({"rows", types.makeArray(types.makeArray(intType)), ZV_NULL});
+        t.members.pushBack({"next", types.makeClassPointer("T"), ZV_NULL});
+        ASSERT_NE(ZV_NULL, src->newClass(t));
+    }
+    {
+        zvDataObject top(src->newObject(zvDataClass(src->findClass("T")), false));
+        zvDataObject other(src->newObject(zvDataClass(src->findClass("T")), false));
+        top["next"].setObject(other);
+        other["next"].setObject(top);
+        for (zvDataObject o : {top, other})
+        {
+            o["label"].setString("a label long enough to need a block of its own");
+            const zvReal pos[4] = {1, 2, 3, 4};
+            o["pos"].setVec(pos, 4);
+            zvDataArray tag = o["tag"].asArray();
+            for (int i = 0; i < 3; i++)
+            {
+                tag[i].setInt(7 + i);
+            }
+            zvDataArray names = o["names"].asArray();
+            names.setSize(3);
+            for (int i = 0; i < 3; i++)
+            {
+                names[i].setString(i == 1 ? "second name" : "another name");
+            }
+            zvDataArray items = o["items"].asArray();
+            items.setSize(2);
+            for (int i = 0; i < 2; i++)
+            {
+                zvDataObject row = items[i].asObject();
+                row["x"].setInt(10 + i);
+                row["name"].setString("row name");
+                zvDataArray ints = row["ints"].asArray();
+                ints.setSize(5);
+                for (int j = 0; j < 5; j++)
+                {
+                    ints[j].setInt(100 * i + j);
+                }
+            }
+            zvDataArray rows = o["rows"].asArray();
+            rows.setSize(2);
+            for (int i = 0; i < 2; i++)
+            {
+                zvDataArray r = rows[i].asArray();
+                r.setSize(4 + i);
+                for (int j = 0; j <= 3 + i; j++)
+                {
+                    r[j].setInt(j - i);
+                }
+            }
+        }
+    }
+    zvDataWorldDict* whole = new zvDataWorldDict();
+    ASSERT_EQ(ZV_SUCCESS, zvDataObjectUtil::deepCopyWorld(*whole, *src));
+    ASSERT_EQ("", zvTest::compareDataWorlds(*src, *whole));
+    whole->removeReference();
+
+    int failures = 0;
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::MessageCapture capture;
+        zvDataWorldDict* dst = new zvDataWorldDict();
+        refusing.m_refuse = refusing.m_count + refuse;
+        const zvResult r = zvDataObjectUtil::deepCopyWorld(*dst, *src);
+        refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+        refusing.m_refuse = -1;
+        if (r.isSuccess())
+        {
+            EXPECT_EQ("", zvTest::compareDataWorlds(*src, *dst)) << "refusing block " << refuse;
+        }
+        else
+        {
+            failures++;
+        }
+        dst->removeReference();
+    }
+    EXPECT_GT(failures, 0) << "no refusal reached the clone";
+    src->removeReference();
 }
