@@ -106,34 +106,39 @@ InternedStringRefCounted* zvDataWorldDict::ObjectTracker::getClassNameHolder(con
     return holder;
 }
 
-void zvDataWorldDict::ObjectTracker::renameClassName(const char* oldName, const char* newName)
+bool zvDataWorldDict::ObjectTracker::renameClassName(const char* oldName, const char* newName)
 {
     if (!oldName || !newName)
     {
         ZV_ASSERT(0x5D1C0101, false, "oldName && newName");
-        return;
+        return false;
     }
     ZV_ASSERT(0x5D1C0102, intern(newName) == newName, "intern(newName).getString() == newName");
     if (oldName == newName)
     {
-        return;
+        return true;
     }
     InternedStringRefCounted* holder = m_internedClassNames.getWithDefault(oldName, ZV_NULL);
     if (!holder)
     {
         ZV_ASSERT(0x5D1C0103, false, "interned");
-        return;
+        return false;
     }
     if (m_internedClassNames.getWithDefault(newName, ZV_NULL) != ZV_NULL)
     {
         ZV_ASSERT(0x5D1C0104, false,
                   "m_internedClassNames.getWithDefault(newName, ZV_NULL) == ZV_NULL\nCannot rename '"
                       << oldName << "' to '" << newName << "'.\nThe class name '" << newName << "' is still in use.");
-        return;
+        return false;
+    }
+    // Filed under the new name before the old goes: refused, the holder keeps its old name and filing.
+    if (m_internedClassNames.insert(newName, holder) != ZV_SUCCESS)
+    {
+        return false;
     }
     m_internedClassNames.removeKey(oldName);
     holder->m_string = newName;
-    m_internedClassNames.insert(newName, holder);
+    return true;
 }
 
 // Tracker

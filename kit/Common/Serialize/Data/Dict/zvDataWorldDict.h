@@ -425,7 +425,8 @@ public:
         /// A referenced holder of the name (the empty holder for null, and when the heap refused the
         /// name or its holder); release it when done.
         InternedStringRefCounted* getClassNameHolder(const char* name);
-        void renameClassName(const char* oldName, const char* newName);
+        /// False, the holder as it was, when the name is in use or its filing is refused.
+        bool renameClassName(const char* oldName, const char* newName);
         /// Removes a tracked class with its subclasses and all their objects;
         /// drops the world's references to the classes removed.
         void removeClass(zvDataClassDict* klass);

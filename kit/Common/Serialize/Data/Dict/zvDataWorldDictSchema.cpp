@@ -196,20 +196,47 @@ void zvDataWorldDict::renameClass(zvDataClass& cls, const char* newName)
         ZV_ASSERT(0x5D1C0149, false, "_isValidClassName(newName)");
         return;
     }
-    if (m_typeManager.m_classMap.hasKey(oldName))
+    ObjectTracker& t = *m_tracker;
+    InternedStringRefCounted* holder = t.m_internedClassNames.getWithDefault(oldName, ZV_NULL);
+    if (!holder)
     {
-        m_typeManager.renameClass(oldName, newName);
-    }
-    const char* interned = intern(newName);
-    m_tracker->renameClassName(oldName, interned);
-    if (c->getName() != interned)
-    {
-        // The holder refused the name (reported there); the class stays filed as it was.
+        ZV_ASSERT(0x5D1C0103, false, "interned");
         return;
     }
-    m_tracker->m_classes.removeKey(oldName);
+    if (t.m_internedClassNames.hasKey(newName))
+    {
+        ZV_ASSERT(0x5D1C0104, false,
+                  "m_internedClassNames.getWithDefault(newName, ZV_NULL) == ZV_NULL\nCannot rename '"
+                      << oldName << "' to '" << newName << "'.\nThe class name '" << newName << "' is still in use.");
+        return;
+    }
+    // Every filing that takes a block is made under the new name before anything changes, and the type
+    // records, which rename whole or not at all, go last: a refusal leaves the class under its old name
+    // everywhere, the new filings taken out again.
+    const char* interned = intern(newName);
+    if (!interned)
+    {
+        return;
+    }
+    if (t.m_classes.insert(interned, c) != ZV_SUCCESS)
+    {
+        return;
+    }
+    if (t.m_internedClassNames.insert(interned, holder) != ZV_SUCCESS)
+    {
+        t.m_classes.removeKey(interned);
+        return;
+    }
+    if (m_typeManager.m_classMap.hasKey(oldName) && m_typeManager.renameClass(oldName, newName) != ZV_SUCCESS)
+    {
+        t.m_internedClassNames.removeKey(interned);
+        t.m_classes.removeKey(interned);
+        return;
+    }
+    t.m_internedClassNames.removeKey(oldName);
+    t.m_classes.removeKey(oldName);
+    holder->m_string = interned;
     ZV_ASSERT(0x5D1C014A, zvString::strCmp(newName, c->getName()) == 0, "zvString::strCmp(newName, c->getName()) == 0");
-    m_tracker->m_classes.insert(c->getName(), c);
 }
 
 void zvDataWorldDict::removeClass(zvDataClass& cls)

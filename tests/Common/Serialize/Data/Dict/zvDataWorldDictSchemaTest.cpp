@@ -1,5 +1,6 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -275,4 +276,57 @@ TEST_F(DictSchemaTest, RenamingAClassShowsTheNewNameEverywhere)
     m_world->renameClass(a, "B");
     EXPECT_EQ(1, cap.count("findTrackedClass(newName) == ZV_NULL"));
     EXPECT_STREQ("Renamed", a.getName());
+}
+
+// A rename refused any block in turn keeps the class whole under one name, which the tracker, the type
+// records, the name holder and the objects agree on; a rename asked again without refusals then goes through.
+TEST(DictSchemaRefusal, ARenameRefusedAnyBlockKeepsOneNameEverywhere)
+{
+    zvTest::FailingAllocator counting;
+    zvTest::RefuseOneAllocator refusing(counting);
+    zvTest::ScopedHeap heap(refusing);
+    const char* const longName = "ANameLongEnoughToTakeBlocksOfItsOwn";
+    bool refusedPastTheEnd = false;
+    int kept = 0;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvDataWorldDict* world = new zvDataWorldDict();
+        zvTest::MessageCapture capture;
+        zvDataClass a;
+        Type* ptr = ZV_NULL;
+        {
+            zvDataClass::Cinfo ci;
+            ci.name = "A";
+            a = zvDataClass(world->newClass(ci));
+            ASSERT_FALSE(a.isNull());
+            ptr = world->m_typeManager.makeClassPointer("A");
+            ASSERT_NE(ZV_NULL, ptr);
+            zvDataObject o(world->newObject(a, false));
+            ASSERT_FALSE(o.isNull());
+
+            refusing.m_refuse = refusing.m_count + refuse;
+            world->renameClass(a, longName);
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+        }
+        const std::string name = a.getName();
+        const std::string other = name == "A" ? longName : "A";
+        kept += name == "A";
+        EXPECT_TRUE(name == "A" || name == longName) << name << ", refusing block " << refuse;
+        EXPECT_EQ(a.getImplementation(), world->findClass(name.c_str())) << "refusing block " << refuse;
+        EXPECT_EQ(ZV_NULL, world->findClass(other.c_str())) << "refusing block " << refuse;
+        EXPECT_EQ(name, ptr->getParent()->getTypeName()) << "refusing block " << refuse;
+        EXPECT_TRUE(world->m_tracker->m_internedClassNames.hasKey(name.c_str())) << "refusing block " << refuse;
+        EXPECT_FALSE(world->m_tracker->m_internedClassNames.hasKey(other.c_str())) << "refusing block " << refuse;
+        if (name == "A")
+        {
+            world->renameClass(a, "B");
+            EXPECT_STREQ("B", a.getName()) << "refusing block " << refuse;
+            EXPECT_STREQ("B", ptr->getParent()->getTypeName()) << "refusing block " << refuse;
+            EXPECT_EQ(a.getImplementation(), world->findClass("B")) << "refusing block " << refuse;
+        }
+        a = zvDataClass();
+        world->removeReference();
+    }
+    EXPECT_GT(kept, 0) << "no refusal reached the rename";
 }
