@@ -209,13 +209,28 @@ void zvPackfileData::setPackfileClassNameRegistry(const zvClassNameRegistry* reg
     replaceReference(m_packfileClassRegistry, reg);
 }
 
-void zvPackfileData::trackObject(void* object, const char* className)
+zvResult zvPackfileData::trackObject(void* object, const char* className)
 {
-    if (!m_trackedObjects.hasKey(object))
+    // Listed in the order before it is filed: an object filed but not listed would never be finished,
+    // one listed but not filed never destroyed.
+    const bool known = m_trackedObjects.hasKey(object);
+    const int before = m_trackedOrder.getSize();
+    if (!known)
     {
         m_trackedOrder.pushBack(object);
+        if (m_trackedOrder.getSize() == before)
+        {
+            return ZV_FAILURE;
+        }
     }
-    m_trackedObjects.insert(object, className);
+    zvResult filed = ZV_SUCCESS;
+    m_trackedObjects.tryInsert(object, className, filed);
+    if (filed != ZV_SUCCESS)
+    {
+        m_trackedOrder.setSize(before);
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 zvResult zvPackfileData::addAllocation(void* block)
@@ -232,12 +247,14 @@ zvResult zvPackfileData::addChunk(void* pointer, int numBytes, int allocatorTag)
     return m_chunks.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-void zvPackfileData::addExport(const char* name, void* data)
+zvResult zvPackfileData::addExport(const char* name, void* data)
 {
+    const int before = m_exports.getSize();
     m_exports.pushBack({name, data});
+    return m_exports.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-void zvPackfileData::addImport(const char* name, void** location)
+zvResult zvPackfileData::addImport(const char* name, void** location)
 {
     for (const Import& imp : m_imports)
     {
@@ -247,7 +264,9 @@ void zvPackfileData::addImport(const char* name, void** location)
             break;
         }
     }
+    const int before = m_imports.getSize();
     m_imports.pushBack({name, location});
+    return m_imports.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 void zvPackfileData::removeExport(void* data)
@@ -273,9 +292,11 @@ void zvPackfileData::removeImport(void** location)
     }
 }
 
-void zvPackfileData::addPostFinishObject(const zvVariant& object)
+zvResult zvPackfileData::addPostFinishObject(const zvVariant& object)
 {
+    const int before = m_postFinishObjects.getSize();
     m_postFinishObjects.pushBack(object);
+    return m_postFinishObjects.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 void zvPackfileData::setContentsWithName(void* topLevelObject, const char* typeName)
@@ -378,24 +399,34 @@ void* zvPackfileData::getContentsPointer(const char* typeName, const zvTypeInfoR
     }
     if (m_trackedTypes.getSize() == 0 && typeRegistry)
     {
-        // Every type is checked before any object is finished: a finished object cleaned up later would
-        // give back members that never became live.
+        // Every type is checked, and filed for the destructors, before any object is finished: a finished
+        // object cleaned up later would give back members that never became live, and one whose type the
+        // filing was refused would never be destroyed.
         for (auto it = m_trackedObjects.getIterator(); m_trackedObjects.isValid(it); it = m_trackedObjects.getNext(it))
         {
             const char* name = m_trackedObjects.getValue(it);
-            if (!typeRegistry->getTypeInfo(name))
+            const zvTypeInfo* info = typeRegistry->getTypeInfo(name);
+            if (!info)
             {
                 ZV_ASSERT(0x4A45F946, false, "false\nFound unregistered type '" << name << "'.");
+                m_trackedTypes.clear();
                 m_finishFailed = 1;
+                return ZV_NULL;
+            }
+            if (m_trackedTypes.insert(name, info) != ZV_SUCCESS)
+            {
+                // Nothing is finished yet: a later access may try again.
+                ZV_WARN(0x4A45F947, "Out of memory: the loaded objects could not be finished.");
+                m_trackedTypes.clear();
                 return ZV_NULL;
             }
         }
         for (void* object : m_trackedOrder)
         {
             const char* name = m_trackedObjects.getWithDefault(object, static_cast<const char*>(ZV_NULL));
-            if (const zvTypeInfo* info = name ? typeRegistry->finishLoadedObject(object, name) : ZV_NULL)
+            if (name)
             {
-                m_trackedTypes.insert(name, info);
+                typeRegistry->finishLoadedObject(object, name);
             }
         }
         for (const zvVariant& v : m_postFinishObjects)

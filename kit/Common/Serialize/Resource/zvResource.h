@@ -124,20 +124,23 @@ public:
 
     void setName(const char* name);
     void setPackfileClassNameRegistry(const zvClassNameRegistry* reg);
-    /// Inserts or overwrites.
-    void trackObject(void* object, const char* className);
+    /// Inserts or overwrites. ZV_FAILURE, the object not tracked, when the heap refused the room.
+    zvResult trackObject(void* object, const char* className);
     /// Freed with zvMemoryRouter::easyFree on the heap. ZV_FAILURE, the block not kept, when the heap
     /// refused the room.
     zvResult addAllocation(void* block);
     /// Freed through the heap with its size. ZV_FAILURE, the chunk not kept, when the heap refused the room.
     zvResult addChunk(void* pointer, int numBytes, int allocatorTag);
-    void addExport(const char* name, void* data);
-    void addImport(const char* name, void** location);
+    /// ZV_FAILURE, nothing kept, when the heap refused the room.
+    zvResult addExport(const char* name, void* data);
+    /// ZV_FAILURE, nothing kept, when the heap refused the room.
+    zvResult addImport(const char* name, void** location);
     /// Every export of data.
     void removeExport(void* data);
     /// The last import at location only.
     void removeImport(void** location);
-    void addPostFinishObject(const zvVariant& object);
+    /// ZV_FAILURE, nothing kept, when the heap refused the room.
+    zvResult addPostFinishObject(const zvVariant& object);
     /// The object must be tracked and of typeName or a class derived from it.
     void setContentsWithName(void* topLevelObject, const char* typeName);
 

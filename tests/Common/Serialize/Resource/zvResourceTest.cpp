@@ -2,6 +2,7 @@
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "../Data/Util/zvConversionFixture.h"
@@ -75,6 +76,79 @@ TEST_F(PackfileDataTest, FirstAccessWithARegistryFinishesEveryObjectOnce)
     m_data->removeReference();
     m_data = ZV_NULL;
     EXPECT_EQ(2, g_cleanupCalls);
+}
+
+// Packfile data made with each of its blocks refused in turn, its first finishing access then refused its
+// first block: that access finishes nothing and gives null, and the next finishes every object once.
+TEST_F(PackfileDataTest, ARefusedFirstAccessFinishesNothingAndTheNextFinishesEachObjectOnce)
+{
+    m_data->removeReference();
+    m_data = ZV_NULL;
+    zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+    zvTest::ScopedHeap heap(refusing);
+    int refusedAccesses = 0;
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        g_postFinishCalls = g_finishCalls = g_cleanupCalls = 0;
+        zvTest::MessageCapture cap;
+        refusing.m_refuse = refusing.m_count + refuse;
+        m_data = new zvPackfileData(ZV_NULL);
+        refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+        refusing.m_refuse = -1;
+        if (!m_data)
+        {
+            continue;
+        }
+        Node* top = static_cast<Node*>(add(s_postNodeClass));
+        add(s_plainClass);
+        ASSERT_EQ(ZV_SUCCESS, m_data->addPostFinishObject({top, &s_postNodeClass}));
+        m_data->setContentsWithName(top, "zvCvNode");
+        refusing.m_refuse = refusing.m_count;
+        void* const first = m_data->getContentsPointer("zvCvNode", types());
+        refusing.m_refuse = -1;
+        if (!first)
+        {
+            refusedAccesses++;
+            EXPECT_EQ(0, g_finishCalls) << "refusing block " << refuse;
+        }
+        EXPECT_EQ(top, m_data->getContentsPointer("zvCvNode", types())) << "refusing block " << refuse;
+        EXPECT_EQ(2, g_finishCalls) << "refusing block " << refuse;
+        EXPECT_EQ(1, g_postFinishCalls) << "refusing block " << refuse;
+        m_data->removeReference();
+        m_data = ZV_NULL;
+        EXPECT_EQ(2, g_cleanupCalls) << "refusing block " << refuse;
+    }
+    EXPECT_GT(refusedAccesses, 0) << "no refusal reached the first access";
+}
+
+// Refused its room, an object, an export, an import or a post-finish entry is not kept and the call says so.
+TEST_F(PackfileDataTest, RefusedEntriesAreNotKeptAndSaySo)
+{
+    int a = 0;
+    void* slot = ZV_NULL;
+    Plain plain = {1};
+    zvTest::FailingAllocator none(0);
+    zvTest::MessageCapture cap;
+    {
+        zvTest::ScopedHeap heap(none);
+        EXPECT_EQ(ZV_FAILURE, m_data->addExport("a", &a));
+        EXPECT_EQ(ZV_FAILURE, m_data->addImport("i", &slot));
+        EXPECT_EQ(ZV_FAILURE, m_data->addPostFinishObject({&plain, &s_plainClass}));
+        EXPECT_EQ(ZV_FAILURE, m_data->trackObject(&plain, "zvCvPlain"));
+    }
+    zvArray<zvResource::Import> imports;
+    zvArray<zvResource::Export> exports;
+    m_data->getImportsExports(imports, exports);
+    EXPECT_EQ(0, imports.getSize());
+    EXPECT_EQ(0, exports.getSize());
+    EXPECT_EQ(0, m_data->getPostFinishObjects().getSize());
+    EXPECT_EQ(0, m_data->getNumTrackedObjects());
+    EXPECT_EQ(ZV_NULL, m_data->getTrackedClassName(&plain));
+    EXPECT_EQ(ZV_SUCCESS, m_data->addExport("a", &a));
+    EXPECT_EQ(ZV_SUCCESS, m_data->trackObject(&plain, "zvCvPlain"));
+    EXPECT_EQ(1, m_data->getNumTrackedObjects());
+    m_data->detachMemory();
 }
 
 TEST_F(PackfileDataTest, AFailedFinishingPassGivesNullFromThenOn)

@@ -625,10 +625,13 @@ bool zvDataObjectUtil::NativeConverter::trackObjects()
     for (const int i : order)
     {
         const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
-        m_trackedData->trackObject(c.m_object, c.m_class->getName());
-        if (hasPostFinishAttribute(*c.m_class))
+        // An object left out would never be finished or destroyed: the conversion fails instead.
+        if (m_trackedData->trackObject(c.m_object, c.m_class->getName()) != ZV_SUCCESS ||
+            (hasPostFinishAttribute(*c.m_class) &&
+             m_trackedData->addPostFinishObject({c.m_object, c.m_class}) != ZV_SUCCESS))
         {
-            m_trackedData->addPostFinishObject({c.m_object, c.m_class});
+            ZV_WARN(0x4E21C7A6, "Out of memory: the objects could not be tracked for finishing, the conversion fails.");
+            return false;
         }
     }
     return true;

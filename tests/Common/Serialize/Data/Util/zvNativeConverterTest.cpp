@@ -3,6 +3,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Serialize/Resource/zvResource.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvConversionFixture.h"
@@ -225,4 +226,47 @@ TEST_F(GraphTest, LiveObjectsMustFitTheReferenceWord)
     ASSERT_NE(ZV_NULL, n);
     EXPECT_EQ(0xFFF0, n->m_bytes.size);
     data->removeReference();
+}
+
+// Each block of a conversion to packfile data refused in turn: the conversion gives null, or data whose
+// every object is finished once, post-finished if it asks, and destroyed with the data.
+TEST_F(GraphTest, PackfileDataRefusedAnyBlockFinishesAndDestroysEveryObjectOrIsNull)
+{
+    zvDataObject top = node(1, "zvCvPostNode");
+    zvDataObject next = node(2, "zvCvPostNode");
+    zvDataObject last = node(3);
+    top["next"].setObject(next);
+    next["next"].setObject(last);
+    zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+    int refusedResults = 0;
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        g_postFinishCalls = g_finishCalls = g_cleanupCalls = 0;
+        const int before = heapInUse();
+        zvTest::MessageCapture cap;
+        zvPackfileData* data = ZV_NULL;
+        {
+            zvTest::ScopedHeap heap(refusing);
+            refusing.m_refuse = refusing.m_count + refuse;
+            data = zvDataObjectUtil::toPackfileData(top, classes());
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+        }
+        refusedResults += !data;
+        if (data)
+        {
+            Node* t = static_cast<Node*>(data->getContentsPointer(ZV_NULL, types()));
+            ASSERT_NE(ZV_NULL, t) << "refusing block " << refuse;
+            EXPECT_EQ(3, data->getNumTrackedObjects()) << "refusing block " << refuse;
+            EXPECT_EQ(3, g_finishCalls) << "refusing block " << refuse;
+            EXPECT_EQ(2, g_postFinishCalls) << "refusing block " << refuse;
+            EXPECT_EQ(1001, t->m_value) << "refusing block " << refuse;
+            EXPECT_EQ(3, t->m_next->m_next->m_value) << "refusing block " << refuse;
+            data->removeReference();
+            EXPECT_EQ(3, g_cleanupCalls) << "refusing block " << refuse;
+        }
+        EXPECT_EQ(before, heapInUse()) << "refusing block " << refuse;
+    }
+    EXPECT_GT(refusedResults, 0);
 }
