@@ -10,10 +10,28 @@
 namespace
 {
     const int PEEK_SIZE = 32;
+    const char* const OUT_OF_MEMORY = "Out of memory";
+
+    /// Appends n bytes; false, with the array as it was, when its growth is refused.
+    bool appendAll(zvArray<char>& a, const char* p, int n)
+    {
+        const int before = a.getSize();
+        a.append(p, n);
+        return a.getSize() == before + n;
+    }
+
+    enum ReadResult
+    {
+        READ_OK,
+        /// The stream ended first.
+        READ_END,
+        /// The heap refused the room for what was read.
+        READ_REFUSED
+    };
 
     /// Skips to just past the next ">", collecting what lies before it (the
-    /// "<" included) when collect is set. False when the stream ends first.
-    bool readToGreater(zvStreamReader* reader, zvArray<char>* collect)
+    /// "<" included) when collect is set.
+    ReadResult readToGreater(zvStreamReader* reader, zvArray<char>* collect)
     {
         char buf[PEEK_SIZE];
         for (;;)
@@ -22,24 +40,24 @@ namespace
             if (n <= 0)
             {
                 ZV_WARN(0x7BDE7263, "Premature EOF.");
-                return false;
+                return READ_END;
             }
             const char* gt = static_cast<const char*>(std::memchr(buf, '>', size_t(n)));
             const int take = gt ? int(gt - buf) : n;
-            if (collect)
+            if (collect && !appendAll(*collect, buf, take))
             {
-                collect->append(buf, take);
+                return READ_REFUSED;
             }
             reader->skip(gt ? take + 1 : take);
             if (gt)
             {
-                return true;
+                return READ_OK;
             }
         }
     }
 
-    /// Appends the bytes up to the next "<", which stays in the stream.
-    void readText(zvStreamReader* reader, zvArray<char>& text)
+    /// Appends the bytes up to the next "<", which stays in the stream. False when the room is refused.
+    bool readText(zvStreamReader* reader, zvArray<char>& text)
     {
         char buf[PEEK_SIZE];
         for (;;)
@@ -47,15 +65,18 @@ namespace
             const int n = reader->peek(buf, PEEK_SIZE);
             if (n <= 0)
             {
-                return;
+                return true;
             }
             const char* lt = static_cast<const char*>(std::memchr(buf, '<', size_t(n)));
             const int take = lt ? int(lt - buf) : n;
-            text.append(buf, take);
+            if (!appendAll(text, buf, take))
+            {
+                return false;
+            }
             reader->skip(take);
             if (lt)
             {
-                return;
+                return true;
             }
         }
     }
@@ -174,24 +195,33 @@ namespace
         return int(dst - text);
     }
 
-    /// Decodes [s, e) into an owned string; false after a decoding warning.
-    bool decodedString(const char* s, const char* e, zvStringPtr& out)
+    enum DecodeResult
+    {
+        DECODE_OK,
+        /// An entity did not decode (warned).
+        DECODE_BAD,
+        /// The heap refused the room.
+        DECODE_REFUSED
+    };
+
+    /// Decodes [s, e) into an owned string.
+    DecodeResult decodedString(const char* s, const char* e, zvStringPtr& out)
     {
         zvArray<char> buf;
         buf.setSize(int(e - s) + 1);
         if (buf.getSize() != int(e - s) + 1)
         {
-            return false;
+            return DECODE_REFUSED;
         }
         std::memcpy(buf.begin(), s, size_t(e - s));
         buf[int(e - s)] = 0;
         const int len = decodeEntitiesInPlace(buf.begin(), int(e - s));
         if (len < 0)
         {
-            return false;
+            return DECODE_BAD;
         }
         out.set(buf.begin(), len);
-        return true;
+        return out.cString() ? DECODE_OK : DECODE_REFUSED;
     }
 
     enum AttributeResult
@@ -200,11 +230,29 @@ namespace
         /// A warning was sent; the attributes read so far stay.
         ATTRIBUTES_SYNTAX_ERROR,
         /// An entity did not decode.
-        ATTRIBUTES_BAD_ENTITY
+        ATTRIBUTES_BAD_ENTITY,
+        /// The heap refused the room for an attribute.
+        ATTRIBUTES_REFUSED
     };
+
+    AttributeResult parseAttributePairs(const char* p, const char* end, zvArray<zvXmlParser::Attribute>& out);
 
     /// Reads name="value" pairs from [p, end), which is zero-terminated at end.
     AttributeResult parseAttributes(const char* p, const char* end, zvArray<zvXmlParser::Attribute>& out)
+    {
+        const AttributeResult r = parseAttributePairs(p, end, out);
+        // The list holds copies of the texts, made again as it grows, and any of them can be refused.
+        for (int i = 0; i < out.getSize(); ++i)
+        {
+            if (!out[i].name.cString() || !out[i].value.cString())
+            {
+                return ATTRIBUTES_REFUSED;
+            }
+        }
+        return r;
+    }
+
+    AttributeResult parseAttributePairs(const char* p, const char* end, zvArray<zvXmlParser::Attribute>& out)
     {
         for (;;)
         {
@@ -254,11 +302,22 @@ namespace
                 return ATTRIBUTES_SYNTAX_ERROR;
             }
             zvXmlParser::Attribute a;
-            if (!decodedString(nameStart, nameEnd, a.name) || !decodedString(valueStart, quote, a.value))
+            DecodeResult d = decodedString(nameStart, nameEnd, a.name);
+            if (d == DECODE_OK)
             {
-                return ATTRIBUTES_BAD_ENTITY;
+                d = decodedString(valueStart, quote, a.value);
             }
+            if (d != DECODE_OK)
+            {
+                return d == DECODE_BAD ? ATTRIBUTES_BAD_ENTITY : ATTRIBUTES_REFUSED;
+            }
+            const int before = out.getSize();
             out.pushBack(a);
+            if (out.getSize() == before)
+            {
+                return ATTRIBUTES_REFUSED;
+            }
+
             p = quote + 1;
         }
     }
@@ -309,7 +368,8 @@ zvResult zvXmlParser::Characters::collapseWhiteSpace(const char* extraSeparators
     }
     out.pushBackUnchecked(0);
     text.set(out.begin(), out.getSize() - 1);
-    return ZV_SUCCESS;
+    // A refused copy would leave the text null, read as no text at all.
+    return text.cString() || out.getSize() == 1 ? zvResult(ZV_SUCCESS) : zvResult(ZV_FAILURE);
 }
 
 zvXmlParser::zvXmlParser() {}
@@ -322,9 +382,16 @@ zvXmlParser::~zvXmlParser()
     }
 }
 
-void zvXmlParser::pushBackNode(Node* node)
+zvResult zvXmlParser::pushBackNode(Node* node)
 {
+    const int before = m_pendingNodes.getSize();
     m_pendingNodes.pushBack(node);
+    if (m_pendingNodes.getSize() == before)
+    {
+        node->removeReference();
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 zvXmlParser::Node* zvXmlParser::makeText(zvArray<char>& text)
@@ -333,6 +400,7 @@ zvXmlParser::Node* zvXmlParser::makeText(zvArray<char>& text)
     text.pushBack(0);
     if (text.getSize() != len + 1)
     {
+        m_lastError = OUT_OF_MEMORY;
         return ZV_NULL;
     }
     const int decoded = decodeEntitiesInPlace(text.begin(), len);
@@ -342,7 +410,17 @@ zvXmlParser::Node* zvXmlParser::makeText(zvArray<char>& text)
         return ZV_NULL;
     }
     const bool singleZero = decoded == 1 && text[0] == 0;
-    return new Characters(singleZero ? ZV_NULL : text.begin());
+    Characters* c = new Characters(singleZero ? ZV_NULL : text.begin());
+    if (!c || (!singleZero && !c->text.cString()))
+    {
+        if (c)
+        {
+            c->removeReference();
+        }
+        m_lastError = OUT_OF_MEMORY;
+        return ZV_NULL;
+    }
+    return c;
 }
 
 zvXmlParser::Node* zvXmlParser::makeTag(zvArray<char>& tag)
@@ -352,18 +430,30 @@ zvXmlParser::Node* zvXmlParser::makeTag(zvArray<char>& tag)
     tag.pushBack(0);
     if (tag.getSize() != len + 1)
     {
+        m_lastError = OUT_OF_MEMORY;
         return ZV_NULL;
     }
     char* s = tag.begin();
     if (s[0] == '/')
     {
         zvStringPtr name;
-        if (!decodedString(s + 1, s + len, name))
+        const DecodeResult d = decodedString(s + 1, s + len, name);
+        if (d != DECODE_OK)
         {
-            m_lastError = "Bad tag";
+            m_lastError = d == DECODE_BAD ? "Bad tag" : OUT_OF_MEMORY;
             return ZV_NULL;
         }
-        return new EndElement(name.cString());
+        EndElement* end = new EndElement(name.cString());
+        if (!end || !end->name.cString())
+        {
+            if (end)
+            {
+                end->removeReference();
+            }
+            m_lastError = OUT_OF_MEMORY;
+            return ZV_NULL;
+        }
+        return end;
     }
     const bool empty = s[len - 1] == '/';
     if (empty)
@@ -373,21 +463,43 @@ zvXmlParser::Node* zvXmlParser::makeTag(zvArray<char>& tag)
     const char* space = static_cast<const char*>(std::memchr(s, ' ', size_t(len)));
     const char* nameEnd = space ? space : s + len;
     zvStringPtr name;
-    if (!decodedString(s, nameEnd, name))
+    const DecodeResult d = decodedString(s, nameEnd, name);
+    if (d != DECODE_OK)
     {
-        m_lastError = "Bad tag";
+        m_lastError = d == DECODE_BAD ? "Bad tag" : OUT_OF_MEMORY;
         return ZV_NULL;
     }
     StartElement* start = new StartElement(name.cString());
-    if (space && parseAttributes(space, s + len, start->attributes) == ATTRIBUTES_BAD_ENTITY)
+    if (!start || !start->name.cString())
+    {
+        if (start)
+        {
+            start->removeReference();
+        }
+        m_lastError = OUT_OF_MEMORY;
+        return ZV_NULL;
+    }
+    const AttributeResult attributes = space ? parseAttributes(space, s + len, start->attributes) : ATTRIBUTES_OK;
+    if (attributes == ATTRIBUTES_BAD_ENTITY || attributes == ATTRIBUTES_REFUSED)
     {
         start->removeReference();
-        m_lastError = "Bad tag";
+        m_lastError = attributes == ATTRIBUTES_BAD_ENTITY ? "Bad tag" : OUT_OF_MEMORY;
         return ZV_NULL;
     }
     if (empty)
     {
-        pushBackNode(new EndElement(start->name.cString()));
+        // Without its end the empty element would take in the elements that follow it.
+        EndElement* end = new EndElement(start->name.cString());
+        if (!end || !end->name.cString() || pushBackNode(end).isFailure())
+        {
+            if (end && !end->name.cString())
+            {
+                end->removeReference();
+            }
+            start->removeReference();
+            m_lastError = OUT_OF_MEMORY;
+            return ZV_NULL;
+        }
     }
     return start;
 }
@@ -418,7 +530,11 @@ zvResult zvXmlParser::readNode(Node*& nodeOut, zvStreamReader* reader)
         }
         if (buf[0] != '<')
         {
-            readText(reader, text);
+            if (!readText(reader, text))
+            {
+                m_lastError = OUT_OF_MEMORY;
+                return ZV_FAILURE;
+            }
             continue;
         }
         if (n >= 2 && buf[1] == '?')
@@ -448,9 +564,10 @@ zvResult zvXmlParser::readNode(Node*& nodeOut, zvStreamReader* reader)
         }
         zvArray<char> tag;
         reader->skip(1);
-        if (!readToGreater(reader, &tag))
+        const ReadResult read = readToGreater(reader, &tag);
+        if (read != READ_OK)
         {
-            m_lastError = "premature end of stream";
+            m_lastError = read == READ_END ? "premature end of stream" : OUT_OF_MEMORY;
             return ZV_FAILURE;
         }
         if (tag.isEmpty())
@@ -467,6 +584,11 @@ zvResult zvXmlParser::readSubtree(StartElement* start, Tree& tree, zvStreamReade
 {
     tree.clear();
     Tree::Iter current = tree.appendChild(ZV_NULL, start);
+    if (!current)
+    {
+        m_lastError = OUT_OF_MEMORY;
+        return ZV_FAILURE;
+    }
     for (;;)
     {
         Node* node = ZV_NULL;
@@ -485,12 +607,24 @@ zvResult zvXmlParser::readSubtree(StartElement* start, Tree& tree, zvStreamReade
         {
             current = tree.appendChild(current, node);
             node->removeReference();
+            if (!current)
+            {
+                m_lastError = OUT_OF_MEMORY;
+                return ZV_FAILURE;
+            }
             break;
         }
         case NODE_TYPE_TEXT:
-            tree.appendChild(current, node);
+        {
+            const Tree::Iter added = tree.appendChild(current, node);
             node->removeReference();
+            if (!added)
+            {
+                m_lastError = OUT_OF_MEMORY;
+                return ZV_FAILURE;
+            }
             break;
+        }
         case NODE_TYPE_END:
         {
             StartElement* open = tree.getValue(current)->asStart();

@@ -89,8 +89,9 @@ public:
 
     /// The next node; the caller receives one reference to it.
     virtual zvResult readNode(Node*& nodeOut, zvStreamReader* reader);
-    /// Takes over the caller's reference; the next readNode returns it.
-    virtual void pushBackNode(Node* node);
+    /// Takes over the caller's reference; the next readNode returns it. ZV_FAILURE, the reference
+    /// released, when the heap refused the room.
+    virtual zvResult pushBackNode(Node* node);
     /// Clears the tree, makes start its root and reads its content up to the
     /// matching end tag. End elements are not stored.
     virtual zvResult readSubtree(StartElement* start, Tree& tree, zvStreamReader* reader);

@@ -2,6 +2,9 @@
 
 #include "zvXmlTestUtil.h"
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -207,5 +210,75 @@ namespace
         n->removeReference();
         // "x" is still pending and goes with the parser.
         parser->removeReference();
+    }
+    /// Every element's attributes in document order, as "name=value;".
+    std::string attributesOf(const X::Tree& t, X::Tree::Iter first)
+    {
+        std::string s;
+        for (X::Tree::Iter it = first; it; it = t.getNextSibling(it))
+        {
+            if (X::StartElement* e = t.getValue(it)->asStart())
+            {
+                s += text(e->name) + "[";
+                for (int i = 0; i < e->attributes.getSize(); ++i)
+                    s += text(e->attributes[i].name) + "=" + text(e->attributes[i].value) + ";";
+                s += "]";
+            }
+            if (t.getFirstChild(it))
+                s += "(" + attributesOf(t, t.getFirstChild(it)) + ")";
+        }
+        return s;
+    }
+
+    // Each block of a document's read refused in turn: the read fails with an error text, or it gives the
+    // tree the read refused nothing gives, every name, text and attribute whole.
+    TEST(zvXmlParser, ADocumentRefusedAnyBlockFailsWithAnErrorOrIsReadWhole)
+    {
+        // Names, texts and values longer than a peek, so that each is gathered in several appends.
+        const std::string longName(40, 'n');
+        std::string doc = "<?xml version=\"1.0\"?><root a=\"1\" b=\"&lt;2&gt;\" c=\"3\" d=\"4\" e=\"5\">";
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string name = longName + std::to_string(i);
+            doc += "<" + name + " k=\"" + std::string(40, 'v') + std::to_string(i) + "\">" + std::string(50, 't') +
+                   "&amp;" + std::to_string(i) + "<empty x=\"y\"/></" + name + ">";
+        }
+        doc += "<!-- a comment --><last/></root>";
+        std::string whole;
+        {
+            X parser;
+            X::Tree tree;
+            ASSERT_EQ(readDocument(doc, parser, tree), ZV_SUCCESS);
+            whole = shape(tree, tree.getRoot()) + " " + attributesOf(tree, tree.getRoot());
+        }
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        int failures = 0;
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            zvTest::MessageCapture capture;
+            zvXmlTest::Owned<zvXmlTest::TextReader> reader(new zvXmlTest::TextReader(doc));
+            X parser;
+            X::Tree tree;
+            zvResult r = ZV_FAILURE;
+            {
+                zvTest::ScopedHeap heap(refusing);
+                refusing.m_refuse = refusing.m_count + refuse;
+                r = parser.readDocument(tree, reader.get());
+                refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+                refusing.m_refuse = -1;
+            }
+            if (r.isSuccess())
+            {
+                EXPECT_EQ(whole, shape(tree, tree.getRoot()) + " " + attributesOf(tree, tree.getRoot()))
+                    << "refusing block " << refuse;
+            }
+            else
+            {
+                failures++;
+                EXPECT_NE(parser.lastErrorText(), nullptr) << "refusing block " << refuse;
+            }
+        }
+        EXPECT_GT(failures, 0) << "no refusal reached the read";
     }
 } // namespace
