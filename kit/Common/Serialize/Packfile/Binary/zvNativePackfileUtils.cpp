@@ -2745,7 +2745,8 @@ namespace
             char* targetData = ZV_NULL;
             const zvClass* lastClass = ZV_NULL;
             int classIndex = 0;
-            const zvClass* const class0 = steps[0].m_class;
+            // A run of several steps may have none, and reads none.
+            const zvClass* const class0 = ONE_STEP ? steps[0].m_class : ZV_NULL;
             const auto load = [&]()
             {
                 const bool quick = r.m_targetSection >= 0 && r.m_targetSize != 0 && (!ONE_STEP || r.m_class == class0);
@@ -2823,7 +2824,7 @@ namespace
                 load();
                 return ok;
             };
-            const zvInt64 offset0 = steps[0].m_offset;
+            const zvInt64 offset0 = ONE_STEP ? steps[0].m_offset : 0;
             for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
             {
                 const char* const entry = table + e;
