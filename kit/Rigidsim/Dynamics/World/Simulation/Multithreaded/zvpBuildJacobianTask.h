@@ -225,6 +225,10 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     /// Counted down by the broadphase jobs of the island and the islands split off it.
     zvInt32 m_numIslandsAfterSplit = 0;
     zvInt32 m_numAllIslands = 0;
+    /// The jobs of the current build-Jacobian or export stage when they claim its tasks (0: a job per task),
+    /// and those the stage's entry still has to hand out; changed under the queue's lock.
+    zvUint16 m_claimingJobs = 0;
+    zvUint16 m_claimingJobsLeft = 0;
     void* m_buffer = ZV_NULL;
     /// Bytes of m_buffer laid out by the solver set-up.
     zvInt32 m_bufferSize = 0;
@@ -243,6 +247,8 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvpVelocityAccumulator* m_accumulatorsEnd = ZV_NULL;
     zvUint16 m_numApplyGravityJobs = 0;
     zvUint16 m_numIntegrateVelocitiesJobs = 0;
+    /// The tasks of the current claiming stage taken so far, in list order.
+    zvUint32 m_tasksClaimed = 0;
     zvpJacobianSchema* m_schemasBase = ZV_NULL;
     void* m_solverTempBase = ZV_NULL;
     zvInt32 m_numSolverResults = 0;

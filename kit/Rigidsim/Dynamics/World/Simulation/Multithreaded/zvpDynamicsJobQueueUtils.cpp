@@ -173,6 +173,25 @@ namespace
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
+    /// Starts a stage whose jobs claim its numTasks tasks: the entry hands out the jobs, each counted by the
+    /// stage's finish.
+    void startClaimingStage(zvpBuildJacobianTaskHeader* header, int numTasks, int numThreads)
+    {
+        const int numJobs = zvpDynamicsJobQueueUtils::claimingJobs(numTasks, numThreads);
+        header->m_claimingJobs = zvUint16(numJobs);
+        header->m_claimingJobsLeft = zvUint16(numJobs);
+        header->m_tasksClaimed = 0;
+        header->m_openJobs = numJobs;
+    }
+
+    /// Hands out the stage's claiming jobs, or else one task per job.
+    template <typename TASK> PopResult popClaimingOrOneTask(zvpBuildJacobianTaskHeader* header, TASK*& entryTask)
+    {
+        if (header->m_claimingJobs == 0)
+            return popOneTask(entryTask);
+        return --header->m_claimingJobsLeft == 0 ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+
     PopResult cannotPop()
     {
         ZV_ASSERT(0xAD789DDD, false, "Can't pop this job!!!");
@@ -245,7 +264,6 @@ namespace
         zvpSolveConstraintBatchTask* first = header->m_solveTasks.m_firstSolveJacobiansTask;
         ZV_ASSERT(0xAD8754AA, first != ZV_NULL, "You must have solve tasks to do export");
         emit(zvpIntegrateMotionJob(finished, first, header->m_buffer, 0, header->m_numAllEntities, false), jobOut);
-        header->m_openJobs = header->m_tasks.m_numBuildJacobianTasks;
         return zvJobQueue::JOB_CREATED;
     }
 
@@ -293,18 +311,43 @@ namespace
         return integrateMotion(finished, header, jobOut);
     }
 
+    zvpImpulseLimitBreachedHeader* breachesOf(const zvpSolveConstraintBatchTask& task)
+    {
+        return reinterpret_cast<zvpImpulseLimitBreachedHeader*>(task.m_schemas);
+    }
+
     void finishExport(const zvpSolveExportResultsJob& finished, zvpBuildJacobianTaskHeader* header)
     {
         header->m_openJobs--;
-        zvpImpulseLimitBreachedHeader* breached =
-            reinterpret_cast<zvpImpulseLimitBreachedHeader*>(finished.m_solveConstraintBatchTask->m_schemas);
-        if (breached->m_numBreached != 0)
+        if (header->m_claimingJobs == 0)
         {
-            breached->m_next = header->m_impulseLimitsBreached;
-            header->m_impulseLimitsBreached = breached;
+            zvpImpulseLimitBreachedHeader* breached = breachesOf(*finished.m_solveConstraintBatchTask);
+            if (breached->m_numBreached != 0)
+            {
+                breached->m_next = header->m_impulseLimitsBreached;
+                header->m_impulseLimitsBreached = breached;
+            }
         }
-        if (header->m_openJobs == 0)
-            header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
+        if (header->m_openJobs != 0)
+            return;
+        if (header->m_claimingJobs != 0)
+        {
+            // The claiming jobs only mark that a task breached a limit: the breaches are listed here in the
+            // order one job per task, finishing in turn, lists them (the last task's first).
+            header->m_claimingJobs = 0;
+            if (header->m_impulseLimitsBreached != ZV_NULL)
+            {
+                header->m_impulseLimitsBreached = ZV_NULL;
+                for (const zvpSolveConstraintBatchTask* t = header->m_solveTasks.m_firstSolveJacobiansTask; t != ZV_NULL;
+                     t = t->m_next)
+                    if (zvpImpulseLimitBreachedHeader* breached = breachesOf(*t); breached->m_numBreached != 0)
+                    {
+                        breached->m_next = header->m_impulseLimitsBreached;
+                        header->m_impulseLimitsBreached = breached;
+                    }
+            }
+        }
+        header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
     }
 
     Creation finishIntegrateMotion(const zvpIntegrateMotionJob& finished, zvpBuildJacobianTaskHeader* header,
@@ -364,9 +407,15 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
                    : zvJobQueue::POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
-        return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
+    {
+        zvpBuildJacobiansJob& in = zvpJobOf<zvpBuildJacobiansJob>(jobIn);
+        return popClaimingOrOneTask(in.m_taskHeader, in.m_buildJacobianTask);
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
-        return popOneTask(zvpJobOf<zvpSolveExportResultsJob>(jobIn).m_solveConstraintBatchTask);
+    {
+        zvpSolveExportResultsJob& in = zvpJobOf<zvpSolveExportResultsJob>(jobIn);
+        return popClaimingOrOneTask(in.m_taskHeader, in.m_solveConstraintBatchTask);
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));
@@ -395,8 +444,11 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
             return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         if (in.m_solveConstraintBatchTask == ZV_NULL)
             return zvJobQueue::POP_QUEUE_ENTRY;
-        // The last motion piece goes out; the same entry then hands out the export of every solve task.
+        // The last motion piece goes out; the same entry then hands out the jobs that claim the exports of
+        // the solve tasks (as many as the build tasks).
         in.m_jobSubType = zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS;
+        startClaimingStage(in.m_taskHeader, in.m_taskHeader->m_tasks.m_numBuildJacobianTasks,
+                           queue.getHwSetup().m_numCpuThreads);
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE:
@@ -438,13 +490,14 @@ PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue& queue, zvJobQueue:
 }
 
 void zvpDynamicsJobQueueUtils::createBuildJacobiansJob(const zvpDynamicsJob& finished,
-                                                       zvpBuildJacobianTaskHeader* header, EntryInput& jobOut)
+                                                       zvpBuildJacobianTaskHeader* header, int numThreads,
+                                                       EntryInput& jobOut)
 {
     ZV_ASSERT(0xAD5643DA, header->m_tasks.m_numBuildJacobianTasks != 0, "Internal error");
     emit(zvpBuildJacobiansJob(finished, header->m_tasks.m_buildJacobianTasks, header->m_constraintQueryIn,
                               header->m_solveInSingleThread),
          jobOut);
-    header->m_openJobs = header->m_tasks.m_numBuildJacobianTasks;
+    startClaimingStage(header, header->m_tasks.m_numBuildJacobianTasks, numThreads);
 }
 
 void zvpDynamicsJobQueueUtils::addSplitIslandJob(const zvpDynamicsJob& job, zvpBuildJacobianTaskHeader* header,
@@ -460,7 +513,7 @@ void zvpDynamicsJobQueueUtils::addSplitIslandJob(const zvpDynamicsJob& job, zvpB
 namespace
 {
     Creation startCallbacksOrBuild(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header,
-                                   EntryInput& jobOut)
+                                   int numThreads, EntryInput& jobOut)
     {
         const int numCallbacks = header->m_tasks.m_numCallbackConstraints;
         if (numCallbacks > zvpDynamicsJobQueueUtils::NUM_CALLBACKS_PER_PIECE && !header->m_callbacksReachOut)
@@ -475,7 +528,7 @@ namespace
             emit(zvpFireJacobianSetupCallback(finished), jobOut);
             return zvJobQueue::JOB_CREATED;
         }
-        zvpDynamicsJobQueueUtils::createBuildJacobiansJob(finished, header, jobOut);
+        zvpDynamicsJobQueueUtils::createBuildJacobiansJob(finished, header, numThreads, jobOut);
         return zvJobQueue::JOB_CREATED;
     }
 } // namespace
@@ -501,22 +554,23 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
             emit(zvpFillJacobianTasksJob(finished, 0, numFills), jobOut);
             return zvJobQueue::JOB_CREATED;
         }
-        return startCallbacksOrBuild(finished, header, jobOut);
+        return startCallbacksOrBuild(finished, header, queue.getHwSetup().m_numCpuThreads, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        return startCallbacksOrBuild(finished, header, jobOut);
+        return startCallbacksOrBuild(finished, header, queue.getHwSetup().m_numCpuThreads, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
-        createBuildJacobiansJob(finished, header, jobOut);
+        createBuildJacobiansJob(finished, header, queue.getHwSetup().m_numCpuThreads, jobOut);
         return zvJobQueue::JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        createBuildJacobiansJob(finished, header, jobOut);
+        createBuildJacobiansJob(finished, header, queue.getHwSetup().m_numCpuThreads, jobOut);
         return zvJobQueue::JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
+        header->m_claimingJobs = 0;
         if (!header->m_solveInSingleThread)
         {
             ZV_ASSERT(0xAD6775DA, !header->m_solveInSingleThreadOnPpuOnly, "Check: solveOnPpu => solveInSingleThread.");

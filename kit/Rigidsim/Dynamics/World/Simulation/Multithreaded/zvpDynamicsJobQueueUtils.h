@@ -55,9 +55,17 @@ namespace zvpDynamicsJobQueueUtils
                                                    const zvJobQueue::JobQueueEntry& jobIn,
                                                    zvJobQueue::JobQueueEntryInput& jobOut);
 
-    /// The build-Jacobians stage after accumulators, task creation or set-up callbacks.
-    void createBuildJacobiansJob(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header,
+    /// The build-Jacobians stage after accumulators, task creation or set-up callbacks: its jobs, one per
+    /// thread, claim the tasks (see claimingJobs).
+    void createBuildJacobiansJob(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, int numThreads,
                                  zvJobQueue::JobQueueEntryInput& jobOut);
+    /// The jobs of a stage of numTasks tasks that claim them from the header's count: one per thread, at
+    /// most one per task, so that the stage costs the queue a few turns instead of one per task.
+    inline int claimingJobs(int numTasks, int numThreads)
+    {
+        const int n = numThreads > 1 ? numThreads : 1;
+        return numTasks < n ? (numTasks > 0 ? numTasks : 1) : n;
+    }
     /// With the queue locked: a split job for the job's island at the front when the header asks for one.
     void addSplitIslandJob(const zvpDynamicsJob& job, zvpBuildJacobianTaskHeader* header, zvJobQueue& queue,
                            zvJobQueue::DynamicData* data);

@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 
+#include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
@@ -65,14 +66,15 @@ namespace
         }
 
         /// Pops the entry until it is gone; the pieces handed out, in order.
-        std::vector<Entry> popAll(Entry in, bool collide = false)
+        std::vector<Entry> popAll(Entry in, bool collide = false, zvJobQueue* queue = ZV_NULL)
         {
+            zvJobQueue& q = queue != ZV_NULL ? *queue : m_queue;
             std::vector<Entry> pieces;
             for (int guard = 0; guard < 64; guard++)
             {
                 Entry out;
-                zvJobQueue::JobPopFuncResult r = collide ? U::popCollideJob(m_queue, m_queue.m_data, in, out)
-                                                         : U::popDynamicsJob(m_queue, m_queue.m_data, in, out);
+                zvJobQueue::JobPopFuncResult r = collide ? U::popCollideJob(q, q.m_data, in, out)
+                                                         : U::popDynamicsJob(q, q.m_data, in, out);
                 pieces.push_back(out);
                 if (r == zvJobQueue::POP_QUEUE_ENTRY)
                     break;
@@ -146,16 +148,97 @@ namespace
         // A batch handed out stops at its last task; a batch of one last task goes whole.
         EXPECT_EQ(popAll(entry(zvpSolveConstraintBatchJob(base(), &solve[0], 0))).size(), 2u);
         EXPECT_EQ(popAll(entry(zvpSolveConstraintBatchJob(base(), &solve[2], 0))).size(), 1u);
+    }
 
-        // The last motion piece turns the entry into the export of every solve task.
-        std::vector<Entry> pieces = popAll(entry(zvpIntegrateMotionJob(base(), &solve[0], ZV_NULL, 0, 200, false)));
-        ASSERT_EQ(pieces.size(), 5u);
-        EXPECT_EQ(pieces[1].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION);
+    // The last motion piece turns the entry into the exports of the solve tasks, claimed by a job per thread
+    // (at most one per task). The jobs only mark a breach of an impulse limit; the last to finish lists every
+    // task that breached one, the last task's first (as one job per task finishing in turn did), and only then
+    // finishes the export.
+    TEST_F(JobGraph, ExportJobsClaimTheTasksAndTheLastListsTheBreachesInOrder)
+    {
+        struct alignas(16) Breaches
+        {
+            zvpImpulseLimitBreachedHeader m_header;
+            zvpImpulseLimitBreachedElem m_points[2];
+        } breaches[3] = {};
+        breaches[0].m_header.m_numBreached = 1;
+        breaches[2].m_header.m_numBreached = 2;
+        zvpSolveConstraintBatchTask solve[3] = {};
         for (int i = 0; i < 3; i++)
         {
-            EXPECT_EQ(pieces[2 + i].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS);
-            EXPECT_EQ(zvpJobOf<zvpSolveExportResultsJob>(pieces[2 + i]).m_solveConstraintBatchTask, &solve[i]);
+            solve[i].m_next = i < 2 ? &solve[i + 1] : ZV_NULL;
+            solve[i].m_schemas = reinterpret_cast<zvpJacobianSchema*>(&breaches[i]);
         }
+        struct Row
+        {
+            int m_threads;
+            int m_exportJobs;
+            bool m_marked;
+        };
+        for (const Row& row : {Row{1, 1, true}, Row{2, 2, true}, Row{3, 3, false}, Row{8, 3, true}})
+        {
+            SCOPED_TRACE(row.m_threads);
+            zvJobQueue queue(threadsOf(row.m_threads));
+            m_header = zvpBuildJacobianTaskHeader();
+            m_header.m_tasks.m_numBuildJacobianTasks = 3;
+            m_header.m_solveTasks.m_firstSolveJacobiansTask = &solve[0];
+            std::vector<Entry> pieces =
+                popAll(entry(zvpIntegrateMotionJob(base(), &solve[0], ZV_NULL, 0, 200, false)), false, &queue);
+            ASSERT_EQ(pieces.size(), std::size_t(2 + row.m_exportJobs));
+            EXPECT_EQ(pieces[1].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION);
+            // A breach that the jobs marked, and a stale link the listing must overwrite.
+            breaches[0].m_header.m_next = &breaches[1].m_header;
+            if (row.m_marked)
+                m_header.m_impulseLimitsBreached = &breaches[2].m_header;
+            for (int i = 2; i < int(pieces.size()); i++)
+            {
+                EXPECT_EQ(pieces[i].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS);
+                EXPECT_EQ(m_header.getExportStatus(), zvpBuildJacobianTaskHeader::EXPORT_PENDING);
+                zvJobQueue::JobQueueEntryInput out;
+                EXPECT_EQ(U::finishDynamicsJob(queue, queue.m_data, pieces[i], out), zvJobQueue::NO_JOB_CREATED);
+            }
+            EXPECT_EQ(m_header.getExportStatus(), zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
+            EXPECT_EQ(m_header.m_claimingJobs, 0);
+            if (row.m_marked)
+            {
+                ASSERT_EQ(m_header.m_impulseLimitsBreached, &breaches[2].m_header);
+                ASSERT_EQ(m_header.m_impulseLimitsBreached->m_next, &breaches[0].m_header);
+                EXPECT_EQ(breaches[0].m_header.m_next, nullptr);
+            }
+            else
+                EXPECT_EQ(m_header.m_impulseLimitsBreached, nullptr);
+        }
+    }
+
+    // The Jacobians are built by a job per thread, at most one per task, which claim the tasks; the stage ends
+    // with the last of them.
+    TEST_F(JobGraph, BuildJacobianJobsAreOnePerThreadAtMostOnePerTask)
+    {
+        zvpBuildJacobianTask* tasks = new zvpBuildJacobianTask[5]();
+        for (int i = 0; i < 4; i++)
+            tasks[i].m_next = &tasks[i + 1];
+        for (const int threads : {1, 4, 5, 12})
+        {
+            SCOPED_TRACE(threads);
+            zvJobQueue queue(threadsOf(threads));
+            m_header = zvpBuildJacobianTaskHeader();
+            m_header.m_tasks.m_buildJacobianTasks = tasks;
+            m_header.m_tasks.m_numBuildJacobianTasks = 5;
+            m_header.m_solveInSingleThread = 1;
+            zvJobQueue::JobQueueEntryInput created;
+            U::createBuildJacobiansJob(base(), &m_header, threads, created);
+            std::vector<Entry> jobs = popAll(created.m_job, false, &queue);
+            ASSERT_EQ(int(jobs.size()), std::min(threads, 5));
+            EXPECT_EQ(m_header.m_tasksClaimed, 0u);
+            for (std::size_t i = 0; i < jobs.size(); i++)
+            {
+                zvJobQueue::JobQueueEntryInput out;
+                const zvJobQueue::JobCreationStatus c = U::finishDynamicsJob(queue, queue.m_data, jobs[i], out);
+                EXPECT_EQ(c, i + 1 < jobs.size() ? zvJobQueue::NO_JOB_CREATED : zvJobQueue::JOB_CREATED);
+            }
+            EXPECT_EQ(m_header.m_claimingJobs, 0);
+        }
+        delete[] tasks;
     }
 
     TEST_F(JobGraph, IntegrateJobCoversOneIslandPerPiece)
@@ -447,9 +530,10 @@ namespace
 
     TEST_F(RecordedGraph, IslandSolvedByBatchJobs)
     {
-        // integrate, accumulators, task creation, Jacobians per task, gravity, 2 iterations of 2 batches, velocities,
-        // motion, broadphase, the exports of both solve tasks, two agent pieces, post-collide.
-        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 9 11 12 10 10 13 13 14");
+        // integrate, accumulators, task creation, the Jacobians (one job on one thread claims both tasks), gravity,
+        // 2 iterations of 2 batches, velocities, motion, broadphase, the exports (one job for both solve tasks),
+        // two agent pieces, post-collide.
+        EXPECT_EQ(run(), "0 1 2 4 7 8 8 8 8 9 11 12 10 13 13 14");
         EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
         EXPECT_EQ(m_header.m_islandShouldBeDeactivated, 1);
     }
@@ -458,14 +542,14 @@ namespace
     {
         for (int i = 0; i < 3; i++)
             m_header.m_fills.m_fills.pushBack({ZV_NULL, 0, -1});
-        EXPECT_EQ(run(), "0 1 2 16 16 4 4 7 8 8 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 16 16 4 7 8 8 8 8 9 11 12 10 13 13 14");
     }
 
     TEST_F(RecordedGraph, MicroStepsRepeatTheBatches)
     {
         m_recorder.m_microSteps = 2;
         m_recorder.m_iterations = 1;
-        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 9 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 4 7 8 8 9 8 8 9 11 12 10 13 13 14");
     }
 
     TEST_F(RecordedGraph, SingleThreadSolveAndSplit)
@@ -476,7 +560,7 @@ namespace
         m_header.m_tasks.m_numCallbackConstraints = 1;
         // Set-up callbacks before the Jacobians; the split is inserted in front of the solve; the
         // broadphase waits for the motion piece and the split.
-        EXPECT_EQ(run(), "0 1 2 3 4 4 6 11 5 12 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 3 4 6 11 5 12 13 13 14");
         EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
     }
 } // namespace
@@ -496,7 +580,7 @@ namespace
     {
         m_solve[0].m_numParts = 4;
         m_solve[1].m_numParts = 2;
-        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 8 8 8 8 8 8 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 4 7 8 8 8 8 8 8 8 8 8 8 8 8 9 11 12 10 13 13 14");
     }
 
     // Where the jobs claim the parts, an island whose widest batch has a part for every thread, or whose

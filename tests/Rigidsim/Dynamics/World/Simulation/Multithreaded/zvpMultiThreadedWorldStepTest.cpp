@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -523,28 +524,35 @@ namespace
         }
     }
 
-    /// Counts the jobs of two dynamics sub-types that the queue runs, on any thread.
+    /// Counts the jobs of some dynamics sub-types that the queue runs, on any thread.
     class JobCounter : public zvExternalJobProfiler
     {
     public:
-        JobCounter(zvUint32 first, zvUint32 second) : m_subTypes{first, second} {}
+        static constexpr int MAX_SUB_TYPES = 5;
+        JobCounter(std::initializer_list<zvUint32> subTypes)
+        {
+            for (zvUint32 t : subTypes)
+                m_subTypes[m_numSubTypes++] = t;
+        }
         void onStartJob(zvJobType type, zvUint32 subType) override
         {
-            for (int i = 0; i < 2; i++)
+            for (int i = 0; i < m_numSubTypes; i++)
                 if (type == ZV_JOB_TYPE_DYNAMICS && subType == m_subTypes[i])
                     m_counts[i].fetch_add(1, std::memory_order_relaxed);
         }
         void onEndJob(zvJobType) override {}
-        std::atomic<int> m_counts[2] = {};
+        std::atomic<int> m_counts[MAX_SUB_TYPES] = {};
 
     private:
-        zvUint32 m_subTypes[2];
+        zvUint32 m_subTypes[MAX_SUB_TYPES] = {};
+        int m_numSubTypes = 0;
     };
 
     // A big island's batch jobs go on from batch to batch through the solver's steps, apply the gravity before
     // the first and integrate the velocities after each step themselves, so neither is a job of its own. The
     // batches must still be solved one after the other, after the gravity, with and without micro-steps: the
-    // world is the one-thread world.
+    // world is the one-thread world. The Jacobians are built and the results exported by at most a job per
+    // thread for each island's step (one task creation each), which claim the tasks.
     TEST(MtWorldStep, ABigIslandsBatchJobsSolveItsStepsInOrder)
     {
         for (int microSteps : {1, 2})
@@ -566,12 +574,22 @@ namespace
                     pile.m_world->addEntity(
                         pile.makeBox(1.01f * float(i % 10), 0.5f + 1.01f * float(i / 100), 1.01f * float(i / 10 % 10)));
                 Threads threads(n);
-                JobCounter jobs(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY,
-                                zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES);
+                JobCounter jobs({zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY,
+                                 zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES,
+                                 zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS,
+                                 zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS,
+                                 zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS});
                 threads.m_queue.setExternalProfiler(&jobs);
                 for (int i = 0; i < 60; i++)
                     ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
                 threads.m_queue.setExternalProfiler(ZV_NULL);
+                const int islandSteps = jobs.m_counts[2].load();
+                EXPECT_GT(islandSteps, 0);
+                for (int i : {3, 4})
+                {
+                    EXPECT_GT(jobs.m_counts[i].load(), 0) << i;
+                    EXPECT_LE(jobs.m_counts[i].load(), islandSteps * n) << i;
+                }
                 const std::vector<std::uint32_t> s = state(pile.m_bodies);
                 if (reference.empty())
                 {

@@ -391,11 +391,32 @@ Status zvpCpuFireLocalSetupCallbacksJob(zvpMtThreadStructure& tl, zvJobQueue& qu
     return finishAndGetNext(queue, entry);
 }
 
-Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+namespace
 {
-    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StBuildJacobians");
-    const zvpBuildJacobiansJob& job = zvpJobOf<zvpBuildJacobiansJob>(entry);
-    const zvpBuildJacobianTask& task = *job.m_buildJacobianTask;
+    /// Runs the tasks of the list from first, numTasks of them, that the job claims from the header's count:
+    /// the stage's jobs (one per thread) take the next task until none is left, each task once. A job walks
+    /// the list on from the last task it took, past those the others took.
+    template <typename TASK, typename RUN>
+    void runClaimedTasks(zvpBuildJacobianTaskHeader& header, TASK* first, int numTasks, RUN run)
+    {
+        std::atomic_ref<zvUint32> claimed(header.m_tasksClaimed);
+        TASK* task = first;
+        int at = 0;
+        for (;;)
+        {
+            const int next = int(claimed.fetch_add(1, std::memory_order_relaxed));
+            if (next >= numTasks)
+                return;
+            for (; at < next && task != ZV_NULL; at++)
+                task = task->m_next;
+            if (task == ZV_NULL)
+                return;
+            run(*task);
+        }
+    }
+
+    void buildJacobians(const zvpMtThreadStructure& tl, const zvpBuildJacobiansJob& job,
+                        const zvpBuildJacobianTask& task)
     {
         zvpCpuJobUtil::ScopedTaskReadMarks marks(job.m_island);
         if (!job.m_taskHeader->m_bodiesHeldForRead)
@@ -408,6 +429,18 @@ Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entr
         if (job.m_solveInSingleThread == 0 && task.m_solveTask != ZV_NULL && task.m_solveTask->m_numParts > 1)
             zvpFindSolveTaskParts(*task.m_solveTask);
     }
+} // namespace
+
+Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StBuildJacobians");
+    const zvpBuildJacobiansJob& job = zvpJobOf<zvpBuildJacobiansJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    if (header.m_claimingJobs == 0)
+        buildJacobians(tl, job, *job.m_buildJacobianTask);
+    else
+        runClaimedTasks(header, header.m_tasks.m_buildJacobianTasks, header.m_tasks.m_numBuildJacobianTasks,
+                        [&](const zvpBuildJacobianTask& task) { buildJacobians(tl, job, task); });
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }
@@ -703,9 +736,25 @@ Status zvpCpuSolveIntegrateVelocitiesJob(zvpMtThreadStructure& tl, zvJobQueue& q
 Status zvpCpuSolveExportResultsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     ZV_TIMER_BEGIN_LIST("LtIntegrate", "StSolverExport");
-    const zvpSolveConstraintBatchTask& task = *zvpJobOf<zvpSolveExportResultsJob>(entry).m_solveConstraintBatchTask;
-    zvpExportSolverResults(solverInfo(tl), static_cast<const zvpSolverElemTemp*>(task.m_solverElemTemp), task.m_schemas,
-                           task.m_accumulators);
+    const zvpSolveExportResultsJob& job = zvpJobOf<zvpSolveExportResultsJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    const zvpSolverInfo& info = solverInfo(tl);
+    auto exportTask = [&info](const zvpSolveConstraintBatchTask& task)
+    {
+        return zvpExportSolverResults(info, static_cast<const zvpSolverElemTemp*>(task.m_solverElemTemp),
+                                      task.m_schemas, task.m_accumulators);
+    };
+    if (header.m_claimingJobs == 0)
+        exportTask(*job.m_solveConstraintBatchTask);
+    else
+        runClaimedTasks(header, header.m_solveTasks.m_firstSolveJacobiansTask, header.m_tasks.m_numBuildJacobianTasks,
+                        [&](const zvpSolveConstraintBatchTask& task)
+                        {
+                            // A breach is only marked: the stage's finish lists them in the tasks' order.
+                            if (zvpImpulseLimitBreachedHeader* breached = exportTask(task); breached->m_numBreached != 0)
+                                std::atomic_ref<zvpImpulseLimitBreachedHeader*>(header.m_impulseLimitsBreached)
+                                    .store(breached, std::memory_order_relaxed);
+                        });
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }
