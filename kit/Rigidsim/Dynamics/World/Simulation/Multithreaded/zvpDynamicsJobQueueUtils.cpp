@@ -173,17 +173,6 @@ namespace
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
-    /// Starts a stage whose jobs claim its numTasks tasks: the entry hands out the jobs, each counted by the
-    /// stage's finish.
-    void startClaimingStage(zvpBuildJacobianTaskHeader* header, int numTasks, int numThreads)
-    {
-        const int numJobs = zvpDynamicsJobQueueUtils::claimingJobs(numTasks, numThreads);
-        header->m_claimingJobs = zvUint16(numJobs);
-        header->m_claimingJobsLeft = zvUint16(numJobs);
-        header->m_tasksClaimed = 0;
-        header->m_openJobs = numJobs;
-    }
-
     /// Hands out the stage's claiming jobs, or else one task per job.
     template <typename TASK> PopResult popClaimingOrOneTask(zvpBuildJacobianTaskHeader* header, TASK*& entryTask)
     {
@@ -384,6 +373,10 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
     {
         zvpBuildAccumulatorsJob& in = zvpJobOf<zvpBuildAccumulatorsJob>(jobIn);
+        // Jobs that claim the pieces take the whole range each.
+        if (in.m_taskHeader->m_claimingJobs != 0)
+            return --in.m_taskHeader->m_claimingJobsLeft == 0 ? zvJobQueue::POP_QUEUE_ENTRY
+                                                              : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         return splitEntityRange(in.m_firstEntityIdx, in.m_numEntities,
                                 zvpJobOf<zvpBuildAccumulatorsJob>(jobOut).m_numEntities)
                    ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
@@ -447,7 +440,7 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
         // The last motion piece goes out; the same entry then hands out the jobs that claim the exports of
         // the solve tasks (as many as the build tasks).
         in.m_jobSubType = zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS;
-        startClaimingStage(in.m_taskHeader, in.m_taskHeader->m_tasks.m_numBuildJacobianTasks,
+        zvpDynamicsJobQueueUtils::startClaimingStage(in.m_taskHeader, in.m_taskHeader->m_tasks.m_numBuildJacobianTasks,
                            queue.getHwSetup().m_numCpuThreads);
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
@@ -489,6 +482,15 @@ PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue& queue, zvJobQueue:
     return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
 }
 
+void zvpDynamicsJobQueueUtils::startClaimingStage(zvpBuildJacobianTaskHeader* header, int numTasks, int numThreads)
+{
+    const int numJobs = claimingJobs(numTasks, numThreads);
+    header->m_claimingJobs = zvUint16(numJobs);
+    header->m_claimingJobsLeft = zvUint16(numJobs);
+    header->m_tasksClaimed = 0;
+    header->m_openJobs = numJobs;
+}
+
 void zvpDynamicsJobQueueUtils::createBuildJacobiansJob(const zvpDynamicsJob& finished,
                                                        zvpBuildJacobianTaskHeader* header, int numThreads,
                                                        EntryInput& jobOut)
@@ -497,7 +499,7 @@ void zvpDynamicsJobQueueUtils::createBuildJacobiansJob(const zvpDynamicsJob& fin
     emit(zvpBuildJacobiansJob(finished, header->m_tasks.m_buildJacobianTasks, header->m_constraintQueryIn,
                               header->m_solveInSingleThread),
          jobOut);
-    startClaimingStage(header, header->m_tasks.m_numBuildJacobianTasks, numThreads);
+    zvpDynamicsJobQueueUtils::startClaimingStage(header, header->m_tasks.m_numBuildJacobianTasks, numThreads);
 }
 
 void zvpDynamicsJobQueueUtils::addSplitIslandJob(const zvpDynamicsJob& job, zvpBuildJacobianTaskHeader* header,
@@ -543,6 +545,7 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
+        header->m_claimingJobs = 0;
         emit(zvpCreateJacobianTasksJob(finished), jobOut);
         return zvJobQueue::JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:

@@ -66,6 +66,9 @@ namespace zvpDynamicsJobQueueUtils
         const int n = numThreads > 1 ? numThreads : 1;
         return numTasks < n ? (numTasks > 0 ? numTasks : 1) : n;
     }
+    /// Starts a stage of the header whose jobs claim its numTasks tasks (or pieces): the stage's entry hands
+    /// out claimingJobs of them, each counted by the stage's finish.
+    void startClaimingStage(zvpBuildJacobianTaskHeader* header, int numTasks, int numThreads);
     /// With the queue locked: a split job for the job's island at the front when the header asks for one.
     void addSplitIslandJob(const zvpDynamicsJob& job, zvpBuildJacobianTaskHeader* header, zvJobQueue& queue,
                            zvJobQueue::DynamicData* data);

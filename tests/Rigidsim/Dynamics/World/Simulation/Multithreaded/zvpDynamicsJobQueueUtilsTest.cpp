@@ -210,10 +210,30 @@ namespace
         }
     }
 
-    // The Jacobians are built by a job per thread, at most one per task, which claim the tasks; the stage ends
-    // with the last of them.
-    TEST_F(JobGraph, BuildJacobianJobsAreOnePerThreadAtMostOnePerTask)
+    // The Jacobians, and the accumulators, are built by a job per thread, at most one per task or piece, which
+    // claim them; the stage ends with the last of its jobs.
+    TEST_F(JobGraph, BuildJobsAreOnePerThreadAtMostOnePerTask)
     {
+        for (const int threads : {1, 2, 3, 12})
+        {
+            SCOPED_TRACE(threads);
+            zvJobQueue queue(threadsOf(threads));
+            m_header = zvpBuildJacobianTaskHeader();
+            // 300 bodies, three pieces: every job holds the whole range.
+            U::startClaimingStage(&m_header, 3, threads);
+            std::vector<Entry> jobs = popAll(entry(zvpBuildAccumulatorsJob(base(), ZV_NULL, 0, 300)), false, &queue);
+            ASSERT_EQ(int(jobs.size()), std::min(threads, 3));
+            for (const Entry& e : jobs)
+                EXPECT_EQ(zvpJobOf<zvpBuildAccumulatorsJob>(e).m_numEntities, 300);
+            for (std::size_t i = 0; i < jobs.size(); i++)
+            {
+                zvJobQueue::JobQueueEntryInput out;
+                const zvJobQueue::JobCreationStatus c = U::finishDynamicsJob(queue, queue.m_data, jobs[i], out);
+                EXPECT_EQ(c, i + 1 < jobs.size() ? zvJobQueue::NO_JOB_CREATED : zvJobQueue::JOB_CREATED);
+            }
+            EXPECT_EQ(m_header.m_claimingJobs, 0);
+        }
+
         zvpBuildJacobianTask* tasks = new zvpBuildJacobianTask[5]();
         for (int i = 0; i < 4; i++)
             tasks[i].m_next = &tasks[i + 1];

@@ -272,30 +272,51 @@ void zvpCpuSplitSimulationIsland(zvpSimulationIsland* island, zvArray<zvpSimulat
     island->m_islandAccessMark.unmarkForWrite();
 }
 
+namespace
+{
+    /// The accumulators of the job's bodies [first, first + num), one piece.
+    void buildAccumulatorPiece(const zvpMtThreadStructure& tl, const zvpBuildAccumulatorsJob& job, int first, int num)
+    {
+        const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+        if (header.m_bodiesHeldForRead)
+            zvpCpuJobUtil::holdReadMarks(job.m_islandEntitiesArray + first, num);
+        // The same bodies' constraints, for the task creation that follows the last piece.
+        if (header.m_listings != ZV_NULL)
+        {
+            const int piece = first / zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
+            ZV_ASSERT(0x4C1E7A02, piece < header.m_numListings, "An accumulator piece without its listing");
+            if (piece < header.m_numListings)
+                zvpListJacobianTaskEntries(job.m_island, first, num, header.m_listings[piece]);
+        }
+        zvpRigidMotionUtil::buildAccumulators(tl.m_dynamicsStepInfo.m_stepInfo, job.m_islandEntitiesArray + first, num,
+                                              zvpRigidMotionUtil::entityMotionOffset(),
+                                              accumulatorAt(header.m_accumulatorsBase, first + 1));
+        // The task creation's colour pass takes the listings done so far while the other pieces run.
+        zvpColourListingsAhead(header);
+    }
+} // namespace
+
 Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     ZV_TIMER_BEGIN_LIST("LtIntegrate", "StBuildAccumulators");
     const zvpBuildAccumulatorsJob& job = zvpJobOf<zvpBuildAccumulatorsJob>(entry);
-    const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    if (header.m_claimingJobs == 0)
+        buildAccumulatorPiece(tl, job, job.m_firstEntityIdx, job.m_numEntities);
+    else
     {
-        if (header.m_bodiesHeldForRead)
-            zvpCpuJobUtil::holdReadMarks(job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities);
-        // The same bodies' constraints, for the task creation that follows the last piece.
-        if (header.m_listings != ZV_NULL)
+        // Each claiming job holds the whole range: it takes the pieces of 128 bodies the entry would hand out.
+        constexpr int PER_PIECE = zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
+        const int numPieces = (job.m_numEntities + PER_PIECE - 1) / PER_PIECE;
+        std::atomic_ref<zvUint32> claimed(header.m_tasksClaimed);
+        for (int piece = int(claimed.fetch_add(1, std::memory_order_relaxed)); piece < numPieces;
+             piece = int(claimed.fetch_add(1, std::memory_order_relaxed)))
         {
-            const int piece = job.m_firstEntityIdx / zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
-            ZV_ASSERT(0x4C1E7A02, piece < header.m_numListings, "An accumulator piece without its listing");
-            if (piece < header.m_numListings)
-                zvpListJacobianTaskEntries(job.m_island, job.m_firstEntityIdx, job.m_numEntities,
-                                           header.m_listings[piece]);
+            const int first = piece * PER_PIECE;
+            buildAccumulatorPiece(tl, job, job.m_firstEntityIdx + first,
+                                  zvMath::min2(PER_PIECE, int(job.m_numEntities) - first));
         }
-        zvpRigidMotionUtil::buildAccumulators(tl.m_dynamicsStepInfo.m_stepInfo,
-                                              job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities,
-                                              zvpRigidMotionUtil::entityMotionOffset(),
-                                              accumulatorAt(header.m_accumulatorsBase, job.m_firstEntityIdx + 1));
     }
-    // The task creation's colour pass takes the listings done so far while the other pieces run.
-    zvpColourListingsAhead(header);
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }

@@ -16,6 +16,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpStepResult.h>
@@ -154,7 +155,8 @@ namespace
         const int n = island->getNumEntities();
         const int pieces = numPieces(n);
         header->m_numUnfinishedJobsForBroadphase = pieces + (split ? 1 : 0);
-        header->m_openJobs = pieces;
+        // A job per thread claims the accumulator pieces.
+        zvpDynamicsJobQueueUtils::startClaimingStage(header, pieces, queue.getHwSetup().m_numCpuThreads);
         job.m_taskHeader = header;
         // Each accumulator piece lists its bodies' constraints too; the last one to finish starts the task
         // creation. Without the listings' room the task creation walks the bodies itself.
