@@ -10,6 +10,7 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
 
+#include <cmath>
 #include <new>
 
 typedef zvpBvCompressedMeshShape_Internals Internals;
@@ -63,6 +64,60 @@ namespace
         const zvUint64* m_page;
     };
 
+    /// A box the codecs can quantise in: finite corners no further apart than a float reaches, min <= max.
+    bool isSoundBox(const zvAabb& b)
+    {
+        zvVector4f extent;
+        extent.setSub(b.m_max, b.m_min);
+        return b.m_min.isFinite<3>() && b.m_max.isFinite<3>() && extent.isFinite<3>() &&
+               b.m_min.lessEqual(b.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
+    }
+
+    /// Packed words decode to offset + field * scale with fields of at most 11 bits: every such position
+    /// must be finite, and a negative scale would turn the section's box inside out.
+    bool isSoundPackedCodec(const zvReal* parms)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            const zvReal offset = parms[k];
+            const zvReal scale = parms[3 + k];
+            if (!std::isfinite(offset) || !std::isfinite(scale) || !(scale >= 0.0f) ||
+                !std::isfinite(offset + scale * 2047.0f))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// The first box or quantisation through which a decoder would make positions or boxes that are NaN or
+    /// infinite (fault's section -1 for the tree's domain), or a fault without text.
+    zvpBvCompressedMeshShapeTree::LoadFault findDomainFault(const zvpBvCompressedMeshShapeTree& tree)
+    {
+        // A tree without sections keeps the empty domain (max below min); it is still what getAabb answers.
+        const zvAabb& domain = tree.m_domain;
+        const bool domainSound = tree.m_sections.getSize() == 0
+                                     ? domain.m_min.isFinite<3>() && domain.m_max.isFinite<3>()
+                                     : isSoundBox(domain);
+        if (!domainSound)
+        {
+            return {"domain not finite or inverted", -1};
+        }
+        for (int i = 0; i < tree.m_sections.getSize(); ++i)
+        {
+            const zvcdStaticMeshTreeBase::Section& s = tree.m_sections[i];
+            if (!isSoundBox(s.m_domain))
+            {
+                return {"section domain not finite or inverted", i};
+            }
+            if (!isSoundPackedCodec(s.m_codecParms))
+            {
+                return {"packed vertex quantisation not finite or negative", i};
+            }
+        }
+        return {ZV_NULL, -1};
+    }
+
     /// The first palette index past its palette among the runs' words, or null.
     const char* findPaletteFault(const zvpBvCompressedMeshShape& shape)
     {
@@ -98,6 +153,10 @@ bool zvpBvCompressedMeshShape::finishLoadedShape()
 {
     zvpBvCompressedMeshShapeTree::LoadFault fault = {ZV_NULL, -1};
     if (m_tree.checkLoadedTree(fault))
+    {
+        fault = findDomainFault(m_tree);
+    }
+    if (fault.m_what == ZV_NULL)
     {
         fault.m_what = findPaletteFault(*this);
         fault.m_section = -1;

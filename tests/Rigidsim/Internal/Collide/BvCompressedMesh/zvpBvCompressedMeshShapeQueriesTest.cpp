@@ -365,6 +365,42 @@ TEST(zvpBvCompressedMeshShapeQueries, UnusableCustomRecordsGiveNoChildAndNoHit)
     }
 }
 
+TEST(zvpBvCompressedMeshShapeQueries, BuiltShapesPassTheLoadCheckUnchanged)
+{
+    // Wavy grids with soups and every convex kind, and a grid flat in y (zero extent and scale on an axis).
+    struct Case
+    {
+        int grid, soup, convex;
+        zvUint32 seed;
+        bool flat;
+    };
+    const Case cases[] = {{10, 40, 10, 1, false}, {40, 300, 40, 2, false}, {12, 0, 0, 3, true}};
+    for (const Case& c : cases)
+    {
+        BuiltShape built(c.grid, c.soup, c.convex, c.seed);
+        if (c.flat)
+        {
+            for (zvVector4f& v : built.m_geometry->m_vertices)
+                v.setComponent<1>(0.0f);
+            built.m_shape->removeReference();
+            built.m_shape = new zvpBvCompressedMeshShape(*built.m_cinfo);
+        }
+        Shape& s = *built.m_shape;
+        ASSERT_TRUE(s.isBuilt());
+        zvAabb all;
+        s.getAabb(zvTransformf::getIdentity(), 1.0f, all);
+        zvArray<zvpShapeKey> before, after;
+        s.queryAabb(all, before);
+        zvTest::MessageCapture capture;
+        EXPECT_TRUE(s.finishLoadedShape()) << c.grid;
+        EXPECT_EQ(0, capture.countId(Shape::ID_DAMAGED_LOADED_SHAPE)) << c.grid;
+        s.queryAabb(all, after);
+        EXPECT_EQ(std::vector<zvpShapeKey>(before.begin(), before.end()),
+                  std::vector<zvpShapeKey>(after.begin(), after.end()));
+        EXPECT_GT(after.getSize(), 2 * c.grid * c.grid - 1);
+    }
+}
+
 TEST(zvpBvCompressedMeshShapeQueries, RaysMatchEveryPrimitiveCastOnItsOwn)
 {
     struct Case

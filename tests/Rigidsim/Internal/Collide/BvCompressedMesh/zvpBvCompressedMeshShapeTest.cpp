@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -201,6 +203,23 @@ TEST(zvpBvCompressedMeshShape, DamagedLoadedShapesAreRefusedWithOneReport)
              s.m_userStringPalette.expandBy(1);
              new (&s.m_userStringPalette[0]) zvStringPtr("x");
          }},
+        // Boxes and quantisation a decoder would turn into NaN or infinite positions and boxes.
+        {"tree domain NaN", [](Shape& s) { s.m_tree.m_domain.m_min.setComponent<1>(std::nanf("")); }},
+        {"tree domain infinite",
+         [](Shape& s) { s.m_tree.m_domain.m_max.setComponent<2>(std::numeric_limits<float>::infinity()); }},
+        {"tree domain inverted", [](Shape& s) { s.m_tree.m_domain.m_min.setComponent<0>(9.0f); }},
+        {"tree domain wider than a float",
+         [](Shape& s)
+         {
+             s.m_tree.m_domain.m_min.setComponent<0>(-3e38f);
+             s.m_tree.m_domain.m_max.setComponent<0>(3e38f);
+         }},
+        {"section domain NaN", [](Shape& s) { s.m_tree.m_sections[2].m_domain.m_max.setComponent<0>(std::nanf("")); }},
+        {"section domain inverted", [](Shape& s) { s.m_tree.m_sections[1].m_domain.m_max.setComponent<1>(-1.0f); }},
+        {"section offset NaN", [](Shape& s) { s.m_tree.m_sections[0].m_codecParms[1] = std::nanf(""); }},
+        {"section scale infinite",
+         [](Shape& s) { s.m_tree.m_sections[2].m_codecParms[5] = std::numeric_limits<float>::infinity(); }},
+        {"section scale negative", [](Shape& s) { s.m_tree.m_sections[0].m_codecParms[3] = -0.5f; }},
     };
     for (const auto& c : cases)
     {
@@ -219,6 +238,19 @@ TEST(zvpBvCompressedMeshShape, DamagedLoadedShapesAreRefusedWithOneReport)
     for (int i = 0; i < 0x45; ++i)
         fits.m_shape->m_collisionFilterInfoPalette.pushBack(zvUint32(i));
     EXPECT_TRUE(fits.finish());
+
+    // A flat section (zero scale on an axis) and a tree without sections are sound.
+    LoadedShape flat;
+    zvcdStaticMeshTreeBase::Section& s0 = flat.m_shape->m_tree.m_sections[0];
+    s0.m_codecParms[4] = 0.0f;
+    s0.m_domain.m_max.setComponent<1>(s0.m_domain.m_min.getComponent<1>());
+    EXPECT_TRUE(flat.finish());
+    LoadedShape none(1);
+    none.m_shape->m_tree.clear();
+    zvTest::MessageCapture capture;
+    zvpBvCompressedMeshShape_finishCtor(none.m_shape, 1);
+    EXPECT_TRUE(none.m_shape->isBuilt());
+    EXPECT_EQ(0, capture.countId(Shape::ID_DAMAGED_LOADED_SHAPE));
 }
 
 TEST(zvpBvCompressedMeshShape, DestructorFreesOnlyWhatTheShapeOwns)
