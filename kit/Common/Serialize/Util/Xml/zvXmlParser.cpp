@@ -490,12 +490,14 @@ zvXmlParser::Node* zvXmlParser::makeTag(zvArray<char>& tag)
     {
         // Without its end the empty element would take in the elements that follow it.
         EndElement* end = new EndElement(start->name.cString());
-        if (!end || !end->name.cString() || pushBackNode(end).isFailure())
+        if (end && !end->name.cString())
         {
-            if (end && !end->name.cString())
-            {
-                end->removeReference();
-            }
+            end->removeReference();
+            end = ZV_NULL;
+        }
+        // A refused push releases the end itself.
+        if (!end || pushBackNode(end).isFailure())
+        {
             start->removeReference();
             m_lastError = OUT_OF_MEMORY;
             return ZV_NULL;
