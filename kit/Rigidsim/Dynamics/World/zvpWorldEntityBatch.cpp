@@ -133,14 +133,24 @@ void zvpWorld::addEntityBatch(zvpEntity* const* entities, int numEntities, zvpEn
         return;
     }
     checkReadWrite();
+
+    // The loop below writes into these lists unchecked: refused their room, no entity is added.
+    zvArray<zvpBroadPhaseHandle*> handles;
+    zvArray<zvAabb> aabbs;
+    if (handles.reserveExactly(numEntities) != ZV_SUCCESS || aabbs.reserveExactly(numEntities) != ZV_SUCCESS)
+    {
+        ZV_WARN(0x5A17E010, "Out of memory adding an entity batch: no entity of the batch is added.");
+        return;
+    }
+    zvLocalArray<zvpEntity*> added(numEntities);
+    if (added.getCapacity() < numEntities)
+    {
+        ZV_WARN(0x5A17E010, "Out of memory adding an entity batch: no entity of the batch is added.");
+        return;
+    }
     lockCriticalOperations();
 
     ZV_TIMER_BEGIN_LIST("LtAddEntities", "Stinit");
-    zvArray<zvpBroadPhaseHandle*> handles;
-    handles.reserveExactly(numEntities);
-    zvArray<zvAabb> aabbs;
-    aabbs.reserveExactly(numEntities);
-    zvLocalArray<zvpEntity*> added(numEntities);
 
     zvpSimulationIsland* island = receivingIsland(this, numEntities, activation);
     bool islandUsed = false;
@@ -228,10 +238,20 @@ void zvpWorld::removeEntityBatch(zvpEntity* const* entities, int numEntities)
         return;
     }
     checkReadWrite();
+
+    // The passes below write into these lists unchecked: refused their room, the entities leave one by one.
+    zvArray<zvpBroadPhaseHandle*> handles;
+    zvLocalArray<zvpEntity*> leaving(numEntities);
+    if (leaving.getCapacity() < numEntities || handles.reserveExactly(numEntities) != ZV_SUCCESS)
+    {
+        for (int i = 0; i < numEntities; i++)
+            if (canRemove(this, entities[i]))
+                removeEntity(entities[i]);
+        return;
+    }
     lockCriticalOperations();
 
     ZV_TIMER_BEGIN_LIST("LtRemEntities", "StInit+CallBck");
-    zvLocalArray<zvpEntity*> leaving(numEntities);
     for (int i = 0; i < numEntities; i++)
         if (canRemove(this, entities[i]))
         {
@@ -241,8 +261,6 @@ void zvpWorld::removeEntityBatch(zvpEntity* const* entities, int numEntities)
     if (m_simulation && s_simulationSlots.m_removeToiEventsOfEntities && !leaving.isEmpty())
         s_simulationSlots.m_removeToiEventsOfEntities(m_simulation, leaving.begin(), leaving.getSize(), this, 1);
 
-    zvArray<zvpBroadPhaseHandle*> handles;
-    handles.reserveExactly(leaving.getSize());
     for (zvpEntity* entity : leaving)
         if (entity->getCollidable()->getShape() != ZV_NULL)
             handles.pushBackUnchecked(entity->getCollidableRw()->getBroadPhaseHandle());

@@ -1307,3 +1307,62 @@ TEST(zvpWorldAssembly, BorderFacesAndBehaviours)
     EXPECT_TRUE(scene.m_world->m_phantoms.isEmpty());
     border->removeReference();
 }
+
+// A batch of two boxes whose first heap request, its broadphase handles' list, is refused, and then its
+// boxes' bounds: the batch adds the boxes without writing through a list that could not grow, or leaves
+// them out, and the world validates and lets them go.
+TEST(zvpWorldAssembly, ABatchRefusedItsHandleListsWritesNoPointThroughThem)
+{
+    SimulationSlots slots;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const int refuse : {0, 1})
+    {
+        SCOPED_TRACE(refuse);
+        Scene scene;
+        zvpWorld* world = scene.m_world;
+        zvpEntity* batch[] = {scene.body(zvVector4f(0, 0, 0)), scene.body(zvVector4f(3, 0, 0))};
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            world->addEntityBatch(batch, 2);
+        }
+        zvTest::MessageCapture capture;
+        zvpWorldOperationUtil::validateWorld(world);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        for (zvpEntity* entity : batch)
+            if (entity->getWorld() != ZV_NULL)
+                world->removeEntity(entity);
+    }
+}
+
+// The removal of that batch refused its handles' list (its one heap request): the boxes leave one by one,
+// each out of the world and its island, and the world validates.
+TEST(zvpWorldAssembly, ABatchRemovalRefusedItsHandleListRemovesEveryBody)
+{
+    SimulationSlots slots;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpEntity* batch[] = {scene.body(zvVector4f(0, 0, 0)), scene.body(zvVector4f(3, 0, 0))};
+    world->addEntityBatch(batch, 2);
+    ASSERT_EQ(world, batch[0]->getWorld());
+    ASSERT_EQ(world, batch[1]->getWorld());
+    zvTest::RefuseOneAllocator refusing(heap);
+    refusing.m_refuse = 0;
+    {
+        zvTest::MessageCapture capture;
+        zvTest::ScopedHeap scope(refusing);
+        world->removeEntityBatch(batch, 2);
+    }
+    EXPECT_GE(refusing.m_count, 1);
+    for (zvpEntity* entity : batch)
+    {
+        EXPECT_EQ(ZV_NULL, entity->getWorld());
+        EXPECT_EQ(ZV_NULL, entity->getSimulationIsland());
+    }
+    zvTest::MessageCapture capture;
+    zvpWorldOperationUtil::validateWorld(world);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+}
