@@ -661,6 +661,79 @@ TEST(zvpWorldAssembly, ABatchRefusedItsIslandLeavesItsMovableBodiesOut)
     }
 }
 
+namespace
+{
+    /// Every entity of the list the world holds: in its island's list at its own slot, that island in the
+    /// world's list of its kind at its own slot.
+    void expectListed(zvpWorld* world, zvpEntity* const* entities, int numEntities)
+    {
+        for (int i = 0; i < numEntities; ++i)
+        {
+            const zvpEntity* entity = entities[i];
+            if (entity->getWorld() == ZV_NULL)
+                continue;
+            const zvpSimulationIsland* island = entity->getSimulationIsland();
+            ASSERT_NE(ZV_NULL, island);
+            ASSERT_LT(int(entity->m_storageIndex), island->m_entities.getSize()) << "entity " << i;
+            EXPECT_EQ(entity, island->m_entities[entity->m_storageIndex]) << "entity " << i;
+            if (island != world->m_fixedIsland)
+            {
+                const auto& list = island->m_isInActiveIslandsArray ? world->m_activeSimulationIslands
+                                                                    : world->m_inactiveSimulationIslands;
+                ASSERT_LT(int(island->m_storageIndex), list.getSize()) << "entity " << i;
+                EXPECT_EQ(island, list[island->m_storageIndex]) << "entity " << i;
+            }
+        }
+    }
+} // namespace
+
+// An entity added alone, and a batch of movable bodies and a fixed one, with and without islands, under each
+// heap request refused in turn (bodies without shapes, so that only the islands take room): every body is in
+// the world and listed by its island, or out of it, and the world validates and lets them go.
+TEST(zvpWorldAssembly, AnAddUnderEachRefusedRequestListsItsEntitiesOrLeavesThemOut)
+{
+    SimulationSlots slots;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool batched : {false, true})
+        for (const bool islands : {true, false})
+            for (int refuse = 0;; ++refuse)
+            {
+                SCOPED_TRACE(testing::Message() << (batched ? "batch" : "alone") << ", "
+                                                << (islands ? "islands" : "no islands") << ", request " << refuse);
+                zvpWorldCinfo info = discreteCinfo();
+                info.m_enableSimulationIslands = islands;
+                Scene scene(info);
+                zvpWorld* world = scene.m_world;
+                zvpEntity* entities[] = {scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_DYNAMIC, false),
+                                         scene.body(zvVector4f(3, 0, 0), zvpMotion::MOTION_DYNAMIC, false),
+                                         scene.body(zvVector4f(6, 0, 0), zvpMotion::MOTION_FIXED, false)};
+                const int numEntities = batched ? 3 : 1;
+                zvTest::RefuseOneAllocator refusing(heap);
+                refusing.m_refuse = refuse;
+                {
+                    zvTest::MessageCapture capture;
+                    zvTest::ScopedHeap scope(refusing);
+                    if (batched)
+                        world->addEntityBatch(entities, 3);
+                    else
+                        world->addEntity(entities[0]);
+                }
+                expectListed(world, entities, numEntities);
+                {
+                    zvTest::MessageCapture capture;
+                    zvpWorldOperationUtil::validateWorld(world);
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                }
+                if (::testing::Test::HasFailure())
+                    break;
+                for (int i = 0; i < numEntities; ++i)
+                    if (entities[i]->getWorld() != ZV_NULL)
+                        world->removeEntity(entities[i]);
+                if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                    break;
+            }
+}
+
 TEST(zvpWorldAssembly, LockedWorldAssertsOnDestruction)
 {
     SimulationSlots slots;
