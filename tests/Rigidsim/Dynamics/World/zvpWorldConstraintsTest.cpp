@@ -512,6 +512,84 @@ namespace
         }
     }
 
+    // An action over the bodies of three islands (chains of 3, 2 and 4 linked boxes) queues two merges while
+    // the world is locked, and the second runs on the island the first made. With each heap request refused in
+    // turn, the action is added with its three bodies in its island, or is not added and no island lists it.
+    TEST_F(WorldConstraints, AnActionOverThreeIslandsIsAddedOnlyWithAllThreeMerged)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        int refused = 0;
+        for (int refuse = -1;; ++refuse) // -1: none refused
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            Pile pile;
+            pile.m_world->m_wantDeactivation = false;
+            std::vector<zvpRigidBody*> heads;
+            float z = 0.0f;
+            for (const int length : {3, 2, 4})
+            {
+                zvpRigidBody* before = ZV_NULL;
+                for (int i = 0; i < length; ++i)
+                {
+                    zvpRigidBody* body = pile.addBox(3.0f * float(i), 5.0f, z);
+                    if (before != ZV_NULL)
+                    {
+                        zvpConstraintInstance* link = ballSocket(before, body, zvVector4f(1.5f, 0.0f, 0.0f),
+                                                                 zvVector4f(-1.5f, 0.0f, 0.0f));
+                        ASSERT_EQ(link, pile.m_world->addConstraint(link));
+                        link->removeReference();
+                    }
+                    else
+                        heads.push_back(body);
+                    before = body;
+                }
+                z += 10.0f;
+            }
+            ASSERT_NE(heads[0]->getSimulationIsland(), heads[1]->getSimulationIsland());
+            ASSERT_NE(heads[0]->getSimulationIsland(), heads[2]->getSimulationIsland());
+            ASSERT_NE(heads[1]->getSimulationIsland(), heads[2]->getSimulationIsland());
+            ListAction* action = new ListAction;
+            action->m_entities = {heads[0], heads[1], heads[2]};
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvpAction* added;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                added = pile.m_world->addAction(action);
+            }
+            if (added != ZV_NULL)
+            {
+                for (zvpRigidBody* head : heads)
+                {
+                    EXPECT_EQ(action->getSimulationIsland(), head->getSimulationIsland());
+                }
+                const auto& actions = action->getSimulationIsland()->m_actions;
+                EXPECT_EQ(1, std::count(actions.begin(), actions.end(), action));
+            }
+            else
+            {
+                refused++;
+                for (zvpRigidBody* head : heads)
+                {
+                    EXPECT_EQ(0, head->getActions().getSize());
+                }
+                EXPECT_EQ(ZV_NULL, action->getSimulationIsland());
+            }
+            {
+                zvTest::MessageCapture capture;
+                zvpWorldOperationUtil::validateWorld(pile.m_world);
+                EXPECT_TRUE(capture.lines().empty()) << capture.text();
+            }
+            if (action->getWorld() != ZV_NULL)
+                pile.m_world->removeAction(action);
+            action->removeReference();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(refused, 0);
+    }
+
     TEST_F(WorldConstraints, ActionRunsEveryStepAndItsAdditionsLandByTheEndOfTheStep)
     {
         zvTest::MessageCapture capture;

@@ -22,6 +22,7 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -100,6 +101,90 @@ namespace
                reserveFor(survivor->m_actions, survivor->m_actions.getSize() + removed->m_actions.getSize()) &&
                (!wakes ||
                 world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + 1) == ZV_SUCCESS);
+    }
+
+    /// Takes now the room a merge queued for the two islands needs when it runs, after the merges already
+    /// queued: those join islands into unions the queue merges in an order and with survivors known only
+    /// then, so every island of the union this merge makes takes the room of that whole union. False when
+    /// refused or when the union could not be numbered.
+    bool takeQueuedMergeRoom(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)
+    {
+        const zvArray<zvWorldOperation::BiggestOperation>& merges = world->m_pendingOperations->m_islandMerges;
+        auto islandOf = [world](void* object) -> zvpSimulationIsland*
+        {
+            const zvpEntity* entity = static_cast<zvpEntity*>(object);
+            return entity->getWorld() == world && !entity->isFixed() ? entity->getSimulationIsland() : ZV_NULL;
+        };
+        bool touched = false;
+        for (const zvWorldOperation::BiggestOperation& op : merges)
+        {
+            const zvpSimulationIsland* a = islandOf(op.m_object);
+            const zvpSimulationIsland* b = islandOf(op.m_second.m_object);
+            if (a != b && a != ZV_NULL && b != ZV_NULL &&
+                (a == islandA || a == islandB || b == islandA || b == islandB))
+            {
+                touched = true;
+                break;
+            }
+        }
+        if (!touched)
+            return takeMergeRoom(world, islandA, islandB);
+
+        zvArray<zvpSimulationIsland*> joined;
+        if (joined.reserve(2) != ZV_SUCCESS)
+            return false;
+        joined.pushBack(islandA);
+        joined.pushBack(islandB);
+        auto contains = [&joined](const zvpSimulationIsland* island)
+        { return std::find(joined.begin(), joined.end(), island) != joined.end(); };
+        for (bool grew = true; grew;)
+        {
+            grew = false;
+            for (const zvWorldOperation::BiggestOperation& op : merges)
+            {
+                zvpSimulationIsland* a = islandOf(op.m_object);
+                zvpSimulationIsland* b = islandOf(op.m_second.m_object);
+                if (a == b || a == ZV_NULL || b == ZV_NULL)
+                    continue;
+                const bool hasA = contains(a), hasB = contains(b);
+                if (hasA == hasB)
+                    continue;
+                if (joined.reserve(joined.getSize() + 1) != ZV_SUCCESS)
+                    return false;
+                joined.pushBack(hasA ? b : a);
+                grew = true;
+            }
+        }
+        int entities = 0, actions = 0, midSectors = 0, narrowSectors = 0;
+        bool active = false, inactive = false, dirty = false;
+        for (const zvpSimulationIsland* island : joined)
+        {
+            entities += island->m_entities.getSize();
+            actions += island->m_actions.getSize();
+            midSectors += island->m_midphaseAgentTrack.m_sectors.getSize();
+            narrowSectors += island->m_narrowphaseAgentTrack.m_sectors.getSize();
+            (island->m_isInActiveIslandsArray ? active : inactive) = true;
+            dirty |= island->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX;
+        }
+        if (entities > zvpSimulationIsland::MAX_ENTITIES)
+            return false;
+        if (dirty)
+        {
+            DirtyListLock lock(world);
+            if (world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + 1) != ZV_SUCCESS)
+                return false;
+        }
+        if (active && inactive &&
+            world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + 1) != ZV_SUCCESS)
+            return false;
+        for (zvpSimulationIsland* island : joined)
+            if (!zvAgentNnMachine_ReserveSectors(island->m_midphaseAgentTrack,
+                                                 midSectors - island->m_midphaseAgentTrack.m_sectors.getSize()) ||
+                !zvAgentNnMachine_ReserveSectors(island->m_narrowphaseAgentTrack,
+                                                 narrowSectors - island->m_narrowphaseAgentTrack.m_sectors.getSize()) ||
+                !reserveFor(island->m_entities, entities) || !reserveFor(island->m_actions, actions))
+                return false;
+        return true;
     }
 
     /// The number of constraints the entity is master of, or 1.
@@ -568,7 +653,7 @@ bool zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* e
         op.m_object = entityA;
         op.m_second.m_object = entityB;
         // The queue runs it when the lock is released, in the room taken here.
-        if (!takeMergeRoom(world, entityA->getSimulationIsland(), entityB->getSimulationIsland()))
+        if (!takeQueuedMergeRoom(world, entityA->getSimulationIsland(), entityB->getSimulationIsland()))
         {
             ZV_WARN(0x5A17E006, "Out of memory merging two islands: both stay as they are.");
             return false;
