@@ -954,7 +954,10 @@ void zvpMultiThreadedSimulation::handleCrossIslandPairs()
             continue;
         if (a->getSimulationIsland() != b->getSimulationIsland())
         {
-            zvpWorldOperationUtil::mergeIslands(world, a->getSimulationIsland(), b->getSimulationIsland());
+            // Refused the merge, the pair stays without an agent: an agent across two islands would let two
+            // threads write one body.
+            if (!zvpWorldOperationUtil::mergeIslands(world, a->getSimulationIsland(), b->getSimulationIsland()))
+                continue;
             ZV_ASSERT(0xAD903251, a->getSimulationIsland() == b->getSimulationIsland(),
                       "Internal error: Merged island lost !?");
         }

@@ -16,6 +16,8 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -554,6 +556,65 @@ namespace
         EXPECT_TRUE(hasAgent(m_a, m_b));
         EXPECT_EQ(m_a->getSimulationIsland(), m_b->getSimulationIsland());
         EXPECT_TRUE(s->m_addedCrossIslandPairs.isEmpty());
+    }
+
+    /// Refuses the request counted m_refuse from 0 among the small ones, where the merged islands' entity
+    /// lists grow (the agents' larger blocks are left alone).
+    class RefuseOneSmall : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            return size <= 32 && m_count++ == m_refuse ? ZV_NULL : m_next.allocateBlock(size);
+        }
+        int m_count = 0;
+        int m_refuse = -1;
+    };
+
+    // Three pairs joining four islands, handled under each small request refused in turn: a pair gets its agent
+    // only with both bodies in one island, or two threads could write a body of either island.
+    TEST(MtPairsRefused, ARefusedMergeLeavesThePairWithoutAnAgent)
+    {
+        const int pairs[3][2] = {{0, 1}, {2, 3}, {1, 2}};
+        int refusedMerges = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+            MtPairsWorld w;
+            w.sim()->m_collectCrossIslandPairs = true;
+            for (const auto& p : pairs)
+            {
+                zvpTypedBroadPhaseHandlePair pair(w.m_boxes[p[0]]->getCollidableRw()->getBroadPhaseHandle(),
+                                                  w.m_boxes[p[1]]->getCollidableRw()->getBroadPhaseHandle());
+                w.sim()->m_entityEntityBroadPhaseListener.addCollisionPair(pair);
+            }
+            RefuseOneSmall refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            w.m_pile.m_world->lockCriticalOperations();
+            {
+                zvTest::ScopedHeap scope(refusing);
+                w.sim()->handleCrossIslandPairs();
+            }
+            int agents = 0;
+            for (const auto& p : pairs)
+                if (zvAgentNnMachine_FindAgent(w.m_boxes[p[0]]->getCollidable(), w.m_boxes[p[1]]->getCollidable()))
+                {
+                    agents++;
+                    EXPECT_EQ(w.m_boxes[p[0]]->getSimulationIsland(), w.m_boxes[p[1]]->getSimulationIsland())
+                        << "pair " << p[0] << "-" << p[1];
+                }
+            w.m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
+            w.sim()->m_collectCrossIslandPairs = false;
+            refusedMerges += capture.hasId(0x5A17E006) ? 1 : 0;
+            if (refusing.m_count <= refuse)
+            {
+                EXPECT_EQ(3, agents);
+                break;
+            }
+        }
+        EXPECT_GT(refusedMerges, 0);
     }
 
     TEST_F(MtPairs, TheJobsEventChecksSeeEventsQueuedBeforeTheStepAndDuringIt)
