@@ -8,6 +8,7 @@
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
@@ -26,6 +27,7 @@
 
 namespace
 {
+    constexpr int MEMORY_STATE_OUT_OF_MEMORY = 1;
     typedef zvpMultiThreadedSimulation::IslandEntriesInfo Info;
 
     zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
@@ -86,7 +88,12 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
         ZV_ASSERT(0xAD0987FE, entity->getSimulationIsland() == island, "entity.getSimulationIsland() == commonIsland");
         entity->checkWriteAccess();
         visited[entity->m_storageIndex] = 1;
-        entity->getCollidable()->getCollisionEntriesSorted(collisionEntries);
+        // Refused the copy of its agents' list, the step learns it is out of memory.
+        if (!entity->getCollidable()->getCollisionEntriesSorted(collisionEntries))
+        {
+            zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+            return;
+        }
         for (const zvpLinkedCollidable::CollisionEntry& e : collisionEntries)
         {
             const zvpEntity* partner = entityOf(e.m_partner);
@@ -134,11 +141,21 @@ void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisio
     };
     int total = 0;
     zvArray<zvpLinkedCollidable::CollisionEntry> collisionEntries;
+    bool outOfMemory = false;
     for (EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
     {
         zvpEntity* entity = psiSet.getValue(it);
         entity->checkReadAccess();
-        entity->getCollidable()->getCollisionEntriesSorted(collisionEntries);
+        // Refused the copy of its agents' list, the step learns it is out of memory and collides nothing; the
+        // set's references still go.
+        if (outOfMemory || !entity->getCollidable()->getCollisionEntriesSorted(collisionEntries))
+        {
+            if (!outOfMemory)
+                zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+            outOfMemory = true;
+            entity->removeReference();
+            continue;
+        }
         const bool frozen =
             entity->getMotion()->getMotionState()->getSweptTransform().getInvDeltaTime().getReal() == 0.0f;
         for (const zvpLinkedCollidable::CollisionEntry& e : collisionEntries)
@@ -197,7 +214,7 @@ void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisio
                   "Not all agent entries were filled in.");
     }
     m_world->checkReadOnly();
-    if (total > 0)
+    if (total > 0 && !outOfMemory)
         collideAgentEntriesOfIslands(entries.begin(), total, infos.begin(), infos.getSize(), input, DISABLE_TOI);
     m_world->unlockAndAttemptToExecutePendingOperations();
     ZV_TIMER_END_LIST();

@@ -15,6 +15,10 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostCollideListener.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -239,6 +243,61 @@ namespace
         EXPECT_EQ(capture.lines().size(), 0u) << capture.text();
         for (size_t i = 0; i < bodies.size(); i++)
             EXPECT_EQ(bodies[i]->getReferenceCount(), references[i]) << "the set's references are released";
+    }
+
+    // Both impact-phase passes over a body's agents, refused the copy of the bottom box's agent list (the ground
+    // and the box on it): the step learns it is out of memory, instead of going on as if the box had none.
+    TEST_P(MtToi, APassRefusedTheCopyOfABodysAgentsSetsTheOutOfMemoryState)
+    {
+        zvpRigidBody* a = m_pile.addBox(0.0f, 0.5f, 0.0f);
+        zvpRigidBody* b = m_pile.addBox(0.0f, 1.5f, 0.0f);
+        step(3);
+        ASSERT_EQ(a->getSimulationIsland(), b->getSimulationIsland());
+        ASSERT_EQ(2, a->getCollidable()->getCollisionEntries().getSize());
+        const int references = a->getReferenceCount();
+        for (const bool recollideAtPsi : {true, false})
+        {
+            SCOPED_TRACE(recollideAtPsi ? "recollide" : "impact collide");
+            // The first request of the copy's size is the copy's: later ones are the pass's own lists.
+            class RefuseTheCopy : public zvTest::ForwardingAllocator
+            {
+            public:
+                using zvTest::ForwardingAllocator::ForwardingAllocator;
+                void* allocateBlock(int size) override
+                {
+                    if (size == int(2 * sizeof(zvpLinkedCollidable::CollisionEntry)) && m_refused == 0)
+                    {
+                        m_refused++;
+                        return ZV_NULL;
+                    }
+                    return m_next.allocateBlock(size);
+                }
+                int m_refused = 0;
+            } refusing(zvMemoryRouter::getInstance().heap());
+            Sim::EntitySet psiSet;
+            {
+                ToiPhase phase(sim(), m_threads);
+                zvTest::ScopedHeap scope(refusing);
+                if (recollideAtPsi)
+                {
+                    Sim::addToPsiSet(psiSet, a);
+                    Sim::addToPsiSet(psiSet, b);
+                    sim()->recollideEntitiesAtPsi(*m_pile.m_world->m_collisionInput, psiSet);
+                }
+                else
+                {
+                    zvpEntity* entities[2] = {a, b};
+                    sim()->collideIslandEntitiesContinuous(entities, 2, *m_pile.m_world->m_collisionInput, psiSet);
+                }
+            }
+            EXPECT_GT(refusing.m_refused, 0);
+            EXPECT_NE(zvGetOutOfMemoryState(), 0);
+            zvSetOutOfMemoryState(0);
+            for (Sim::EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
+                psiSet.getValue(it)->removeReference();
+            psiSet.clear();
+            EXPECT_EQ(a->getReferenceCount(), references) << "the set's references are released";
+        }
     }
 
     TEST_P(MtToi, RecollideCutsAnIslandIntoTasksOfAtMostThirtyTwoEntries)
