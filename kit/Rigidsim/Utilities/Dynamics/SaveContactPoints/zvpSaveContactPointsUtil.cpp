@@ -106,19 +106,29 @@ namespace
         return ZV_SUCCESS;
     }
 
-    void saveIntoRecords(const Util::SavePointsInput& input, zvpAgentNnEntry* entry,
+    /// False, with a warning, when the record or its place in the list is refused: the save stops there.
+    bool saveIntoRecords(const Util::SavePointsInput& input, zvpAgentNnEntry* entry,
                          const zvpCollisionInput& collisionInput, Util::Records& recordsOut)
     {
         Record* record = new Record;
+        if (record == ZV_NULL || recordsOut.reserve(recordsOut.getSize() + 1).isFailure())
+        {
+            if (record != ZV_NULL)
+                record->removeReference();
+            ZV_WARN(0x5A17E025, "Out of memory saving contact points: the pair's points and those after it are not "
+                                "saved.");
+            return false;
+        }
         if (Util::saveEntry(input, entry, collisionInput, *record).isSuccess())
         {
             record->addReference();
             recordsOut.pushBack(record);
         }
         record->removeReference();
+        return true;
     }
 
-    void saveNnTrack(const Util::SavePointsInput& input, zvpAgentNnTrack& track,
+    bool saveNnTrack(const Util::SavePointsInput& input, zvpAgentNnTrack& track,
                      const zvpCollisionInput& collisionInput, Util::Records& recordsOut)
     {
         const int entrySize = track.getEntrySize();
@@ -127,8 +137,11 @@ namespace
             zvUint8* begin = track.m_sectors[i]->m_data;
             const int used = track.getSectorSize(i);
             for (int offset = 0; offset < used; offset += entrySize)
-                saveIntoRecords(input, reinterpret_cast<zvpAgentNnEntry*>(begin + offset), collisionInput, recordsOut);
+                if (!saveIntoRecords(input, reinterpret_cast<zvpAgentNnEntry*>(begin + offset), collisionInput,
+                                     recordsOut))
+                    return false;
         }
+        return true;
     }
 
     /// The island whose agents' contact constraints the entry's manager adds to.
@@ -336,8 +349,9 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
          {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
         for (zvpSimulationIsland* island : *islands)
         {
-            saveNnTrack(input, island->m_narrowphaseAgentTrack, collisionInput, recordsOut);
-            saveNnTrack(input, island->m_midphaseAgentTrack, collisionInput, recordsOut);
+            if (!saveNnTrack(input, island->m_narrowphaseAgentTrack, collisionInput, recordsOut) ||
+                !saveNnTrack(input, island->m_midphaseAgentTrack, collisionInput, recordsOut))
+                return;
         }
 }
 
@@ -355,7 +369,8 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
     zvPointerMap<const zvpLinkedCollidable*, int> visited;
     visited.reserve(numEntities);
     zvArray<zvpLinkedCollidable::CollisionEntry> entries;
-    for (int i = 0; i < numEntities; ++i)
+    bool saving = true;
+    for (int i = 0; i < numEntities && saving; ++i)
     {
         entities[i]->checkReadAccess();
         const zvpLinkedCollidable* collidable = entities[i]->getCollidable();
@@ -368,8 +383,9 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
             break;
         }
         for (const zvpLinkedCollidable::CollisionEntry& e : entries)
-            if (!visited.hasKey(e.m_partner))
-                saveIntoRecords(input, e.m_agentEntry, *world->m_collisionInput, recordsOut);
+            if (!visited.hasKey(e.m_partner) &&
+                !(saving = saveIntoRecords(input, e.m_agentEntry, *world->m_collisionInput, recordsOut)))
+                break;
     }
     entries.clearAndDeallocate();
     visited.clearAndDeallocate();
@@ -388,7 +404,8 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
         return;
     }
     for (int i = 0; i < numEntries; ++i)
-        saveIntoRecords(input, nnEntries[i], *world->m_collisionInput, recordsOut);
+        if (!saveIntoRecords(input, nnEntries[i], *world->m_collisionInput, recordsOut))
+            return;
 }
 
 namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace
@@ -216,6 +217,51 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedTheCopyOfABodysAgentsSaysSo)
     ASSERT_TRUE(refusing.m_refused);
     EXPECT_TRUE(snap.m_records.isEmpty());
     EXPECT_TRUE(capture.hasId(0x5A17E022)) << capture.text();
+}
+
+// Each form of the save under each heap request refused in turn (the records, their list's growth, the saved
+// tracks' blocks): it saves every pair, or says it is short, and never writes through a refused record.
+TEST(zvpSaveContactPointsUtil, ASaveRefusedARecordSavesWholeOrSaysSo)
+{
+    SceneShapes shapes;
+    ContactScene s(shapes);
+    s.addStack(3);
+    s.step(SETTLE_STEPS);
+    zvpEntity* listed[3] = {s.body(0), s.body(1), s.body(2)};
+    zvArray<zvpAgentNnEntry*> pairs;
+    for (const zvpLinkedCollidable::CollisionEntry& e : s.body(1)->getCollidable()->getCollisionEntries())
+        pairs.pushBack(e.m_agentEntry);
+    ASSERT_EQ(2, pairs.getSize());
+    const std::function<void(Util::Records&)> forms[] = {
+        [&](Util::Records& out) { Util::saveContactPoints(Util::SavePointsInput(), s.m_world, out); },
+        [&](Util::Records& out) { Util::saveContactPoints(Util::SavePointsInput(), listed, 3, out); },
+        [&](Util::Records& out) { Util::saveContactPoints(Util::SavePointsInput(), pairs.begin(), 2, out); },
+    };
+    const int whole[] = {3, 3, 2};
+    for (int f = 0; f < 3; ++f)
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "form " << f << ", request " << refuse << " refused");
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            Snapshot snap;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                forms[f](snap.m_records);
+            }
+            if (refusing.m_count <= refuse)
+            {
+                EXPECT_EQ(whole[f], snap.m_records.getSize());
+                break;
+            }
+            if (snap.m_records.getSize() != whole[f])
+                EXPECT_TRUE(capture.hasId(0x5A17E025) || capture.hasId(0x5A17E022) ||
+                            capture.contains("Contacts not saved"))
+                    << capture.text();
+            for (const Record* r : snap.m_records)
+                EXPECT_TRUE(r->m_bodyA != ZV_NULL && r->m_bodyB != ZV_NULL);
+        }
 }
 
 TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotion)
