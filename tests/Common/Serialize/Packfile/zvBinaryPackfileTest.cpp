@@ -22,7 +22,9 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -1180,11 +1182,9 @@ namespace
         }
         return count;
     }
-} // namespace
 
-TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
-{
-    struct Row
+    /// A fault made in a chain file's bytes and the text refusing it.
+    struct ChainRow
     {
         const char* what;
         void (*corrupt)(const ChainFile&, char*);
@@ -1192,7 +1192,51 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
         const char* text;
         int chain = ChainFile::N;
     };
-    const int k = 1500;
+
+    /// The node, in the middle of a long run, whose next pointer a fault changes.
+    constexpr int kFaultNode = 1500;
+
+    /// That node's next pointer led outside its section, as every run of objects must refuse it.
+    const ChainRow kTargetsOutsideTheSection[] = {
+        {"a target past the end of the section",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, kFaultNode, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
+         "Packfile fixup target lies outside its section"},
+        // On the object grid at and past the section's ends, where a target taken as unsigned and by its
+        // grid place is tested.
+        {"a target on the grid at the end of the section",
+         [](const ChainFile& f, char* p) {
+             put<zvInt32>(p, f.fixupOf(p, kFaultNode, offsetof(Node, m_next)) + 8,
+                          (f.data(p).getDataSize() + 15) & ~15);
+         },
+         "Packfile fixup target lies outside its section"},
+        {"a target on the grid before the start of the section",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, kFaultNode, offsetof(Node, m_next)) + 8, -16); },
+         "Packfile fixup target lies outside its section"},
+        {"a target at the lowest offset",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, kFaultNode, offsetof(Node, m_next)) + 8, zvInt32(0x80000000u)); },
+         "Packfile fixup target lies outside its section"},
+        {"a target in a section past the last",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, kFaultNode, offsetof(Node, m_next)) + 4, 99); },
+         "Packfile global fixup lies outside its section"},
+    };
+
+    /// A table's own rows with the targets outside the section between them.
+    std::vector<ChainRow> withTargetsOutside(std::span<const ChainRow> before, std::span<const ChainRow> after)
+    {
+        std::vector<ChainRow> rows(before.begin(), before.end());
+        rows.insert(rows.end(), std::begin(kTargetsOutsideTheSection), std::end(kTargetsOutsideTheSection));
+        rows.insert(rows.end(), after.begin(), after.end());
+        return rows;
+    }
+} // namespace
+
+TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
+{
+    using Row = ChainRow;
+    const int k = kFaultNode;
     /// Swaps the global fixups of two nodes' next pointers: the table is out of source order.
     static void (*const swapNext)(const ChainFile&, char*, int) = [](const ChainFile& f, char* p, int node)
     {
@@ -1203,7 +1247,7 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
         std::memcpy(p + a, p + b, 12);
         std::memcpy(p + b, entry, 12);
     };
-    const Row rows[] = {
+    const Row rowsBefore[] = {
         {"a pointer into the middle of a node",
          [](const ChainFile& f, char* p)
          { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 8); },
@@ -1212,25 +1256,8 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
          [](const ChainFile& f, char* p)
          { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 16); },
          "Packfile pointer does not lead to an object"},
-        {"a target past the end of the section",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
-         "Packfile fixup target lies outside its section"},
-        // On the object grid at and past the section's ends, where a target taken as unsigned and by its
-        // grid place is tested.
-        {"a target on the grid at the end of the section",
-         [](const ChainFile& f, char* p)
-         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, (f.data(p).getDataSize() + 15) & ~15); },
-         "Packfile fixup target lies outside its section"},
-        {"a target on the grid before the start of the section",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, -16); },
-         "Packfile fixup target lies outside its section"},
-        {"a target at the lowest offset",
-         [](const ChainFile& f, char* p)
-         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, zvInt32(0x80000000u)); },
-         "Packfile fixup target lies outside its section"},
-        {"a target in a section past the last",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 4, 99); },
-         "Packfile global fixup lies outside its section"},
+    };
+    const Row rowsAfter[] = {
         {"a slot no fixup writes holding bytes",
          [](const ChainFile& f, char* p)
          {
@@ -1299,6 +1326,7 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
          { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)), f.node(p, k - 1) + int(offsetof(Node, m_next))); },
          "Packfile names a pointer slot twice"},
     };
+    const std::vector<Row> rows = withTargetsOutside(rowsBefore, rowsAfter);
     ChainFile f;
     zvTest::MessageCapture cap;
     for (const Row& r : rows)
@@ -1334,15 +1362,9 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
 // Objects whose one member check is a pointer: their runs are taken by a loop of their own.
 TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOwnText)
 {
-    struct Row
-    {
-        const char* what;
-        void (*corrupt)(const ChainFile&, char*);
-        const char* text;
-        int chain = ChainFile::N;
-    };
-    const int k = 1500;
-    const Row rows[] = {
+    using Row = ChainRow;
+    const int k = kFaultNode;
+    const Row rowsBefore[] = {
         {"unchanged", [](const ChainFile&, char*) {}, ZV_NULL},
         {"a pointer to a place on the object grid inside a node",
          [](const ChainFile& f, char* p)
@@ -1352,25 +1374,8 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOw
          [](const ChainFile& f, char* p)
          { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 8); },
          "Packfile pointer does not lead to an object"},
-        {"a target past the end of the section",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
-         "Packfile fixup target lies outside its section"},
-        // On the object grid at and past the section's ends, where a target taken as unsigned and by its
-        // grid place is tested.
-        {"a target on the grid at the end of the section",
-         [](const ChainFile& f, char* p)
-         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, (f.data(p).getDataSize() + 15) & ~15); },
-         "Packfile fixup target lies outside its section"},
-        {"a target on the grid before the start of the section",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, -16); },
-         "Packfile fixup target lies outside its section"},
-        {"a target at the lowest offset",
-         [](const ChainFile& f, char* p)
-         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, zvInt32(0x80000000u)); },
-         "Packfile fixup target lies outside its section"},
-        {"a target in a section past the last",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 4, 99); },
-         "Packfile global fixup lies outside its section"},
+    };
+    const Row rowsAfter[] = {
         {"a slot no fixup writes holding bytes",
          [](const ChainFile& f, char* p)
          {
@@ -1391,6 +1396,7 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOw
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)), -1); }, ZV_NULL,
          k + 1},
     };
+    const std::vector<Row> rows = withTargetsOutside(rowsBefore, rowsAfter);
     ChainFile f(true);
     zvTest::MessageCapture cap;
     for (const Row& r : rows)
