@@ -76,13 +76,31 @@ namespace
         {
             return zvpWorldAgentUtil::addAgent(a->getCollidableRw(), b->getCollidableRw(), m_input);
         }
+        /// Keeps every island as the test builds it: none put to sleep, none joined to reach a size.
+        zvpWorld* keepIslands()
+        {
+            world()->m_wantDeactivation = false;
+            world()->m_minDesiredIslandSize = 0;
+            return world();
+        }
+        /// Two islands, each a movable body on twelve fixed bodies of its own.
+        void makeTwoGroundedIslands(std::vector<zvpRigidBody*>& bodies, int& numAgents)
+        {
+            keepIslands();
+            for (int i = 0; i < 2; i++)
+            {
+                bodies.push_back(add());
+                for (int k = 0; k < 12; k++, numAgents++)
+                    ASSERT_NE(ZV_NULL, agent(add(zvpMotion::MOTION_FIXED), bodies.back()));
+            }
+            ASSERT_NE(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland());
+        }
         /// Chains of the given sizes, each link and about two in three bodies touching a fixed ground with an
         /// agent (made in a shuffled order), merged into one island whose track spans several sectors.
         void makeChains(const std::vector<int>& sizes, unsigned seed, std::vector<zvpRigidBody*>& bodies,
                         int& numAgents)
         {
-            world()->m_wantDeactivation = false;
-            world()->m_minDesiredIslandSize = 0;
+            keepIslands();
             zvpRigidBody* ground = add(zvpMotion::MOTION_FIXED);
             std::mt19937 random(seed);
             std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
@@ -110,8 +128,7 @@ namespace
         /// only it: a split must grow that list.
         void makeGroundedChains(const std::vector<int>& sizes, std::vector<zvpRigidBody*>& bodies, int& numAgents)
         {
-            world()->m_wantDeactivation = false;
-            world()->m_minDesiredIslandSize = 0;
+            keepIslands();
             zvpRigidBody* ground = add(zvpMotion::MOTION_FIXED);
             numAgents = 0;
             for (int size : sizes)
@@ -597,17 +614,9 @@ TEST(zvpWorldAgentUtil, AMergeRefusedItsRoomKeepsEveryAgentInItsIsland)
     {
         AgentWorld w;
         zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
         std::vector<zvpRigidBody*> bodies;
         int numAgents = 0;
-        for (int i = 0; i < 2; i++)
-        {
-            bodies.push_back(w.add());
-            for (int k = 0; k < 12; k++, numAgents++)
-                ASSERT_NE(ZV_NULL, w.agent(w.add(zvpMotion::MOTION_FIXED), bodies.back()));
-        }
-        ASSERT_NE(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland());
+        ASSERT_NO_FATAL_FAILURE(w.makeTwoGroundedIslands(bodies, numAgents));
         zvTest::RefuseOneAllocator refusing(heap);
         refusing.m_refuse = refuse;
         {
@@ -677,8 +686,7 @@ TEST(zvpWorldAgentUtil, ABodyOnManyFixedBodiesMadeDynamicUnderAnyRefusalKeepsEve
         {
             SCOPED_TRACE(testing::Message() << (fromOn ? "from request " : "request ") << refuse);
             AgentWorld w;
-            w.world()->m_wantDeactivation = false;
-            w.world()->m_minDesiredIslandSize = 0;
+            w.keepIslands();
             zvpRigidBody* body = w.add();
             std::vector<zvpRigidBody*> chain;
             std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
@@ -732,16 +740,9 @@ TEST(zvpWorldAgentUtil, AnAgentAcrossIslandsUnderAnyRefusalLeavesItsBodiesInOneI
     {
         AgentWorld w;
         zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
         std::vector<zvpRigidBody*> bodies;
-        for (int i = 0; i < 2; i++)
-        {
-            bodies.push_back(w.add());
-            for (int k = 0; k < 12; k++)
-                ASSERT_NE(ZV_NULL, w.agent(w.add(zvpMotion::MOTION_FIXED), bodies.back()));
-        }
-        ASSERT_NE(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland());
+        int numAgents = 0;
+        ASSERT_NO_FATAL_FAILURE(w.makeTwoGroundedIslands(bodies, numAgents));
         zvTest::RefuseOneAllocator refusing(heap);
         refusing.m_refuse = refuse;
         zvpAgentNnEntry* entry;
@@ -785,9 +786,7 @@ TEST(zvpWorldAgentUtil, ABodyMadeDynamicUnderRefusalsFromAnyRequestOnKeepsEveryA
     for (int from = 0; from < 200; ++from)
     {
         AgentWorld w;
-        zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
+        zvpWorld* world = w.keepIslands();
         zvpRigidBody* body = w.add();
         body->setMotionType(zvpMotion::MOTION_FIXED);
         const int numAgents = 12;
@@ -827,9 +826,7 @@ TEST(zvpWorldAgentUtil, AMergeUnderRefusalsFromAnyRequestOnLeavesEveryBodyListed
     for (int from = 0; from < 64; ++from)
     {
         AgentWorld w;
-        zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
+        zvpWorld* world = w.keepIslands();
         std::vector<zvpRigidBody*> bodies;
         for (int i = 0; i < 2; i++)
         {
@@ -866,9 +863,7 @@ TEST(zvpWorldAgentUtil, ABodyMadeDynamicJoinsEveryPartnersIslandOrKeepsItsType)
     {
         SCOPED_TRACE(testing::Message() << "request " << refuse);
         AgentWorld w;
-        zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
+        zvpWorld* world = w.keepIslands();
         zvpRigidBody* hub = w.add();
         const zvpMotion::MotionType dynamic = zvpMotion::MotionType(hub->getMotionType());
         hub->setMotionType(zvpMotion::MOTION_FIXED);
