@@ -552,23 +552,34 @@ namespace
         }
         zvVector4f m_target;
     };
+
+    /// A square fan around centre 4 whose diagonal (0, 2) of the quad (0, 1, 2, 3)... a rhombus of four
+    /// triangles; flipping interior edge (4, 1) of triangles (4, 0, 1), (4, 1, 2) gives the diagonal (0, 2),
+    /// which the metric collapses to (0, -0.5, 0). Initialised, with a tracker.
+    struct FlipFan
+    {
+        FlipFan()
+        {
+            setGeometry(g, {{-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+                        {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}});
+            metric.m_target = zvVector4f(0, -0.5f, 0, 0);
+            cgo->m_cstMetric = &metric;
+            cgo->setTracker(&tracker);
+            cgo->initialize(g);
+        }
+        zvGeometry g;
+        FlipMetric metric;
+        std::unique_ptr<zvgpCgoInternal> cgo = makeOptimizer();
+        RecordingTracker tracker;
+    };
 } // namespace
 
 TEST(zvgpCgoInternal, FlipThenCollapseTheNewDiagonal)
 {
-    // A square fan around centre 4 whose diagonal (0, 2) of the quad (0, 1, 2, 3)... a
-    // rhombus of four triangles; flipping interior edge (4, 1) of triangles (4, 0, 1), (4, 1, 2)
-    // gives the diagonal (0, 2).
-    zvGeometry g;
-    setGeometry(g, {{-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
-                {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}});
-    FlipMetric metric;
-    auto cgo = makeOptimizer();
-    metric.m_target = zvVector4f(0, -0.5f, 0, 0);
-    cgo->m_cstMetric = &metric;
-    RecordingTracker tracker;
-    cgo->setTracker(&tracker);
-    cgo->initialize(g);
+    FlipFan fan;
+    FlipMetric& metric = fan.metric;
+    zvgpCgoInternal* cgo = fan.cgo.get();
+    RecordingTracker& tracker = fan.tracker;
     EdgeInfo* e = findEdge(*cgo, 4, 1);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->m_flip && e->m_hasTarget);
@@ -613,16 +624,9 @@ TEST(zvgpCgoInternal, FlipThenCollapseTheNewDiagonal)
 // collapse go ahead.
 TEST(zvgpCgoInternal, RefusedRingGrowthRefusesTheFlip)
 {
-    zvGeometry g;
-    setGeometry(g, {{-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
-                {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}});
-    FlipMetric metric;
-    metric.m_target = zvVector4f(0, -0.5f, 0, 0);
-    auto cgo = makeOptimizer();
-    cgo->m_cstMetric = &metric;
-    RecordingTracker tracker;
-    cgo->setTracker(&tracker);
-    cgo->initialize(g);
+    FlipFan fan;
+    zvgpCgoInternal* cgo = fan.cgo.get();
+    RecordingTracker& tracker = fan.tracker;
     EdgeInfo* e = findEdge(*cgo, 4, 1);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->m_flip);
