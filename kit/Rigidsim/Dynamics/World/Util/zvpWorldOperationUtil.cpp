@@ -542,10 +542,12 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
     if (world->m_wantSimulationIslands)
     {
         if (activation)
+        {
             island = findSmallIslandForMerge(world->m_activeSimulationIslands, world, 4, ZV_NULL);
-        // A small island refused the entity's slot leaves it to an island of its own.
-        if (island != ZV_NULL && island->m_entities.reserve(island->m_entities.getSize() + 1) != ZV_SUCCESS)
-            island = ZV_NULL;
+            // A small island refused the entity's slot leaves it to an island of its own.
+            if (island != ZV_NULL && island->m_entities.reserve(island->m_entities.getSize() + 1) != ZV_SUCCESS)
+                island = ZV_NULL;
+        }
         else if (!world->m_wantDeactivation)
             ZV_WARN(0xAD000500, "Adding inactive entities while world.m_wantDeactivation == false");
         if (island == ZV_NULL)
