@@ -357,7 +357,7 @@ zvpAction* zvpWorld::addAction(zvpAction* action)
     }
     // So does the room in its island's and its entities' lists.
     zvpSimulationIsland* home = (first != ZV_NULL ? first : entities[0])->getSimulationIsland();
-    bool room = home->m_actions.reserve(home->m_actions.getSize() + 1) == ZV_SUCCESS;
+    bool room = zvpWorldOperationUtil::takeRoomForOneMoreAction(this, home);
     for (zvpEntity* entity : entities)
         room = room && hasRoomForOneMore(entity->getActionsRw());
     if (!room)

@@ -107,14 +107,43 @@ namespace
     /// queued: those join islands into unions the queue merges in an order and with survivors known only
     /// then, so every island of the union this merge makes takes the room of that whole union. False when
     /// refused or when the union could not be numbered.
+    zvpSimulationIsland* queuedIslandOf(const zvpWorld* world, void* object)
+    {
+        const zvpEntity* entity = static_cast<zvpEntity*>(object);
+        return entity->getWorld() == world && !entity->isFixed() ? entity->getSimulationIsland() : ZV_NULL;
+    }
+
+    /// Grows the islands to the union the queued merges join them into; false when refused.
+    bool growToQueuedUnion(const zvpWorld* world, zvArray<zvpSimulationIsland*>& joined)
+    {
+        const zvArray<zvWorldOperation::BiggestOperation>& merges = world->m_pendingOperations->m_islandMerges;
+        auto contains = [&joined](const zvpSimulationIsland* island)
+        { return std::find(joined.begin(), joined.end(), island) != joined.end(); };
+        for (bool grew = true; grew;)
+        {
+            grew = false;
+            for (const zvWorldOperation::BiggestOperation& op : merges)
+            {
+                zvpSimulationIsland* a = queuedIslandOf(world, op.m_object);
+                zvpSimulationIsland* b = queuedIslandOf(world, op.m_second.m_object);
+                if (a == b || a == ZV_NULL || b == ZV_NULL)
+                    continue;
+                const bool hasA = contains(a), hasB = contains(b);
+                if (hasA == hasB)
+                    continue;
+                if (joined.reserve(joined.getSize() + 1) != ZV_SUCCESS)
+                    return false;
+                joined.pushBack(hasA ? b : a);
+                grew = true;
+            }
+        }
+        return true;
+    }
+
     bool takeQueuedMergeRoom(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)
     {
         const zvArray<zvWorldOperation::BiggestOperation>& merges = world->m_pendingOperations->m_islandMerges;
-        auto islandOf = [world](void* object) -> zvpSimulationIsland*
-        {
-            const zvpEntity* entity = static_cast<zvpEntity*>(object);
-            return entity->getWorld() == world && !entity->isFixed() ? entity->getSimulationIsland() : ZV_NULL;
-        };
+        auto islandOf = [world](void* object) { return queuedIslandOf(world, object); };
         bool touched = false;
         for (const zvWorldOperation::BiggestOperation& op : merges)
         {
@@ -135,26 +164,8 @@ namespace
             return false;
         joined.pushBack(islandA);
         joined.pushBack(islandB);
-        auto contains = [&joined](const zvpSimulationIsland* island)
-        { return std::find(joined.begin(), joined.end(), island) != joined.end(); };
-        for (bool grew = true; grew;)
-        {
-            grew = false;
-            for (const zvWorldOperation::BiggestOperation& op : merges)
-            {
-                zvpSimulationIsland* a = islandOf(op.m_object);
-                zvpSimulationIsland* b = islandOf(op.m_second.m_object);
-                if (a == b || a == ZV_NULL || b == ZV_NULL)
-                    continue;
-                const bool hasA = contains(a), hasB = contains(b);
-                if (hasA == hasB)
-                    continue;
-                if (joined.reserve(joined.getSize() + 1) != ZV_SUCCESS)
-                    return false;
-                joined.pushBack(hasA ? b : a);
-                grew = true;
-            }
-        }
+        if (!growToQueuedUnion(world, joined))
+            return false;
         int entities = 0, actions = 0, midSectors = 0, narrowSectors = 0;
         bool active = false, inactive = false, dirty = false;
         for (const zvpSimulationIsland* island : joined)
@@ -663,6 +674,40 @@ bool zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* e
         return world->m_pendingOperations->queueOperation(op);
     }
     return mergeIslands(world, entityA->getSimulationIsland(), entityB->getSimulationIsland());
+}
+
+bool zvpWorldOperationUtil::takeRoomForOneMoreAction(zvpWorld* world, zvpSimulationIsland* island)
+{
+    const zvArray<zvWorldOperation::BiggestOperation>* merges =
+        world->m_criticalOperationsLockCount != 0 ? &world->m_pendingOperations->m_islandMerges : ZV_NULL;
+    bool touched = false;
+    if (merges != ZV_NULL && !island->isFixed())
+        for (const zvWorldOperation::BiggestOperation& op : *merges)
+        {
+            const zvpSimulationIsland* a = queuedIslandOf(world, op.m_object);
+            const zvpSimulationIsland* b = queuedIslandOf(world, op.m_second.m_object);
+            if (a != b && a != ZV_NULL && b != ZV_NULL && (a == island || b == island))
+            {
+                touched = true;
+                break;
+            }
+        }
+    if (!touched)
+        return island->m_actions.reserve(island->m_actions.getSize() + 1) == ZV_SUCCESS;
+    // Any island of the union may survive the queued merges and take every action of it, this one too.
+    zvArray<zvpSimulationIsland*> joined;
+    if (joined.reserve(1) != ZV_SUCCESS)
+        return false;
+    joined.pushBack(island);
+    if (!growToQueuedUnion(world, joined))
+        return false;
+    int actions = 1;
+    for (const zvpSimulationIsland* member : joined)
+        actions += member->m_actions.getSize();
+    for (zvpSimulationIsland* member : joined)
+        if (!reserveFor(member->m_actions, actions))
+            return false;
+    return true;
 }
 
 bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)

@@ -40,6 +40,9 @@ public:
     /// Now, or queued as a merge while critical operations are locked. False when the merge was refused (its
     /// room, or the queue's record of it): the entities stay in their islands and the caller must not join them.
     static bool mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
+    /// Room for one more action in the island and, while critical operations are locked, in every island
+    /// the queued merges may leave as the survivor of its union; false when refused.
+    static bool takeRoomForOneMoreAction(zvpWorld* world, zvpSimulationIsland* island);
     /// The island with more entities survives; false (both kept) when the result could not be numbered.
     static bool mergeIslands(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB);
     static void keepBiggestActiveIslandFirst(zvpWorld* world, zvpSimulationIsland* island);
