@@ -218,29 +218,43 @@ namespace
 
     /// Grows the lists insertRecord and linkToSlave fill by the rule of their own growth, keeping the records'
     /// pointers into them; false when refused.
-    bool takeRecordRoom(const zvConstraintInternal& record)
+    bool takeRoomFor(zvpEntity* master, zvpEntity* slave, int numRecords, int runtimeBytes)
     {
-        zvpEntity* master = record.getMasterEntity();
         zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
         const zvConstraintInternal* oldRecords = records.begin();
-        records.reserve(records.getSize() + 1);
+        records.reserve(records.getSize() + numRecords);
         if (records.begin() != oldRecords)
             repointInternals(records, 0);
-        if (records.getCapacity() <= records.getSize())
+        if (records.getCapacity() < records.getSize() + numRecords)
             return false;
         zvArray<zvUint8>& bytes = master->m_constraintRuntime;
         const std::uintptr_t oldBase = reinterpret_cast<std::uintptr_t>(bytes.begin());
-        if (bytes.reserve(bytes.getSize() + runtimeBytesOf(record.m_constraint)) != ZV_SUCCESS)
+        if (bytes.reserve(bytes.getSize() + runtimeBytes) != ZV_SUCCESS)
             return false;
         const std::intptr_t moved = std::intptr_t(reinterpret_cast<std::uintptr_t>(bytes.begin()) - oldBase);
         if (moved != 0)
             for (zvConstraintInternal& r : records)
                 if (r.m_runtime != ZV_NULL)
                     r.m_runtime = shifted(r.m_runtime, moved);
-        zvArray<zvpConstraintInstance*>& slaves = record.getSlaveEntity()->m_constraintsSlave;
-        return slaves.reserve(slaves.getSize() + 1) == ZV_SUCCESS;
+        zvArray<zvpConstraintInstance*>& slaves = slave->m_constraintsSlave;
+        return slaves.reserve(slaves.getSize() + numRecords) == ZV_SUCCESS;
+    }
+
+    bool takeRecordRoom(const zvConstraintInternal& record)
+    {
+        return takeRoomFor(record.getMasterEntity(), record.getSlaveEntity(), 1, runtimeBytesOf(record.m_constraint));
     }
 } // namespace
+
+bool zvpWorldConstraintUtil::takeMasterRoom(zvpEntity* master, zvpEntity* slave, int numRecords, int runtimeBytes)
+{
+    return takeRoomFor(master, slave, numRecords, runtimeBytes);
+}
+
+int zvpWorldConstraintUtil::getRuntimeBytes(const zvpConstraintInstance* constraint)
+{
+    return runtimeBytesOf(constraint);
+}
 
 zvConstraintInternal& zvpWorldConstraintUtil::insertRecord(const zvConstraintInternal& record)
 {

@@ -40,6 +40,11 @@ public:
     static zvConstraintInternal& insertRecord(const zvConstraintInternal& record);
     /// Takes the constraint's record and runtime out of its master's list; the constraint has no record then.
     static void eraseRecord(zvpConstraintInstance* constraint);
+    /// Room for that many more records and runtime bytes in the master's lists and as many more entries in
+    /// the slave's list, for constraints about to change master; false when refused.
+    static bool takeMasterRoom(zvpEntity* master, zvpEntity* slave, int numRecords, int runtimeBytes);
+    /// The bytes of runtime the constraint's record keeps in its master.
+    static int getRuntimeBytes(const zvpConstraintInstance* constraint);
     /// Appends the record's constraint to its slave's list and notes where in the record.
     static void linkToSlave(zvConstraintInternal& record);
     /// Takes the record's constraint out of its slave's list, the list's last moving into its slot: that

@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -487,7 +488,46 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     // So do the lists of the constraints and actions that leave and come back with the body.
     zvArray<zvpConstraintInstance*> constraints;
     zvArray<zvpAction*> actions;
+    // A constraint whose master changes with the body's motion type is put back into its new master's
+    // lists after the change has begun: their room comes first too.
+    auto takeNewMastersRoom = [&]() -> bool
+    {
+        auto masterOf = [&](const zvpConstraintInstance* c, bool after)
+        {
+            zvpEntity* a = c->getEntityA();
+            const bool fixedA = (after && a == body) ? becomesFixed : a->isFixed();
+            return fixedA ? c->getEntityB() : a;
+        };
+        zvLocalArray<const zvpConstraintInstance*> moving(8);
+        auto take = [&](const zvpConstraintInstance* c) -> bool
+        {
+            zvpEntity* master = masterOf(c, true);
+            if (c->getEntityA() == c->getEntityB() || master == masterOf(c, false))
+                return true;
+            int numRecords = 1, bytes = zvpWorldConstraintUtil::getRuntimeBytes(c);
+            for (const zvpConstraintInstance* other : moving)
+                if (masterOf(other, true) == master)
+                {
+                    numRecords++;
+                    bytes += zvpWorldConstraintUtil::getRuntimeBytes(other);
+                }
+            zvpEntity* slave = master == c->getEntityA() ? c->getEntityB() : c->getEntityA();
+            if (!zvpWorldConstraintUtil::takeMasterRoom(master, slave, numRecords, bytes) ||
+                moving.reserve(moving.getSize() + 1) != ZV_SUCCESS)
+                return false;
+            moving.pushBack(c);
+            return true;
+        };
+        for (const zvConstraintInternal& intern : body->m_constraintsMaster)
+            if (!take(intern.m_constraint))
+                return false;
+        for (const zvpConstraintInstance* c : body->m_constraintsSlave)
+            if (!take(c))
+                return false;
+        return true;
+    };
     if (!room.reserve() ||
+        !takeNewMastersRoom() ||
         constraints.reserve(body->m_constraintsMaster.getSize() + body->m_constraintsSlave.getSize()) !=
             ZV_SUCCESS ||
         actions.reserve(body->getActions().getSize()) != ZV_SUCCESS ||
