@@ -455,11 +455,11 @@ void zvpWorld::attachActionToEntity(zvpAction* action, zvpEntity* entity)
     }
     zvpSimulationIsland* island = entity->getSimulationIsland();
     zvpSimulationIsland* actionIsland = action->getSimulationIsland();
-    // Refused the room in the entity's list, in the island the action moves to or the merge of the entity's
-    // island with the action's, the entity stays unattached.
+    // Refused the room in the entity's list, in the island the action moves to (and in the islands its queued
+    // merges may leave as the survivor) or the merge of the entity's island with the action's, the entity stays
+    // unattached.
     const bool moves = island != m_fixedIsland && island != actionIsland && actionIsland == m_fixedIsland;
-    if (!hasRoomForOneMore(list) ||
-        (moves && island->m_actions.reserve(island->m_actions.getSize() + 1) != ZV_SUCCESS))
+    if (!hasRoomForOneMore(list) || (moves && !zvpWorldOperationUtil::takeRoomForOneMoreAction(this, island)))
     {
         ZV_WARN(0x5A17E021, "Out of memory attaching an action: the entity stays unattached.");
         return;
