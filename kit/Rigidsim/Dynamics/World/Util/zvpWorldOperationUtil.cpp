@@ -72,6 +72,15 @@ namespace
         return a.getCapacity() >= needed || a.reserveExactly(zvMath::max2(needed, 2 * a.getCapacity())).isSuccess();
     }
 
+    /// The island a merge keeps: the one with more entities, on a tie the one stored first.
+    zvpSimulationIsland* mergeSurvivor(zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)
+    {
+        const bool keepA = islandA->m_entities.getSize() > islandB->m_entities.getSize() ||
+                           (islandA->m_entities.getSize() == islandB->m_entities.getSize() &&
+                            islandA->m_storageIndex <= islandB->m_storageIndex);
+        return keepA ? islandA : islandB;
+    }
+
     /// Takes now the room mergeIslands takes before it merges the two islands as they are, so that a merge
     /// queued for them cannot be refused when it runs; false when refused or when the merged island could
     /// not be numbered.
@@ -79,11 +88,8 @@ namespace
     {
         if (islandA->m_entities.getSize() + islandB->m_entities.getSize() > zvpSimulationIsland::MAX_ENTITIES)
             return false;
-        const bool keepA = islandA->m_entities.getSize() > islandB->m_entities.getSize() ||
-                           (islandA->m_entities.getSize() == islandB->m_entities.getSize() &&
-                            islandA->m_storageIndex <= islandB->m_storageIndex);
-        zvpSimulationIsland* survivor = keepA ? islandA : islandB;
-        zvpSimulationIsland* removed = keepA ? islandB : islandA;
+        zvpSimulationIsland* survivor = mergeSurvivor(islandA, islandB);
+        zvpSimulationIsland* removed = survivor == islandA ? islandB : islandA;
         const bool wakes = survivor->m_isInActiveIslandsArray != removed->m_isInActiveIslandsArray;
         const bool marksDirty = removed->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX &&
                                 survivor->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX;
@@ -726,37 +732,16 @@ bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* i
     if (islandA == islandB || islandA->isFixed() || islandB->isFixed())
         return false;
 
-    const bool keepA = islandA->m_entities.getSize() > islandB->m_entities.getSize() ||
-                       (islandA->m_entities.getSize() == islandB->m_entities.getSize() &&
-                        islandA->m_storageIndex <= islandB->m_storageIndex);
-    zvpSimulationIsland* survivor = keepA ? islandA : islandB;
-    zvpSimulationIsland* removed = keepA ? islandB : islandA;
     // The survivor takes the removed island's agent sectors, entities and actions, an island woken by the
     // merge a place in the active list, and a dirty removed island's mark goes to the survivor: refused
     // that room, both islands stay.
-    const bool wakes = survivor->m_isInActiveIslandsArray != removed->m_isInActiveIslandsArray;
-    const bool marksDirty = removed->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX &&
-                            survivor->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX;
-    bool dirtyRoom = true;
-    if (marksDirty)
-    {
-        DirtyListLock lock(world);
-        dirtyRoom = world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + 1) ==
-                    ZV_SUCCESS;
-    }
-    if (!zvAgentNnMachine_ReserveSectors(survivor->m_midphaseAgentTrack,
-                                         removed->m_midphaseAgentTrack.m_sectors.getSize()) ||
-        !zvAgentNnMachine_ReserveSectors(survivor->m_narrowphaseAgentTrack,
-                                         removed->m_narrowphaseAgentTrack.m_sectors.getSize()) ||
-        !reserveFor(survivor->m_entities, survivor->m_entities.getSize() + removed->m_entities.getSize()) ||
-        !reserveFor(survivor->m_actions, survivor->m_actions.getSize() + removed->m_actions.getSize()) ||
-        (wakes && world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + 1) !=
-                      ZV_SUCCESS) ||
-        !dirtyRoom)
+    if (!takeMergeRoom(world, islandA, islandB))
     {
         ZV_WARN(0x5A17E006, "Out of memory merging two islands: both stay as they are.");
         return false;
     }
+    zvpSimulationIsland* survivor = mergeSurvivor(islandA, islandB);
+    zvpSimulationIsland* removed = survivor == islandA ? islandB : islandA;
 
     zvpEntityWorldAccess::lockCriticalOperations(world);
 
