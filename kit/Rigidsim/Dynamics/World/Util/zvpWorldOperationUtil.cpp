@@ -650,16 +650,29 @@ void zvpWorldOperationUtil::removeIslandFromDirtyList(zvpWorld* world, zvpSimula
     island->m_dirtyListIndex = ZV_INVALID_OBJECT_INDEX;
 }
 
-void zvpWorldOperationUtil::addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island)
+namespace
+{
+    /// Lists the island as dirty unless it is already; false, and the island left off, when refused. The
+    /// caller holds the dirty list's lock.
+    bool listAsDirty(zvpWorld* world, zvpSimulationIsland* island)
+    {
+        zvArray<zvpSimulationIsland*>& dirty = world->m_dirtySimulationIslands;
+        if (island->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX)
+            return true;
+        if (dirty.reserve(dirty.getSize() + 1) != ZV_SUCCESS)
+            return false;
+        island->m_dirtyListIndex = zvUint16(dirty.getSize());
+        dirty.pushBackUnchecked(island);
+        return true;
+    }
+} // namespace
+
+bool zvpWorldOperationUtil::addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island)
 {
     island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
     ZV_ASSERT(0xF0FF0064, world == island->getWorld(), "world == island->getWorld()");
     DirtyListLock lock(world);
-    if (island->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX)
-    {
-        island->m_dirtyListIndex = zvUint16(world->m_dirtySimulationIslands.getSize());
-        world->m_dirtySimulationIslands.pushBack(island);
-    }
+    return listAsDirty(world, island);
 }
 
 bool zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB)
@@ -837,17 +850,30 @@ void zvpWorldOperationUtil::keepBiggestActiveIslandFirst(zvpWorld* world, zvpSim
 void zvpWorldOperationUtil::markIslandActive(zvpWorld* world, zvpSimulationIsland* island)
 {
     island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
+    const zvUint8 mark = island->m_activeMark;
+    const zvUint8 grow = island->m_growRequested;
     if (!island->m_activeMark && island->m_isInActiveIslandsArray)
         island->m_growRequested = 1;
     island->m_activeMark = 1;
-    addIslandToDirtyList(world, island);
+    // Off the dirty list, the mark would never be acted on.
+    if (!addIslandToDirtyList(world, island))
+    {
+        island->m_activeMark = mark;
+        island->m_growRequested = grow;
+        ZV_WARN(0x5A17E026, "Out of memory waking an island: it stays as it is.");
+    }
 }
 
 void zvpWorldOperationUtil::markIslandInactive(zvpWorld* world, zvpSimulationIsland* island)
 {
     world->checkReadWrite();
+    const zvUint8 mark = island->m_activeMark;
     island->m_activeMark = 0;
-    addIslandToDirtyList(world, island);
+    if (!addIslandToDirtyList(world, island))
+    {
+        island->m_activeMark = mark;
+        ZV_WARN(0x5A17E027, "Out of memory putting an island to sleep: it stays as it is.");
+    }
 }
 
 void zvpWorldOperationUtil::markIslandInactiveMt(zvpWorld* world, zvpSimulationIsland* island)
@@ -858,11 +884,12 @@ void zvpWorldOperationUtil::markIslandInactiveMt(zvpWorld* world, zvpSimulationI
               "You can only call this function when the engine is in multithreaded mode");
     world->checkReadOnly();
     DirtyListLock lock(world);
+    const zvUint8 mark = island->m_activeMark;
     island->m_activeMark = 0;
-    if (island->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX)
+    if (!listAsDirty(world, island))
     {
-        island->m_dirtyListIndex = zvUint16(world->m_dirtySimulationIslands.getSize());
-        world->m_dirtySimulationIslands.pushBack(island);
+        island->m_activeMark = mark;
+        ZV_WARN(0x5A17E027, "Out of memory putting an island to sleep: it stays as it is.");
     }
 }
 
@@ -874,6 +901,13 @@ void zvpWorldOperationUtil::internalActivateIsland(zvpWorld* world, zvpSimulatio
     ZV_ASSERT(0xF0381288, world->m_wantSimulationIslands, "world->m_wantSimulationIslands");
     ZV_ASSERT(0xF0FF0073, !island->isFixed(), "!island->isFixed()");
 
+    // Its place in the active list comes first: refused, the island stays asleep and wants to.
+    if (world->m_activeSimulationIslands.reserve(world->m_activeSimulationIslands.getSize() + 1) != ZV_SUCCESS)
+    {
+        island->m_activeMark = 0;
+        ZV_WARN(0x5A17E026, "Out of memory waking an island: it stays as it is.");
+        return;
+    }
     removeFromArray(world->m_inactiveSimulationIslands, island);
     appendToArray(world->m_activeSimulationIslands, island);
     island->m_isInActiveIslandsArray = 1;
@@ -933,6 +967,13 @@ void zvpWorldOperationUtil::internalDeactivateIsland(zvpWorld* world, zvpSimulat
     if (s_deactivationCheck != ZV_NULL && !s_deactivationCheck(world, island))
     {
         island->m_activeMark = 1;
+        return;
+    }
+    // Its place in the inactive list comes first: refused, the island stays awake and wants to.
+    if (world->m_inactiveSimulationIslands.reserve(world->m_inactiveSimulationIslands.getSize() + 1) != ZV_SUCCESS)
+    {
+        island->m_activeMark = 1;
+        ZV_WARN(0x5A17E027, "Out of memory putting an island to sleep: it stays as it is.");
         return;
     }
     removeFromArray(world->m_activeSimulationIslands, island);

@@ -35,7 +35,8 @@ public:
     static zvpSimulationIsland* addSingleActiveIsland(zvpWorld* world);
     static void removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island);
     static void removeIslandFromDirtyList(zvpWorld* world, zvpSimulationIsland* island);
-    static void addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island);
+    /// False when the dirty list's growth was refused: the island is left off it, as it was.
+    static bool addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island);
 
     /// Now, or queued as a merge while critical operations are locked. False when the merge was refused (its
     /// room, or the queue's record of it): the entities stay in their islands and the caller must not join them.
