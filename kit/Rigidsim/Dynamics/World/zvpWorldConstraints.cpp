@@ -501,9 +501,6 @@ void zvpWorld::detachActionFromEntity(zvpAction* action, zvpEntity* entity)
         ZV_ASSERT(0x69E11690, false, "Cannot have an action with no entities in the world");
         return;
     }
-    list.removeAt(index);
-    entity->getSimulationIsland()->m_needsSplitCheck = 1;
-
     zvpSimulationIsland* target = ZV_NULL;
     for (const zvpEntity* other : entities)
     {
@@ -513,7 +510,17 @@ void zvpWorld::detachActionFromEntity(zvpAction* action, zvpEntity* entity)
         if (!other->isFixed())
             break;
     }
-    if (target != ZV_NULL && target != action->getSimulationIsland())
+    // The action moves to the island of another of its entities: that island's room comes first, and
+    // refused it the action stays attached where it was.
+    const bool moves = target != ZV_NULL && target != action->getSimulationIsland();
+    if (moves && !zvpWorldOperationUtil::takeRoomForOneMoreAction(this, target))
+    {
+        ZV_WARN(0x5A17E028, "Out of memory detaching an action from an entity: it stays attached.");
+        return;
+    }
+    list.removeAt(index);
+    entity->getSimulationIsland()->m_needsSplitCheck = 1;
+    if (moves)
         moveAction(action, target);
 }
 

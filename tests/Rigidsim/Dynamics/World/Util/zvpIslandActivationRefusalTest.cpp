@@ -1,5 +1,6 @@
-// Islands woken and put to sleep while the heap refuses one request in turn: each island stays in the list
-// its flags name, and the dirty list names every island it holds at that island's own place.
+// Islands woken and put to sleep, and actions detached, while the heap refuses one request in turn: each
+// island stays in the list its flags name, and the dirty list names every island it holds at that island's
+// own place.
 
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
@@ -108,5 +109,41 @@ namespace
                 if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                     break;
             }
+    }
+
+    // An action detached from its movable body moves to the island of its other, fixed entity: refused that
+    // island's room, the action stays attached where it was, listed by its island.
+    TEST(zvpIslandActivationRefusal, ADetachedActionIsListedByItsIslandUnderAnyRefusal)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (int refuse = 0; refuse < 64; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            zvTest::IslandWorld w;
+            zvpWorld* world = w.world();
+            world->m_wantDeactivation = false;
+            zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+            zvpRigidBody* body = w.add();
+            zvTest::Link* action = new zvTest::Link(ground, body);
+            ASSERT_NE(world->addAction(action), nullptr);
+            ASSERT_EQ(action->getSimulationIsland(), body->getSimulationIsland());
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                world->detachActionFromEntity(action, body);
+            }
+            const zvpSimulationIsland* island = action->getSimulationIsland();
+            ASSERT_NE(island, nullptr);
+            EXPECT_EQ(std::count(island->m_actions.begin(), island->m_actions.end(), action), 1);
+            const bool attached =
+                std::find(body->getActions().begin(), body->getActions().end(), action) != body->getActions().end();
+            EXPECT_EQ(island, attached ? body->getSimulationIsland() : world->m_fixedIsland);
+            world->removeAction(action);
+            action->removeReference();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
     }
 } // namespace
