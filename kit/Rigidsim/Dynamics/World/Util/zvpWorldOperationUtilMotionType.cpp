@@ -498,21 +498,30 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
             const bool fixedA = (after && a == body) ? becomesFixed : a->isFixed();
             return fixedA ? c->getEntityB() : a;
         };
+        auto slaveOf = [&](const zvpConstraintInstance* c)
+        { return masterOf(c, true) == c->getEntityA() ? c->getEntityB() : c->getEntityA(); };
         zvLocalArray<const zvpConstraintInstance*> moving(8);
         auto take = [&](const zvpConstraintInstance* c) -> bool
         {
             zvpEntity* master = masterOf(c, true);
             if (c->getEntityA() == c->getEntityB() || master == masterOf(c, false))
                 return true;
-            int numRecords = 1, bytes = zvpWorldConstraintUtil::getRuntimeBytes(c);
+            // A master's records and a slave's list are counted apart: a body made fixed becomes the slave of
+            // every partner that takes its constraints over.
+            zvpEntity* slave = slaveOf(c);
+            int numRecords = 1, numSlaved = 1, bytes = zvpWorldConstraintUtil::getRuntimeBytes(c);
             for (const zvpConstraintInstance* other : moving)
+            {
                 if (masterOf(other, true) == master)
                 {
                     numRecords++;
                     bytes += zvpWorldConstraintUtil::getRuntimeBytes(other);
                 }
-            zvpEntity* slave = master == c->getEntityA() ? c->getEntityB() : c->getEntityA();
+                numSlaved += slaveOf(other) == slave ? 1 : 0;
+            }
+            zvArray<zvpConstraintInstance*>& slaved = slave->m_constraintsSlave;
             if (!zvpWorldConstraintUtil::takeMasterRoom(master, slave, numRecords, bytes) ||
+                slaved.reserve(slaved.getSize() + numSlaved) != ZV_SUCCESS ||
                 moving.reserve(moving.getSize() + 1) != ZV_SUCCESS)
                 return false;
             moving.pushBack(c);
