@@ -89,14 +89,15 @@ zvpSimpleConstraintContactMgr::zvpSimpleConstraintContactMgr(zvpWorld* world, zv
         m_constraint.setPriority(zvpConstraintInstance::ConstraintPriority(
             dispatcher->getCollisionQualityInfo(level)->m_constraintPriority));
     }
-    if (entityA != ZV_NULL && entityB != ZV_NULL)
+    if (entityA != ZV_NULL && entityB != ZV_NULL && m_contactConstraintData.m_atom != ZV_NULL)
         setRollingFrictionMultiplier(zvMax2(entityA->getMaterial().getRollingFrictionMultiplier(),
                                             entityB->getMaterial().getRollingFrictionMultiplier()));
 }
 
 zvpSimpleConstraintContactMgr::~zvpSimpleConstraintContactMgr()
 {
-    if (m_contactConstraintData.getNumContactPoints() > 0 && m_constraint.m_owner != ZV_NULL)
+    if (m_contactConstraintData.m_atom != ZV_NULL && m_contactConstraintData.getNumContactPoints() > 0 &&
+        m_constraint.m_owner != ZV_NULL)
         m_constraint.m_owner->removeConstraintFromCriticalLockedIsland(&m_constraint);
     m_constraint.m_entities[0] = ZV_NULL;
     m_constraint.m_entities[1] = ZV_NULL;
@@ -434,7 +435,14 @@ void zvpSimpleConstraintContactMgr::toiCollisionResponseEnd(const zvContactPoint
 zvpContactMgr* zvpSimpleConstraintContactMgr::Factory::createContactMgr(const zvpCollidable& a, const zvpCollidable& b,
                                                                         const zvpCollisionInput&)
 {
-    return new zvpSimpleConstraintContactMgr(m_world, ownerOf(a), ownerOf(b));
+    zvpSimpleConstraintContactMgr* mgr = new zvpSimpleConstraintContactMgr(m_world, ownerOf(a), ownerOf(b));
+    // Refused its atom, the manager is not made: the pair stays without an agent.
+    if (mgr != ZV_NULL && mgr->m_contactConstraintData.m_atom == ZV_NULL)
+    {
+        delete mgr;
+        return ZV_NULL;
+    }
+    return mgr;
 }
 
 ZV_CONST_CLASS_RECORD(zvpSimpleConstraintContactMgr, zvpSimpleConstraintContactMgr, &zvReferencedObjectClass, 0, 0,

@@ -18,11 +18,14 @@ namespace
         return reinterpret_cast<char*>(atom->getContactPointProperties(index));
     }
 
-    /// The block moves to one of the given capacity with the same user datas and limit.
+    /// The block moves to one of the given capacity with the same user datas and limit; refused that block,
+    /// the atom stays where it is, with its capacity.
     zvpSimpleContactConstraintAtom* reallocate(zvpSimpleContactConstraintAtom* atom, int capacity, bool& reallocated)
     {
         zvpSimpleContactConstraintAtom* moved = zvpSimpleContactConstraintAtomUtil::allocateAtom(
             capacity, atom->m_numUserDatasForBodyA, atom->m_numUserDatasForBodyB, atom->m_maxNumContactPoints);
+        if (moved == ZV_NULL)
+            return atom;
         zvpSimpleContactConstraintAtomUtil::copyContents(moved, atom);
         zvpSimpleContactConstraintAtomUtil::deallocateAtom(atom);
         reallocated = true;
@@ -46,6 +49,8 @@ zvpSimpleContactConstraintAtom* zvpSimpleContactConstraintAtomUtil::allocateAtom
     const int striding = int(sizeof(zvpContactPointProperties)) + 4 * (numUserDatasA + numUserDatasB);
     const int size = computeSize(capacity, striding);
     void* block = heap().allocateBlock(roundUpAllocationSize(size));
+    if (block == ZV_NULL)
+        return ZV_NULL;
     auto* atom = new (block) zvpSimpleContactConstraintAtom();
     atom->m_sizeOfAllAtoms = zvUint16(size);
     atom->m_numContactPoints = 0;
@@ -63,6 +68,8 @@ zvpSimpleContactConstraintAtom* zvpSimpleContactConstraintAtomUtil::allocateAtom
 
 void zvpSimpleContactConstraintAtomUtil::deallocateAtom(zvpSimpleContactConstraintAtom* atom)
 {
+    if (atom == ZV_NULL)
+        return;
     heap().freeBlock(atom, roundUpAllocationSize(atom->m_sizeOfAllAtoms));
 }
 
@@ -100,6 +107,8 @@ zvpSimpleContactConstraintAtom* zvpSimpleContactConstraintAtomUtil::expandOne(zv
             return atom;
         }
         atom = reallocate(atom, capacity, reallocated);
+        if (count >= atom->m_numReservedContactPoints)
+            return atom; // refused the larger block: no point is added
     }
     const int striding = atom->m_contactPointPropertiesStriding;
     ZV_ASSERT(0x00823893, (striding & 0x3) == 0, "(propertiesStriding & 0x3) == 0");

@@ -13,17 +13,20 @@ public:
     static constexpr int MAX_USER_DATAS = 58;
 
     /// Capacity c points with a and b shape keys per point; the points and properties are not initialised.
+    /// Null when the heap refused the block.
     static zvpSimpleContactConstraintAtom* allocateAtom(int capacity, int numUserDatasA, int numUserDatasB,
                                                         int maxNumContactPoints);
     /// Bytes of an atom with capacity point slots whose properties records are striding bytes apart.
     static int computeSize(int capacity, int striding) { return ((striding + 32) * capacity + 63) & ~15; }
-    /// Returns the block to the heap with its bucket size.
+    /// Returns the block to the heap with its bucket size; null is ignored.
     static void deallocateAtom(zvpSimpleContactConstraintAtom* atom);
     /// The size bucket that holds n bytes; above 8192 n itself.
     static int roundUpAllocationSize(int n);
-    /// One more point, zeroed; reallocates (and sets the flag) when the capacity is used up.
+    /// One more point, zeroed; reallocates (and sets the flag) when the capacity is used up. Refused the
+    /// larger block, or at the limit, the atom is returned without a point added.
     static zvpSimpleContactConstraintAtom* expandOne(zvpSimpleContactConstraintAtom* atom, bool& reallocated);
-    /// Halves the capacity while it is at least twice the points plus extra.
+    /// Halves the capacity while it is at least twice the points plus extra; refused the smaller block, the
+    /// atom keeps its capacity.
     static zvpSimpleContactConstraintAtom* shrinkCapacity(zvpSimpleContactConstraintAtom* atom, int extra,
                                                           bool& reallocated);
     static void copyContents(zvpSimpleContactConstraintAtom* dst, const zvpSimpleContactConstraintAtom* src);

@@ -48,8 +48,9 @@ zvpSimpleContactConstraintData::zvpSimpleContactConstraintData(zvpConstraintInst
         b = AtomUtil::MAX_USER_DATAS - a;
     }
     const int maxPoints = 13312 / (52 + 4 * (a + b));
+    // Refused its block, the data holds no atom and its manager is not made.
     m_atom = AtomUtil::allocateAtom(1, a, b, maxPoints);
-    m_atomSize = m_atom->m_sizeOfAllAtoms;
+    m_atomSize = m_atom != ZV_NULL ? m_atom->m_sizeOfAllAtoms : 0;
 }
 
 zvpSimpleContactConstraintData::~zvpSimpleContactConstraintData()
@@ -107,7 +108,7 @@ int zvpSimpleContactConstraintData::allocateContactPoint(zvpConstraintOwner& own
     m_atom = AtomUtil::expandOne(m_atom, reallocated);
     if (m_atom->m_numContactPoints == n)
     {
-        // expandOne reported that the pair is full; hand out nothing.
+        // The pair is full (expandOne reported it) or its larger atom was refused: hand out nothing.
         *cpOut = ZV_NULL;
         *propertiesOut = ZV_NULL;
         return ZV_INVALID_CONTACT_POINT;
