@@ -272,7 +272,14 @@ void zvp3AxisSweep::getAllAabbs(zvArray<zvAabb>& allAabbs) const
 {
     markForRead();
     isGridSet(0xaf542fe3);
-    allAabbs.setSize(m_nodes.getSize() - m_numMarkers);
+    const int count = m_nodes.getSize() - m_numMarkers;
+    allAabbs.setSize(count);
+    if (allAabbs.getSize() != count)
+    {
+        // Refused (the array reported it): no boxes rather than boxes written past the array.
+        allAabbs.clear();
+        return;
+    }
     Floats lo(m_offsetLow), sc(m_scale);
     zvReal inv[3];
     for (int a = 0; a < 3; a++)
@@ -352,9 +359,12 @@ void zvp3AxisSweep::removeMarkerEntry(int markerNode, int nodeIndex)
 // ---------------------------------------------------------------------------
 // Candidate sets
 
-void zvp3AxisSweep::collectCandidates(int self, zvUint16 minValue, int iMin, int iMax, BitSet& bits) const
+bool zvp3AxisSweep::collectCandidates(int self, zvUint16 minValue, int iMin, int iMax, BitSet& bits) const
 {
-    bits.reset(m_nodes.getSize());
+    if (!bits.reset(m_nodes.getSize()))
+    {
+        return false;
+    }
     const zvpBpEndPoint* ep = m_axis[0].m_endPoints.begin();
     int start = 1;
     if (m_numMarkers > 0)
@@ -401,18 +411,19 @@ void zvp3AxisSweep::collectCandidates(int self, zvUint16 minValue, int iMin, int
             bits.toggle(ep[p].m_nodeIndex);
         }
     }
+    return true;
 }
 
 void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
                               zvArray<zvpBroadPhaseHandlePair>& pairsOut)
 {
     const zvpBpNode a = m_nodes[nodeIndex];
-    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    auto emit = [&](int j)
     {
         const zvpBpNode& e = m_nodes[j];
         if (!overlapsYZ(a, e))
         {
-            continue;
+            return;
         }
         if (e.isNotMarker())
         {
@@ -426,7 +437,43 @@ void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse 
         {
             removeMarkerEntry(j, nodeIndex);
         }
+    };
+    if (!bits.m_refused)
+    {
+        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+        {
+            emit(j);
+        }
+        return;
     }
+    // The walk's candidates are the nodes whose x interval meets the node's; the padding is none of them.
+    for (int j = 1; j < m_nodes.getSize(); j++)
+    {
+        if (j != nodeIndex && overlapOnAxis(a, m_nodes[j], 0))
+        {
+            emit(j);
+        }
+    }
+}
+
+bool zvp3AxisSweep::reserveMarkerEntries(const zvpBpEndPoint* xPoints, int numBoxes)
+{
+    for (int i = 0; i < m_numMarkers; i++)
+    {
+        // The marker's interval is its value and the odd value above it.
+        const zvUint16 lo = m_markers[i].m_value, hi = zvUint16(lo | 1);
+        int count = 0;
+        for (int k = 0; k < numBoxes; k++)
+        {
+            count += xPoints[2 * k].m_value <= hi && lo <= xPoints[2 * k + 1].m_value ? 1 : 0;
+        }
+        zvArray<zvUint16>& list = m_markers[i].m_overlappingObjects;
+        if (count > 0 && list.reserve(list.getSize() + count) != ZV_SUCCESS)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -442,12 +489,24 @@ int zvp3AxisSweep::insertNode(zvpBroadPhaseHandle* handle, const zvUint16 mn[3],
         return -1;
     }
     const int n = m_nodes.getSize();
+    // The node's place and its end points' come first: refused, the sweep stays as it was.
+    bool room = m_nodes.reserve(n + 1) == ZV_SUCCESS;
+    for (int a = 0; a < 3 && room; a++)
+    {
+        room = m_axis[a].m_endPoints.reserve(m_axis[a].m_endPoints.getSize() + 2) == ZV_SUCCESS;
+    }
+    const zvpBpEndPoint xPoints[2] = {{mn[0], zvUint16(n)}, {mx[0], zvUint16(n)}};
+    if (!room || !reserveMarkerEntries(xPoints, 1))
+    {
+        ZV_WARN(0x5A17E029, "Out of memory adding an object to the broadphase: it stays out of it.");
+        return -1;
+    }
     int newMin[3], newMax[3];
     for (int a = 0; a < 3; a++)
     {
         zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
         const int oldLast = arr.getSize() - 1;
-        arr.expandBy(2);
+        arr.expandByUnchecked(2);
         zvpBpEndPoint* ep = arr.begin();
         const zvUint16 lo = mn[a];
         const zvUint16 hi = mx[a];
@@ -485,7 +544,7 @@ int zvp3AxisSweep::insertNode(zvpBroadPhaseHandle* handle, const zvUint16 mn[3],
         node.maxPos(a) = zvUint16(newMax[a]);
     }
     node.m_handle = handle;
-    m_nodes.pushBack(node);
+    m_nodes.pushBackUnchecked(node);
     handle->m_id = zvUint32(n);
     return n;
 }
@@ -665,6 +724,12 @@ void zvp3AxisSweep::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUin
             mx[a] = mx[a] < 0x7FFE ? 1 : 0xFFFD;
         }
     }
+    addNode(object, mn, mx, newPairsOut);
+}
+
+void zvp3AxisSweep::addNode(zvpBroadPhaseHandle* object, const zvUint16 mn[3], const zvUint16 mx[3],
+                            zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
+{
     const int n = insertNode(object, mn, mx);
     if (n < 0)
     {
@@ -701,8 +766,33 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
         }
     }
 
-    // 1. Grid boxes, ids and the new end points of every axis.
+    // The batch's room comes first; refused it, the objects are added one at a time, each taking the little
+    // room of its own add.
     zvArray<zvpBpEndPoint> newPoints[3];
+    zvArray<zvUint16> existing, sortedNew, sortedOld;
+    zvArray<zvRadixSort::SortData16> sortScratch;
+    bool room = m_nodes.reserve(base + num) == ZV_SUCCESS;
+    for (int a = 0; a < 3 && room; a++)
+    {
+        room = newPoints[a].reserve(2 * num) == ZV_SUCCESS &&
+               m_axis[a].m_endPoints.reserve(m_axis[a].m_endPoints.getSize() + 2 * num) == ZV_SUCCESS;
+    }
+    auto addOneByOne = [&]()
+    {
+        for (int i = 0; i < num; i++)
+        {
+            zvUint16 mn[3], mx[3];
+            quantize16(addAabbList[i], mn, mx);
+            addNode(addObjectList[i], mn, mx, newPairsOut);
+        }
+    };
+    if (!room)
+    {
+        addOneByOne();
+        return;
+    }
+
+    // 1. Grid boxes, ids and the new end points of every axis.
     zvUint16 unionMin[3] = {0xFFFF, 0xFFFF, 0xFFFF}, unionMax[3] = {0, 0, 0};
     for (int a = 0; a < 3; a++)
     {
@@ -728,24 +818,57 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
         }
     }
 
+    // The markers the new boxes meet list them.
+    if (!reserveMarkerEntries(newPoints[0].begin(), num))
+    {
+        addOneByOne();
+        return;
+    }
+
     // 2. Existing nodes overlapping the union of the new boxes, markers included.
-    zvArray<zvUint16> existing;
     {
         BitSet bits;
-        collectCandidatesForValues(unionMin[0], unionMax[0], bits);
+        const bool collected = collectCandidatesForValues(unionMin[0], unionMax[0], bits);
         int lower[3], upper[3];
-        for (int a = 1; a < 3; a++)
+        for (int a = collected ? 1 : 0; a < 3; a++)
         {
             lower[a] = lowerBoundValue(m_axis[a].m_endPoints, unionMin[a]);
             upper[a] = lowerBoundValue(m_axis[a].m_endPoints, unionMax[a]) - 1;
         }
-        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+        int kept = 0;
+        auto keep = [&](int j)
         {
             const zvpBpNode& node = m_nodes[j];
             if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2])
             {
                 existing.pushBack(zvUint16(j));
+                kept++;
             }
+        };
+        if (collected)
+        {
+            for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+            {
+                keep(j);
+            }
+        }
+        else
+        {
+            // Refused the bits: the nodes meeting the union's x values are the walk's candidates.
+            for (int j = 1; j < base; j++)
+            {
+                if (m_nodes[j].min_x <= upper[0] && m_nodes[j].max_x >= lower[0])
+                {
+                    keep(j);
+                }
+            }
+        }
+        // The sorts of step 5 take their room here, before the sweep changes.
+        if (existing.getSize() != kept || sortedOld.reserve(kept) != ZV_SUCCESS ||
+            !reserveMinXSort(zvMax2(num, kept), sortScratch, sortedNew))
+        {
+            addOneByOne();
+            return;
         }
     }
 
@@ -754,7 +877,7 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
     for (int i = 0; i < num; i++)
     {
         zvpBpNode node = {0, 0, 0, 0, 0, 0, addObjectList[i]};
-        m_nodes.pushBack(node);
+        m_nodes.pushBackUnchecked(node);
         addObjectList[i]->m_id = zvUint32(base + i);
     }
     for (int a = 0; a < 3; a++)
@@ -789,9 +912,8 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
     }
 
     // 5. Both lists ordered by x minimum.
-    zvArray<zvUint16> sortedNew, sortedOld;
-    sortByMinX(base, num, ZV_NULL, sortedNew);
-    sortByMinX(0, existing.getSize(), existing.begin(), sortedOld);
+    sortByMinX(base, num, ZV_NULL, sortScratch, sortedNew);
+    sortByMinX(0, existing.getSize(), existing.begin(), sortScratch, sortedOld);
     const zvpBpNode* nodes = m_nodes.begin();
 
     // 6. Pairs inside the batch.
@@ -853,13 +975,22 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
     }
 }
 
-void zvp3AxisSweep::sortByMinX(int first, int count, const zvUint16* indices, zvArray<zvUint16>& sortedOut) const
+bool zvp3AxisSweep::reserveMinXSort(int count, zvArray<zvRadixSort::SortData16>& scratch, zvArray<zvUint16>& sortedOut)
+{
+    const int padded = (count + 3) & ~3;
+    return scratch.reserve(2 * padded) == ZV_SUCCESS && sortedOut.reserve(count) == ZV_SUCCESS;
+}
+
+void zvp3AxisSweep::sortByMinX(int first, int count, const zvUint16* indices,
+                               zvArray<zvRadixSort::SortData16>& scratch, zvArray<zvUint16>& sortedOut) const
 {
     // Radix sort of (min_x, place) records, padded with 0xFFFF keys to a multiple of 4.
     const int padded = (count + 3) & ~3;
-    zvArray<zvRadixSort::SortData16> data, buffer;
-    data.setSize(padded);
-    buffer.setSize(padded);
+    ZV_ASSERT(0x5A17E02A, scratch.getCapacity() >= 2 * padded && sortedOut.getCapacity() >= count,
+              "The sort's room was taken before");
+    scratch.setSize(2 * padded);
+    zvRadixSort::SortData16* data = scratch.begin();
+    zvRadixSort::SortData16* buffer = data + padded;
     for (int i = 0; i < padded; i++)
     {
         if (i < count)
@@ -876,7 +1007,7 @@ void zvp3AxisSweep::sortByMinX(int first, int count, const zvUint16* indices, zv
     }
     if (padded > 0)
     {
-        zvRadixSort::sort16(data.begin(), padded, buffer.begin());
+        zvRadixSort::sort16(data, padded, buffer);
     }
     sortedOut.setSize(count);
     for (int i = 0; i < count; i++)
@@ -920,12 +1051,28 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
     markForWrite();
     const ChangeScope change(*this);
     const int numNodes = m_nodes.getSize();
+    const int numListed = removeObjectList.getSize();
+
+    // The batch's room comes first; refused it, the objects leave one at a time, which takes none.
+    zvArray<zvUint8> isRemoved;
+    zvArray<zvUint16> removed, others, sortedR, sortedE, sortedIds, moved;
+    zvArray<zvRadixSort::SortData16> sortScratch;
+    zvArray<int> remap;
+    if (isRemoved.reserve(numNodes) != ZV_SUCCESS || removed.reserve(numListed) != ZV_SUCCESS ||
+        others.reserve(numNodes) != ZV_SUCCESS || sortedIds.reserve(numListed) != ZV_SUCCESS ||
+        moved.reserve(numListed) != ZV_SUCCESS || remap.reserve(numNodes) != ZV_SUCCESS ||
+        !reserveMinXSort(numNodes, sortScratch, sortedE) || sortedR.reserve(numListed) != ZV_SUCCESS)
+    {
+        for (int i = 0; i < numListed; i++)
+        {
+            removeObject(removeObjectList[i], delPairsOut);
+        }
+        return;
+    }
 
     // 1. Flag the removed nodes and bound their positions.
-    zvArray<zvUint8> isRemoved;
     isRemoved.setSize(numNodes);
     std::memset(isRemoved.begin(), 0, size_t(numNodes));
-    zvArray<zvUint16> removed;
     int boxMin[3] = {0xFFFF, 0xFFFF, 0xFFFF}, boxMax[3] = {0, 0, 0};
     for (int i = 0; i < removeObjectList.getSize(); i++)
     {
@@ -936,7 +1083,7 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
         }
         const int id = int(handle->m_id);
         isRemoved[id] = 1;
-        removed.pushBack(zvUint16(id));
+        removed.pushBackUnchecked(zvUint16(id));
         handle->m_id = 0;
         for (int a = 0; a < 3; a++)
         {
@@ -952,7 +1099,6 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
     // 2. Pairs, while every node still holds its old positions: inside the
     // removed set, and with the live objects that meet its bounds.
     {
-        zvArray<zvUint16> others;
         for (int j = 1; j < numNodes; j++)
         {
             const zvpBpNode& n = m_nodes[j];
@@ -967,12 +1113,11 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
             }
             if (meets)
             {
-                others.pushBack(zvUint16(j));
+                others.pushBackUnchecked(zvUint16(j));
             }
         }
-        zvArray<zvUint16> sortedR, sortedE;
-        sortByMinX(0, removed.getSize(), removed.begin(), sortedR);
-        sortByMinX(0, others.getSize(), others.begin(), sortedE);
+        sortByMinX(0, removed.getSize(), removed.begin(), sortScratch, sortedR);
+        sortByMinX(0, others.getSize(), others.begin(), sortScratch, sortedE);
         const zvpBpNode* nodes = m_nodes.begin();
         const int numR = sortedR.getSize(), numE = sortedE.getSize();
         for (int i = 0; i < numR; i++)
@@ -1018,16 +1163,13 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
     }
 
     // 3. Compact the nodes: each removed place takes the last live node.
-    zvArray<int> remap;
     remap.setSize(numNodes);
     for (int j = 0; j < numNodes; j++)
     {
         remap[j] = isRemoved[j] ? -1 : j;
     }
-    zvArray<zvUint16> sortedIds;
     sortedIds = removed;
     std::sort(sortedIds.begin(), sortedIds.end());
-    zvArray<zvUint16> moved;
     int last = numNodes - 1;
     for (int k = 0; k < sortedIds.getSize(); k++)
     {
@@ -1051,7 +1193,7 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
         {
             node.getMarker(m_markers).m_nodeIndex = zvUint16(id);
         }
-        moved.pushBack(zvUint16(id));
+        moved.pushBackUnchecked(zvUint16(id));
         isRemoved[id] = 0;
         last--;
     }

@@ -10,6 +10,7 @@
 // Limits: node and end-point indices are 16 bits, so at most 16383 nodes
 // (padding node, markers and objects) are held; further adds are refused.
 
+#include <Common/Base/Algorithm/Sort/zvRadixSort.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 
 class zvOptionalComponent;
@@ -166,12 +167,20 @@ public:
     void removeEndPoints(int nodeIndex);
     /// Moves node last into place id; no end point is left referring to last.
     void moveLastNodeInto(int id);
-    /// x candidates for a node (self excluded) or, with self < 0, for a value interval.
-    void collectCandidates(int self, zvUint16 minValue, int iMin, int iMax, BitSet& bits) const;
-    void collectCandidatesForValues(zvUint16 minValue, zvUint16 maxValue, BitSet& bits) const;
-    /// Appends pairs and changes marker lists for the set candidates overlapping node on y and z.
+    /// x candidates for a node (self excluded). False, with no bits, when the heap refused them: the caller
+    /// then takes every node meeting the node's x interval, which are the same nodes.
+    bool collectCandidates(int self, zvUint16 minValue, int iMin, int iMax, BitSet& bits) const;
+    /// x candidates for a value interval; false, as above, when refused.
+    bool collectCandidatesForValues(zvUint16 minValue, zvUint16 maxValue, BitSet& bits) const;
+    /// Appends pairs and changes marker lists for the candidates overlapping node on y and z: the set bits,
+    /// or, when they were refused, the nodes meeting it on x, in the same index order.
     void emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
                    zvArray<zvpBroadPhaseHandlePair>& pairsOut);
+    /// Room in the markers' lists for the boxes whose x end points are given in pairs (minimum, maximum).
+    bool reserveMarkerEntries(const zvpBpEndPoint* xPoints, int numBoxes);
+    /// Inserts the node of a grid box and reports its pairs; refused its room, the object stays out.
+    void addNode(zvpBroadPhaseHandle* object, const zvUint16 mn[3], const zvUint16 mx[3],
+                 zvArray<zvpBroadPhaseHandlePair>& newPairsOut);
     void updateNode(int nodeIndex, const zvUint16 mn[3], const zvUint16 mx[3],
                     zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs);
     void resortNodeDown(int id);
@@ -184,8 +193,11 @@ public:
     bool overlapsYZ(const zvpBpNode& a, const zvpBpNode& b) const;
     bool isValidHandle(const zvpBroadPhaseHandle* handle) const;
     void querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, void* out) const;
-    /// Node indices ordered by their x minimum: first..first+count-1, or the listed ones.
-    void sortByMinX(int first, int count, const zvUint16* indices, zvArray<zvUint16>& sortedOut) const;
+    /// Node indices ordered by their x minimum: first..first+count-1, or the listed ones. The scratch and the
+    /// output have the room reserveMinXSort took for count.
+    void sortByMinX(int first, int count, const zvUint16* indices, zvArray<zvRadixSort::SortData16>& scratch,
+                    zvArray<zvUint16>& sortedOut) const;
+    static bool reserveMinXSort(int count, zvArray<zvRadixSort::SortData16>& scratch, zvArray<zvUint16>& sortedOut);
     void buildCache(const int* nodeIndices, int numNodes, char* cacheOut) const;
     void sortNodesAlongCurve(zvArray<int>& nodes) const;
     const zvArray<zvpBpEndPoint>* getCastAxes(const char* cacheInfo) const;

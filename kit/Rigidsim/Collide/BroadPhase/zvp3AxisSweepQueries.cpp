@@ -547,9 +547,12 @@ bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, int numBoxes, const in
 // ---------------------------------------------------------------------------
 // Box queries
 
-void zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, BitSet& bits) const
+bool zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, BitSet& bits) const
 {
-    bits.reset(m_nodes.getSize());
+    if (!bits.reset(m_nodes.getSize()))
+    {
+        return false;
+    }
     const zvpBpEndPoint* ep = m_axis[0].m_endPoints.begin();
     const int last = m_axis[0].m_endPoints.getSize() - 1;
     int p = 1;
@@ -600,6 +603,7 @@ void zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, Bit
             bits.toggle(ep[p].m_nodeIndex);
         }
     }
+    return true;
 }
 
 void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, void* out) const
@@ -641,12 +645,14 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     };
     const int lowValue[3] = {mn[0], mn[1], mn[2]};
     const int highValue[3] = {mx[0], mx[1], mx[2]};
-    if (m_numMarkers == 0)
+    BitSet bits;
+    if (m_numMarkers == 0 || !collectCandidatesForValues(mn[0], mx[0], bits))
     {
         // Without markers the x walk passes every end point below (or above) the box, so one pass over the
-        // nodes (or the grid's cells, once built) costs no more and finds the same nodes in the same order.
+        // nodes (or the grid's cells, once built) costs no more and finds the same nodes in the same order;
+        // with markers the pass is what is left when the walk's bits are refused.
         const __m128i limits = positionLimits(m_axis, lowValue, highValue);
-        if (const QueryGrid* grid = currentQueryGrid())
+        if (const QueryGrid* grid = m_numMarkers == 0 ? currentQueryGrid() : ZV_NULL)
         {
             zvInplaceArray<int, 256> found;
             if (gatherFromGrid(*grid, 1, &lowValue, &highValue, limits, found))
@@ -661,8 +667,6 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
         scanNodes(m_nodes, limits, report);
         return;
     }
-    BitSet bits;
-    collectCandidatesForValues(mn[0], mx[0], bits);
     int lower[3], upper[3];
     for (int a = 1; a < 3; a++)
     {
@@ -701,14 +705,29 @@ void zvp3AxisSweep::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
     }
     const int id = int(object->m_id);
     const zvpBpNode& node = m_nodes[id];
-    BitSet bits;
-    collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
-    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    auto report = [&](int j)
     {
         const zvpBpNode& other = m_nodes[j];
         if (other.isNotMarker() && overlapsYZ(node, other))
         {
             pairsOut.pushBack(zvpBroadPhaseHandlePair(const_cast<zvpBroadPhaseHandle*>(object), other.m_handle));
+        }
+    };
+    BitSet bits;
+    if (collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits))
+    {
+        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+        {
+            report(j);
+        }
+        return;
+    }
+    // Refused the bits: the nodes meeting it on x are the walk's candidates.
+    for (int j = 1; j < m_nodes.getSize(); j++)
+    {
+        if (j != id && overlapOnAxis(node, m_nodes[j], 0))
+        {
+            report(j);
         }
     }
 }

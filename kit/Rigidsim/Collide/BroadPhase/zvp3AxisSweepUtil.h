@@ -15,7 +15,8 @@ struct zvp3AxisSweep::BitSet
         const int numWords = numNodes / 32 + 8;
         m_words.setSize(numWords);
         m_bits = m_words.begin();
-        if (m_words.getSize() != numWords)
+        m_refused = m_words.getSize() != numWords;
+        if (m_refused)
         {
             return false;
         }
@@ -50,6 +51,8 @@ struct zvp3AxisSweep::BitSet
 
     zvArray<zvUint32> m_words;
     zvUint32* m_bits = ZV_NULL;
+    /// The last reset was refused its words.
+    bool m_refused = false;
 };
 
 namespace zvp3AxisSweepUtil

@@ -1,0 +1,270 @@
+// The sweep's adds, removals and queries with each heap request refused in turn: an operation either happens
+// with the answers it gives without refusals or leaves the sweep as it was, and the sweep stays whole.
+
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
+
+#include "zvp3AxisSweepTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <functional>
+#include <vector>
+
+using namespace zvBpTest;
+
+namespace
+{
+    typedef zvArray<zvpBroadPhaseHandlePair> Pairs;
+
+    /// A row of twelve overlapping boxes and four spare handles; arrays the operations fill have room taken
+    /// beforehand, so that only the sweep's own requests are refused.
+    struct Row
+    {
+        explicit Row(int markers) : m_sweep(makeSweep(20.0f, markers)), m_handles(16)
+        {
+            for (int i = 0; i < 12; i++)
+            {
+                add(i);
+            }
+            m_pairs.reserve(256);
+            m_removed.reserve(256);
+            m_aabbs.reserve(64);
+            for (int i = 12; i < 16; i++)
+            {
+                m_batch.pushBack(&m_handles[size_t(i)]);
+                m_batchBoxes.pushBack(boxOf(2 * (i - 12) + 1));
+            }
+            for (int i : {2, 3, 7, 11})
+            {
+                m_leaving.pushBack(&m_handles[size_t(i)]);
+            }
+        }
+        ~Row() { m_sweep->removeReference(); }
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
+
+        static zvAabb boxOf(int i)
+        {
+            const float x = -15.0f + 2.5f * float(i);
+            return box(x, -1.0f + 0.3f * float(i % 3), -1.0f, x + 3.0f, 1.0f, 1.0f);
+        }
+        void add(int i)
+        {
+            Pairs pairs;
+            m_sweep->addObject(&m_handles[size_t(i)], boxOf(i), pairs);
+            m_live.push_back(&m_handles[size_t(i)]);
+        }
+        /// The handles the sweep holds.
+        std::vector<zvpBroadPhaseHandle*> held()
+        {
+            std::vector<zvpBroadPhaseHandle*> out;
+            for (zvpBroadPhaseHandle& h : m_handles)
+            {
+                if (h.m_id != 0)
+                {
+                    out.push_back(&h);
+                }
+            }
+            return out;
+        }
+        static PairSet asSet(const Pairs& pairs)
+        {
+            PairSet s;
+            for (const zvpBroadPhaseHandlePair& p : pairs)
+            {
+                s.insert(key(p.m_a, p.m_b));
+            }
+            return s;
+        }
+        /// The oracle's pairs that name one of the handles.
+        PairSet pairsOf(const std::vector<zvpBroadPhaseHandle*>& handles, const std::vector<zvpBroadPhaseHandle*>& of)
+        {
+            PairSet out;
+            for (const Key& k : oracle(*m_sweep, handles))
+            {
+                for (const zvpBroadPhaseHandle* h : of)
+                {
+                    if (k.first == h || k.second == h)
+                    {
+                        out.insert(k);
+                    }
+                }
+            }
+            return out;
+        }
+
+        zvp3AxisSweep* m_sweep;
+        std::deque<zvpBroadPhaseHandle> m_handles;
+        std::vector<zvpBroadPhaseHandle*> m_live;
+        Pairs m_pairs, m_removed;
+        zvArray<zvAabb> m_aabbs, m_batchBoxes;
+        /// The four spare handles, added as a batch; four held ones, removed as one.
+        zvArray<zvpBroadPhaseHandle*> m_batch, m_leaving;
+    };
+
+    struct Operation
+    {
+        const char* m_name;
+        /// Runs under the refusing heap.
+        std::function<void(Row&)> m_run;
+        /// Checks what it did, given the handles held before and their overlaps then.
+        std::function<void(Row&, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet& had)> m_check;
+    };
+
+    std::vector<zvpBroadPhaseHandle*> newHandles(Row& row, int first, int count)
+    {
+        std::vector<zvpBroadPhaseHandle*> out;
+        for (int i = first; i < first + count; i++)
+        {
+            out.push_back(&row.m_handles[size_t(i)]);
+        }
+        return out;
+    }
+
+    /// Added handles report exactly their pairs with the boxes held; a handle refused is out with no pairs.
+    void checkAdded(Row& row, const std::vector<zvpBroadPhaseHandle*>& added)
+    {
+        std::vector<zvpBroadPhaseHandle*> in;
+        for (zvpBroadPhaseHandle* h : added)
+        {
+            if (h->m_id != 0)
+            {
+                in.push_back(h);
+            }
+        }
+        EXPECT_EQ(Row::asSet(row.m_pairs), row.pairsOf(row.held(), in));
+    }
+
+    /// Removed handles report exactly the pairs they had; a handle still held reports none.
+    void checkRemoved(Row& row, const std::vector<zvpBroadPhaseHandle*>& removed, const PairSet& had)
+    {
+        PairSet expected;
+        for (const Key& k : had)
+        {
+            for (const zvpBroadPhaseHandle* h : removed)
+            {
+                if ((k.first == h || k.second == h) && h->m_id == 0)
+                {
+                    expected.insert(k);
+                }
+            }
+        }
+        EXPECT_EQ(Row::asSet(row.m_removed), expected);
+    }
+
+    const std::vector<Operation>& operations()
+    {
+        static const std::vector<Operation> ops = {
+            {"add one",
+             [](Row& row) { row.m_sweep->addObject(&row.m_handles[12], Row::boxOf(5), row.m_pairs); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet&) { checkAdded(row, newHandles(row, 12, 1)); }},
+            {"add a batch",
+             [](Row& row) { row.m_sweep->addObjectBatch(row.m_batch, row.m_batchBoxes, row.m_pairs); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet&)
+             { checkAdded(row, newHandles(row, 12, 4)); }},
+            {"remove one", [](Row& row) { row.m_sweep->removeObject(&row.m_handles[6], row.m_removed); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet& had)
+             { checkRemoved(row, newHandles(row, 6, 1), had); }},
+            {"remove a batch",
+             [](Row& row) { row.m_sweep->removeObjectBatch(row.m_leaving, row.m_removed); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet& had)
+             { checkRemoved(row, std::vector<zvpBroadPhaseHandle*>(row.m_leaving.begin(), row.m_leaving.end()), had); }},
+            {"move one",
+             [](Row& row)
+             {
+                 zvpBroadPhaseHandle* moved[1] = {&row.m_handles[3]};
+                 const zvAabb to = Row::boxOf(8);
+                 row.m_sweep->updateAabbs(moved, &to, 1, row.m_pairs, row.m_removed);
+             },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet& had)
+             {
+                 zvpTypedBroadPhaseDispatcher::removeDuplicates(row.m_pairs, row.m_removed);
+                 PairSet now = had;
+                 for (const Key& k : Row::asSet(row.m_removed))
+                 {
+                     EXPECT_EQ(now.erase(k), 1u);
+                 }
+                 for (const Key& k : Row::asSet(row.m_pairs))
+                 {
+                     EXPECT_TRUE(now.insert(k).second);
+                 }
+                 EXPECT_EQ(now, oracle(*row.m_sweep, before));
+             }},
+            {"query a box",
+             [](Row& row) { row.m_sweep->querySingleAabb(box(-6.0f, -0.5f, -0.5f, 1.0f, 0.5f, 0.5f), row.m_pairs); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet&)
+             {
+                 std::set<const zvpBroadPhaseHandle*> expected, found;
+                 const zvAabb query = box(-6.0f, -0.5f, -0.5f, 1.0f, 0.5f, 0.5f);
+                 for (const zvpBroadPhaseHandle* h : before)
+                 {
+                     zvAabb b;
+                     row.m_sweep->getAabb(h, b);
+                     if (overlaps(b, query))
+                     {
+                         expected.insert(h);
+                     }
+                 }
+                 for (const zvpBroadPhaseHandlePair& p : row.m_pairs)
+                 {
+                     found.insert(p.m_b);
+                 }
+                 EXPECT_EQ(found, expected);
+             }},
+            {"query an object", [](Row& row) { row.m_sweep->queryObjectOverlaps(&row.m_handles[4], row.m_pairs); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet&)
+             { EXPECT_EQ(Row::asSet(row.m_pairs), row.pairsOf(before, newHandles(row, 4, 1))); }},
+            {"all boxes", [](Row& row) { row.m_sweep->getAllAabbs(row.m_aabbs); },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet&)
+             {
+                 // The padding node's box is listed too.
+                 EXPECT_EQ(row.m_aabbs.getSize(), row.m_sweep->getNumNodes() - row.m_sweep->getNumMarkers());
+             }},
+        };
+        return ops;
+    }
+
+    // Each operation, on a sweep without markers (as the world's) and on one with them, under each heap
+    // request refused in turn: what it reports is what it did, and afterwards every held box's overlaps are
+    // the oracle's and the sweep's own check finds nothing.
+    TEST(zvp3AxisSweepRefusal, OperationsHappenExactlyOrNotAtAllUnderAnyRefusal)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (const int markers : {0, 4})
+            for (const Operation& op : operations())
+                for (int refuse = 0; refuse < 64; ++refuse)
+                {
+                    SCOPED_TRACE(testing::Message() << op.m_name << ", " << markers << " markers, request " << refuse);
+                    Row row(markers);
+                    const std::vector<zvpBroadPhaseHandle*> before = row.held();
+                    const PairSet had = oracle(*row.m_sweep, before);
+                    zvTest::RefuseOneAllocator refusing(heap);
+                    refusing.m_refuse = refuse;
+                    {
+                        zvTest::MessageCapture capture;
+                        zvTest::ScopedHeap scope(refusing);
+                        op.m_run(row);
+                    }
+                    op.m_check(row, before, had);
+                    zvTest::MessageCapture capture;
+                    row.m_sweep->checkConsistency();
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                    const std::vector<zvpBroadPhaseHandle*> held = row.held();
+                    for (zvpBroadPhaseHandle* h : held)
+                    {
+                        Pairs pairs;
+                        row.m_sweep->queryObjectOverlaps(h, pairs);
+                        EXPECT_EQ(Row::asSet(pairs), row.pairsOf(held, {h}));
+                    }
+                    if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                        break;
+                }
+    }
+} // namespace
