@@ -438,22 +438,7 @@ void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse 
             removeMarkerEntry(j, nodeIndex);
         }
     };
-    if (!bits.m_refused)
-    {
-        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
-        {
-            emit(j);
-        }
-        return;
-    }
-    // The walk's candidates are the nodes whose x interval meets the node's; the padding is none of them.
-    for (int j = 1; j < m_nodes.getSize(); j++)
-    {
-        if (j != nodeIndex && overlapOnAxis(a, m_nodes[j], 0))
-        {
-            emit(j);
-        }
-    }
+    forEachCandidate(bits, m_nodes, nodeIndex, a, emit);
 }
 
 bool zvp3AxisSweep::reserveMarkerEntries(const zvpBpEndPoint* xPoints, int numBoxes)

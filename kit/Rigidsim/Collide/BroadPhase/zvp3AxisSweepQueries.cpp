@@ -714,22 +714,8 @@ void zvp3AxisSweep::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
         }
     };
     BitSet bits;
-    if (collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits))
-    {
-        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
-        {
-            report(j);
-        }
-        return;
-    }
-    // Refused the bits: the nodes meeting it on x are the walk's candidates.
-    for (int j = 1; j < m_nodes.getSize(); j++)
-    {
-        if (j != id && overlapOnAxis(node, m_nodes[j], 0))
-        {
-            report(j);
-        }
-    }
+    collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
+    forEachCandidate(bits, m_nodes, id, node, report);
 }
 
 // ---------------------------------------------------------------------------

@@ -95,6 +95,30 @@ namespace zvp3AxisSweepUtil
         return axis == 2 ? 1 : 2;
     }
 
+    /// Calls f with each candidate of the node at index self: the set bits or, when they were refused, every
+    /// node meeting it on x, which are the same nodes in the same order (the padding meets none).
+    template <typename F>
+    ZV_FORCE_INLINE void forEachCandidate(const zvp3AxisSweep::BitSet& bits,
+                                          const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, int self,
+                                          const zvp3AxisSweep::zvpBpNode& node, F&& f)
+    {
+        if (!bits.m_refused)
+        {
+            for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+            {
+                f(j);
+            }
+            return;
+        }
+        for (int j = 1; j < nodes.getSize(); j++)
+        {
+            if (j != self && overlapOnAxis(node, nodes[j], 0))
+            {
+                f(j);
+            }
+        }
+    }
+
     ZV_FORCE_INLINE bool overlapOnOtherAxes(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b,
                                             int axis)
     {

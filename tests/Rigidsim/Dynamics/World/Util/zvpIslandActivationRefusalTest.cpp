@@ -77,33 +77,28 @@ namespace
                     bodies.push_back(w.add(zvpMotion::MOTION_DYNAMIC, wake ? ZV_ENTITY_ACTIVATION_DO_NOT_ACTIVATE
                                                                            : ZV_ENTITY_ACTIVATION_DO_ACTIVATE));
                 ASSERT_EQ((wake ? world->m_inactiveSimulationIslands : world->m_activeSimulationIslands).getSize(), 5);
+                auto ask = [&]()
+                {
+                    for (zvpRigidBody* body : bodies)
+                    {
+                        if (wake)
+                            body->activate();
+                        else
+                            zvpWorldOperationUtil::markIslandInactive(world, body->getSimulationIsland());
+                    }
+                    zvpWorldOperationUtil::processDirtyIslands(world);
+                };
                 zvTest::RefuseOneAllocator refusing(heap);
                 refusing.m_refuse = refuse;
                 {
                     zvTest::MessageCapture capture;
                     zvTest::ScopedHeap scope(refusing);
-                    for (zvpRigidBody* body : bodies)
-                    {
-                        if (wake)
-                            body->activate();
-                        else
-                            zvpWorldOperationUtil::markIslandInactive(world, body->getSimulationIsland());
-                    }
-                    zvpWorldOperationUtil::processDirtyIslands(world);
+                    ask();
                 }
                 expectListsConsistent(world, bodies);
+                // What was refused can be asked again.
                 if (refusing.m_count > refuse)
-                {
-                    // What was refused can be asked again.
-                    for (zvpRigidBody* body : bodies)
-                    {
-                        if (wake)
-                            body->activate();
-                        else
-                            zvpWorldOperationUtil::markIslandInactive(world, body->getSimulationIsland());
-                    }
-                    zvpWorldOperationUtil::processDirtyIslands(world);
-                }
+                    ask();
                 for (const zvpRigidBody* body : bodies)
                     EXPECT_EQ(bool(body->getSimulationIsland()->m_isInActiveIslandsArray), wake);
                 if (::testing::Test::HasFailure() || refusing.m_count <= refuse)

@@ -13,6 +13,21 @@
 
 #include <vector>
 
+namespace
+{
+    /// Changes the body's motion type with the heap request counted refuse refused and the filter's full
+    /// check after the change left out (the constraints are back before it); answers the requests counted.
+    int changeRefusing(zvpRigidBody* body, zvpMotion::MotionType type, int refuse)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::ScopedHeap scope(refusing);
+        body->setMotionType(type, ZV_ENTITY_ACTIVATION_DO_ACTIVATE,
+                            ZV_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY);
+        return refusing.m_count;
+    }
+} // namespace
+
 // The body's records list of the constraints it now masters grows after the change has begun: refused that
 // room, the change must still keep the constraint in the world (or not happen at all).
 TEST(zvpMotionTypeConstraintMaster, AConstraintStaysInTheWorldWhenItsNewMasterIsRefusedRoom)
@@ -29,15 +44,8 @@ TEST(zvpMotionTypeConstraintMaster, AConstraintStaysInTheWorldWhenItsNewMasterIs
         zvpConstraintInstance* joint =
             zvTest::ballSocket(body, partner, zvVector4f(5.0f, 0.0f, 0.0f), zvVector4f(-5.0f, 0.0f, 0.0f));
         ASSERT_NE(world->addConstraint(joint), nullptr);
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
         zvTest::MessageCapture capture;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            // The filter's full check after the change is left out: the constraints are back before it.
-            body->setMotionType(zvpMotion::MOTION_DYNAMIC, ZV_ENTITY_ACTIVATION_DO_ACTIVATE,
-                                ZV_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY);
-        }
+        const int requests = changeRefusing(body, zvpMotion::MOTION_DYNAMIC, refuse);
         EXPECT_NE(joint->getOwner(), nullptr) << "request " << refuse << " refused\n" << capture.text();
         if (body->getMotionType() == zvpMotion::MOTION_DYNAMIC)
         {
@@ -48,7 +56,7 @@ TEST(zvpMotionTypeConstraintMaster, AConstraintStaysInTheWorldWhenItsNewMasterIs
             world->removeConstraint(joint);
         }
         joint->removeReference();
-        if (refusing.m_count <= refuse)
+        if (requests <= refuse)
         {
             break;
         }
@@ -77,14 +85,8 @@ TEST(zvpMotionTypeConstraintMaster, AFixedBodyKeepsTheJointsOfEveryPartnerUnderA
                                                     zvVector4f(-5.0f, 0.0f, 0.0f)));
                 ASSERT_NE(world->addConstraint(joints.back()), nullptr);
             }
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
             zvTest::MessageCapture capture;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                body->setMotionType(zvpMotion::MOTION_FIXED, ZV_ENTITY_ACTIVATION_DO_ACTIVATE,
-                                    ZV_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY);
-            }
+            const int requests = changeRefusing(body, zvpMotion::MOTION_FIXED, refuse);
             // A refused collide of the fixed body reports through the thread's memory state, which the next
             // step would read.
             zvSetOutOfMemoryState(0);
@@ -104,7 +106,7 @@ TEST(zvpMotionTypeConstraintMaster, AFixedBodyKeepsTheJointsOfEveryPartnerUnderA
                     world->removeConstraint(joint);
                 joint->removeReference();
             }
-            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            if (::testing::Test::HasFailure() || requests <= refuse)
                 break;
         }
 }
