@@ -119,6 +119,9 @@ namespace
         return entity->getWorld() == world && !entity->isFixed() ? entity->getSimulationIsland() : ZV_NULL;
     }
 
+    /// Islands of a queued union listed without a heap block.
+    constexpr int QUEUED_UNION_IN_PLACE = 16;
+
     /// Grows the islands to the union the queued merges join them into; false when refused.
     bool growToQueuedUnion(const zvpWorld* world, zvArray<zvpSimulationIsland*>& joined)
     {
@@ -165,9 +168,9 @@ namespace
         if (!touched)
             return takeMergeRoom(world, islandA, islandB);
 
-        zvArray<zvpSimulationIsland*> joined;
-        if (joined.reserve(2) != ZV_SUCCESS)
-            return false;
+        // Held in place for the usual small unions, so that a merge whose room was all taken before (the
+        // constraints a motion type change puts back queue theirs) asks the heap for nothing more.
+        zvInplaceArray<zvpSimulationIsland*, QUEUED_UNION_IN_PLACE> joined;
         joined.pushBack(islandA);
         joined.pushBack(islandB);
         if (!growToQueuedUnion(world, joined))
@@ -714,9 +717,7 @@ bool zvpWorldOperationUtil::takeRoomForOneMoreAction(zvpWorld* world, zvpSimulat
     if (!touched)
         return island->m_actions.reserve(island->m_actions.getSize() + 1) == ZV_SUCCESS;
     // Any island of the union may survive the queued merges and take every action of it, this one too.
-    zvArray<zvpSimulationIsland*> joined;
-    if (joined.reserve(1) != ZV_SUCCESS)
-        return false;
+    zvInplaceArray<zvpSimulationIsland*, QUEUED_UNION_IN_PLACE> joined;
     joined.pushBack(island);
     if (!growToQueuedUnion(world, joined))
         return false;

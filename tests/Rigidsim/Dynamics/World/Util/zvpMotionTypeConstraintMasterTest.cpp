@@ -28,39 +28,51 @@ namespace
     }
 } // namespace
 
-// The body's records list of the constraints it now masters grows after the change has begun: refused that
-// room, the change must still keep the constraint in the world (or not happen at all).
+// The body's records list of the constraints it now masters grows after the change has begun, and with several
+// partners in islands of their own the merges its constraints queue build on each other: refused that room,
+// the change must still keep every constraint in the world (or not happen at all).
 TEST(zvpMotionTypeConstraintMaster, AConstraintStaysInTheWorldWhenItsNewMasterIsRefusedRoom)
 {
     zvModuleRegistration::registerModule();
-    for (int refuse = 0; refuse < 400; ++refuse)
-    {
-        zvTest::Pile pile;
-        zvpWorld* world = pile.m_world;
-        world->m_wantDeactivation = false;
-        zvpRigidBody* body = pile.addBox(0.0f, 0.5f, 0.0f);
-        zvpRigidBody* partner = pile.addBox(10.0f, 0.5f, 0.0f);
-        body->setMotionType(zvpMotion::MOTION_FIXED);
-        zvpConstraintInstance* joint =
-            zvTest::ballSocket(body, partner, zvVector4f(5.0f, 0.0f, 0.0f), zvVector4f(-5.0f, 0.0f, 0.0f));
-        ASSERT_NE(world->addConstraint(joint), nullptr);
-        zvTest::MessageCapture capture;
-        const int requests = changeRefusing(body, zvpMotion::MOTION_DYNAMIC, refuse);
-        EXPECT_NE(joint->getOwner(), nullptr) << "request " << refuse << " refused\n" << capture.text();
-        if (body->getMotionType() == zvpMotion::MOTION_DYNAMIC)
+    for (const int numPartners : {1, 2, 3})
+        for (int refuse = 0; refuse < 400; ++refuse)
         {
-            EXPECT_EQ(body->getSimulationIsland(), partner->getSimulationIsland()) << "request " << refuse;
+            SCOPED_TRACE(testing::Message() << numPartners << " partners, request " << refuse << " refused");
+            zvTest::Pile pile;
+            zvpWorld* world = pile.m_world;
+            world->m_wantDeactivation = false;
+            zvpRigidBody* body = pile.addBox(0.0f, 0.5f, 0.0f);
+            body->setMotionType(zvpMotion::MOTION_FIXED);
+            std::vector<zvpRigidBody*> partners;
+            std::vector<zvpConstraintInstance*> joints;
+            for (int i = 0; i < numPartners; ++i)
+            {
+                partners.push_back(pile.addBox(10.0f * float(i + 1), 0.5f, 0.0f));
+                joints.push_back(zvTest::ballSocket(body, partners.back(), zvVector4f(5.0f, 0.0f, 0.0f),
+                                                    zvVector4f(-5.0f, 0.0f, 0.0f)));
+                ASSERT_NE(world->addConstraint(joints.back()), nullptr);
+            }
+            zvTest::MessageCapture capture;
+            const int requests = changeRefusing(body, zvpMotion::MOTION_DYNAMIC, refuse);
+            zvSetOutOfMemoryState(0);
+            for (size_t i = 0; i < joints.size(); ++i)
+            {
+                EXPECT_NE(joints[i]->getOwner(), nullptr) << capture.text();
+                if (body->getMotionType() == zvpMotion::MOTION_DYNAMIC)
+                {
+                    EXPECT_EQ(body->getSimulationIsland(), partners[i]->getSimulationIsland());
+                }
+                if (joints[i]->getOwner() != nullptr)
+                {
+                    world->removeConstraint(joints[i]);
+                }
+                joints[i]->removeReference();
+            }
+            if (::testing::Test::HasFailure() || requests <= refuse)
+            {
+                break;
+            }
         }
-        if (joint->getOwner() != nullptr)
-        {
-            world->removeConstraint(joint);
-        }
-        joint->removeReference();
-        if (requests <= refuse)
-        {
-            break;
-        }
-    }
 }
 
 // A movable body made fixed hands the constraints it masters to its movable partners, and becomes the slave
