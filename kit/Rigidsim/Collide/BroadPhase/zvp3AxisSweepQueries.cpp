@@ -645,42 +645,46 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     };
     const int lowValue[3] = {mn[0], mn[1], mn[2]};
     const int highValue[3] = {mx[0], mx[1], mx[2]};
-    BitSet bits;
-    if (m_numMarkers == 0 || !collectCandidatesForValues(mn[0], mx[0], bits))
+    if (m_numMarkers > 0)
     {
-        // Without markers the x walk passes every end point below (or above) the box, so one pass over the
-        // nodes (or the grid's cells, once built) costs no more and finds the same nodes in the same order;
-        // with markers the pass is what is left when the walk's bits are refused.
-        const __m128i limits = positionLimits(m_axis, lowValue, highValue);
-        if (const QueryGrid* grid = m_numMarkers == 0 ? currentQueryGrid() : ZV_NULL)
+        BitSet bits;
+        if (collectCandidatesForValues(mn[0], mx[0], bits))
         {
-            zvInplaceArray<int, 256> found;
-            if (gatherFromGrid(*grid, 1, &lowValue, &highValue, limits, found))
+            int lower[3], upper[3];
+            for (int a = 1; a < 3; a++)
             {
-                for (int k = 0; k < found.getSize(); k++)
-                {
-                    report(found[k]);
-                }
-                return;
+                lower[a] = lowerBoundValue(m_axis[a].m_endPoints, mn[a]);
+                upper[a] = lowerBoundValue(m_axis[a].m_endPoints, mx[a]) - 1;
             }
+            for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+            {
+                const zvpBpNode& node = nodes[j];
+                if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] &&
+                    node.max_z >= lower[2])
+                {
+                    report(j);
+                }
+            }
+            return;
         }
-        scanNodes(m_nodes, limits, report);
-        return;
     }
-    int lower[3], upper[3];
-    for (int a = 1; a < 3; a++)
+    // Without markers the x walk passes every end point below (or above) the box, so one pass over the nodes
+    // (or the grid's cells, once built) costs no more and finds the same nodes in the same order; with markers
+    // the pass is what is left when the walk's bits are refused.
+    const __m128i limits = positionLimits(m_axis, lowValue, highValue);
+    if (const QueryGrid* grid = m_numMarkers == 0 ? currentQueryGrid() : ZV_NULL)
     {
-        lower[a] = lowerBoundValue(m_axis[a].m_endPoints, mn[a]);
-        upper[a] = lowerBoundValue(m_axis[a].m_endPoints, mx[a]) - 1;
-    }
-    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
-    {
-        const zvpBpNode& node = nodes[j];
-        if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2])
+        zvInplaceArray<int, 256> found;
+        if (gatherFromGrid(*grid, 1, &lowValue, &highValue, limits, found))
         {
-            report(j);
+            for (int k = 0; k < found.getSize(); k++)
+            {
+                report(found[k]);
+            }
+            return;
         }
     }
+    scanNodes(m_nodes, limits, report);
 }
 
 void zvp3AxisSweep::querySingleAabb(const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
