@@ -81,7 +81,7 @@ inline bool zvaiHeapOpenSet::isOkAt(int pos) const
         return true;
     const zvReal cost = m_heap[pos].m_cost;
     const int left = 2 * pos + 1;
-    return cost >= 0.0f && (pos == 0 || m_heap[(pos - 1) / 2].m_cost <= cost) &&
+    return cost >= 0.0f && (pos == 0 || m_heap[unsigned(pos - 1) >> 1].m_cost <= cost) &&
            (left >= m_heapSize || cost <= m_heap[left].m_cost) &&
            (left + 1 >= m_heapSize || cost <= m_heap[left + 1].m_cost);
 }
@@ -90,21 +90,23 @@ template <bool TRACK> ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, Index
 {
     IndexCostPair* const heap = m_heap;
     const zvInt32 bits = costBits(pair.m_cost);
-    while (pos > 0)
+    // Positions as unsigned machine words: no sign fix in the halving and no widening at each access.
+    size_t at = size_t(pos);
+    while (at > 0)
     {
-        const int parent = (pos - 1) / 2;
+        const size_t parent = (at - 1) >> 1;
         const IndexCostPair above = heap[parent];
         if (costBits(above.m_cost) <= bits)
             break;
-        heap[pos] = above;
+        heap[at] = above;
         if constexpr (TRACK)
-            where[above.m_index] = zvUint16(pos);
-        pos = parent;
+            where[above.m_index] = zvUint16(at);
+        at = parent;
     }
-    heap[pos] = pair;
+    heap[at] = pair;
     if constexpr (TRACK)
-        where[pair.m_index] = zvUint16(pos);
-    return pos;
+        where[pair.m_index] = zvUint16(at);
+    return int(at);
 }
 
 template <bool TRACK> ZV_FORCE_INLINE void zvaiHeapOpenSet::push(zvUint32 index, zvReal cost, zvUint16* where)
@@ -145,16 +147,16 @@ template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* wh
     // orders above its bits, so a left child always wins against it, and each level's right child
     // is read without first testing it against the size.
     heap[size].m_cost = std::bit_cast<zvReal>(ZV_INT32_MAX);
-    int pos = 0;
-    int child = 1;
-    while (child < size)
+    const size_t end = size_t(size);
+    size_t pos = 0;
+    size_t child = 1;
+    while (child < end)
     {
         // The cheaper child without a branch on costs (ties keep the left one).
-        const int right = child + 1;
         const zvInt32 leftBits = costBits(heap[child].m_cost);
-        const zvInt32 rightBits = costBits(heap[right].m_cost);
+        const zvInt32 rightBits = costBits(heap[child + 1].m_cost);
         const bool takeRight = rightBits < leftBits;
-        child = takeRight ? right : child;
+        child += size_t(takeRight);
         if (!((takeRight ? rightBits : leftBits) < bits))
             break;
         const IndexCostPair moved = heap[child];
@@ -170,7 +172,7 @@ template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* wh
         if constexpr (TRACK)
             where[last.m_index] = zvUint16(pos);
     }
-    ZVAI_OPENSET_CHECK_AT(pos);
+    ZVAI_OPENSET_CHECK_AT(int(pos));
     return result;
 }
 
