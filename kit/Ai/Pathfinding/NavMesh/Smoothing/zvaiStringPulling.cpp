@@ -1559,13 +1559,35 @@ namespace
             outputVertex(from.m_index, a, zvaiPath::EDGE_TYPE_SEGMENT_START);
             if (m_projected)
             {
+                // Four edges' crossings at a time, each lane with edgeCrossing's bits; the last group repeats its
+                // last edge in the lanes it lacks. A segment spans many edges of a corridor of small faces.
                 const int last = zvMin2(to.m_index, m_pathLength - 1);
-                for (int i = from.m_index + 1; i <= last; ++i)
+                for (int first = from.m_index + 1; first <= last; first += 4)
                 {
-                    zvVector4f p;
-                    if (edgeCrossing(m_edges[i].m_a, m_edges[i].m_b, from.m_position, to.m_position, m_up, p))
+                    const int count = zvMin2(4, last + 1 - first);
+                    const NarrowEdge& e0 = m_edges[first];
+                    const NarrowEdge& e1 = m_edges[first + zvMin2(1, count - 1)];
+                    const NarrowEdge& e2 = m_edges[first + zvMin2(2, count - 1)];
+                    const NarrowEdge& e3 = m_edges[first + count - 1];
+                    FourPoints p;
+                    int crossed = edgeCrossings4(transposed(e0.m_a, e1.m_a, e2.m_a, e3.m_a),
+                                                 transposed(e0.m_b, e1.m_b, e2.m_b, e3.m_b), from.m_position,
+                                                 to.m_position, m_up, p);
+                    // Lanes past count repeat the last edge: their bits go.
+                    crossed &= (1 << count) - 1;
+                    if (crossed != 0)
                     {
-                        outputVertex(i, p, 0);
+                        alignas(16) float x[4], y[4], z[4];
+                        _mm_store_ps(x, p.m_x);
+                        _mm_store_ps(y, p.m_y);
+                        _mm_store_ps(z, p.m_z);
+                        for (int j = 0; crossed != 0; ++j, crossed >>= 1)
+                        {
+                            if (crossed & 1)
+                            {
+                                outputVertex(first + j, zvVector4f(x[j], y[j], z[j], 0.0f), 0);
+                            }
+                        }
                     }
                 }
             }
