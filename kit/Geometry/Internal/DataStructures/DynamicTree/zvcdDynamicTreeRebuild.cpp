@@ -672,6 +672,84 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// The working memory of a rebuild over n leaves, all reserved before the tree is touched.
+    struct RebuildArrays
+    {
+        zvArray<RebuildItem> m_leaves;
+        zvArray<RebuildItem> m_scratch;
+        zvArray<RebuildTask> m_tasks;
+        zvArray<RebuildBin> m_bins;
+
+        bool reserve(int numLeaves, int numBins)
+        {
+            if (m_leaves.reserveExactly(numLeaves).isFailure() || m_scratch.reserveExactly(numLeaves).isFailure() ||
+                m_tasks.reserveExactly(numLeaves + 1).isFailure() || m_bins.reserveExactly(3 * numBins).isFailure())
+            {
+                return false;
+            }
+            m_bins.setSizeUnchecked(3 * numBins);
+            return true;
+        }
+
+        /// Builds the leaves in m_leaves, in their order, into a new subtree of internal nodes taken from
+        /// the free list (as many as were released or left for it) and returns its root; its parent link is
+        /// the caller's to set. ordered: no leaf bound is NaN.
+        template <typename TREE> zvUint32 build(TREE& tree, bool ordered, int numBins, int leafThreshold, bool minimize)
+        {
+            const int numLeaves = m_leaves.getSize();
+            RebuildContext<TREE> ctx = {tree, m_leaves, m_scratch, m_tasks, m_bins, numBins, 0, ordered};
+            ctx.clearBins(0, 3 * numBins - 1);
+            const RebuildTask rootTask = {0, numLeaves, 0, -1, 0, 0, zvAabb()};
+            m_tasks.pushBackUnchecked(rootTask);
+            while (!m_tasks.isEmpty())
+            {
+                const RebuildTask t = m_tasks.back();
+                m_tasks.popBack();
+                if (t.m_count > leafThreshold || t.m_slot < 0)
+                {
+                    ctx.splitBinned(t);
+                }
+                else
+                {
+                    ctx.buildBottomUp(t);
+                }
+            }
+
+            const zvUint32 newRoot = ctx.m_newRoot;
+            if (minimize)
+            {
+                // Without room for the marks every pass walks and tests every node.
+                zvArray<zvUint8> marks;
+                zvArray<zvUint32> stack;
+                const int numNodes = tree.m_nodes.getSize();
+                if (marks.reserveExactly(numNodes).isSuccess() && stack.reserveExactly(numLeaves + 1).isSuccess())
+                {
+                    marks.setSizeUnchecked(numNodes);
+                    for (int i = 0; i < numNodes; ++i)
+                    {
+                        marks[i] = zvUint8(MARK_DIRTY | (tree.getNode(zvUint32(i)).isLeaf() ? MARK_LEAF : 0));
+                    }
+                    while (markedRotationPass(tree, newRoot, marks.begin(), stack.begin()))
+                    {
+                        nextRotationPass(marks.begin(), numNodes);
+                    }
+                    orderChildrenFetched(tree, newRoot, stack.begin());
+                }
+                else
+                {
+                    while (rotationPass(tree, newRoot))
+                    {
+                    }
+                    orderChildren(tree, newRoot);
+                }
+            }
+            return newRoot;
+        }
+    };
+} // namespace
+
 template <typename BASE>
 zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins, int leafThreshold)
 {
@@ -693,16 +771,11 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
         }
     }
 
-    zvArray<RebuildItem> leaves;
-    zvArray<RebuildItem> scratch;
-    zvArray<RebuildTask> tasks;
-    zvArray<RebuildBin> bins;
-    if (leaves.reserveExactly(numLeaves).isFailure() || scratch.reserveExactly(numLeaves).isFailure() ||
-        tasks.reserveExactly(numLeaves + 1).isFailure() || bins.reserveExactly(3 * B).isFailure())
+    RebuildArrays arrays;
+    if (!arrays.reserve(numLeaves, B))
     {
         return ZV_FAILURE;
     }
-    bins.setSizeUnchecked(3 * B);
 
     const zvUint32 parent = getNode(r).getParent();
     const int slot = (parent != 0 && getNode(parent).getChild(1) == r) ? 1 : 0;
@@ -722,7 +795,7 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
         {
             const RebuildItem item = {getNode(n).getAabb(), n, {0, 0, 0}};
             unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(item.m_aabb.m_min.m_quad, item.m_aabb.m_max.m_quad));
-            leaves.pushBackUnchecked(item);
+            arrays.m_leaves.pushBackUnchecked(item);
         }
         else
         {
@@ -731,52 +804,7 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
         n = next;
     }
 
-    RebuildContext<TreeOperations> ctx = {*this, leaves, scratch, tasks, bins, B, 0, _mm_movemask_ps(unordered) == 0};
-    ctx.clearBins(0, 3 * B - 1);
-    const RebuildTask rootTask = {0, numLeaves, 0, -1, 0, 0, zvAabb()};
-    tasks.pushBackUnchecked(rootTask);
-    while (!tasks.isEmpty())
-    {
-        const RebuildTask t = tasks.back();
-        tasks.popBack();
-        if (t.m_count > leafThreshold || t.m_slot < 0)
-        {
-            ctx.splitBinned(t);
-        }
-        else
-        {
-            ctx.buildBottomUp(t);
-        }
-    }
-
-    const zvUint32 newRoot = ctx.m_newRoot;
-    if (minimize)
-    {
-        // Without room for the marks every pass walks and tests every node.
-        zvArray<zvUint8> marks;
-        zvArray<zvUint32> stack;
-        if (marks.reserveExactly(m_nodes.getSize()).isSuccess() && stack.reserveExactly(numLeaves + 1).isSuccess())
-        {
-            marks.setSizeUnchecked(m_nodes.getSize());
-            for (int i = 0; i < marks.getSize(); ++i)
-            {
-                marks[i] = zvUint8(MARK_DIRTY | (getNode(zvUint32(i)).isLeaf() ? MARK_LEAF : 0));
-            }
-            while (markedRotationPass(*this, newRoot, marks.begin(), stack.begin()))
-            {
-                nextRotationPass(marks.begin(), marks.getSize());
-            }
-            orderChildrenFetched(*this, newRoot, stack.begin());
-        }
-        else
-        {
-            while (rotationPass(*this, newRoot))
-            {
-            }
-            orderChildren(*this, newRoot);
-        }
-    }
-
+    const zvUint32 newRoot = arrays.build(*this, _mm_movemask_ps(unordered) == 0, B, leafThreshold, minimize);
     getNode(newRoot).setParent(parent);
     if (parent != 0)
     {
@@ -790,6 +818,44 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
     {
         m_root = newRoot;
     }
+    return ZV_SUCCESS;
+}
+
+template <typename BASE>
+zvResult TreeOperations<BASE>::buildSAHOverLeafNodes(int numLeaves, bool minimize, int numBins, int leafThreshold)
+{
+    // Record 0, the leaves and their numLeaves - 1 internal nodes.
+    if (m_root != 0 || numLeaves < 3 || 2 * zvInt64(numLeaves) > zvInt64(m_nodes.getSize()))
+    {
+        return ZV_FAILURE;
+    }
+    const int B = zvClamp(numBins, 1, 1 << 16);
+    leafThreshold = zvMax2(leafThreshold, 1);
+    RebuildArrays arrays;
+    if (!arrays.reserve(numLeaves, B))
+    {
+        return ZV_FAILURE;
+    }
+    // The rebuild takes the leaves in the order a pre-order walk of a tree with these leaves in this order
+    // meets them, so it builds what rebuildSAH builds over such a tree.
+    __m128 unordered = _mm_setzero_ps();
+    for (int i = 1; i <= numLeaves; ++i)
+    {
+        const RebuildItem item = {getNode(zvUint32(i)).getAabb(), zvUint32(i), {0, 0, 0}};
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(item.m_aabb.m_min.m_quad, item.m_aabb.m_max.m_quad));
+        arrays.m_leaves.pushBackUnchecked(item);
+    }
+    // Every node past the leaves is free, taken in ascending order.
+    const int numNodes = m_nodes.getSize();
+    for (int i = numLeaves + 1; i < numNodes; ++i)
+    {
+        getNode(zvUint32(i)).setNextFree(i + 1 < numNodes ? zvUint32(i + 1) : 0);
+    }
+    m_firstFree = zvUint32(numLeaves + 1);
+    m_numLeaves = zvUint32(numLeaves);
+    const zvUint32 newRoot = arrays.build(*this, _mm_movemask_ps(unordered) == 0, B, leafThreshold, minimize);
+    getNode(newRoot).setParent(0);
+    m_root = newRoot;
     return ZV_SUCCESS;
 }
 

@@ -459,6 +459,15 @@ zvResult DefaultTree48Storage::optimize()
     return compact();
 }
 
+zvResult DefaultTree48Storage::optimizeLeafNodes(int numLeaves)
+{
+    if (buildSAHOverLeafNodes(numLeaves, true, 32, 16).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    return compact();
+}
+
 void DefaultTree48Storage::queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const
 {
     if (m_root == 0)

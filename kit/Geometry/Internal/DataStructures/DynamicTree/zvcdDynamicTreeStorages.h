@@ -244,6 +244,12 @@ namespace zvcdDynamicTree
         /// working memory is reserved before the tree is touched, so a failure
         /// leaves the tree as it was. numBins and leafThreshold below 1 count as 1.
         zvResult rebuildSAH(zvUint32 subtreeRoot, bool minimize, int numBins, int leafThreshold);
+        /// The tree rebuildSAH makes of a whole tree whose pre-order walk meets its leaves in the order
+        /// of nodes 1 to numLeaves, built straight from those nodes: the tree has no root, nodes 1 to
+        /// numLeaves hold the leaves' boxes and data, and every later node is free (the array holds at
+        /// least 2 x numLeaves slots). ZV_FAILURE, the tree untouched, for fewer than three leaves, a tree
+        /// with a root, too few slots, or without memory for the rebuild.
+        zvResult buildSAHOverLeafNodes(int numLeaves, bool minimize, int numBins, int leafThreshold);
         zvResult rebuildWithFlags(int flags, int numBins, int leafThreshold);
 
         /// Checks a storage whose bytes were loaded in place before any
@@ -313,6 +319,8 @@ namespace zvcdDynamicTree
         zvResult rebuildBestOf(int first, int last, int step);
         /// The SAH rebuild of the whole tree (rotations, 32 bins, 16 leaves per sweep), then compact.
         zvResult optimize();
+        /// optimize() over the leaves laid out as buildSAHOverLeafNodes takes them.
+        zvResult optimizeLeafNodes(int numLeaves);
         /// Appends the data of every leaf whose box overlaps box (touching counts) in depth-first
         /// order, first child first; the walk stack starts in the object and moves to the heap
         /// only for a deep tree.

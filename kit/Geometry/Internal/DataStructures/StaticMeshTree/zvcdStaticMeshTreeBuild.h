@@ -388,9 +388,9 @@ namespace zvcdStaticMeshTreeBuildDetail
         }
 
         /// Makes the empty tree out of the leaves in their depth-first order and frees this tree's room;
-        /// false (the tree left empty) without memory. From three leaves the tree is a chain: internal
-        /// node 2i + 1 holds leaf i at 2i + 2 and the rest of the chain at 2i + 3, the last internal node
-        /// the last two leaves; its optimize() builds the tree it builds over the tree as inserted.
+        /// false (the tree left empty) without memory. Below three leaves they are inserted and the
+        /// tree is whole; from three they are nodes 1 to n in that order, without a root, as the tree's
+        /// buildSAHOverLeafNodes takes them to build what its rebuild builds over the tree as inserted.
         bool layOutInto(zvcdDynamicTree::DefaultTree48Storage& tree)
         {
             typedef zvcdDynamicTree::DefaultTree48Storage::Node Node;
@@ -403,26 +403,14 @@ namespace zvcdStaticMeshTreeBuildDetail
             else if (laidOut)
             {
                 zvUint32 k = 0;
-                const zvUint32 numLeaves = zvUint32(n);
                 laidOut = forEachLeaf(
                     [&](const zvAabb& box, zvUint32 data)
                     {
-                        const bool last = k + 1 == numLeaves;
-                        Node& l = tree.getNode(last ? 2 * k + 1 : 2 * k + 2);
+                        Node& l = tree.getNode(++k);
                         l.setAabb(box);
-                        l.setParent(last ? 2 * k - 1 : 2 * k + 1);
+                        l.setParent(0);
                         l.setChildren(0, data);
-                        if (!last)
-                        {
-                            Node& p = tree.getNode(2 * k + 1);
-                            p.setParent(k == 0 ? 0 : 2 * k - 1);
-                            p.setChildren(2 * k + 2, 2 * k + 3);
-                        }
-                        ++k;
                     });
-                tree.m_firstFree = 2 * numLeaves;
-                tree.m_root = 1;
-                tree.m_numLeaves = numLeaves;
             }
             m_boxBlock.clearAndDeallocate();
             m_links.clearAndDeallocate();
@@ -431,6 +419,18 @@ namespace zvcdStaticMeshTreeBuildDetail
                 tree.clear();
             }
             return laidOut;
+        }
+
+        /// layOutInto, then the tree's optimize() as it runs over the tree as inserted: the same optimised
+        /// tree. False without memory, the tree then empty or not whole.
+        bool optimizeInto(zvcdDynamicTree::DefaultTree48Storage& tree)
+        {
+            const int n = m_numLeaves;
+            if (!layOutInto(tree))
+            {
+                return false;
+            }
+            return (n >= 3 ? tree.optimizeLeafNodes(n) : tree.optimize()).isSuccess();
         }
 
         /// Calls f(box, data) on every leaf in depth-first order, first child first; false without memory.
@@ -1309,13 +1309,8 @@ private:
             }
             insertLeaf(box, numQuads + numTriangles + c);
         }
-        if (inOrder && !layOutPrimitiveTree(inserted))
-        {
-            return false;
-        }
         // A refused rebuild leaves a sound but different tree: the build stops rather than differ.
-        const zvResult rebuilt = inOrder ? m_primitiveTree.optimize() : m_primitiveTree.rebuildBestOf(32, 128, 1);
-        if (rebuilt.isFailure())
+        if (inOrder ? !optimizeInsertedTree(inserted) : m_primitiveTree.rebuildBestOf(32, 128, 1).isFailure())
         {
             return false;
         }
@@ -1340,12 +1335,12 @@ private:
         return true;
     }
 
-    /// The primitive tree, empty, made of the inserted leaves in their depth-first order, for optimize().
+    /// The primitive tree, empty, made of the inserted leaves in their depth-first order and optimised.
     /// The rebuild reads only the leaves' boxes, data and order, never the shape they were inserted
-    /// in, so it builds the tree it builds over the inserted tree itself; but its walks and node
-    /// allocations run through memory in order here, where over the insertion's layout they jump across
-    /// the whole node array. False (the tree left empty) without memory.
-    bool layOutPrimitiveTree(InsertionTree& inserted) { return inserted.layOutInto(m_primitiveTree); }
+    /// in, so it builds the tree it builds over the inserted tree itself; from three leaves it takes them
+    /// straight from the laid-out leaf nodes, in memory order, without a tree of internal nodes to walk
+    /// and release first. False without memory.
+    bool optimizeInsertedTree(InsertionTree& inserted) { return inserted.optimizeInto(m_primitiveTree); }
 
     // Sections
 

@@ -336,7 +336,7 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
     }
     // A refused rebuild leaves the tree as laid out: its queries would give the neighbours in another
     // order, and so other words.
-    if (!inserted.layOutInto(tree) || tree.optimize().isFailure())
+    if (!inserted.optimizeInto(tree))
     {
         weldingInfoOut.clear();
         return false;

@@ -300,3 +300,135 @@ TEST(zvcdDynamicTreeRebuild, HalvesGetTheUnionOfTheirOwnBoxes)
         EXPECT_TRUE(isValidTree(fromBins));
     }
 }
+
+namespace
+{
+    /// Pre-order: a leaf's data or all bits for an internal node, then the bits of x, y, z of its box.
+    std::vector<zvUint32> shapeBits(const DefaultTree48Storage& s)
+    {
+        std::vector<zvUint32> out;
+        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        {
+            const auto& node = s.getNode(n);
+            out.push_back(node.isLeaf() ? node.m_children[1] : 0xFFFFFFFFu);
+            for (int k = 0; k < 3; ++k)
+            {
+                const float f[2] = {node.m_aabb.m_min.getComponent(k), node.m_aabb.m_max.getComponent(k)};
+                zvUint32 bits[2];
+                std::memcpy(bits, f, sizeof(f));
+                out.insert(out.end(), bits, bits + 2);
+            }
+        }
+        return out;
+    }
+
+    /// The leaves of s in the order its pre-order walk meets them, as nodes 1 to n of an empty tree.
+    void layOutLeaves(const DefaultTree48Storage& s, DefaultTree48Storage& laidOut)
+    {
+        ASSERT_TRUE(laidOut.reserveNodes(2 * int(s.m_numLeaves)).isSuccess());
+        zvUint32 k = 0;
+        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        {
+            if (s.getNode(n).isLeaf())
+            {
+                auto& l = laidOut.getNode(++k);
+                l.setAabb(s.getNode(n).getAabb());
+                l.setParent(0);
+                l.setChildren(0, s.getNode(n).getLeafData());
+            }
+        }
+    }
+} // namespace
+
+// Built straight from leaf nodes laid out in a tree's pre-order, the rebuild must give the tree it gives
+// over that tree, node for node and bit for bit: with random boxes, with runs of equal boxes (whose ties
+// the leaf order decides) and with bounds that differ only in the sign of zero.
+TEST(zvcdDynamicTreeRebuild, LeafNodesBuildTheTreeOfTheRebuild)
+{
+    const RebuildCase settings[] = {{0, true, 32, 16}, {0, false, 8, 4}, {0, true, 1, 1}};
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        for (int leaves : {3, 17, 2500})
+        {
+            for (const RebuildCase& c : settings)
+            {
+                DefaultTree48Storage inserted;
+                std::mt19937 rng(21 + unsigned(leaves));
+                for (int i = 0; i < leaves; ++i)
+                {
+                    zvAabb b = randomBox(rng, 100.0f, 3.0f);
+                    if (kind == 1)
+                    {
+                        b = box(float(i % 7), 0.0f, float(i % 5), float(i % 7) + 1.0f, 1.0f, float(i % 5) + 1.0f);
+                    }
+                    else if (kind == 2)
+                    {
+                        const float z = (rng() & 1) ? -0.0f : 0.0f;
+                        b.m_min.set(float(i % 30), (rng() & 1) ? -0.0f : 0.0f, z, 0.0f);
+                        b.m_max.set(float(i % 30) + 1.0f, 1.0f, -z, 0.0f);
+                    }
+                    inserted.insert(b, zvUint32(i));
+                }
+                DefaultTree48Storage laidOut;
+                layOutLeaves(inserted, laidOut);
+                ASSERT_TRUE(inserted.rebuildSAH(inserted.m_root, c.m_minimize, c.m_bins, c.m_threshold).isSuccess());
+                ASSERT_TRUE(laidOut.buildSAHOverLeafNodes(leaves, c.m_minimize, c.m_bins, c.m_threshold).isSuccess());
+                EXPECT_EQ(shapeBits(inserted), shapeBits(laidOut))
+                    << "kind " << kind << ", " << leaves << " leaves, " << c.m_bins << " bins";
+                EXPECT_TRUE(isValidTree(laidOut));
+                EXPECT_EQ(zvUint32(leaves), laidOut.m_numLeaves);
+            }
+        }
+    }
+    // And whole, compacted, as the optimiser's two forms.
+    DefaultTree48Storage inserted, laidOut;
+    fill(inserted, 900, 5);
+    layOutLeaves(inserted, laidOut);
+    ASSERT_TRUE(inserted.optimize().isSuccess());
+    ASSERT_TRUE(laidOut.optimizeLeafNodes(900).isSuccess());
+    EXPECT_EQ(shapeBits(inserted), shapeBits(laidOut));
+    EXPECT_EQ(1u, laidOut.m_root);
+    EXPECT_TRUE(isValidTree(laidOut));
+}
+
+// Too few leaves, a tree that has a root, too few slots for the internal nodes, or a refused heap: a
+// failure, and the laid-out leaves stay as they were, without a root.
+TEST(zvcdDynamicTreeRebuild, LeafNodesRefusedLeaveTheLeavesAlone)
+{
+    DefaultTree48Storage source;
+    fill(source, 200, 6);
+    DefaultTree48Storage laidOut;
+    layOutLeaves(source, laidOut);
+    auto leafBits = [&laidOut]()
+    {
+        std::vector<zvUint32> out;
+        for (zvUint32 i = 1; i <= 200; ++i)
+        {
+            const auto& l = laidOut.getNode(i);
+            out.push_back(l.getLeafData());
+            const float f[6] = {l.m_aabb.m_min.getComponent<0>(), l.m_aabb.m_min.getComponent<1>(),
+                                l.m_aabb.m_min.getComponent<2>(), l.m_aabb.m_max.getComponent<0>(),
+                                l.m_aabb.m_max.getComponent<1>(), l.m_aabb.m_max.getComponent<2>()};
+            zvUint32 bits[6];
+            std::memcpy(bits, f, sizeof(f));
+            out.insert(out.end(), bits, bits + 6);
+        }
+        return out;
+    };
+    const std::vector<zvUint32> before = leafBits();
+    EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(2, true, 32, 16).isFailure());
+    EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(-1, true, 32, 16).isFailure());
+    // More leaves than the slots hold internal nodes for.
+    EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(laidOut.m_nodes.getSize(), true, 32, 16).isFailure());
+    for (int allowed = 0; allowed < 4; ++allowed)
+    {
+        LimitedHeap heap(allowed);
+        EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(200, true, 32, 16).isFailure());
+        EXPECT_TRUE(laidOut.optimizeLeafNodes(200).isFailure());
+    }
+    EXPECT_EQ(0u, laidOut.m_root);
+    EXPECT_EQ(before, leafBits());
+    EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(200, true, 32, 16).isSuccess());
+    EXPECT_TRUE(isValidTree(laidOut));
+    EXPECT_TRUE(source.buildSAHOverLeafNodes(200, true, 32, 16).isFailure());
+}
