@@ -308,10 +308,39 @@ namespace zvcdStaticMeshTreeBuildDetail
             _mm_prefetch(reinterpret_cast<const char*>(m_links.begin() + pair), _MM_HINT_T0);
         }
 
+        /// One lane of pairCosts: the extent sum and the squared distance of AnisotropicMetric::cost.
+        static ZV_FORCE_INLINE void costTerms(const zvAabb& b, __m128 center2, __m128 extent, zvVector4f& e,
+                                              zvVector4f& d2)
+        {
+            e.m_quad = _mm_add_ps(_mm_sub_ps(b.m_max.m_quad, b.m_min.m_quad), extent);
+            const __m128 d = _mm_sub_ps(_mm_add_ps(b.m_min.m_quad, b.m_max.m_quad), center2);
+            d2.m_quad = _mm_mul_ps(d, d);
+        }
+
+        /// AnisotropicMetric::cost of x's two boxes and y's two in lanes 0 to 3, bit for bit: the same
+        /// operations in the same order, each sum of three taken in four lanes at once.
+        static ZV_FORCE_INLINE __m128 pairCosts(const Boxes& x, const Boxes& y, __m128 center2, __m128 extent)
+        {
+            zvVector4f e0, e1, e2, e3, d0, d1, d2, d3;
+            costTerms(x.m_box[0], center2, extent, e0, d0);
+            costTerms(x.m_box[1], center2, extent, e1, d1);
+            costTerms(y.m_box[0], center2, extent, e2, d2);
+            costTerms(y.m_box[1], center2, extent, e3, d3);
+            zvVector4f e, l;
+            e.setHorizontalAdd3(e0, e1, e2, e3);
+            l.setHorizontalAdd3(d0, d1, d2, d3);
+            return _mm_mul_ps(e.m_quad, l.m_quad);
+        }
+
+        /// Bit 0: lane 0 > lane 1; bit 2: lane 2 > lane 3; false for unordered costs, as isGreater.
+        static ZV_FORCE_INLINE int greaterMask(__m128 c)
+        {
+            return _mm_movemask_ps(_mm_cmpgt_ps(c, _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 3, 0, 1))));
+        }
+
         /// The room reserved for every leaf; data below LEAF and a finite box.
         void insert(const zvAabb& box, zvUint32 data)
         {
-            typedef zvcdDynamicTree::AnisotropicMetric Metric;
             const zvUint32 leaf = data | LEAF;
             ++m_numLeaves;
             if (m_numLeaves == 1)
@@ -332,13 +361,13 @@ namespace zvcdStaticMeshTreeBuildDetail
             zvUint32* endLink = &m_root;
             if (!(m_root & LEAF))
             {
-                Metric::MetricData md;
-                Metric::getMetricData(box, md);
+                const __m128 center2 = _mm_add_ps(box.m_min.m_quad, box.m_max.m_quad);
+                const __m128 extent = _mm_sub_ps(box.m_max.m_quad, box.m_min.m_quad);
                 m_rootBox.includeAabb(box);
-                // The children of the node reached, their costs, and the pairs below them.
                 zvUint32 p = m_root;
-                zvSimdReal costA = Metric::cost(boxes[p].m_box[0], md);
-                zvSimdReal costB = Metric::cost(boxes[p].m_box[1], md);
+                int greater = greaterMask(pairCosts(boxes[p], boxes[p], center2, extent));
+                // Which two lanes of the mask hold the test of p's children.
+                int lanes = 0;
                 for (;;)
                 {
                     const zvUint32 la = links[p].m_link[0];
@@ -352,12 +381,9 @@ namespace zvcdStaticMeshTreeBuildDetail
                     fetch((a1 & LEAF) ? 0 : a1);
                     fetch((b0 & LEAF) ? 0 : b0);
                     fetch((b1 & LEAF) ? 0 : b1);
-                    const zvSimdReal costA0 = Metric::cost(boxes[a].m_box[0], md);
-                    const zvSimdReal costA1 = Metric::cost(boxes[a].m_box[1], md);
-                    const zvSimdReal costB0 = Metric::cost(boxes[b].m_box[0], md);
-                    const zvSimdReal costB1 = Metric::cost(boxes[b].m_box[1], md);
+                    const int below = greaterMask(pairCosts(boxes[a], boxes[b], center2, extent));
                     // As the dynamic tree's descent: the second child only when the first costs more.
-                    const int second = costA.isGreater(costB) ? 1 : 0;
+                    const int second = (greater >> lanes) & 1;
                     const zvUint32 next = second ? lb : la;
                     if (next & LEAF)
                     {
@@ -366,8 +392,8 @@ namespace zvcdStaticMeshTreeBuildDetail
                         break;
                     }
                     boxes[p].m_box[second].includeAabb(box);
-                    costA = second ? costB0 : costA0;
-                    costB = second ? costB1 : costA1;
+                    greater = below;
+                    lanes = 2 * second;
                     p = next;
                 }
             }
