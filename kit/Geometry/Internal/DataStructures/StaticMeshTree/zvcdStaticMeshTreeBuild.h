@@ -84,19 +84,20 @@ namespace zvcdStaticMeshTreeWeld
     }
 
     /// Indices 0..n-1 in the order of keys, equal keys by index, and the keys in that order (a stable
-    /// radix sort of 11-bit digits, whose 2,048 counters stay in the first-level cache); false when the
-    /// heap refuses its room.
+    /// radix sort of 8-bit digits: its 256 write positions stay in cache where wider digits scattered
+    /// into thousands); false when the heap refuses its room.
     inline bool sortByKey(const zvArray<zvUint32>& keys, zvArray<int>& orderOut, zvArray<zvUint32>& sortedKeysOut)
     {
         const int n = keys.getSize();
-        constexpr int DIGIT_BITS = 11;
+        constexpr int DIGIT_BITS = 8;
         constexpr int NUM_DIGITS = 1 << DIGIT_BITS;
+        constexpr int NUM_PASSES = 32 / DIGIT_BITS;
         zvArray<int> other;
         zvArray<zvUint32> otherKeys;
         zvArray<int> start;
         if (other.reserveExactly(n).isFailure() || orderOut.reserveExactly(n).isFailure() ||
             otherKeys.reserveExactly(n).isFailure() || sortedKeysOut.reserveExactly(n).isFailure() ||
-            start.reserveExactly(NUM_DIGITS + 1).isFailure())
+            start.reserveExactly(NUM_PASSES * NUM_DIGITS).isFailure())
         {
             return false;
         }
@@ -104,28 +105,39 @@ namespace zvcdStaticMeshTreeWeld
         orderOut.setSizeUnchecked(n);
         otherKeys.setSizeUnchecked(n);
         sortedKeysOut.setSizeUnchecked(n);
+        start.setSizeUnchecked(NUM_PASSES * NUM_DIGITS);
+        std::memset(start.begin(), 0, sizeof(int) * NUM_PASSES * NUM_DIGITS);
+        // Every pass's digit counts in one read of the keys: a pass does not change them.
         for (int i = 0; i < n; ++i)
         {
+            const zvUint32 k = keys[i];
             orderOut[i] = i;
-            sortedKeysOut[i] = keys[i];
+            sortedKeysOut[i] = k;
+            for (int pass = 0; pass < NUM_PASSES; ++pass)
+            {
+                start[pass * NUM_DIGITS + int((k >> (pass * DIGIT_BITS)) & (NUM_DIGITS - 1))]++;
+            }
         }
-        start.setSizeUnchecked(NUM_DIGITS + 1);
         // Each pass carries the keys along with the indices, so every read runs through memory in order.
-        for (int shift = 0; shift < 32; shift += DIGIT_BITS)
+        for (int pass = 0; pass < NUM_PASSES; ++pass)
         {
-            std::memset(start.begin(), 0, sizeof(int) * (NUM_DIGITS + 1));
+            int* count = start.begin() + pass * NUM_DIGITS;
+            const int shift = pass * DIGIT_BITS;
             const zvUint32* k = sortedKeysOut.begin();
+            // A digit every key shares keeps the order as it is.
+            if (n == 0 || count[(k[0] >> shift) & (NUM_DIGITS - 1)] == n)
+            {
+                continue;
+            }
+            for (int d = 0, sum = 0; d < NUM_DIGITS; ++d)
+            {
+                const int c = count[d];
+                count[d] = sum;
+                sum += c;
+            }
             for (int i = 0; i < n; ++i)
             {
-                start[int((k[i] >> shift) & (NUM_DIGITS - 1)) + 1]++;
-            }
-            for (int d = 0; d < NUM_DIGITS; ++d)
-            {
-                start[d + 1] += start[d];
-            }
-            for (int i = 0; i < n; ++i)
-            {
-                const int to = start[int((k[i] >> shift) & (NUM_DIGITS - 1))]++;
+                const int to = count[int((k[i] >> shift) & (NUM_DIGITS - 1))]++;
                 other[to] = orderOut[i];
                 otherKeys[to] = k[i];
             }

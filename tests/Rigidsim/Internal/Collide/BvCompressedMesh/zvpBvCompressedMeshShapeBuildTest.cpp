@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <array>
@@ -1239,8 +1240,8 @@ TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldGivesUpCleanlyWhenABlockIsR
     const int n = 1000;
     for (int i = 0; i < n; ++i)
         vertices.m_vertices.push_back(zvVector4f(float(i % 10), float(i % 7), 0.0f, 0.0f));
-    // Positions, keys and orders, the radix sort's counters, the classes' members.
-    for (int size : {n * int(sizeof(zvVector4f)), n * int(sizeof(int)), 2049 * int(sizeof(int)), n * 12})
+    // Positions, keys and orders, the radix sort's counters (four passes of 256), the classes' members.
+    for (int size : {n * int(sizeof(zvVector4f)), n * int(sizeof(int)), 4 * 256 * int(sizeof(int)), n * 12})
     {
         zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
         zvArray<int> remap;
@@ -1420,5 +1421,68 @@ TEST(zvpBvCompressedMeshShapeBuild, EachRefusedBlockStopsTheBuildOrLeavesItTheSa
             }
         }
         EXPECT_GT(unbuilt, 0);
+    }
+}
+
+// The weld's key sort is stable: equal keys keep their indices' order. Keys sharing some of their digits
+// (a pass with one digit is left out), mostly sharing them, all equal, random and none, against a stable
+// sort; and a refused block fails it.
+TEST(zvpBvCompressedMeshShapeBuild, WeldKeySortIsStableWhicheverDigitsTheKeysShare)
+{
+    // Key i: (random & mask) | fixed for every nth, fixed otherwise.
+    struct Case
+    {
+        const char* name;
+        zvUint32 mask;
+        zvUint32 fixed;
+        int count;
+        int nth;
+    };
+    const Case cases[] = {
+        {"random", 0xFFFFFFFFu, 0u, 5000, 1},
+        {"few values", 0x00000303u, 0u, 3000, 1},
+        {"shared top digits", 0x0000FFFFu, 0x43210000u, 4000, 1},
+        {"shared low digits", 0xFF000000u, 0x000000A5u, 4000, 1},
+        {"mostly one key", 0xFFFFFFFFu, 0x12345678u, 3000, 9},
+        {"all equal", 0u, 0x3F800000u, 700, 1},
+        {"one key", 0xFFFFFFFFu, 0u, 1, 1},
+        {"none", 0xFFFFFFFFu, 0u, 0, 1},
+    };
+    zvPseudoRandomGenerator rng(23);
+    for (const Case& c : cases)
+    {
+        zvArray<zvUint32> keys;
+        std::vector<std::pair<zvUint32, int>> expected;
+        for (int i = 0; i < c.count; ++i)
+        {
+            const zvUint32 k = i % c.nth == 0 ? (rng.getRand32() & c.mask) | c.fixed : c.fixed;
+            keys.pushBack(k);
+            expected.push_back({k, i});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const std::pair<zvUint32, int>& a, const std::pair<zvUint32, int>& b)
+                         { return a.first < b.first; });
+        zvArray<int> order;
+        zvArray<zvUint32> sorted;
+        ASSERT_TRUE(zvcdStaticMeshTreeWeld::sortByKey(keys, order, sorted)) << c.name;
+        ASSERT_EQ(c.count, order.getSize()) << c.name;
+        ASSERT_EQ(c.count, sorted.getSize()) << c.name;
+        for (int i = 0; i < c.count; ++i)
+        {
+            EXPECT_EQ(expected[size_t(i)].second, order[i]) << c.name << " at " << i;
+            EXPECT_EQ(expected[size_t(i)].first, sorted[i]) << c.name << " at " << i;
+        }
+    }
+    zvArray<zvUint32> keys;
+    keys.pushBack(2u);
+    keys.pushBack(1u);
+    for (int k = 0; k < 5; ++k)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = k;
+        zvTest::ScopedHeap scope(refusing);
+        zvArray<int> order;
+        zvArray<zvUint32> sorted;
+        EXPECT_FALSE(zvcdStaticMeshTreeWeld::sortByKey(keys, order, sorted)) << "block " << k;
     }
 }
