@@ -37,6 +37,25 @@ namespace
             s.insert(randomBox(rng, 100.0f, 3.0f), zvUint32(i));
     }
 
+    /// Pre-order: a leaf's data or all bits for an internal node, then the bits of x, y, z of its box.
+    std::vector<zvUint32> shapeBits(const DefaultTree48Storage& s)
+    {
+        std::vector<zvUint32> out;
+        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        {
+            const auto& node = s.getNode(n);
+            out.push_back(node.isLeaf() ? node.m_children[1] : 0xFFFFFFFFu);
+            for (int k = 0; k < 3; ++k)
+            {
+                const float f[2] = {node.m_aabb.m_min.getComponent(k), node.m_aabb.m_max.getComponent(k)};
+                zvUint32 bits[2];
+                std::memcpy(bits, f, sizeof(f));
+                out.insert(out.end(), bits, bits + 2);
+            }
+        }
+        return out;
+    }
+
     /// Every internal node below root has a first child at least as large as its second.
     bool childrenOrdered(const DefaultTree48Storage& s, zvUint32 root)
     {
@@ -251,23 +270,6 @@ TEST(zvcdDynamicTreeRebuild, MarkedRotationPassesGiveTheTreeOfFullPasses)
 // down to the bits of x, y and z of every box, signed zeros included.
 TEST(zvcdDynamicTreeRebuild, HalvesGetTheUnionOfTheirOwnBoxes)
 {
-    auto shape = [](const DefaultTree48Storage& s)
-    {
-        std::vector<zvUint32> out;
-        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
-        {
-            const auto& node = s.getNode(n);
-            out.push_back(node.isLeaf() ? node.m_children[1] : 0xFFFFFFFFu);
-            for (int k = 0; k < 3; ++k)
-            {
-                const float f[2] = {node.m_aabb.m_min.getComponent(k), node.m_aabb.m_max.getComponent(k)};
-                zvUint32 bits[2];
-                std::memcpy(bits, f, sizeof(f));
-                out.insert(out.end(), bits, bits + 2);
-            }
-        }
-        return out;
-    };
     for (int kind = 0; kind < 2; ++kind)
     {
         DefaultTree48Storage folded, fromBins;
@@ -296,32 +298,13 @@ TEST(zvcdDynamicTreeRebuild, HalvesGetTheUnionOfTheirOwnBoxes)
         }
         ASSERT_TRUE(fromBins.rebuildSAH(fromBins.m_root, true, 32, 16).isSuccess());
         ASSERT_TRUE(folded.rebuildSAH(folded.m_root, true, 32, 16).isSuccess());
-        EXPECT_EQ(shape(folded), shape(fromBins)) << kind;
+        EXPECT_EQ(shapeBits(folded), shapeBits(fromBins)) << kind;
         EXPECT_TRUE(isValidTree(fromBins));
     }
 }
 
 namespace
 {
-    /// Pre-order: a leaf's data or all bits for an internal node, then the bits of x, y, z of its box.
-    std::vector<zvUint32> shapeBits(const DefaultTree48Storage& s)
-    {
-        std::vector<zvUint32> out;
-        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
-        {
-            const auto& node = s.getNode(n);
-            out.push_back(node.isLeaf() ? node.m_children[1] : 0xFFFFFFFFu);
-            for (int k = 0; k < 3; ++k)
-            {
-                const float f[2] = {node.m_aabb.m_min.getComponent(k), node.m_aabb.m_max.getComponent(k)};
-                zvUint32 bits[2];
-                std::memcpy(bits, f, sizeof(f));
-                out.insert(out.end(), bits, bits + 2);
-            }
-        }
-        return out;
-    }
-
     /// The leaves of s in the order its pre-order walk meets them, as nodes 1 to n of an empty tree.
     void layOutLeaves(const DefaultTree48Storage& s, DefaultTree48Storage& laidOut)
     {
