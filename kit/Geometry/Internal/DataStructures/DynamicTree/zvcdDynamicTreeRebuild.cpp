@@ -841,6 +841,11 @@ zvResult TreeOperations<BASE>::buildSAHOverLeafNodes(int numLeaves, bool minimiz
     __m128 unordered = _mm_setzero_ps();
     for (int i = 1; i <= numLeaves; ++i)
     {
+        // A node with children would be walked into as one: nothing is touched before this test.
+        if (!getNode(zvUint32(i)).isLeaf())
+        {
+            return ZV_FAILURE;
+        }
         const RebuildItem item = {getNode(zvUint32(i)).getAabb(), zvUint32(i), {0, 0, 0}};
         unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(item.m_aabb.m_min.m_quad, item.m_aabb.m_max.m_quad));
         arrays.m_leaves.pushBackUnchecked(item);

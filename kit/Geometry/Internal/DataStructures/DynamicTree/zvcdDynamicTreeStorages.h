@@ -248,7 +248,7 @@ namespace zvcdDynamicTree
         /// of nodes 1 to numLeaves, built straight from those nodes: the tree has no root, nodes 1 to
         /// numLeaves hold the leaves' boxes and data, and every later node is free (the array holds at
         /// least 2 x numLeaves slots). ZV_FAILURE, the tree untouched, for fewer than three leaves, a tree
-        /// with a root, too few slots, or without memory for the rebuild.
+        /// with a root, too few slots, one of those nodes not a leaf, or without memory for the rebuild.
         zvResult buildSAHOverLeafNodes(int numLeaves, bool minimize, int numBins, int leafThreshold);
         zvResult rebuildWithFlags(int flags, int numBins, int leafThreshold);
 

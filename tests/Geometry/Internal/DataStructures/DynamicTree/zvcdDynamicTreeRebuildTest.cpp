@@ -374,8 +374,8 @@ TEST(zvcdDynamicTreeRebuild, LeafNodesBuildTheTreeOfTheRebuild)
     EXPECT_TRUE(isValidTree(laidOut));
 }
 
-// Too few leaves, a tree that has a root, too few slots for the internal nodes, or a refused heap: a
-// failure, and the laid-out leaves stay as they were, without a root.
+// Too few leaves, a tree that has a root, too few slots for the internal nodes, a node with children
+// among the leaves, or a refused heap: a failure, and the laid-out leaves stay as they were, without a root.
 TEST(zvcdDynamicTreeRebuild, LeafNodesRefusedLeaveTheLeavesAlone)
 {
     DefaultTree48Storage source;
@@ -403,6 +403,10 @@ TEST(zvcdDynamicTreeRebuild, LeafNodesRefusedLeaveTheLeavesAlone)
     EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(-1, true, 32, 16).isFailure());
     // More leaves than the slots hold internal nodes for.
     EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(laidOut.m_nodes.getSize(), true, 32, 16).isFailure());
+    // A node among them with children.
+    laidOut.getNode(150).setChildren(3, 4);
+    EXPECT_TRUE(laidOut.buildSAHOverLeafNodes(200, true, 32, 16).isFailure());
+    laidOut.getNode(150).setChildren(0, before[7 * 149]);
     for (int allowed = 0; allowed < 4; ++allowed)
     {
         LimitedHeap heap(allowed);
