@@ -48,7 +48,7 @@ namespace
 
 // Five and fifty characters per room cross to the diagonally opposite rooms through the doorways
 // within the 3,000 steps, round the rooms one way and on their shortest paths, on which two streams
-// meet head on in every doorway.
+// meet head on in every doorway, no pair overlapping by 2 cm.
 TEST(zvCrowdTest, EveryCharacterReachesTheOppositeRoomWithoutOverlapping)
 {
     const struct Row
@@ -64,7 +64,7 @@ TEST(zvCrowdTest, EveryCharacterReachesTheOppositeRoomWithoutOverlapping)
         zvReal separation = 0.0f;
         runCrowd(perRoom, 2, 3000, row.round, arrived, separation, offMesh, &wholePaths);
         EXPECT_EQ(arrived, 4 * perRoom);
-        EXPECT_GT(separation, -0.05f);
+        EXPECT_GT(separation, -0.02f);
         EXPECT_EQ(offMesh, 0);
         // Every first path reaches across the rooms to the goal room's doorway: none came back cut short.
         EXPECT_EQ(wholePaths, 4 * perRoom);

@@ -138,13 +138,35 @@ namespace
                std::fabs(va.getComponent<2>() - vb.getComponent<2>()) <= tolerance;
     }
 
-    /// Whether the two bodies overlap or touch: such a pair must see each other whatever their
-    /// velocities, or two that stand still inside each other are never pushed apart.
-    bool inContact(const zvaiCharacter& a, const zvaiCharacter& b)
+    /// The most the step can change the character's velocity: within its movement limits when the
+    /// step applies them to a linear-only character, else to anything up to the larger of its top
+    /// and desired speeds.
+    zvReal maxVelocityChange(const zvaiLocalSteeringInput& input, zvReal timestep)
+    {
+        static const zvaiMovementProperties s_defaults;
+        const zvaiAvoidanceProperties* properties = input.m_character->getAvoidanceProperties();
+        const zvaiMovementProperties& movement = properties != ZV_NULL ? properties->m_movementProperties : s_defaults;
+        const zvReal speed = input.m_character->getLinearVelocity().length<3>().getReal();
+        const zvReal top = zvMax2(movement.m_maxVelocity, input.m_desiredVelocity.length<3>().getReal());
+        const zvReal anyChange = top + speed;
+        if (input.m_applyKinematicConstraints &&
+            movement.m_kinematicConstraintType == zvaiMovementProperties::CONSTRAINTS_LINEAR_ONLY &&
+            speed <= movement.m_maxVelocity)
+        {
+            return zvMin2(anyChange, zvMax2(movement.m_maxAcceleration, movement.m_maxDeceleration) * timestep);
+        }
+        return anyChange;
+    }
+
+    /// Whether the two bodies touch now or can by the end of the step. A pair moving with the same
+    /// velocity stays apart only while neither changes it: two that stand side by side and set off
+    /// towards each other's place, each not seeing the other, walk into each other.
+    bool inStepReach(const zvaiLocalSteeringInput& a, const zvaiLocalSteeringInput& b, zvReal timestep)
     {
         zvVector4f d;
-        d.setSub(a.getPosition(), b.getPosition());
-        const zvReal reach = a.getRadius() + b.getRadius();
+        d.setSub(a.m_character->getPosition(), b.m_character->getPosition());
+        const zvReal reach = a.m_character->getRadius() + b.m_character->getRadius() +
+                             (maxVelocityChange(a, timestep) + maxVelocityChange(b, timestep)) * timestep;
         return d.lengthSquared<3>().getReal() <= reach * reach;
     }
 
@@ -244,9 +266,10 @@ namespace
     }
 
     /// Neighbours of every input among the inputs and the world's obstacle generators, by a
-    /// sweep along x over the integer sensor boxes. The records' lists point into the buffers,
-    /// which must outlive them. False, with no character touched, when a block is refused.
-    bool findNeighbors(const zvaiWorld& world, const Inputs& inputs, Records& records,
+    /// sweep along x over the integer sensor boxes; a pair with the same velocity only within a
+    /// step's reach of each other. The records' lists point into the buffers, which must outlive
+    /// them. False, with no character touched, when a block is refused.
+    bool findNeighbors(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
                        zvArray<const zvaiCharacter*>& characterBuffer,
                        zvArray<const zvaiObstacleGenerator*>& generatorBuffer)
     {
@@ -294,7 +317,7 @@ namespace
             {
                 const zvaiCharacter& ca = *inputs[a].m_character;
                 const zvaiCharacter& cb = *inputs[b].m_character;
-                if (sameVelocity(ca, cb) && !inContact(ca, cb))
+                if (sameVelocity(ca, cb) && !inStepReach(inputs[a], inputs[b], timestep))
                 {
                     continue;
                 }
@@ -643,7 +666,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     ZV_TIMER_SPLIT_LIST("Stbroadphase");
     zvArray<const zvaiCharacter*> neighborBuffer;
     zvArray<const zvaiObstacleGenerator*> generatorBuffer;
-    if (!findNeighbors(*this, inputs, records, neighborBuffer, generatorBuffer))
+    if (!findNeighbors(*this, timestep, inputs, records, neighborBuffer, generatorBuffer))
     {
         reportRefusedStep();
         ZV_TIMER_END_LIST();

@@ -220,10 +220,12 @@ TEST_F(zvaiWorldCharacterStepTest, InputsNoBehaviorWroteAreNeverRead)
     }
 }
 
-TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDifferOrWhoTouch)
+TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDifferOrWhoCanMeetInTheStep)
 {
     // Radii 0.5: the bodies touch with their centres 1 m apart, overlap by half a metre at
-    // 0.5 m, and beyond 1 m only their sensors overlap.
+    // 0.5 m, and beyond 1 m only their sensors overlap. Each may change its velocity by 1 m/s in
+    // the step of 1/30 s (the deceleration limit of 30 m/s^2), so two with the same velocity can
+    // meet from centres up to 1 + 2 / 30 m apart.
     zvaiCharacter* a = add(zvVector4f(2, 2, 0));
     zvaiCharacter* b = add(zvVector4f(2.5f, 2, 0));
     struct Row
@@ -244,7 +246,11 @@ TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDifferO
         {"same velocity, centres the radius sum apart", 3.0f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0),
          false, true, true},
         {"same velocity, just beyond the radius sum", std::nextafter(3.0f, 4.0f), zvVector4f(0.5f, 0.25f, 0),
-         zvVector4f(0.5f, 0.25f, 0), false, false, false},
+         zvVector4f(0.5f, 0.25f, 0), false, true, true},
+        {"both at rest, a step's reach apart", 3.06f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, true, true},
+        {"both at rest, beyond a step's reach", 3.07f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, false, false},
+        {"same velocity, beyond a step's reach", 3.07f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false,
+         false, false},
         {"both at rest, overlapping, one way", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), true, false, true},
         {"one moves", 3.5f, zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), false, true, true},
         {"one way", 3.5f, zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), true, false, true},

@@ -86,6 +86,12 @@ namespace
     }
 
     const zvReal s_overlapTime = 1.0f / 127.0f;
+    /// The shortest contact time a candidate is scored with. A candidate reaching a touching body
+    /// sooner than the overlap time is worse the sooner it does: scored at the overlap time, like
+    /// every other, a character squeezed between two bodies took its push's full speed into one.
+    const zvReal s_contactFloor = 1e-4f;
+    /// How far a candidate may deepen an overlap within the overlap time before it counts sooner.
+    const zvReal s_overlapSlop = 0.01f;
     const zvReal s_noContactTime = 1.8446726e19f;
 
     /// Components of x along F and R.
@@ -121,6 +127,40 @@ namespace
         const Lanes old(stored);
         stored = select(mask, lmin(old, t), old).vec();
     }
+
+    /// A candidate heading into an overlap (mask) at closing speed (>= 0) meets it at the overlap
+    /// time, or sooner when it deepens the overlap by more than the slop in that time; a smaller
+    /// time found before is kept, so the order of the obstacles does not matter.
+    ZV_FORCE_INLINE void keepOverlapTime(zvVector4f& stored, __m128 mask, Lanes closing)
+    {
+        const Lanes sooner = select(gt(closing, 0.0f), ldiv(s_overlapSlop, closing), s_overlapTime);
+        keepSmallerTime(stored, mask, lmin(s_overlapTime, sooner));
+    }
+
+    /// The boundary corners that pushed in one scoring pass: the end two segments share is met
+    /// by both, and the corner pushed twice drove the agent out of it at twice the speed.
+    struct PushedCorners
+    {
+        static constexpr int MAX_CORNERS = 8;
+        zvVector4f m_points[MAX_CORNERS];
+        int m_num = 0;
+        /// Whether the corner pushes: false once it has; beyond the room every corner pushes.
+        bool take(const zvVector4f& corner)
+        {
+            for (int i = 0; i < m_num; ++i)
+            {
+                if (m_points[i].allExactlyEqual<3>(corner))
+                {
+                    return false;
+                }
+            }
+            if (m_num < MAX_CORNERS)
+            {
+                m_points[m_num++] = corner;
+            }
+            return true;
+        }
+    };
 } // namespace
 
 zvReal zvaiAvoidanceSolver::calcWallFactor(zvReal wallFollowingAngle)
@@ -148,6 +188,7 @@ namespace
         if (t0 < 0.0f)
         {
             const zvReal len = std::sqrt(g2);
+            const zvReal invLen = len > 0.0f ? 1.0f / len : 0.0f;
             if (len > 0.0f)
             {
                 const zvReal scale = std::sqrt(-t0) * penetrationPenalty / len;
@@ -159,9 +200,8 @@ namespace
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
                 const Lanes wf = S * i - u.f, wr = S * k - u.r;
-                const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
-                zvVector4f& t = times.getBlock(b);
-                t = select(towards, s_overlapTime, t).vec();
+                const Lanes along = wf * g.f + wr * g.r;
+                keepOverlapTime(times.getBlock(b), le(along, 0.0f), lneg(along) * invLen);
             }
             return true;
         }
@@ -411,7 +451,8 @@ namespace
     bool scoreBoundarySegment(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                               const zvVector4f& position, const zvVector4f& start, const zvVector4f& end,
                               const SegmentPlane& seg, zvReal r, zvReal penetrationPenalty,
-                              zvaiVelocityCandidateScores& times, zvVector4f& push, zvUint32 mask = s_allBlocks)
+                              zvaiVelocityCandidateScores& times, zvVector4f& push, zvUint32 mask = s_allBlocks,
+                              PushedCorners* corners = ZV_NULL)
     {
         if (frame.m_maxSpeed == 0.0f)
         {
@@ -443,8 +484,12 @@ namespace
         {
             // Past an end the disc overlaps the end point alone: out along the segment's normal by
             // r - sigma would push it sideways far more than it overlaps, into whatever is beside it.
-            return scoreDisc(frame, generator, position, lambda < 0.0f ? end : start, r, zero, penetrationPenalty,
-                             times, push, mask);
+            // A corner the next segment shares pushes once, for whichever of the two meets it first.
+            const zvVector4f& corner = lambda < 0.0f ? end : start;
+            zvVector4f unused(0.0f, 0.0f, 0.0f, 0.0f);
+            const bool pushes = corners == ZV_NULL || corners->take(corner);
+            return scoreDisc(frame, generator, position, corner, r, zero, penetrationPenalty, times,
+                             pushes ? push : unused, mask);
         }
         if (delta * delta + sigma * sigma < r * r)
         {
@@ -454,9 +499,8 @@ namespace
                 const int b = std::countr_zero(bits);
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
-                const __m128 notAway = le(i * vf + k * vr, 0.0f);
-                zvVector4f& t = times.getBlock(b);
-                t = select(notAway, s_overlapTime, t).vec();
+                const Lanes along = i * vf + k * vr;
+                keepOverlapTime(times.getBlock(b), le(along, 0.0f), lneg(along) * frame.m_maxSpeed);
             }
             return true;
         }
@@ -543,7 +587,8 @@ namespace
                                                const zvaiVelocityCandidateGenerator& generator, BoundaryKind kind,
                                                const PreparedBoundary& prepared, zvReal radius,
                                                zvReal penetrationPenalty, zvaiVelocityCandidateScores& times,
-                                               zvVector4f& push, zvUint32 mask = s_allBlocks)
+                                               zvVector4f& push, zvUint32 mask = s_allBlocks,
+                                               PushedCorners* corners = ZV_NULL)
     {
         if (kind == BOUNDARY_POINT)
         {
@@ -554,7 +599,7 @@ namespace
         if (kind == BOUNDARY_SEGMENT)
         {
             return scoreBoundarySegment(frame, generator, prepared.p, prepared.a, prepared.b, prepared.seg, radius,
-                                        penetrationPenalty, times, push, mask);
+                                        penetrationPenalty, times, push, mask, corners);
         }
         return false;
     }
@@ -777,12 +822,15 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
                     std::fabs(generator.m_block0Right.getComponent(lane)) < bound;
     }
     bool penetrated = false;
+    PushedCorners corners;
     if (!orderFree)
     {
         for (int i = 0; i < numBoundaries; ++i)
         {
-            penetrated |= scoreBoundaryObstacle(frame, generator, position, boundaries[i], radius, range,
-                                                penetrationPenalty, times, push);
+            PreparedBoundary prepared;
+            const BoundaryKind kind = prepareBoundary(frame, position, boundaries[i], radius, range, prepared);
+            penetrated |= scorePreparedBoundary(frame, generator, kind, prepared, radius, penetrationPenalty, times,
+                                                push, s_allBlocks, &corners);
         }
         return penetrated;
     }
@@ -829,7 +877,8 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
             return;
         }
         flush();
-        penetrated |= scorePreparedBoundary(frame, generator, kind, prepared, radius, penetrationPenalty, times, push);
+        penetrated |= scorePreparedBoundary(frame, generator, kind, prepared, radius, penetrationPenalty, times, push,
+                                            s_allBlocks, &corners);
     };
     zvVector4f p;
     p.setSubMul(position, frame.m_up, position.dot<3>(frame.m_up));
@@ -1017,15 +1066,16 @@ namespace
         const Lanes S(frame.m_maxSpeed);
         if (setup.kind == AgentSetup::OVERLAP)
         {
+            const zvReal g2 = g.f * g.f + g.r * g.r;
+            const zvReal invLen = g2 > 0.0f ? 1.0f / std::sqrt(g2) : 0.0f;
             forBlocks<Masked>(mask,
                               [&](int b)
                               {
                                   Lanes i, k;
                                   blockCoordinates(generator, b, i, k);
                                   const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
-                                  const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
-                                  zvVector4f& t = times.getBlock(b);
-                                  t = select(towards, s_overlapTime, t).vec();
+                                  const Lanes along = wf * g.f + wr * g.r;
+                                  keepOverlapTime(times.getBlock(b), le(along, 0.0f), lneg(along) * invLen);
                               });
             return true;
         }
@@ -1215,7 +1265,7 @@ namespace
     {
         Lanes i, k;
         blockCoordinates(generator, b, i, k);
-        const Lanes t = lmax(time, s_overlapTime);
+        const Lanes t = lmax(time, s_contactFloor);
         const Lanes m = Lanes(2.0f) * i;
         const Lanes q = Lanes(2.0f) * (i * c.wallF + k * c.wallR) - c.handicap;
         const __m128 wallWins = gt(q, m);
@@ -1453,6 +1503,7 @@ namespace
         auto score = [&](zvUint32 mask, zvVector4f& pushOut, bool firstPass)
         {
             bool anyPenetration = false;
+            PushedCorners corners;
             for (int n = 0; n < numSteps; ++n)
             {
                 const Step& step = steps[n];
@@ -1460,7 +1511,7 @@ namespace
                 {
                     const Other& other = others[step.other];
                     anyPenetration |= scorePreparedBoundary(frame, generator, other.kind, other.prepared, radius,
-                                                            penetration, times, pushOut, mask);
+                                                            penetration, times, pushOut, mask, &corners);
                     continue;
                 }
                 for (int h = step.begin; h < step.end; ++h)

@@ -83,7 +83,7 @@ public:
         zvReal m_maxSpeed;
         zvReal m_desiredSpeed;
     };
-    /// True on a penetration; times only shrink except under the overlap rule.
+    /// True on a penetration. Times only shrink: an overlap gives those heading into it the overlap time or less.
     static bool scoreMovingDisc(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                 const zvVector4f& position, const zvVector4f& centre, zvReal radius,
                                 const zvVector4f& discVelocity, zvReal penetrationPenalty,

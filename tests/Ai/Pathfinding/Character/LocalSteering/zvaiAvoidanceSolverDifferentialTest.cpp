@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 // A scalar double-precision evaluation of the scoring formulas over the same
 // 128 candidates, in world coordinates rather than the solver's candidate
@@ -55,6 +56,14 @@ namespace
     }
 
     const double s_overlap = 1.0 / 127.0;
+    const double s_contactFloor = 1e-4;
+    const double s_overlapSlop = 0.01;
+
+    /// The time of an overlap for a candidate deepening it at closing.
+    double overlapTime(double closing)
+    {
+        return closing > 0 ? std::min(s_overlap, s_overlapSlop / closing) : s_overlap;
+    }
 
     struct Reference
     {
@@ -63,19 +72,22 @@ namespace
         D3 c[128];
         double T[128], adj[128];
         bool penetrated = false;
+        /// Boundary corners that pushed: a corner two segments share pushes once.
+        std::vector<D3> corners;
 
         D3 proj(D3 v) const { return v - dot(v, up) * up; }
 
-        void disc(D3 P, D3 Q, double rho, D3 u, double pen)
+        void disc(D3 P, D3 Q, double rho, D3 u, double pen, bool pushes = true)
         {
             const D3 g = proj(P - Q);
             const double t0 = dot(g, g) - rho * rho;
             if (t0 < 0)
             {
-                push = push + (std::sqrt(-t0) * pen) * unit(g);
+                if (pushes)
+                    push = push + (std::sqrt(-t0) * pen) * unit(g);
                 for (int k = 0; k < 128; ++k)
                     if (dot(c[k] - u, g) <= 0)
-                        T[k] = s_overlap;
+                        T[k] = std::min(T[k], overlapTime(-dot(c[k] - u, unit(g))));
                 penetrated = true;
                 return;
             }
@@ -133,15 +145,21 @@ namespace
             const double dl = lambda < 0 ? lambda : (lambda > mLen ? lambda - mLen : 0.0);
             if (dl != 0 && dl * dl + sigma * sigma < r * r)
             {
-                // Overlapping the end point alone: out from that point.
-                disc(P, lambda < 0 ? B : A, r, D3{}, pen);
+                // Overlapping the end point alone: out from that point, once for a shared corner.
+                const D3 corner = lambda < 0 ? B : A;
+                bool pushes = true;
+                for (const D3& seen : corners)
+                    pushes = pushes && !(seen.x == corner.x && seen.y == corner.y && seen.z == corner.z);
+                if (pushes)
+                    corners.push_back(corner);
+                disc(P, corner, r, D3{}, pen, pushes);
             }
             else if (dl * dl + sigma * sigma < r * r)
             {
                 push = push + ((r - sigma) * pen) * nu;
                 for (int k = 0; k < 128; ++k)
                     if (dot(c[k], nu) <= 0)
-                        T[k] = s_overlap;
+                        T[k] = std::min(T[k], overlapTime(-dot(c[k], nu)));
                 penetrated = true;
             }
             else if (sigma >= 0)
@@ -179,7 +197,7 @@ namespace
                 push = push + (std::sqrt(-t0) * pen / l) * unit(g);
                 for (int k = 0; k < 128; ++k)
                     if (dot(l * c[k] + O, g) <= 0)
-                        T[k] = s_overlap;
+                        T[k] = std::min(T[k], overlapTime(-dot(l * c[k] + O, unit(g))));
                 penetrated = true;
                 return;
             }
@@ -209,7 +227,7 @@ namespace
             const double cf = dot(c[k], F), cr = dot(c[k], R);
             const double target = sd == 0 ? 0.0 : 2 * cf;
             const double d = target - (cf * cf + props.m_dodgingPenalty * cr * cr) / s + dot(c[k], push);
-            return adj[k] + d - props.m_collisionPenalty / std::max(T[k], s_overlap);
+            return adj[k] + d - props.m_collisionPenalty / std::max(T[k], s_contactFloor);
         }
     };
 

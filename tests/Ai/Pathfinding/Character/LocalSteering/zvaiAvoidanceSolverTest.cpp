@@ -12,6 +12,7 @@
 #include <cmath>
 #include <bit>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -111,8 +112,14 @@ TEST(zvaiAvoidanceSolverTest, OverlapFailsMarksCandidatesNotMovingAwayAndPushesO
     EXPECT_NEAR(0.0f, f.push.getComponent<1>(), 1e-5f);
     for (int i = 0; i < 128; ++i)
     {
-        const bool towards = f.candidate(i).getComponent<0>() * -0.6f <= 0.0f;
-        EXPECT_EQ(towards ? s_overlap : s_noContact, f.times.get(i)) << i;
+        // Towards the disc: the overlap time, or sooner for a candidate deepening the overlap by
+        // more than 1 cm in that time.
+        const zvReal closing = f.candidate(i).getComponent<0>();
+        const bool towards = closing * -0.6f <= 0.0f;
+        const zvReal expected = !towards         ? s_noContact
+                                : closing > 0.0f ? zvMin2(s_overlap, 0.01f / closing)
+                                                 : s_overlap;
+        EXPECT_NEAR(expected, f.times.get(i), expected * 1e-5f) << i;
     }
 
     zvaiTest::AvoidanceScene scene;
@@ -194,6 +201,77 @@ TEST(zvaiAvoidanceSolverTest, PastASegmentsEndTheOverlapIsPushedOutFromTheEndPoi
     EXPECT_LT(f.push.getComponent<1>(), 0.0f);
     for (int i = 0; i < 128; ++i)
         EXPECT_EQ(f.times.get(i), point.times.get(i)) << i;
+}
+
+// A wall's corner is the end of one segment and the start of the next: overlapping the corner
+// alone, the agent is pushed out of it once, as by either segment alone, and not twice as hard.
+TEST(zvaiAvoidanceSolverTest, ACornerTwoSegmentsShareIsPushedOutOnce)
+{
+    // (0, 1) -> (0, 0) fronts +x and (0, 0) -> (-1, 0) fronts -y: the corner at the origin juts out.
+    const zvaiAvoidanceSolver::BoundaryObstacle walls[] = {{zvVector4f(0, 1, 0), zvVector4f(0, 0, 0)},
+                                                           {zvVector4f(0, 0, 0), zvVector4f(-1, 0, 0)}};
+    const zvVector4f position(0.3f, -0.2f, 0);
+    StageFixture both, first, second;
+    EXPECT_TRUE(zvaiAvoidanceSolver::scoreBoundaryObstacles(both.frame, both.generator, position, walls, 2, 0.4f, 10.0f,
+                                                            100.0f, both.times, both.push));
+    zvaiAvoidanceSolver::scoreBoundaryObstacles(first.frame, first.generator, position, walls, 1, 0.4f, 10.0f, 100.0f,
+                                                first.times, first.push);
+    zvaiAvoidanceSolver::scoreBoundaryObstacles(second.frame, second.generator, position, walls + 1, 1, 0.4f, 10.0f,
+                                                100.0f, second.times, second.push);
+    EXPECT_GT(first.push.length<3>().getReal(), 1.0f);
+    for (const StageFixture* alone : {&first, &second})
+    {
+        EXPECT_EQ(both.push.getComponent<0>(), alone->push.getComponent<0>());
+        EXPECT_EQ(both.push.getComponent<1>(), alone->push.getComponent<1>());
+        for (int i = 0; i < 128; ++i)
+            EXPECT_EQ(both.times.get(i), alone->times.get(i)) << i;
+    }
+    // The whole solve takes the corner once too: its choice is that of the corner alone.
+    zvaiTest::AvoidanceScene corner, one;
+    for (zvaiTest::AvoidanceScene* scene : {&corner, &one})
+        scene->setAgent(position, zvVector4f(0, 0, 0), 0.4f);
+    corner.addBoundary(walls[0].m_start, walls[0].m_end);
+    corner.addBoundary(walls[1].m_start, walls[1].m_end);
+    one.addBoundary(walls[0].m_start, walls[0].m_end);
+    int cornerIndex = -1, oneIndex = -1;
+    corner.solve(zvVector4f(-1, 1, 0), ZV_NULL, &cornerIndex);
+    one.solve(zvVector4f(-1, 1, 0), ZV_NULL, &oneIndex);
+    EXPECT_EQ(cornerIndex, oneIndex);
+}
+
+// Squeezed between a jamb it overlaps and a neighbour it touches on the other side (a doorway of
+// the crowd sample), the agent no longer takes the push out of the jamb at full speed into the
+// neighbour: a candidate reaching the neighbour sooner scores worse, and one deepening an overlap
+// faster counts as meeting it sooner.
+TEST(zvaiAvoidanceSolverTest, SqueezedBetweenAJambAndANeighbourTheAgentDoesNotStepIntoTheNeighbour)
+{
+    zvaiTest::AvoidanceScene scene;
+    scene.m_properties->m_movementProperties.m_maxVelocity = 2.0f;
+    // The jamb x = 1 (front -x) overlapped by 3.9 cm; neighbours 0.3 mm and 1.5 mm away.
+    const zvVector4f me(0.689f, 0.1408f, 0), myVelocity(-0.1062f, -1.4121f, 0);
+    scene.setAgent(me, myVelocity, 0.35f);
+    scene.addBoundary(zvVector4f(1, 0, 0), zvVector4f(1, 1, 0));
+    scene.addBoundary(zvVector4f(-1, 1, 0), zvVector4f(-1, 0, 0));
+    const zvVector4f left(0.0441f, 0.4138f, 0), leftVelocity(0.6346f, -0.6816f, 0);
+    const zvVector4f below(1.0805f, -0.4413f, 0), belowVelocity(0.9589f, -0.9962f, 0);
+    scene.addNeighbor(left, leftVelocity, 0.35f);
+    scene.addNeighbor(below, belowVelocity, 0.35f);
+    zvResult result = ZV_SUCCESS;
+    const zvVector4f chosen = scene.solve(zvVector4f(-0.6186f, -1.3665f, 0), &result);
+    EXPECT_TRUE(result.isFailure());
+    // A step of 1/30 s on the chosen velocity, each neighbour keeping its own: the agent goes no
+    // deeper into either neighbour, nor into the jamb, than a few millimetres (the push's full
+    // speed took it 4.7 cm into the first).
+    const zvReal dt = 1.0f / 30.0f;
+    zvVector4f next;
+    next.setAddMul(me, chosen, zvSimdReal(dt));
+    for (const auto& [p, v] : {std::pair{left, leftVelocity}, std::pair{below, belowVelocity}})
+    {
+        zvVector4f q;
+        q.setAddMul(p, v, zvSimdReal(dt));
+        EXPECT_GT(next.distanceTo(q).getReal() - 0.7f, -0.005f);
+    }
+    EXPECT_LT(next.getComponent<0>() - me.getComponent<0>(), 0.01f);
 }
 
 // The scoring of a segment in front of the agent looks only at the blocks of candidates whose
