@@ -61,6 +61,23 @@ namespace
     {
         return zvpMultiThreadedSimulation::s_jobFunctions[zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY] != ZV_NULL;
     }
+
+    /// The entity joins the set with a reference of the set's; refused the set's room, the step learns it is
+    /// out of memory and the entity keeps its references.
+    bool addToPsiSetOrRefuse(zvpMultiThreadedSimulation::EntitySet& psiSet, zvpEntity* entity)
+    {
+        if (psiSet.hasKey(entity->getUid()))
+            return true;
+        zvResult res;
+        psiSet.tryInsert(entity->getUid(), entity, res);
+        if (res.isFailure())
+        {
+            zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+            return false;
+        }
+        entity->addReference();
+        return true;
+    }
 } // namespace
 
 void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** entities, int numEntities,
@@ -76,8 +93,15 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
     if (island == ZV_NULL)
         return;
 
+    // Refused the room of any of its lists, the step learns it is out of memory and nothing is collided.
     zvArray<zvUint8> visited;
-    visited.setSize(zvMax2(island->getNumEntities(), 1));
+    const int numVisited = zvMax2(island->getNumEntities(), 1);
+    visited.setSize(numVisited);
+    if (visited.getSize() != numVisited)
+    {
+        zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+        return;
+    }
     std::fill(visited.begin(), visited.end(), zvUint8(0));
     zvArray<zvpAgentNnEntry*> list[2];
     Info info = emptyInfo(island);
@@ -88,7 +112,6 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
         ZV_ASSERT(0xAD0987FE, entity->getSimulationIsland() == island, "entity.getSimulationIsland() == commonIsland");
         entity->checkWriteAccess();
         visited[entity->m_storageIndex] = 1;
-        // Refused the copy of its agents' list, the step learns it is out of memory.
         if (!entity->getCollidable()->getCollisionEntriesSorted(collisionEntries))
         {
             zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
@@ -103,17 +126,30 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
             const zvpCollisionQualityInfo* quality = getAgentQuality(input, e.m_agentEntry);
             if (!quality->m_continuous || quality->m_simplifiedToi)
             {
-                addToPsiSet(psiSet, entity);
+                if (!addToPsiSetOrRefuse(psiSet, entity))
+                    return;
                 continue;
             }
             const int kind = kindOf(e.m_agentEntry);
+            zvpAgentNnEntry** slot = list[kind].expandBy(1);
+            if (slot == ZV_NULL)
+            {
+                zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+                return;
+            }
+            *slot = e.m_agentEntry;
             info.m_numEntries[kind]++;
-            list[kind].pushBack(e.m_agentEntry);
         }
     }
     // Mid-phase entries first, then narrow-phase ones, as the offsets say.
     info.m_offset[1] = info.m_cursor[1] = info.m_numEntries[0];
+    const int numListed = list[0].getSize() + list[1].getSize();
     list[0].append(list[1].begin(), list[1].getSize());
+    if (list[0].getSize() != numListed)
+    {
+        zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+        return;
+    }
     if (!list[0].isEmpty())
         collideAgentEntriesOfIsland(list[0].begin(), list[0].getSize(), input, info, COLLISION_QUALITY_OVERRIDE_NONE);
 }
@@ -141,18 +177,22 @@ void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisio
     };
     int total = 0;
     zvArray<zvpLinkedCollidable::CollisionEntry> collisionEntries;
+    // Refused the room of any of its lists, the step learns it is out of memory and collides nothing; the set's
+    // references still go.
     bool outOfMemory = false;
+    auto refuse = [&outOfMemory]()
+    {
+        if (!outOfMemory)
+            zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+        outOfMemory = true;
+    };
     for (EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
     {
         zvpEntity* entity = psiSet.getValue(it);
         entity->checkReadAccess();
-        // Refused the copy of its agents' list, the step learns it is out of memory and collides nothing; the
-        // set's references still go.
         if (outOfMemory || !entity->getCollidable()->getCollisionEntriesSorted(collisionEntries))
         {
-            if (!outOfMemory)
-                zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
-            outOfMemory = true;
+            refuse();
             entity->removeReference();
             continue;
         }
@@ -173,14 +213,28 @@ void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisio
                 ZV_ASSERT(0xAD903062, zvpWorldAgentUtil::islandHoldsAgent(island, entry),
                           "Agent entry not found in the island, as expected.");
             }
-            visitedAgents.insert(entry, 1);
+            // Unmarked, an agent shared by two entities of the set would be listed twice.
+            zvResult marked;
+            visitedAgents.tryInsert(entry, 1, marked);
+            Work* w = marked.isSuccess() ? work.expandBy(1) : ZV_NULL;
+            if (w == ZV_NULL)
+            {
+                refuse();
+                break;
+            }
             const int kind = kindOf(entry);
-            work.pushBack({entry, island, kind});
+            *w = Work{entry, island, kind};
             int index = findInfo(island);
             if (index < 0)
             {
-                index = infos.getSize();
-                infos.pushBack(emptyInfo(island));
+                Info* info = infos.expandBy(1);
+                if (info == ZV_NULL)
+                {
+                    refuse();
+                    break;
+                }
+                *info = emptyInfo(island);
+                index = infos.getSize() - 1;
             }
             infos[index].m_numEntries[kind]++;
             total++;
@@ -189,29 +243,37 @@ void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisio
     }
     psiSet.clear();
 
-    int sum = 0;
-    for (Info& info : infos)
-    {
-        info.m_offset[0] = info.m_cursor[0] = sum;
-        sum += info.m_numEntries[0];
-        info.m_offset[1] = info.m_cursor[1] = sum;
-        sum += info.m_numEntries[1];
-    }
     zvArray<zvpAgentNnEntry*> entries;
-    entries.setSize(total);
-    for (const Work& w : work)
+    if (!outOfMemory)
     {
-        const int index = findInfo(w.m_island);
-        ZV_ASSERT(0xAD810211, index >= 0, "islandEntriesInfos.getSize() == size");
-        const int slot = infos[index].m_cursor[w.m_kind]++;
-        ZV_ASSERT(0xAD810212, slot >= 0 && slot < total, "i >= 0 && i < m_size");
-        entries[slot] = w.m_entry;
+        entries.setSize(total);
+        if (entries.getSize() != total)
+            refuse();
     }
-    for (int i = 0; i < infos.getSize(); i++)
+    if (!outOfMemory)
     {
-        const int next = i + 1 < infos.getSize() ? infos[i + 1].m_offset[0] : total;
-        ZV_ASSERT(0xAD810168, infos[i].m_cursor[1] == next && infos[i].m_cursor[0] == infos[i].m_offset[1],
-                  "Not all agent entries were filled in.");
+        int sum = 0;
+        for (Info& info : infos)
+        {
+            info.m_offset[0] = info.m_cursor[0] = sum;
+            sum += info.m_numEntries[0];
+            info.m_offset[1] = info.m_cursor[1] = sum;
+            sum += info.m_numEntries[1];
+        }
+        for (const Work& w : work)
+        {
+            const int index = findInfo(w.m_island);
+            ZV_ASSERT(0xAD810211, index >= 0, "islandEntriesInfos.getSize() == size");
+            const int slot = infos[index].m_cursor[w.m_kind]++;
+            ZV_ASSERT(0xAD810212, slot >= 0 && slot < total, "i >= 0 && i < m_size");
+            entries[slot] = w.m_entry;
+        }
+        for (int i = 0; i < infos.getSize(); i++)
+        {
+            const int next = i + 1 < infos.getSize() ? infos[i + 1].m_offset[0] : total;
+            ZV_ASSERT(0xAD810168, infos[i].m_cursor[1] == next && infos[i].m_cursor[0] == infos[i].m_offset[1],
+                      "Not all agent entries were filled in.");
+        }
     }
     m_world->checkReadOnly();
     if (total > 0 && !outOfMemory)
@@ -255,16 +317,22 @@ void zvpMultiThreadedSimulation::collideAgentEntriesOfIslands(zvpAgentNnEntry** 
                                                               const zvpProcessCollisionInput& input,
                                                               CollisionQualityOverride qualityOverride)
 {
-    if (m_jobQueueHandleForToiSolve == ZV_NULL || !canPostAgentEntryJobs() ||
-        m_world->m_maxNumToiCollisionPairsSinglethreaded >= numEntries)
+    bool runHere = m_jobQueueHandleForToiSolve == ZV_NULL || !canPostAgentEntryJobs() ||
+                   m_world->m_maxNumToiCollisionPairsSinglethreaded >= numEntries;
+    zvArray<zvpPostCollideJob> jobs;
+    // Refused the list of the islands' results, the entries run here and the step learns the heap is short.
+    if (!runHere && jobs.reserve(numInfos).isFailure())
+    {
+        zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+        runHere = true;
+    }
+    if (runHere)
     {
         for (int i = 0; i < numInfos; i++)
             narrowPhaseToi(entries + infos[i].m_offset[0], infos[i].m_numEntries[0] + infos[i].m_numEntries[1], input,
                            infos[i].m_island, qualityOverride);
         return;
     }
-    zvArray<zvpPostCollideJob> jobs;
-    jobs.reserve(numInfos);
     const IslandEntriesInfo* fixedInfo = ZV_NULL;
     m_world->checkReadWrite();
     m_world->unmarkForWrite();
@@ -327,7 +395,8 @@ void zvpMultiThreadedSimulation::createAgentEntryJobs(zvpAgentNnEntry** entries,
     zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(numTasks, zvMax2(commandsPerTask, 1));
     if (header == ZV_NULL)
     {
-        // Without room for the results the entries run here.
+        // Without room for the results the entries run here, and the step learns the heap is short.
+        zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
         narrowPhaseToi(entries + info.m_offset[0], n, input, info.m_island, qualityOverride);
         return;
     }

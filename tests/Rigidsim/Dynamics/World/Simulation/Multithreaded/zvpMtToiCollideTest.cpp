@@ -300,6 +300,54 @@ namespace
         }
     }
 
+    // Both impact-phase passes over the agents of two stacked boxes, with each heap request refused in turn
+    // (their lists of flags, agents, islands and entries): the step learns it is out of memory whenever a
+    // request was refused, and the set's references go.
+    TEST_P(MtToi, APassRefusedAnyOfItsListsSetsTheOutOfMemoryState)
+    {
+        zvpRigidBody* a = m_pile.addBox(0.0f, 0.5f, 0.0f);
+        zvpRigidBody* b = m_pile.addBox(0.0f, 1.5f, 0.0f);
+        step(3);
+        ASSERT_EQ(2, a->getCollidable()->getCollisionEntries().getSize());
+        const int references = a->getReferenceCount();
+        for (const bool recollideAtPsi : {true, false})
+            for (int refuse = 0;; ++refuse)
+            {
+                SCOPED_TRACE(testing::Message() << (recollideAtPsi ? "recollide" : "impact collide") << ", request "
+                                                << refuse);
+                zvSetOutOfMemoryState(0);
+                zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+                refusing.m_refuse = refuse;
+                Sim::EntitySet psiSet;
+                if (recollideAtPsi)
+                {
+                    Sim::addToPsiSet(psiSet, a);
+                    Sim::addToPsiSet(psiSet, b);
+                }
+                {
+                    ToiPhase phase(sim(), m_threads);
+                    zvTest::MessageCapture capture;
+                    zvTest::ScopedHeap scope(refusing);
+                    if (recollideAtPsi)
+                        sim()->recollideEntitiesAtPsi(*m_pile.m_world->m_collisionInput, psiSet);
+                    else
+                    {
+                        zvpEntity* entities[2] = {a, b};
+                        sim()->collideIslandEntitiesContinuous(entities, 2, *m_pile.m_world->m_collisionInput, psiSet);
+                    }
+                }
+                const bool refused = refusing.m_count > refuse;
+                EXPECT_EQ(refused, zvGetOutOfMemoryState() != 0);
+                zvSetOutOfMemoryState(0);
+                for (Sim::EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
+                    psiSet.getValue(it)->removeReference();
+                psiSet.clear();
+                EXPECT_EQ(a->getReferenceCount(), references) << "the set's references are released";
+                if (::testing::Test::HasFailure() || !refused)
+                    break;
+            }
+    }
+
     TEST_P(MtToi, RecollideCutsAnIslandIntoTasksOfAtMostThirtyTwoEntries)
     {
         // A 6 x 6 carpet of touching boxes: one island with well over 32 box-box agents.
