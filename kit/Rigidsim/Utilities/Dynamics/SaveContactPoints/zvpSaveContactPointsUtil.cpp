@@ -366,15 +366,23 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
         ZV_WARN(0xAD810245, "Attempting to save contact points of an zvpEntity that's not in an zvpWorld.");
         return;
     }
+    // The bodies whose pairs are saved: unmarked, a pair of two listed bodies would be saved twice.
     zvPointerMap<const zvpLinkedCollidable*, int> visited;
-    visited.reserve(numEntities);
+    zvResult marked = visited.reserve(numEntities);
     zvArray<zvpLinkedCollidable::CollisionEntry> entries;
     bool saving = true;
     for (int i = 0; i < numEntities && saving; ++i)
     {
         entities[i]->checkReadAccess();
         const zvpLinkedCollidable* collidable = entities[i]->getCollidable();
-        visited.insert(collidable, 1);
+        if (marked.isSuccess())
+            visited.tryInsert(collidable, 1, marked);
+        if (marked.isFailure())
+        {
+            ZV_WARN(0x5A17E025, "Out of memory marking the listed bodies: the contact points of this body and those "
+                                "after it are not saved.");
+            break;
+        }
         entries.setSize(0);
         if (!collidable->getCollisionEntriesSorted(entries))
         {

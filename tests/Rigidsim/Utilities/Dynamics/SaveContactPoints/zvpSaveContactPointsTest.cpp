@@ -264,6 +264,54 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedARecordSavesWholeOrSaysSo)
         }
 }
 
+// The save of listed bodies with every request of one size refused, for each size it asks for: it saves
+// each pair once, or says it is short, never a pair twice.
+TEST(zvpSaveContactPointsUtil, AListedSaveRefusedOneSizeSavesEachPairOnceOrSaysSo)
+{
+    SceneShapes shapes;
+    ContactScene s(shapes);
+    s.addStack(3);
+    s.step(SETTLE_STEPS);
+    zvpEntity* listed[3] = {s.body(0), s.body(1), s.body(2)};
+    std::vector<int> sizes;
+    {
+        class Sizes : public zvTest::ForwardingAllocator
+        {
+        public:
+            using zvTest::ForwardingAllocator::ForwardingAllocator;
+            void* allocateBlock(int size) override
+            {
+                if (std::find(m_sizes->begin(), m_sizes->end(), size) == m_sizes->end())
+                    m_sizes->push_back(size);
+                return m_next.allocateBlock(size);
+            }
+            std::vector<int>* m_sizes = ZV_NULL;
+        } recording(zvMemoryRouter::getInstance().heap());
+        recording.m_sizes = &sizes;
+        Snapshot snap;
+        {
+            zvTest::ScopedHeap scope(recording);
+            Util::saveContactPoints(Util::SavePointsInput(), listed, 3, snap.m_records);
+        }
+        ASSERT_EQ(3, snap.m_records.getSize());
+    }
+    for (const int size : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << "requests of " << size << " bytes refused");
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
+        Snapshot snap;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            Util::saveContactPoints(Util::SavePointsInput(), listed, 3, snap.m_records);
+        }
+        EXPECT_LE(snap.m_records.getSize(), 3);
+        if (snap.m_records.getSize() != 3)
+            EXPECT_TRUE(capture.hasId(0x5A17E025) || capture.hasId(0x5A17E022) || capture.contains("Contacts not saved"))
+                << capture.text();
+    }
+}
+
 TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotion)
 {
     SceneShapes shapes;
