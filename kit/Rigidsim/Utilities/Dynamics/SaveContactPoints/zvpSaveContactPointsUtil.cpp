@@ -243,7 +243,9 @@ void zvpSaveContactPointsUtil::getConstraintInfo(const zvpSimpleContactConstrain
 zvResult zvpSaveContactPointsUtil::saveTrack(const zvpAgent1nTrack& track, const zvpCollisionDispatcher& dispatcher,
                                              zvpSerializedTrack1nInfo& info)
 {
-    info.m_sectors.reserve(info.m_sectors.getSize() + track.m_sectors.getSize());
+    // Refused the room of a copy, the track is not saved (the caller says so).
+    if (info.m_sectors.reserve(info.m_sectors.getSize() + track.m_sectors.getSize()).isFailure())
+        return ZV_FAILURE;
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     for (int i = 0; i < track.m_sectors.getSize(); ++i)
     {
@@ -251,8 +253,10 @@ zvResult zvpSaveContactPointsUtil::saveTrack(const zvpAgent1nTrack& track, const
         if (sector->m_bytesAllocated > zvUint32(zvpAgent1nSector::NET_SECTOR_SIZE))
             return refuse(0xAD810242, "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
         zvpAgent1nSector* copy = static_cast<zvpAgent1nSector*>(heap.allocateBlock(int(sizeof(zvpAgent1nSector))));
+        if (copy == ZV_NULL)
+            return ZV_FAILURE;
         std::memcpy(copy, sector, sizeof(zvpAgent1nSector));
-        // Owned by info from here, so that a failure below frees it with the rest.
+        // Owned by info from here (its room was taken above), so that a failure below frees it with the rest.
         info.m_sectors.pushBack(copy);
         const int used = int(sector->m_bytesAllocated);
         for (int offset = 0; offset < used;)
@@ -266,6 +270,8 @@ zvResult zvpSaveContactPointsUtil::saveTrack(const zvpAgent1nTrack& track, const
             {
                 const int at = offset + entry.m_nestedTrackOffset;
                 zvpSerializedSubTrack1nInfo* sub = new zvpSerializedSubTrack1nInfo;
+                if (sub == ZV_NULL)
+                    return ZV_FAILURE;
                 const zvResult result =
                     saveTrack(*reinterpret_cast<const zvpAgent1nTrack*>(sector->m_data + at), dispatcher, *sub);
                 if (result.isFailure() || sub->m_sectors.isEmpty())
@@ -274,11 +280,16 @@ zvResult zvpSaveContactPointsUtil::saveTrack(const zvpAgent1nTrack& track, const
                     if (result.isFailure())
                         return ZV_FAILURE;
                 }
-                else
+                else if (zvpSerializedSubTrack1nInfo** slot = info.m_subTracks.expandBy(1))
                 {
                     sub->m_sectorIndex = info.m_sectors.getSize() - 1;
                     sub->m_offsetInSector = at;
-                    info.m_subTracks.pushBack(sub);
+                    *slot = sub;
+                }
+                else
+                {
+                    delete sub;
+                    return ZV_FAILURE;
                 }
                 clearTrackBytes(copy->m_data + at);
             }
@@ -323,6 +334,13 @@ zvResult zvpSaveContactPointsUtil::saveEntry(const SavePointsInput& input, zvpAg
     record.m_propertiesStream.append(properties, n * striding);
     record.m_contactPoints.setSize(0);
     record.m_contactPoints.append(atom->getContactPoints(), n);
+    // Refused a copy, the pair is not saved rather than saved without its points.
+    if (record.m_cpIdMgr.getSize() != ids.m_values.getSize() || record.m_propertiesStream.getSize() != n * striding ||
+        record.m_contactPoints.getSize() != n)
+    {
+        ZV_WARN(0xAD810244, "Contacts not saved: out of memory copying the pair's points.");
+        return ZV_FAILURE;
+    }
     std::memcpy(static_cast<void*>(&record.m_atom), atom, sizeof(zvpSimpleContactConstraintAtom));
 
     record.m_useEntityIds = input.m_useEntityIds;

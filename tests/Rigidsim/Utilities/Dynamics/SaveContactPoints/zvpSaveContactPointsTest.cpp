@@ -219,8 +219,9 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedTheCopyOfABodysAgentsSaysSo)
     EXPECT_TRUE(capture.hasId(0x5A17E022)) << capture.text();
 }
 
-// Each form of the save under each heap request refused in turn (the records, their list's growth, the saved
-// tracks' blocks): it saves every pair, or says it is short, and never writes through a refused record.
+// Each form of the save under each heap request refused in turn (the records, their list's growth, the copies
+// of the points): it saves every pair, or says it is short, never writes through a refused record and never
+// saves a record without its points.
 TEST(zvpSaveContactPointsUtil, ASaveRefusedARecordSavesWholeOrSaysSo)
 {
     SceneShapes shapes;
@@ -260,7 +261,14 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedARecordSavesWholeOrSaysSo)
                             capture.contains("Contacts not saved"))
                     << capture.text();
             for (const Record* r : snap.m_records)
+            {
                 EXPECT_TRUE(r->m_bodyA != ZV_NULL && r->m_bodyB != ZV_NULL);
+                // A saved record holds every point of its atom, with their properties and ids.
+                const int n = r->m_atom.m_numContactPoints;
+                EXPECT_EQ(n, r->m_contactPoints.getSize());
+                EXPECT_EQ(n * r->m_atom.m_contactPointPropertiesStriding, r->m_propertiesStream.getSize());
+                EXPECT_FALSE(r->m_cpIdMgr.isEmpty());
+            }
         }
 }
 
@@ -572,6 +580,42 @@ namespace
         return *reinterpret_cast<zvpGskManifold::ContactPoint*>(manifold + offsetof(zvpGskManifold, m_contactPoints));
     }
 } // namespace
+
+// The save of a pair with a nested track under each heap request refused in turn (the record, the track's
+// list of sectors, each sector's copy): it saves the pair with every sector of its track, or says it did not.
+TEST(zvpSaveContactPointsUtil, ASaveRefusedABlockOfANestedTrackSavesThePairWholeOrSaysSo)
+{
+    SceneShapes shapes;
+    ListOnGround original(shapes);
+    ASSERT_EQ(1, original.snap.m_records.getSize());
+    const int sectors = original.snap.m_records[0]->m_trackInfo.m_sectors.getSize();
+    ASSERT_GT(sectors, 0);
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        Snapshot snap;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            Util::saveContactPoints(Util::SavePointsInput(), original.scene.m_world, snap.m_records);
+        }
+        if (refusing.m_count <= refuse)
+        {
+            EXPECT_EQ(1, snap.m_records.getSize());
+            break;
+        }
+        if (snap.m_records.isEmpty())
+            EXPECT_TRUE(capture.hasId(0x5A17E025) || capture.contains("Contacts not saved")) << capture.text();
+        for (const Record* r : snap.m_records)
+        {
+            EXPECT_EQ(sectors, r->m_trackInfo.m_sectors.getSize());
+            for (const zvpAgent1nSector* sector : r->m_trackInfo.m_sectors)
+                EXPECT_NE(sector, nullptr);
+        }
+    }
+}
 
 TEST(zvpSaveContactPointsUtil, ANestedEntryThatDoesNotFitTheLivePairIsRefusedAndThePairCollidesOn)
 {
