@@ -597,7 +597,12 @@ TEST(zvDisplayStepWriter, WaitingTransformBlocksAreCoalescedAndCutOffAsTheirByte
         fillBlock(b, 5, s);
         for (int i = 0; i < 5; ++i)
             b->getIds()[i] = zvDisplayId(100 + 5 * s + i);
-        ASSERT_TRUE(w->writeTransformBlock(b, 7));
+        // The sender can cut the client off between the loop's check and this write.
+        if (!w->writeTransformBlock(b, 7))
+        {
+            ASSERT_FALSE(w->isOk());
+            break;
+        }
         w->flush();
         eventually([&] { return w->getPendingSize() == 0 || !w->isOk() || w->getPendingSize() > 45 * 5 * s; });
     }
