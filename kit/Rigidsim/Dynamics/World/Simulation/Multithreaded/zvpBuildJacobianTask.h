@@ -282,6 +282,9 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     /// each solver step.
     zvUint32 m_velocityPiecesClaimed = 0;
     zvUint32 m_velocityPiecesDone = 0;
+    /// The integrate-motion pieces the motion jobs claimed when one job per thread takes them; the export's
+    /// claiming stage, handed out from the same entry, keeps its own count.
+    zvUint32 m_motionPiecesClaimed = 0;
 };
 
 /// Where the parallel agent jobs of one island's collide put their results.

@@ -224,6 +224,9 @@ struct zvpIntegrateMotionJob : public zvpSolveExportResultsJob
     /// Written by the job function: the integrators' inactive-frame result.
     zvInt32 m_numInactiveFrames;
     zvUint8 m_applyForcesAndStepMotionOnly;
+    /// Jobs the entry still hands out when they claim the pieces, the header counting them (0: one job per
+    /// piece).
+    zvUint16 m_claimingJobsLeft = 0;
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpIntegrateMotionJob);
 

@@ -97,6 +97,12 @@ namespace
         return splitRange(first, num, outNum, zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE);
     }
 
+    /// The pieces a range of numEntities bodies is handed out in.
+    int numEntityPieces(int numEntities)
+    {
+        return ((numEntities - 1) >> 7) + 1;
+    }
+
     int numFillPieces(int numFills)
     {
         const int n = zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE;
@@ -247,12 +253,24 @@ namespace
                zvpDynamicsJobQueueUtils::solvesToLastBatch(header, numThreads);
     }
 
-    /// The motion pieces once the solve is finished; the same entry then hands out the exports.
-    Creation integrateMotion(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, EntryInput& jobOut)
+    /// The motion pieces once the solve is finished; the same entry then hands out the exports. On several
+    /// threads a job per thread (at most one per piece) claims the pieces from the header's count, where the
+    /// entry handed out a job per piece, each a turn on the queue's lock: each of those jobs then stands for
+    /// one of the jobs the broadphase waits for, in place of its pieces.
+    Creation integrateMotion(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, int numThreads,
+                             EntryInput& jobOut)
     {
         zvpSolveConstraintBatchTask* first = header->m_solveTasks.m_firstSolveJacobiansTask;
         ZV_ASSERT(0xAD8754AA, first != ZV_NULL, "You must have solve tasks to do export");
-        emit(zvpIntegrateMotionJob(finished, first, header->m_buffer, 0, header->m_numAllEntities, false), jobOut);
+        zvpIntegrateMotionJob motion(finished, first, header->m_buffer, 0, header->m_numAllEntities, false);
+        const int pieces = numEntityPieces(header->m_numAllEntities);
+        if (numThreads > 1 && pieces > 1)
+        {
+            const int numJobs = zvpDynamicsJobQueueUtils::claimingJobs(pieces, numThreads);
+            motion.m_claimingJobsLeft = zvUint16(numJobs);
+            header->m_numUnfinishedJobsForBroadphase -= pieces - numJobs;
+        }
+        emit(motion, jobOut);
         return zvJobQueue::JOB_CREATED;
     }
 
@@ -276,7 +294,7 @@ namespace
         if (solvesWholeStep(*header, numThreads))
         {
             // The batch jobs integrated the last step's velocities on their way out.
-            return integrateMotion(finished, header, jobOut);
+            return integrateMotion(finished, header, numThreads, jobOut);
         }
         emit(zvpSolveIntegrateVelocitiesJob(finished, header->m_accumulatorsBase, header->m_accumulatorsEnd,
                                             finished.m_currentSolverMicroStep),
@@ -297,7 +315,7 @@ namespace
                       "internal error");
             return c;
         }
-        return integrateMotion(finished, header, jobOut);
+        return integrateMotion(finished, header, numThreads, jobOut);
     }
 
     zvpImpulseLimitBreachedHeader* breachesOf(const zvpSolveConstraintBatchTask& task)
@@ -345,7 +363,9 @@ namespace
         if (finished.m_numInactiveFrames <= 5)
             header->m_islandShouldBeDeactivated = 0;
         ZV_ASSERT(0xF0002123, finished.m_numEntities > 0, "imj.m_numEntities>0");
-        header->m_numUnfinishedJobsForBroadphase -= ((finished.m_numEntities - 1) >> 7) + 1; // pieces of 128 entities
+        // A claiming job stands for one; a job per piece for its piece.
+        header->m_numUnfinishedJobsForBroadphase -=
+            finished.m_claimingJobsLeft != 0 ? 1 : numEntityPieces(finished.m_numEntities);
         ZV_ASSERT(0xF0343212, header->m_numUnfinishedJobsForBroadphase >= 0, "openJobs >= 0");
         if (header->m_numUnfinishedJobsForBroadphase == 0)
             return createBroadPhaseJob(finished, jobOut);
@@ -432,8 +452,10 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
     case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
     {
         zvpIntegrateMotionJob& in = zvpJobOf<zvpIntegrateMotionJob>(jobIn);
-        if (splitEntityRange(in.m_firstEntityIdx, in.m_numEntities,
-                             zvpJobOf<zvpIntegrateMotionJob>(jobOut).m_numEntities))
+        // Claiming jobs take the whole range each; else the entry moves on by one piece.
+        if (in.m_claimingJobsLeft != 0 ? --in.m_claimingJobsLeft != 0
+                                       : splitEntityRange(in.m_firstEntityIdx, in.m_numEntities,
+                                                          zvpJobOf<zvpIntegrateMotionJob>(jobOut).m_numEntities))
             return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         if (in.m_solveConstraintBatchTask == ZV_NULL)
             return zvJobQueue::POP_QUEUE_ENTRY;

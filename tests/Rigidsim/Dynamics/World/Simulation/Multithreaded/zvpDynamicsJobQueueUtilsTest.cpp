@@ -210,6 +210,69 @@ namespace
         }
     }
 
+    // Once the solve is finished, the motions of 300 bodies (three pieces) go to one job per piece on one thread
+    // and to a job per thread, at most one per piece, each holding the whole range, on more; the exports follow
+    // from the same entry. The broadphase job comes with the last motion job's finish, or the split job's when
+    // that is still pending, never before.
+    TEST_F(JobGraph, MotionJobsClaimThePiecesOnSeveralThreadsAndTheLastStartsTheBroadphase)
+    {
+        zvpSolveConstraintBatchTask solve[3] = {};
+        for (int i = 0; i < 2; i++)
+            solve[i].m_next = &solve[i + 1];
+        struct Row
+        {
+            int m_threads;
+            int m_motionJobs;
+            /// 300: each job holds the whole range.
+            int m_entitiesPerJob;
+        };
+        for (const Row& row : {Row{1, 3, 128}, Row{2, 2, 300}, Row{3, 3, 300}, Row{12, 3, 300}})
+            for (const bool splitPending : {false, true})
+            {
+                SCOPED_TRACE(row.m_threads);
+                SCOPED_TRACE(splitPending);
+                zvJobQueue queue(threadsOf(row.m_threads));
+                m_header = zvpBuildJacobianTaskHeader();
+                m_header.m_tasks.m_numBuildJacobianTasks = 3;
+                m_header.m_solveTasks.m_firstSolveJacobiansTask = &solve[0];
+                m_header.m_numAllEntities = 300;
+                m_header.m_numUnfinishedJobsForBroadphase = 3 + (splitPending ? 1 : 0);
+                m_header.m_openJobs = 1;
+                zvpSolveIntegrateVelocitiesJob velocities(base(), ZV_NULL, ZV_NULL, 0);
+                velocities.m_solvingFinished = 1;
+                zvJobQueue::JobQueueEntryInput created;
+                ASSERT_EQ(U::finishDynamicsJob(queue, queue.m_data, entry(velocities), created),
+                          zvJobQueue::JOB_CREATED);
+                std::vector<Entry> jobs = popAll(created.m_job, false, &queue);
+                ASSERT_EQ(int(jobs.size()), row.m_motionJobs + std::min(row.m_threads, 3));
+                for (int i = 0; i < int(jobs.size()); i++)
+                    EXPECT_EQ(jobs[i].job().m_jobSubType, i < row.m_motionJobs
+                                                              ? zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION
+                                                              : zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS);
+                for (int i = 0; i < row.m_motionJobs; i++)
+                {
+                    const zvpIntegrateMotionJob& motion = zvpJobOf<zvpIntegrateMotionJob>(jobs[i]);
+                    const int first = row.m_entitiesPerJob == 300 ? 0 : 128 * i;
+                    EXPECT_EQ(motion.m_firstEntityIdx, first);
+                    EXPECT_EQ(motion.m_numEntities, std::min(row.m_entitiesPerJob, 300 - first));
+                    zvJobQueue::JobQueueEntryInput out;
+                    const bool last = i + 1 == row.m_motionJobs && !splitPending;
+                    ASSERT_EQ(U::finishDynamicsJob(queue, queue.m_data, jobs[i], out),
+                              last ? zvJobQueue::JOB_CREATED : zvJobQueue::NO_JOB_CREATED);
+                    if (last)
+                        EXPECT_EQ(out.m_job.job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE);
+                }
+                if (splitPending)
+                {
+                    zvJobQueue::JobQueueEntryInput out;
+                    EXPECT_EQ(
+                        U::finishDynamicsJob(queue, queue.m_data, entry(zvpSplitSimulationIslandJob(base())), out),
+                        zvJobQueue::JOB_CREATED);
+                }
+                EXPECT_EQ(m_header.m_numUnfinishedJobsForBroadphase, 0);
+            }
+    }
+
     // The Jacobians, and the accumulators, are built by a job per thread, at most one per task or piece, which
     // claim them; the stage ends with the last of its jobs.
     TEST_F(JobGraph, BuildJobsAreOnePerThreadAtMostOnePerTask)

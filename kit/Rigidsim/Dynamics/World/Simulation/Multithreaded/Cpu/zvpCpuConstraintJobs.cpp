@@ -780,37 +780,65 @@ Status zvpCpuSolveExportResultsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, 
     return finishAndGetNext(queue, entry);
 }
 
-Status zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+namespace
 {
-    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StIntegrateMotions");
-    zvpIntegrateMotionJob& job = zvpJobOf<zvpIntegrateMotionJob>(entry);
-    const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
-    zvpEntity* const* entities = header.m_allEntities + job.m_firstEntityIdx;
-    const int n = job.m_numEntities;
+    /// Integrates the job's bodies [first, first + n) and updates their boxes; the integrators' inactive-frame
+    /// result.
+    int integrateMotionPiece(zvpMtThreadStructure& tl, const zvpIntegrateMotionJob& job, int first, int n)
     {
+        const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+        zvpEntity* const* entities = header.m_allEntities + first;
         // The bodies leave read-marked for their islands' broadphase jobs.
         ScopedEntityMarks marks(entities, n, true,
                                 header.m_bodiesHeldForRead ? ScopedEntityMarks::HELD_LEND
                                                            : ScopedEntityMarks::HELD_TAKE_AFTER);
         const zvpWorldDynamicsStepInfo& step = tl.m_dynamicsStepInfo;
+        int numInactiveFrames;
         switch (job.m_applyForcesAndStepMotionOnly)
         {
         case zvpCpuConstraintJobs::WITHOUT_SOLVER:
-            job.m_numInactiveFrames = zvpRigidMotionUtil::integrateUnconstrained(
+            numInactiveFrames = zvpRigidMotionUtil::integrateUnconstrained(
                 step.m_solverInfo, step.m_stepInfo, step.m_solverInfo.m_globalAccelerationPerStep, entities, n);
             break;
         case zvpCpuConstraintJobs::FROM_ACCUMULATORS:
-            job.m_numInactiveFrames = zvpRigidMotionUtil::integrateFromAccumulators(
-                step.m_solverInfo, step.m_stepInfo, accumulatorAt(header.m_accumulatorsBase, job.m_firstEntityIdx + 1),
-                entities, n, zvpRigidMotionUtil::entityMotionOffset());
+            numInactiveFrames = zvpRigidMotionUtil::integrateFromAccumulators(
+                step.m_solverInfo, step.m_stepInfo, accumulatorAt(header.m_accumulatorsBase, first + 1), entities, n,
+                zvpRigidMotionUtil::entityMotionOffset());
             break;
         default:
             // Not solved: nothing moved, and the island must not go to sleep on it.
-            job.m_numInactiveFrames = 0;
+            numInactiveFrames = 0;
             break;
         }
         tl.m_world->checkReadOnly();
         zvpEntityAabbUtil::updateAabbs(tl.m_world->m_collisionInput, const_cast<zvpEntity**>(entities), n);
+        return numInactiveFrames;
+    }
+} // namespace
+
+Status zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StIntegrateMotions");
+    zvpIntegrateMotionJob& job = zvpJobOf<zvpIntegrateMotionJob>(entry);
+    if (job.m_claimingJobsLeft == 0)
+        job.m_numInactiveFrames = integrateMotionPiece(tl, job, job.m_firstEntityIdx, job.m_numEntities);
+    else
+    {
+        // Each claiming job holds the whole range and takes the pieces of 128 bodies the entry would hand out;
+        // the island stays awake when any piece's result says so, as when each piece was a job.
+        constexpr int PER_PIECE = zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
+        const int numPieces = (job.m_numEntities + PER_PIECE - 1) / PER_PIECE;
+        std::atomic_ref<zvUint32> claimed(job.m_taskHeader->m_motionPiecesClaimed);
+        int numInactiveFrames = zvpRigidMotionUtil::NO_MOTION_COUNTED;
+        for (int piece = int(claimed.fetch_add(1, std::memory_order_relaxed)); piece < numPieces;
+             piece = int(claimed.fetch_add(1, std::memory_order_relaxed)))
+        {
+            const int first = piece * PER_PIECE;
+            numInactiveFrames = zvMath::min2(
+                numInactiveFrames, integrateMotionPiece(tl, job, job.m_firstEntityIdx + first,
+                                                        zvMath::min2(PER_PIECE, int(job.m_numEntities) - first)));
+        }
+        job.m_numInactiveFrames = numInactiveFrames;
     }
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
