@@ -188,10 +188,14 @@ namespace
         }
         if (entities > zvpSimulationIsland::MAX_ENTITIES)
             return false;
+        // Each merge of the union can list its survivor as dirty while only emptying the removed island's
+        // place, so the union's merges can add one place each.
         if (dirty)
         {
             DirtyListLock lock(world);
-            if (world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + 1) != ZV_SUCCESS)
+            const int places = joined.getSize() - 1;
+            if (world->m_dirtySimulationIslands.reserve(world->m_dirtySimulationIslands.getSize() + places) !=
+                ZV_SUCCESS)
                 return false;
         }
         if (active && inactive &&

@@ -304,6 +304,64 @@ TEST(zvpWorldOperationUtil, AMergeRefusedItsRoomKeepsBothIslandsWhole)
     }
 }
 
+// A dirty chain of two bodies queued to merge, while the world is locked, with a chain of three and one of
+// six, the dirty list full: the first merge to run marks its survivor dirty and leaves a hole where the
+// removed island's mark was, and the second can mark its survivor in turn, so the queue needs two more
+// places. With each heap request refused in turn, every merge answered as queued is made when the lock goes.
+TEST(zvpWorldOperationUtil, QueuedMergesOfADirtyIslandAreMadeOnceQueued)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const int second : {3, 6})
+    {
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "second chain " << second << ", request " << refuse);
+            zvTest::IslandWorld w;
+            zvpWorld* world = w.world();
+            world->m_minDesiredIslandSize = 0;
+            zvpRigidBody* heads[3];
+            const int lengths[3] = {2, second, 9 - second};
+            for (int c = 0; c < 3; c++)
+            {
+                zvpRigidBody* before = ZV_NULL;
+                for (int i = 0; i < lengths[c]; i++)
+                {
+                    zvpRigidBody* body = w.add();
+                    if (before != ZV_NULL)
+                        w.link(before, body);
+                    else
+                        heads[c] = body;
+                    before = body;
+                }
+            }
+            ASSERT_NE(heads[0]->getSimulationIsland(), heads[1]->getSimulationIsland());
+            ASSERT_NE(heads[0]->getSimulationIsland(), heads[2]->getSimulationIsland());
+            ASSERT_NE(heads[1]->getSimulationIsland(), heads[2]->getSimulationIsland());
+            Util::addIslandToDirtyList(world, heads[0]->getSimulationIsland());
+            world->m_dirtySimulationIslands.optimizeCapacity(0, true);
+
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            bool queued[2];
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                zvpEntityWorldAccess::lockCriticalOperations(world);
+                queued[0] = Util::mergeIslandsOfEntities(world, heads[0], heads[1]);
+                queued[1] = Util::mergeIslandsOfEntities(world, heads[0], heads[2]);
+                zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+            }
+            EXPECT_EQ(queued[0], heads[0]->getSimulationIsland() == heads[1]->getSimulationIsland());
+            EXPECT_EQ(queued[1], heads[0]->getSimulationIsland() == heads[2]->getSimulationIsland());
+            zvTest::MessageCapture capture;
+            Util::validateWorld(world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+}
+
 TEST(zvpWorldOperationUtil, DirtyPassOrderAndRefusedDeactivation)
 {
     zvTest::IslandWorld w;
