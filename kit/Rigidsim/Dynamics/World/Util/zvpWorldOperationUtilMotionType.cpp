@@ -79,11 +79,33 @@ namespace
         };
     }
 
-    /// The body's actions that move with it: to the fixed island, those whose
-    /// other entities are all fixed; from the fixed island, those it simulates.
+    /// The island the body's moving actions leave: its own when it becomes fixed, else the fixed island.
+    zvpSimulationIsland* actionsLeave(zvpWorld* world, zvpEntity* body, bool becomesFixed)
+    {
+        return becomesFixed ? body->getSimulationIsland() : world->m_fixedIsland;
+    }
+
+    /// Whether the action of the body's island it leaves moves with it: to the fixed island, one whose
+    /// other entities are all fixed; from the fixed island, every one it simulates.
+    bool movesWithBody(const zvpEntity* body, bool becomesFixed, zvpAction* action,
+                       const zvpSimulationIsland* island)
+    {
+        if (action->getSimulationIsland() != island)
+            return false;
+        if (!becomesFixed)
+            return true;
+        zvLocalArray<zvpEntity*> entities(8);
+        action->getEntities(entities);
+        for (const zvpEntity* e : entities)
+            if (e != body && e != ZV_NULL && !e->isFixed())
+                return false;
+        return true;
+    }
+
+    /// The body's actions that move with it, taken off the island they leave.
     void takeActions(zvpWorld* world, zvpEntity* body, bool becomesFixed, zvArray<zvpAction*>& actionsOut)
     {
-        zvpSimulationIsland* island = becomesFixed ? body->getSimulationIsland() : world->m_fixedIsland;
+        zvpSimulationIsland* island = actionsLeave(world, body, becomesFixed);
         ZV_ASSERT(0xF0FF0065, island != ZV_NULL, "island");
         if (island == ZV_NULL)
             return;
@@ -91,19 +113,8 @@ namespace
             ZV_ASSERT(0x5B68462E, island->m_isInActiveIslandsArray == island->m_activeMark, "Internal: just checking.");
         for (zvpAction* action : body->getActions())
         {
-            if (action->getSimulationIsland() != island)
+            if (!movesWithBody(body, becomesFixed, action, island))
                 continue;
-            if (becomesFixed)
-            {
-                zvLocalArray<zvpEntity*> entities(8);
-                action->getEntities(entities);
-                bool allOthersFixed = true;
-                for (const zvpEntity* e : entities)
-                    if (e != body && e != ZV_NULL && !e->isFixed())
-                        allOthersFixed = false;
-                if (!allOthersFixed)
-                    continue;
-            }
             ZV_ASSERT(0xAD000350, action->getSimulationIsland() == island, "action->getSimulationIsland() == island");
             action->addReference();
             island->removeAction(action);
@@ -535,8 +546,20 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
                 return false;
         return true;
     };
+    // The actions that move with the body join the island it lands in when it is put back.
+    auto takeLandingActionRoom = [&]() -> bool
+    {
+        const zvpSimulationIsland* leaves = actionsLeave(world, body, becomesFixed);
+        if (landing == ZV_NULL || leaves == ZV_NULL)
+            return true;
+        int moving = 0;
+        for (zvpAction* action : body->getActions())
+            moving += movesWithBody(body, becomesFixed, action, leaves) ? 1 : 0;
+        return moving == 0 || landing->m_actions.reserve(landing->m_actions.getSize() + moving) == ZV_SUCCESS;
+    };
     if (!room.reserve() ||
         !takeNewMastersRoom() ||
+        !takeLandingActionRoom() ||
         constraints.reserve(body->m_constraintsMaster.getSize() + body->m_constraintsSlave.getSize()) !=
             ZV_SUCCESS ||
         actions.reserve(body->getActions().getSize()) != ZV_SUCCESS ||
