@@ -13,6 +13,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -174,13 +175,20 @@ zvUint16 zvpSimpleConstraintContactMgr::addContactPoint(const zvpCdBody& a, cons
                                   "specific area");
         return ZV_INVALID_CONTACT_POINT;
     }
+    zvpConstraintOwner* owner = output.m_constraintOwner;
+    if (atom->m_numContactPoints == 0)
+    {
+        owner->addConstraintToCriticalLockedIsland(&m_constraint);
+        // The body's island adds the constraint at once (a job's deferred owner only when the job is done):
+        // refused there, the pair keeps no point, so that its next point puts the constraint in again.
+        const zvpConstraintOwner* islandA = m_constraint.getEntityA()->getSimulationIsland();
+        const zvpConstraintOwner* islandB = m_constraint.getEntityB()->getSimulationIsland();
+        if (m_constraint.m_owner == ZV_NULL && (owner == islandA || owner == islandB))
+            return ZV_INVALID_CONTACT_POINT;
+    }
     // A point added while reserved uses up its reservation.
     if (m_reservedContactPoints > 0)
         --m_reservedContactPoints;
-
-    zvpConstraintOwner* owner = output.m_constraintOwner;
-    if (atom->m_numContactPoints == 0)
-        owner->addConstraintToCriticalLockedIsland(&m_constraint);
 
     zvContactPoint* cp;
     zvpContactPointProperties* properties;

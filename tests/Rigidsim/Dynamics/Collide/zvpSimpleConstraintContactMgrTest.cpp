@@ -325,6 +325,41 @@ TEST(zvpSimpleConstraintContactMgr, RefusedAtomBlocksLeaveTheAtomAsItWas)
     }
 }
 
+// The first point of a pair puts the contact constraint into its island, with each heap request refused in
+// turn: a point is only added to an atom whose constraint the island took, and a later point, unrefused,
+// brings the constraint in.
+TEST(zvpSimpleConstraintContactMgr, APointIsOnlyAddedWithItsConstraintInTheIsland)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+        ContactScene scene;
+        zvpSimpleConstraintContactMgr* m = scene.mgr(scene.body(1), scene.body(2));
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvUint16 id;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            id = scene.add(m);
+        }
+        const bool inIsland = m->m_constraint.m_owner == &scene.m_island;
+        EXPECT_EQ(inIsland, id != ZV_INVALID_CONTACT_POINT);
+        EXPECT_EQ(inIsland ? 1 : 0, countOf(m));
+        const zvUint16 next = scene.add(m, 1.0f);
+        EXPECT_NE(ZV_INVALID_CONTACT_POINT, next);
+        EXPECT_EQ(&scene.m_island, m->m_constraint.m_owner);
+        EXPECT_EQ(inIsland ? 2 : 1, countOf(m));
+        m->removeContactPoint(next, &scene.m_island);
+        if (inIsland)
+            m->removeContactPoint(id, &scene.m_island);
+        EXPECT_EQ(ZV_NULL, m->m_constraint.m_owner);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 TEST(zvpSimpleConstraintContactMgr, MaterialOfAPoint)
 {
     ContactScene scene;
