@@ -4,6 +4,7 @@
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -27,6 +28,13 @@ namespace
     {
         a.setSize(n);
         return a.getSize() == n;
+    }
+
+    /// The correctly rounded root, as std::sqrt gives it, always inline: where the compiler
+    /// cannot rule out a negative argument it calls the library for every root.
+    ZV_FORCE_INLINE double squareRoot(double x)
+    {
+        return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
     }
 
     /// A plane or a corner in double precision.
@@ -88,9 +96,10 @@ namespace
 
     zvVector4f cross3(const zvVector4f& a, const zvVector4f& b)
     {
+        // w cleared by a mask: a lane written through memory stalls the load that follows.
         zvVector4f c;
         c.setCross(a, b);
-        c.setComponent<3>(0.0f);
+        c.zeroComponent3();
         return c;
     }
 
@@ -109,7 +118,7 @@ namespace
         zvVector4f p0;
         p0.setMul(planeA, zvSimdReal((sA - c * sB) / s2));
         p0.setAddMul(p0, planeB, zvSimdReal((sB - c * sA) / s2));
-        p0.setComponent<3>(0.0f);
+        p0.zeroComponent3();
         zvVector4f u = cross3(planeB, planeA);
         u.mul(zvSimdReal(1.0f / std::sqrt(s2)));
         zvSimdReal lo[2], hi[2];
@@ -797,7 +806,7 @@ namespace
         {
             const int q = sequence[s];
             const Exact p(planes[q]);
-            const double norm = std::sqrt(p.dot(p));
+            const double norm = squareRoot(p.dot(p));
             if (!(norm > 0.0))
             {
                 continue; // no corner lies on it and, as the region is not empty, it rejects none
@@ -920,7 +929,7 @@ namespace
                     // along an edge far from any vertex: such sets take the triple loop.
                     const Exact& pa = region.getPlane(list[a]);
                     const Exact& pb = region.getPlane(list[b]);
-                    if (pa.dot(pb) > NEAR_PARALLEL_COSINE * std::sqrt(pa.dot(pa) * pb.dot(pb)))
+                    if (pa.dot(pb) > NEAR_PARALLEL_COSINE * squareRoot(pa.dot(pa) * pb.dot(pb)))
                     {
                         return finish(false);
                     }
@@ -980,7 +989,7 @@ namespace
             {
                 const Exact anchor = region.point(triples[u].m_vertex);
                 const Exact offset(x.m_x - anchor.m_x, x.m_y - anchor.m_y, x.m_z - anchor.m_z, 0.0);
-                close = std::sqrt(offset.dot(offset)) <= 0.5 * near ? triples[u].m_vertex : -1;
+                close = squareRoot(offset.dot(offset)) <= 0.5 * near ? triples[u].m_vertex : -1;
             }
             bool inside = true;
             if (close >= 0)
@@ -1141,11 +1150,18 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
     zvArray<zvVector4f> corners;
     // The region's triples share their pairs with their neighbours' (each pair of planes meeting
     // at an edge comes with every plane near either end), so the sphere filter's answers are
-    // kept in a direct-mapped table: entry (i << 21 | j) << 2 | 2 | passed, 0 for none. Without
-    // the table every pair is tested where met.
-    constexpr int PAIR_MEMO_SIZE = 4096;
+    // kept in a direct-mapped table: entry (i << 21 | j) << 2 | 2 | passed, 0 for none. The table
+    // is cleared for every build, so it grows with the set: a region's edges are about three
+    // pairs a plane, each met from its two ends close together in the triples' order, where a
+    // few slots a pair keep most answers. Without the table every pair is tested where met.
+    int memoSize = 256;
+    while (memoSize < 4 * numPlanes && memoSize < (1 << 14))
+    {
+        memoSize <<= 1;
+    }
+    const zvUint32 memoMask = zvUint32(memoSize - 1);
     zvArray<zvUint64> pairMemo;
-    if (resize(pairMemo, PAIR_MEMO_SIZE))
+    if (resize(pairMemo, memoSize))
     {
         for (zvUint64& e : pairMemo)
         {
@@ -1153,14 +1169,14 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
         }
     }
     zvUint64* const memo = pairMemo.isEmpty() ? ZV_NULL : pairMemo.begin();
-    auto pairPasses = [planes, spheres, memo](int i, int j)
+    auto pairPasses = [planes, spheres, memo, memoMask](int i, int j)
     {
         if (!memo)
         {
             return planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]);
         }
         const zvUint64 key = ((zvUint64(zvUint32(i)) << 21) | zvUint64(zvUint32(j))) << 2;
-        zvUint64& entry = memo[(zvUint32(i) * 2654435761u + zvUint32(j)) & (PAIR_MEMO_SIZE - 1)];
+        zvUint64& entry = memo[(zvUint32(i) * 2654435761u + zvUint32(j)) & memoMask];
         if ((entry & ~zvUint64(1)) == (key | 2))
         {
             return (entry & 1) != 0;

@@ -669,13 +669,14 @@ zvAabb zvgpConvexHull::getBoundingBox(Inputs inputs, zvReal scale, zvReal margin
 bool zvgpConvexHull::intersectLineSphere(const zvVector4f& sphere, const zvVector4f& origin,
                                          const zvVector4f& direction, zvSimdReal& nearOut, zvSimdReal& farOut)
 {
+    // w cleared by masks: a lane written through memory stalls the load that follows.
     zvVector4f oc;
     oc.setSub(origin, sphere);
-    oc.setComponent<3>(0.0f);
+    oc.zeroComponent3();
     const zvReal t0 = -direction.dot<3>(oc).getReal();
     zvVector4f e;
     e.setAddMul(oc, direction, zvSimdReal(t0));
-    e.setComponent<3>(0.0f);
+    e.zeroComponent3();
     const zvReal r = sphere.getComponent<3>();
     const zvReal h = r * r - e.lengthSquared<3>().getReal();
     if (h < 0.0f)
