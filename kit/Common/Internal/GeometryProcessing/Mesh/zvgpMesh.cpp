@@ -47,16 +47,16 @@ namespace
 
     using zvgpMeshInternals::lengthFromSquared;
 
-    /// A coordinate as hashed: both zeros map to the same bits, as they weld.
-    zvUint32 coordinateBits(zvReal v)
-    {
-        return std::bit_cast<zvUint32>(v == 0.0f ? 0.0f : v);
-    }
-
+    /// Hashes the bits of x, y and z, both zeros as the bits of +0 (they weld): x's bits above y's
+    /// in one word, times a constant, plus z's. The lanes are masked and read out in registers,
+    /// the welding append's loop asking for one hash per input vertex.
     ZV_FORCE_INLINE zvUint32 positionHash(const zvVector4f& p)
     {
-        const zvUint64 xy = (zvUint64(coordinateBits(p.getComponent<0>())) << 32) | coordinateBits(p.getComponent<1>());
-        return finalizeHash(xy * 0x9E3779B97F4A7C15ull + coordinateBits(p.getComponent<2>()));
+        const __m128i bits = _mm_castps_si128(_mm_and_ps(p.m_quad, _mm_cmpneq_ps(p.m_quad, _mm_setzero_ps())));
+        const zvUint64 yx = zvUint64(_mm_cvtsi128_si64(bits));
+        const zvUint64 xy = (yx << 32) | (yx >> 32);
+        const zvUint32 z = zvUint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 2, 2, 2))));
+        return finalizeHash(xy * 0x9E3779B97F4A7C15ull + z);
     }
 
     /// The flat slot array of an append table: open addressing with linear probes, so a
@@ -139,14 +139,16 @@ namespace
         SLOT m_empty;
     };
 
-    /// 16 bytes: the position and the serial of its vertex, so a probe reads nothing else.
-    struct PositionSlot
+    /// 16 bytes: the position and the serial of its vertex, so a probe reads nothing else, in one
+    /// load of all four lanes.
+    struct alignas(16) PositionSlot
     {
         zvReal m_position[3];
         /// -1 marks an empty slot.
         zvInt32 m_id;
 
         ZV_FORCE_INLINE bool isEmpty() const { return m_id < 0; }
+        ZV_FORCE_INLINE __m128 lanes() const { return _mm_loadu_ps(m_position); }
         ZV_FORCE_INLINE zvUint32 hash() const
         {
             return positionHash(zvVector4f(m_position[0], m_position[1], m_position[2], 0.0f));
@@ -162,6 +164,13 @@ namespace
         /// Room for numItems positions; a soup repeats each about six times.
         bool init(int numItems) { return AppendSlots::init(numItems, numItems / 4, Slot{{0.0f, 0.0f, 0.0f}, -1}); }
 
+        /// One request: a slot of 16 bytes in a block of the heap's 16-byte alignment lies within
+        /// one cache line, and the loop over the lines costs more than the request.
+        ZV_FORCE_INLINE void prefetch(zvUint32 hash) const
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(m_slots.begin() + (hash & m_mask)), _MM_HINT_T0);
+        }
+
         /// The slot of position: the one holding it, or the empty slot where it is to be
         /// stored, which counts as claimed.
         ZV_FORCE_INLINE Slot& find(const zvVector4f& position, zvUint32 hash)
@@ -173,8 +182,8 @@ namespace
                 for (zvUint32 i = hash & m_mask;; i = (i + 1) & m_mask)
                 {
                     Slot& s = slots[i];
-                    if (s.m_id >= 0 && s.m_position[0] == position.getComponent<0>() &&
-                        s.m_position[1] == position.getComponent<1>() && s.m_position[2] == position.getComponent<2>())
+                    // x, y and z compared as floats, as the three lane comparisons do.
+                    if (s.m_id >= 0 && (_mm_movemask_ps(_mm_cmpeq_ps(s.lanes(), position.m_quad)) & 7) == 7)
                     {
                         return s;
                     }
@@ -387,8 +396,9 @@ namespace
             return false;
         }
         zvVector4f plane(_mm_div_ps(n.m_quad, _mm_set1_ps(length)));
-        // (x * a.x + y * a.y) + z * a.z, the order the scalar form sums in.
-        plane.setComponent<3>(-plane.dot<3>(p[0]).getReal());
+        // (x * a.x + y * a.y) + z * a.z, the order the scalar form sums in; w set in a register,
+        // where a lane written through memory would stall the load after it.
+        plane.setXYZ_W(plane, zvSimdReal(-plane.dot<3>(p[0]).getReal()));
         planeOut = plane;
         return true;
     }
@@ -821,8 +831,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvVector4f batchPositions[BATCH];
     zvUint32 batchHashes[BATCH];
     const zvVector4f* const inputs = geometry.m_vertices.begin();
-    // Nonzero when some input's position differs in its bits from its vertex's.
-    zvUint32 zeroSigns = 0;
+    // Set in x, y or z when some input's position differs in its bits from its vertex's.
+    __m128 signDifferences = _mm_setzero_ps();
     for (int i = 0; i < numVertices; i++)
     {
         const int b = i % BATCH;
@@ -848,10 +858,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             id[i] = slot.m_id;
             // Equal positions have equal bits but for the signs of zeros.
-            zeroSigns |=
-                (std::bit_cast<zvUint32>(slot.m_position[0]) ^ std::bit_cast<zvUint32>(position.getComponent<0>())) |
-                (std::bit_cast<zvUint32>(slot.m_position[1]) ^ std::bit_cast<zvUint32>(position.getComponent<1>())) |
-                (std::bit_cast<zvUint32>(slot.m_position[2]) ^ std::bit_cast<zvUint32>(position.getComponent<2>()));
+            signDifferences = _mm_or_ps(signDifferences, _mm_xor_ps(slot.lanes(), position.m_quad));
             continue;
         }
         id[i] = -1;
@@ -860,11 +867,15 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             continue;
         }
-        slot = PositionTable::Slot{{position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()},
-                                   numSerials};
+        // The slot in one store: a lane stored apart would stall the next probe's load of the slot.
+        zvVector4f entry;
+        entry.setXYZ_W(position, zvVector4f(_mm_castsi128_ps(_mm_set1_epi32(numSerials))));
+        _mm_storeu_ps(slot.m_position, entry.m_quad);
         id[i] = numSerials;
         serial[numSerials++] = v;
     }
+    const bool zeroSigns =
+        (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(signDifferences), _mm_setzero_si128())) & 0xFFF) != 0xFFF;
     positions.release();
 
     bucketEnds.setSizeUnchecked(numSerials + 1);
@@ -885,7 +896,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
                 if (c >= 0)
                 {
-                    zvMemUtil::prefetch(&serial[c], int(sizeof(Vertex*)));
+                    // A pointer lies within one cache line.
+                    _mm_prefetch(reinterpret_cast<const char*>(&serial[c]), _MM_HINT_T0);
                 }
             }
         }
