@@ -165,6 +165,8 @@ namespace
         int m_cut[3];   ///< During a cut: the vertex made on edge e.
     };
 
+    /// The arrays are indexed through begin(): the indices are the region's own links and slots,
+    /// and the checked operator[] cost a comparison and a branch on every access of the cuts.
     class PlaneRegion
     {
     public:
@@ -255,7 +257,7 @@ namespace
                 from = top;
                 for (int e = 0; e < 3; e++)
                 {
-                    const int w = m_vertices[from].m_next[e];
+                    const int w = m_vertices.begin()[from].m_next[e];
                     const double d = distance(q, w);
                     if (d > best)
                     {
@@ -283,7 +285,7 @@ namespace
         void gather(int q, int start, double limit, zvArray<int>& out)
         {
             flood(
-                start, [this, q, limit](int w) { return m_planes[q].distance(point(w)) > limit ? ENTER : SKIP; }, &out);
+                start, [this, q, limit](int w) { return m_planes.begin()[q].distance(point(w)) > limit ? ENTER : SKIP; }, &out);
         }
 
         /// True when every vertex lies on its planes and every edge leaves its vertex into the
@@ -298,10 +300,10 @@ namespace
                 {
                     continue;
                 }
-                const ClipVertex& cv = m_vertices[v];
+                const ClipVertex& cv = m_vertices.begin()[v];
                 for (int e = 0; e < 3; e++)
                 {
-                    const Exact& p = m_planes[cv.m_plane[e]];
+                    const Exact& p = m_planes.begin()[cv.m_plane[e]];
                     if (!(std::fabs(p.distance(point(v))) <= tolerance) || p.distance(point(cv.m_next[e])) > tolerance)
                     {
                         return false;
@@ -311,16 +313,16 @@ namespace
             return true;
         }
 
-        bool isAlive(int v) const { return m_vertices[v].m_plane[0] >= 0; }
+        bool isAlive(int v) const { return m_vertices.begin()[v].m_plane[0] >= 0; }
         /// True once the heap refused the region some storage: its vertices then prove nothing.
         bool isRefused() const { return m_refused; }
         int getNumSlots() const { return m_vertices.getSize(); }
         int getStart() const { return m_start; }
-        const ClipVertex& getVertex(int v) const { return m_vertices[v]; }
-        const Exact& getPlane(int q) const { return m_planes[q]; }
+        const ClipVertex& getVertex(int v) const { return m_vertices.begin()[v]; }
+        const Exact& getPlane(int q) const { return m_planes.begin()[q]; }
         Exact point(int v) const
         {
-            const double* p = m_vertices[v].m_p;
+            const double* p = m_vertices.begin()[v].m_p;
             return Exact(p[0], p[1], p[2], 0.0);
         }
 
@@ -359,7 +361,7 @@ namespace
                 return stamp;
             }
             m_stack.pushBack(start);
-            m_stamp[start] = stamp;
+            m_stamp.begin()[start] = stamp;
             while (!m_stack.isEmpty())
             {
                 const int u = m_stack.back();
@@ -370,8 +372,8 @@ namespace
                 }
                 for (int e = 0; e < 3; e++)
                 {
-                    const int w = m_vertices[u].m_next[e];
-                    if (m_stamp[w] == stamp)
+                    const int w = m_vertices.begin()[u].m_next[e];
+                    if (m_stamp.begin()[w] == stamp)
                     {
                         continue;
                     }
@@ -382,7 +384,7 @@ namespace
                     }
                     if (s != SKIP)
                     {
-                        m_stamp[w] = stamp;
+                        m_stamp.begin()[w] = stamp;
                         m_stack.pushBack(w);
                     }
                 }
@@ -390,13 +392,13 @@ namespace
             return stamp;
         }
 
-        double distance(int q, int v) { return m_planes[q].distance(point(v)); }
+        double distance(int q, int v) { return m_planes.begin()[q].distance(point(v)); }
 
         /// A bound on the rounding of a vertex's distance to a plane, generous by some orders.
         double rounding(int q, int v) const
         {
-            const double* p = m_vertices[v].m_p;
-            return 1e-12 * (std::fabs(m_planes[q].m_w) + std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
+            const double* p = m_vertices.begin()[v].m_p;
+            return 1e-12 * (std::fabs(m_planes.begin()[q].m_w) + std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
         }
 
         static int slotOf(const ClipVertex& v, int plane)
@@ -445,11 +447,11 @@ namespace
             {
                 for (int e = 0; e < 3; e++)
                 {
-                    const ClipVertex& uv = m_vertices[u];
+                    const ClipVertex& uv = m_vertices.begin()[u];
                     const int w = uv.m_next[e];
-                    if (m_stamp[w] == stamp)
+                    if (m_stamp.begin()[w] == stamp)
                     {
-                        m_vertices[u].m_cut[e] = -1;
+                        m_vertices.begin()[u].m_cut[e] = -1;
                         continue;
                     }
                     ClipVertex x;
@@ -463,8 +465,8 @@ namespace
                     const int xi = allocate(x);
                     m_made.pushBack(u);
                     m_madeVertex.pushBack(xi);
-                    m_vertices[u].m_cut[e] = xi;
-                    ClipVertex& wv = m_vertices[w];
+                    m_vertices.begin()[u].m_cut[e] = xi;
+                    ClipVertex& wv = m_vertices.begin()[w];
                     for (int f = 0; f < 3; f++)
                     {
                         if (wv.m_next[f] == u && wv.m_plane[f] != x.m_plane[0] && wv.m_plane[f] != x.m_plane[1])
@@ -478,12 +480,12 @@ namespace
             // the removed vertices to the next cut edge of that face.
             for (int m = pairAcrossFaces() ? m_made.getSize() : 0; m < m_made.getSize(); m++)
             {
-                const int u = m_made[m];
-                const int xi = m_madeVertex[m];
-                const int a = m_vertices[xi].m_plane[0], b = m_vertices[xi].m_plane[1];
-                m_vertices[xi].m_next[1] = walkFace(u, a, b, stamp);
-                m_vertices[xi].m_next[0] = walkFace(u, b, a, stamp);
-                if (m_vertices[xi].m_next[0] < 0 || m_vertices[xi].m_next[1] < 0)
+                const int u = m_made.begin()[m];
+                const int xi = m_madeVertex.begin()[m];
+                const int a = m_vertices.begin()[xi].m_plane[0], b = m_vertices.begin()[xi].m_plane[1];
+                m_vertices.begin()[xi].m_next[1] = walkFace(u, a, b, stamp);
+                m_vertices.begin()[xi].m_next[0] = walkFace(u, b, a, stamp);
+                if (m_vertices.begin()[xi].m_next[0] < 0 || m_vertices.begin()[xi].m_next[1] < 0)
                 {
                     return false;
                 }
@@ -496,11 +498,11 @@ namespace
             }
             for (const int u : m_removed)
             {
-                m_vertices[u].m_plane[0] = -1;
+                m_vertices.begin()[u].m_plane[0] = -1;
                 m_free.pushBack(u);
             }
             m_numAlive += m_made.getSize() - m_removed.getSize();
-            m_start = m_madeVertex[0];
+            m_start = m_madeVertex.begin()[0];
             return true;
         }
 
@@ -535,16 +537,16 @@ namespace
             {
                 for (int k = 0; k < 2; k++)
                 {
-                    const int f = m_vertices[xi].m_plane[k];
-                    if (m_faceStamp[f] != m_faceClock)
+                    const int f = m_vertices.begin()[xi].m_plane[k];
+                    if (m_faceStamp.begin()[f] != m_faceClock)
                     {
-                        m_faceStamp[f] = m_faceClock;
-                        m_faceVertices[2 * f] = xi;
-                        m_faceVertices[2 * f + 1] = -1;
+                        m_faceStamp.begin()[f] = m_faceClock;
+                        m_faceVertices.begin()[2 * f] = xi;
+                        m_faceVertices.begin()[2 * f + 1] = -1;
                     }
-                    else if (m_faceVertices[2 * f + 1] < 0)
+                    else if (m_faceVertices.begin()[2 * f + 1] < 0)
                     {
-                        m_faceVertices[2 * f + 1] = xi;
+                        m_faceVertices.begin()[2 * f + 1] = xi;
                     }
                     else
                     {
@@ -556,14 +558,14 @@ namespace
             {
                 for (int k = 0; k < 2; k++)
                 {
-                    const int f = m_vertices[xi].m_plane[k];
-                    const int other = m_faceVertices[2 * f] == xi ? m_faceVertices[2 * f + 1] : m_faceVertices[2 * f];
+                    const int f = m_vertices.begin()[xi].m_plane[k];
+                    const int other = m_faceVertices.begin()[2 * f] == xi ? m_faceVertices.begin()[2 * f + 1] : m_faceVertices.begin()[2 * f];
                     if (other < 0)
                     {
                         return false;
                     }
                     // The edge along face f leaves the vertex's other old face.
-                    m_vertices[xi].m_next[1 - k] = other;
+                    m_vertices.begin()[xi].m_next[1 - k] = other;
                 }
             }
             return true;
@@ -577,10 +579,10 @@ namespace
             // links are broken, and the cut fails instead of circling.
             for (int step = 0; step <= m_removed.getSize(); step++)
             {
-                const ClipVertex& uv = m_vertices[u];
+                const ClipVertex& uv = m_vertices.begin()[u];
                 const int e = slotOf(uv, other);
                 const int w = uv.m_next[e];
-                if (m_stamp[w] != stamp)
+                if (m_stamp.begin()[w] != stamp)
                 {
                     return uv.m_cut[e];
                 }
@@ -593,9 +595,9 @@ namespace
 
         void place(ClipVertex& x, int u, int w) const
         {
-            const Exact& a = m_planes[x.m_plane[0]];
-            const Exact& b = m_planes[x.m_plane[1]];
-            const Exact& c = m_planes[x.m_plane[2]];
+            const Exact& a = m_planes.begin()[x.m_plane[0]];
+            const Exact& b = m_planes.begin()[x.m_plane[1]];
+            const Exact& c = m_planes.begin()[x.m_plane[2]];
             const double det = a.dot(b.cross(c));
             if (det != 0.0)
             {
@@ -608,7 +610,7 @@ namespace
             {
                 for (int k = 0; k < 3; k++)
                 {
-                    x.m_p[k] = 0.5 * (m_vertices[u].m_p[k] + m_vertices[w].m_p[k]);
+                    x.m_p[k] = 0.5 * (m_vertices.begin()[u].m_p[k] + m_vertices.begin()[w].m_p[k]);
                 }
             }
         }
@@ -620,7 +622,7 @@ namespace
             {
                 const int v = m_free.back();
                 m_free.popBack();
-                m_vertices[v] = x;
+                m_vertices.begin()[v] = x;
                 return v;
             }
             m_vertices.pushBack(x);
