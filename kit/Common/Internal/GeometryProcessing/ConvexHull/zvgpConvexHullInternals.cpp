@@ -2172,17 +2172,22 @@ void zvgpConvexHullImpl::buildIndices()
         triPlanes.clearAndDeallocate();
         return;
     }
+    // The arrays' room is all taken above: the loops below write and read them through their
+    // first elements, without the checks of pushBack and operator[] on every triangle.
+    zvVector4f* const planeOf = triPlanes.begin();
     {
+        sorted.setSizeUnchecked(numTriangles);
+        AreaEntry* const entry = sorted.begin();
         int k = 0;
         for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next, k++)
         {
             const V3 a = v3(getInternalPosition(*t->vertices[0]));
             const V3 b = v3(getInternalPosition(*t->vertices[1]));
             const V3 c = v3(getInternalPosition(*t->vertices[2]));
-            sorted.pushBack(AreaEntry{t, doubleArea(a, b, c)});
+            entry[k] = AreaEntry{t, doubleArea(a, b, c)};
             t->m_index = k;
             const V3 nn = normalized(cross(b - a, c - a));
-            triPlanes[k] = v4(nn, -dot(nn, a));
+            planeOf[k] = v4(nn, -dot(nn, a));
             t->m_planeIndex = -1;
         }
         if (numTriangles > 1)
@@ -2211,32 +2216,34 @@ void zvgpConvexHullImpl::buildIndices()
             {
                 continue;
             }
-            const V3 ns = v3(triPlanes[seed->m_index]);
+            const V3 ns = v3(planeOf[seed->m_index]);
             seed->m_planeIndex = m_planes.getSize();
-            m_planes.pushBack(triPlanes[seed->m_index]);
+            m_planes.pushBack(planeOf[seed->m_index]);
             // A face is the seed's connected set of unassigned triangles that pass the test, whatever
-            // the walk's order: a neighbour already assigned is not pushed.
-            auto push = [&stack](const Edge& e)
+            // the walk's order: a neighbour already assigned is not pushed. A triangle is assigned
+            // before its two edges are pushed, so the stack holds at most three edges a triangle.
+            Edge* const stackBase = stack.begin();
+            int top = 0;
+            auto push = [stackBase, &top](const Edge& e)
             {
                 if (e.m_triangle && e.m_triangle->m_planeIndex == -1)
                 {
-                    stack.pushBack(e);
+                    stackBase[top++] = e;
                 }
             };
             for (int i = 0; i < 3; i++)
             {
                 push(Edge(seed, i).link());
             }
-            while (!stack.isEmpty())
+            while (top > 0)
             {
-                const Edge e = stack.back();
-                stack.popBack();
+                const Edge e = stackBase[--top];
                 Triangle* t = e.m_triangle;
                 if (t->m_planeIndex != -1)
                 {
                     continue;
                 }
-                const V3 nt = v3(triPlanes[t->m_index]);
+                const V3 nt = v3(planeOf[t->m_index]);
                 const bool passes =
                     hasNaN(nt) || std::fabs(dot(nt, nt) - 1.0f) >= 1e-4f || dot(ns, nt) >= m_config.m_coplanarCosine;
                 if (!passes)
