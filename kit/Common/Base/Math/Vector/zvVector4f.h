@@ -58,10 +58,20 @@ public:
     template <int I> ZV_FORCE_INLINE void setComponent(zvReal v)
     {
         static_assert(I >= 0 && I <= 3, "index out of bounds for component access");
-        alignas(16) zvReal t[4];
-        _mm_store_ps(t, m_quad);
-        t[I] = v;
-        m_quad = _mm_load_ps(t);
+        // In registers: a lane written through memory makes the next load of the whole vector wait
+        // for the store to retire. Lane I is swapped into lane 0, replaced and swapped back.
+        const __m128 s = _mm_set_ss(v);
+        if constexpr (I == 0)
+        {
+            m_quad = _mm_move_ss(m_quad, s);
+        }
+        else
+        {
+            constexpr int swap = I == 1 ? _MM_SHUFFLE(3, 2, 0, 1) : I == 2 ? _MM_SHUFFLE(3, 0, 1, 2) : _MM_SHUFFLE(0, 2, 1, 3);
+            const __m128 swapped = _mm_shuffle_ps(m_quad, m_quad, swap);
+            const __m128 replaced = _mm_move_ss(swapped, s);
+            m_quad = _mm_shuffle_ps(replaced, replaced, swap);
+        }
     }
     ZV_FORCE_INLINE void setComponent(int i, zvReal v);
     /// One lane as a scalar.

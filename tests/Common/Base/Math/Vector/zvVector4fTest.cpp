@@ -4,6 +4,7 @@
 #include <Support/zvTestSupport.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace zvMathTest;
@@ -257,6 +258,35 @@ TEST(zvVector4f, LaneOperations)
     zvVector4f s;
     s.setSelect(m, zvVector4f(1, 1, 1, 1), zvVector4f(0, 0, 0, 0));
     EXPECT_TRUE(near4(s, 1, 0, 0, 1, 0.0f));
+}
+
+// A lane written by index replaces that lane's bits alone: the others keep theirs, NaN payloads and
+// negative zeros included.
+TEST(zvVector4f, SetComponentReplacesOneLaneBitForBit)
+{
+    const zvUint32 in[4] = {0x7FC01234u, 0x80000000u, 0x00000001u, 0xBF800000u};
+    const zvUint32 put = 0xFF812345u;
+    zvReal putReal;
+    std::memcpy(&putReal, &put, 4);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        alignas(16) zvReal lanes[4];
+        std::memcpy(lanes, in, sizeof(lanes));
+        zvVector4f v;
+        v.m_quad = _mm_load_ps(lanes);
+        switch (lane)
+        {
+        case 0: v.setComponent<0>(putReal); break;
+        case 1: v.setComponent<1>(putReal); break;
+        case 2: v.setComponent<2>(putReal); break;
+        default: v.setComponent<3>(putReal); break;
+        }
+        _mm_store_ps(lanes, v.m_quad);
+        zvUint32 out[4];
+        std::memcpy(out, lanes, sizeof(out));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(i == lane ? put : in[i], out[i]) << "lane " << lane << ", read " << i;
+    }
 }
 
 TEST(zvVector4f, MisuseAsserts)
