@@ -84,8 +84,8 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
         firstPass = false;
         runRounds(cgo, progress);
         // This optimiser collapses no more: another pass starts from a fresh one, so the
-        // written mesh's edges need no costs.
-        cgo.writeBackGeometry(false);
+        // written mesh needs no records.
+        cgo.writeBackFinalGeometry();
         again = config.m_multiPass && geometry.m_triangles.getSize() < startCount;
     } while (again);
 }

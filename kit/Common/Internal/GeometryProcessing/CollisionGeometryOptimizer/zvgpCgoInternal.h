@@ -272,6 +272,10 @@ public:
     /// Writes the working mesh into the geometry and initialises from it again, evaluating
     /// its edges only when evaluateEdges is set.
     void writeBackGeometry(bool evaluateEdges = true);
+    /// The geometry writeBackGeometry(false) leaves, for an optimiser that is done: without a metric
+    /// or a cluster tracker to tell, the mesh is not built again from it, and the optimiser is left
+    /// reset.
+    void writeBackFinalGeometry();
     void computeErrorClusters(zvArray<zvgpCgo::ClusterData>& clusters) const;
     void appendQueuedCosts(zvArray<float>& costs) const;
     void collectErrors(zvArray<float>& values) const;
@@ -293,6 +297,8 @@ public:
 
 private:
     void removeFromRing(VertexInfo& v, const Triangle* t);
+    /// Writes the working mesh's vertices, in first use, and triangles into the geometry.
+    void writeMesh(zvGeometry& geometry) const;
     void rejectBadTriangles(zvGeometry& geometry);
 };
 

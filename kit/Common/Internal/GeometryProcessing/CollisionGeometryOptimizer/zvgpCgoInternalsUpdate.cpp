@@ -1444,6 +1444,41 @@ void zvgpCgoInternal::writeBackGeometry(bool evaluateEdges)
         m_cstMetric->finish();
     }
     zvGeometry& geometry = *m_geometry;
+    writeMesh(geometry);
+    initialize(geometry, evaluateEdges);
+}
+
+void zvgpCgoInternal::writeBackFinalGeometry()
+{
+    // A metric and a cluster tracker are told of the next initialisation: theirs is kept whole.
+    if (m_cstMetric || (m_tracker && m_config.m_trackClusters))
+    {
+        writeBackGeometry(false);
+        return;
+    }
+    zvGeometry& geometry = *m_geometry;
+    writeMesh(geometry);
+    reset();
+    // The geometry an initialisation would leave: its checks and welding, and the same report of
+    // the triangles its mesh would refuse for a repeated corner.
+    rejectBadTriangles(geometry);
+    if (m_config.m_weldTolerance >= 0.0f)
+    {
+        zvGeometryWeld::weldVertices(geometry, m_config.m_weldTolerance);
+    }
+    int numRepeated = 0;
+    for (const zvGeometry::Triangle& t : geometry.m_triangles)
+    {
+        numRepeated += t.m_a == t.m_b || t.m_b == t.m_c || t.m_c == t.m_a;
+    }
+    if (numRepeated)
+    {
+        ZV_REPORT(0xFFFFFFFF, "Rejected " << numRepeated << " triangles with a repeated vertex index");
+    }
+}
+
+void zvgpCgoInternal::writeMesh(zvGeometry& geometry) const
+{
     zvArray<zvVector4f> old;
     old.swap(geometry.m_vertices);
     geometry.m_vertices.clearAndDeallocate();
@@ -1471,7 +1506,6 @@ void zvgpCgoInternal::writeBackGeometry(bool evaluateEdges)
     }
     old.clearAndDeallocate();
     remap.clearAndDeallocate();
-    initialize(geometry, evaluateEdges);
 }
 
 void zvgpCgoInternal::appendQueuedCosts(zvArray<float>& costs) const

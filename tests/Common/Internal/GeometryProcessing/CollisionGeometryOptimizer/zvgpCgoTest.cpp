@@ -454,3 +454,72 @@ TEST(zvgpCgo, SharedCostEvaluationsEnterTheCallersHeapOneThreadAtATime)
     }
     EXPECT_FALSE(checking.m_overlapped.load());
 }
+
+// The optimiser's last write-back does not build the mesh again from the geometry it writes, but
+// must leave the geometry that building it would: welded and checked the same way, bit for bit. The
+// weld cases move two corners of a triangle within the tolerance before the write-back, as collapses
+// may, so the weld merges them and drops the triangles that then collapse.
+TEST(zvgpCgo, FinalWriteBackLeavesTheGeometryOfARebuild)
+{
+    struct Case
+    {
+        bool terrain;
+        float maxError;
+        float weldTolerance;
+    };
+    const Case cases[] = {{false, 0.02f, 0.0f}, {true, 0.05f, 0.0f}, {false, 0.02f, 0.01f}, {true, 0.05f, 0.01f}};
+    for (const Case& c : cases)
+    {
+        zvGeometry input;
+        if (c.terrain)
+        {
+            makeGrid(input, 12, 0.02f, 3);
+        }
+        else
+        {
+            makeSphere(input, 24, 14, 0.01f, 6);
+        }
+        zvGeometry rebuilt, final;
+        int meshVertices = 0;
+        for (zvGeometry* g : {&rebuilt, &final})
+        {
+            copyInto(input, *g);
+            zvgpCgoInternal cgo;
+            cgo.m_config.m_maxError = c.maxError;
+            cgo.m_config.m_weldTolerance = c.weldTolerance;
+            cgo.initialize(*g);
+            while (zvgpCgoInternal::EdgeInfo* e = cgo.getBestCollapse())
+            {
+                if (!(c.maxError > e->m_cost))
+                {
+                    break;
+                }
+                while ((e = cgo.getBestCollapse()) != ZV_NULL && c.maxError > e->m_cost)
+                {
+                    cgo.collapseEdge(e);
+                }
+                cgo.updateDirtyEdges();
+            }
+            meshVertices = cgo.m_topology.m_vertices.getSize();
+            if (c.weldTolerance > 0.0f)
+            {
+                const zvgpIndexedMesh::Triangle* t = cgo.m_topology.m_triangles.getFirst();
+                zvVector4f& moved = g->m_vertices[t->vertices[1]->m_index];
+                moved = g->m_vertices[t->vertices[0]->m_index];
+                moved.add(zvVector4f(0.25f * c.weldTolerance, 0, 0, 0));
+            }
+            if (g == &rebuilt)
+            {
+                cgo.writeBackGeometry(false);
+            }
+            else
+            {
+                cgo.writeBackFinalGeometry();
+                EXPECT_EQ(cgo.m_topology.m_triangles.getSize(), 0);
+            }
+        }
+        EXPECT_LT(final.m_triangles.getSize(), input.m_triangles.getSize());
+        EXPECT_EQ(final.m_vertices.getSize() < meshVertices, c.weldTolerance > 0.0f) << c.weldTolerance;
+        EXPECT_TRUE(sameGeometry(rebuilt, final)) << c.weldTolerance;
+    }
+}
