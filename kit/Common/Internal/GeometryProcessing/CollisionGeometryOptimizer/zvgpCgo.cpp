@@ -55,8 +55,14 @@ namespace
                 }
                 e = next;
             }
-            cgo.updateDirtyEdges();
             total += collapses;
+            // At the vertex floor no round follows whatever the costs: the edges the round touched
+            // are not costed again.
+            if (numVerticesOf(cgo) <= config.m_minVertices)
+            {
+                break;
+            }
+            cgo.updateDirtyEdges();
             // A progress that refuses every step would otherwise restart the same round for ever.
             if (collapses == 0)
             {

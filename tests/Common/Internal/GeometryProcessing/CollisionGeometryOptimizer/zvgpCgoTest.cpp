@@ -523,3 +523,49 @@ TEST(zvgpCgo, FinalWriteBackLeavesTheGeometryOfARebuild)
         EXPECT_TRUE(sameGeometry(rebuilt, final)) << c.weldTolerance;
     }
 }
+
+// A run that reaches its vertex floor leaves the edges its last round touched uncosted, since no
+// round follows: the output is that of rounds that each end in a full re-costing, at floors reached
+// after one round and after several, and with an error limit that ends the run first.
+TEST(zvgpCgo, VertexFloorEndsTheRunWithoutChangingItsOutput)
+{
+    zvGeometry input;
+    makeSphere(input, 32, 18, 0.01f, 7);
+    const int numVertices = input.m_vertices.getSize();
+    struct Case
+    {
+        int minVertices;
+        float maxError;
+    };
+    const Case cases[] = {{numVertices - 20, 3.40282e38f}, {numVertices / 2, 3.40282e38f}, {40, 3.40282e38f},
+                          {40, 0.01f}};
+    for (const Case& c : cases)
+    {
+        zvgpCgo::Config config;
+        config.m_minVertices = c.minVertices;
+        config.m_maxError = c.maxError;
+        zvGeometry viaFront, viaRounds;
+        copyInto(input, viaFront);
+        copyInto(input, viaRounds);
+        zvgpCgo::optimize(config, viaFront, ZV_NULL, ZV_NULL);
+        {
+            zvgpCgoInternal cgo;
+            cgo.m_config = config;
+            cgo.initialize(viaRounds);
+            const auto within = [&](const zvgpCgoInternal::EdgeInfo* e)
+            { return c.maxError > e->m_cost && cgo.m_topology.m_vertices.getSize() > c.minVertices; };
+            for (zvgpCgoInternal::EdgeInfo* e = cgo.getBestCollapse(); e && within(e); e = cgo.getBestCollapse())
+            {
+                while ((e = cgo.getBestCollapse()) != ZV_NULL && within(e))
+                {
+                    cgo.collapseEdge(e);
+                }
+                cgo.updateDirtyEdges();
+            }
+            cgo.writeBackGeometry(false);
+        }
+        EXPECT_LT(viaFront.m_triangles.getSize(), input.m_triangles.getSize()) << c.minVertices;
+        EXPECT_GE(viaFront.m_vertices.getSize(), std::min(c.minVertices, numVertices)) << c.minVertices;
+        EXPECT_TRUE(sameGeometry(viaFront, viaRounds)) << c.minVertices;
+    }
+}
