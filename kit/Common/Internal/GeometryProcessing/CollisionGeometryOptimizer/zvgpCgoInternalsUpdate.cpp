@@ -173,11 +173,54 @@ namespace
     /// the descents, a chain of dependent loads each, are shared out with the evaluations.
     struct OrderedEvaluations
     {
+        /// The records of a stretch sit all over memory, and an evaluation first reads its record,
+        /// then its edge's triangle, its ends and their records and rings: each level is fetched a
+        /// few evaluations ahead from what the level before brought in. Only loads are started.
+        ZV_FORCE_INLINE void fetchAhead(int k, int end) const
+        {
+            constexpr int AHEAD = 6;
+            const auto recordAt = [&](int at) { return m_instance->m_invalidEdges[int(zvUint32(m_order[at]))]; };
+            if (k + AHEAD < end)
+            {
+                zvgpCgoPrefetch(recordAt(k + AHEAD));
+            }
+            if (k + AHEAD * 2 / 3 < end)
+            {
+                if (const Triangle* t = recordAt(k + AHEAD * 2 / 3)->m_edge.m_triangle)
+                {
+                    zvgpCgoPrefetch(t);
+                }
+            }
+            if (k + AHEAD / 3 < end)
+            {
+                const Edge& e = recordAt(k + AHEAD / 3)->m_edge;
+                if (e.m_triangle)
+                {
+                    zvgpCgoPrefetch(e.start());
+                    zvgpCgoPrefetch(e.end());
+                }
+            }
+            if (k + 1 < end)
+            {
+                const Edge& e = recordAt(k + 1)->m_edge;
+                if (e.m_triangle)
+                {
+                    for (const int v : {e.start()->m_index, e.end()->m_index})
+                    {
+                        const zvgpCgoInternal::VertexInfo& info = m_instance->m_vertices[v];
+                        zvgpCgoPrefetch(&info);
+                        __builtin_prefetch(&m_instance->m_geometry->m_vertices[v]);
+                    }
+                }
+            }
+        }
+
         void evaluate(int first, int count)
         {
             zvgpCgoInternal::ProcessConfig scratch;
             for (int k = first; k < first + count; k++)
             {
+                fetchAhead(k, first + count);
                 const int slot = int(zvUint32(m_order[k]));
                 EdgeInfo* record = m_instance->m_invalidEdges[slot];
                 const bool queued = m_instance->evaluateEdge(scratch, record);
