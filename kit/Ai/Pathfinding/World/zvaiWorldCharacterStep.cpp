@@ -220,16 +220,30 @@ namespace
         }
     }
 
-    /// Hands each record its slice of one buffer, in the order found: one allocation for the
-    /// whole step instead of a growing list per character. False, with no record touched, when a
-    /// block is refused.
+    /// What one range of the sweep's boxes found, in sweep order.
+    struct SweepRange
+    {
+        zvArray<zvKeyPair> m_pairs;
+        zvArray<Found<const zvaiCharacter*>> m_characters;
+        zvArray<Found<const zvaiObstacleGenerator*>> m_generators;
+        bool m_refused = false;
+    };
+
+    /// Hands each record its slice of one buffer, in the order found, the ranges' lists taken in
+    /// range order: one allocation for the whole step instead of a growing list per character.
+    /// False, with no record touched, when a block is refused.
     template <typename T>
-    bool distribute(const zvArray<Found<T>>& found, Records& records, zvArray<T>& buffer,
-                    zvArray<T> zvaiWorld::CharacterStepRecord::*list)
+    bool distribute(const SweepRange* ranges, int numRanges, zvArray<Found<T>> SweepRange::*found, Records& records,
+                    zvArray<T>& buffer, zvArray<T> zvaiWorld::CharacterStepRecord::*list)
     {
         const int n = records.getSize();
+        int total = 0;
+        for (int r = 0; r < numRanges; ++r)
+        {
+            total += (ranges[r].*found).getSize();
+        }
         zvArray<int> starts;
-        if (starts.reserveExactly(n + 1).isFailure() || buffer.reserveExactly(found.getSize()).isFailure())
+        if (starts.reserveExactly(n + 1).isFailure() || buffer.reserveExactly(total).isFailure())
         {
             return false;
         }
@@ -238,18 +252,24 @@ namespace
         {
             start = 0;
         }
-        for (const Found<T>& f : found)
+        for (int r = 0; r < numRanges; ++r)
         {
-            ++starts[f.m_record + 1];
+            for (const Found<T>& f : ranges[r].*found)
+            {
+                ++starts[f.m_record + 1];
+            }
         }
         for (int i = 0; i < n; ++i)
         {
             starts[i + 1] += starts[i];
         }
-        buffer.setSize(found.getSize());
-        for (const Found<T>& f : found)
+        buffer.setSize(total);
+        for (int r = 0; r < numRanges; ++r)
         {
-            buffer[starts[f.m_record]++] = f.m_item;
+            for (const Found<T>& f : ranges[r].*found)
+            {
+                buffer[starts[f.m_record]++] = f.m_item;
+            }
         }
         // Each start has moved to its record's end.
         for (int i = 0; i < n; ++i)
@@ -265,13 +285,98 @@ namespace
         return true;
     }
 
+    /// The neighbour sweep over sorted boxes, cut into ranges of the boxes that start a scan:
+    /// each range's pairs and finds depend on the range alone, so the ranges may run on any
+    /// thread and, joined in range order, give the one-range lists.
+    struct NeighborSweep
+    {
+        /// A sweep of fewer boxes takes a few microseconds: sharing it costs more than it saves.
+        static constexpr int MIN_BOXES_TO_SHARE = 256;
+        /// Each range takes lists of its own: ranges of 32 boxes measured slower than of 128.
+        static constexpr int BOXES_PER_RANGE = 128;
+        static constexpr int MAX_RANGES = 32;
+
+        const zvaiWorld* m_world;
+        zvReal m_timestep;
+        const Inputs* m_inputs;
+        const zv1AxisSweep::AabbInt* m_boxes;
+        int m_numBoxes;
+        int m_numRanges;
+        SweepRange m_ranges[MAX_RANGES];
+
+        static void run(void* context, int range) { static_cast<NeighborSweep*>(context)->sweep(range); }
+
+        void sweep(int r)
+        {
+            SweepRange& range = m_ranges[r];
+            const int begin = int(zvInt64(m_numBoxes) * r / m_numRanges);
+            const int end = int(zvInt64(m_numBoxes) * (r + 1) / m_numRanges);
+            range.m_refused = zv1AxisSweep::collideAARange(m_boxes, m_numBoxes, begin, end, range.m_pairs).isFailure();
+            const Inputs& inputs = *m_inputs;
+            const zvaiWorld& world = *m_world;
+            const int n = inputs.getSize();
+            zvArray<Found<const zvaiCharacter*>>& characters = range.m_characters;
+            zvArray<Found<const zvaiObstacleGenerator*>>& generators = range.m_generators;
+            bool refused = range.m_refused || characters.reserve(2 * range.m_pairs.getSize()).isFailure();
+            for (const zvKeyPair& pair : range.m_pairs)
+            {
+                const int a = int(pair.m_keyA);
+                const int b = int(pair.m_keyB);
+                if (a < n && b < n)
+                {
+                    const zvaiCharacter& ca = *inputs[a].m_character;
+                    const zvaiCharacter& cb = *inputs[b].m_character;
+                    if (sameVelocity(ca, cb) && !inStepReach(inputs[a], inputs[b], m_timestep))
+                    {
+                        continue;
+                    }
+                    if (seesCharacter(ca, cb))
+                    {
+                        if (samePosition(ca, cb))
+                        {
+                            ZV_WARN(0x66E9FF19, "AI characters have identical positions. This can cause collision "
+                                                "resolution to fail.");
+                        }
+                        addFound(characters, a, &cb, refused);
+                    }
+                    if (seesCharacter(cb, ca))
+                    {
+                        addFound(characters, b, &ca, refused);
+                    }
+                }
+                else if (a < n && b >= n)
+                {
+                    addGenerator(*inputs[a].m_character, a, world.m_obstacleGenerators[b - n], generators, refused);
+                }
+                else if (b < n && a >= n)
+                {
+                    addGenerator(*inputs[b].m_character, b, world.m_obstacleGenerators[a - n], generators, refused);
+                }
+            }
+            range.m_refused = refused;
+            range.m_pairs.clearAndDeallocate();
+        }
+
+        ~NeighborSweep()
+        {
+            for (SweepRange& range : m_ranges)
+            {
+                range.m_pairs.clearAndDeallocate();
+                range.m_characters.clearAndDeallocate();
+                range.m_generators.clearAndDeallocate();
+            }
+        }
+    };
+
     /// Neighbours of every input among the inputs and the world's obstacle generators, by a
     /// sweep along x over the integer sensor boxes; a pair with the same velocity only within a
-    /// step's reach of each other. The records' lists point into the buffers, which must outlive
-    /// them. False, with no character touched, when a block is refused.
+    /// step's reach of each other. The sweep's ranges run on the session's workers when it is
+    /// open. The records' lists point into the buffers, which must outlive them. False, with no
+    /// character touched, when a block is refused.
     bool findNeighbors(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
                        zvArray<const zvaiCharacter*>& characterBuffer,
-                       zvArray<const zvaiObstacleGenerator*>& generatorBuffer)
+                       zvArray<const zvaiObstacleGenerator*>& generatorBuffer,
+                       zvaiCharacterStepStages::EarlySteering& early, zvaiCharacterStepStages::TaskSession& session)
     {
         ZV_TIMER_BEGIN_LIST("Ltbroadphase", "Stsetup");
         const int n = inputs.getSize();
@@ -304,53 +409,26 @@ namespace
         zv1AxisSweep::sortAabbs(boxes.begin(), n + g);
 
         ZV_TIMER_SPLIT_LIST("Stscan");
-        zvArray<zvKeyPair> pairs;
-        zv1AxisSweep::collideAA(boxes.begin(), n + g, pairs);
-        zvArray<Found<const zvaiCharacter*>> characters;
-        zvArray<Found<const zvaiObstacleGenerator*>> generators;
-        bool refused = characters.reserve(2 * pairs.getSize()).isFailure();
-        for (int p = 0; p < pairs.getSize(); ++p)
+        NeighborSweep sweep;
+        sweep.m_world = &world;
+        sweep.m_timestep = timestep;
+        sweep.m_inputs = &inputs;
+        sweep.m_boxes = boxes.begin();
+        sweep.m_numBoxes = n + g;
+        sweep.m_numRanges = (early.isStarted() || session.isOpen()) && n + g >= NeighborSweep::MIN_BOXES_TO_SHARE
+                                ? zvClamp((n + g) / NeighborSweep::BOXES_PER_RANGE, 1, int(NeighborSweep::MAX_RANGES))
+                                : 1;
+        zvaiCharacterStepStages::runShared(&NeighborSweep::run, &sweep, sweep.m_numRanges, early, session);
+        bool refused = false;
+        for (int r = 0; r < sweep.m_numRanges; ++r)
         {
-            const int a = int(pairs[p].m_keyA);
-            const int b = int(pairs[p].m_keyB);
-            if (a < n && b < n)
-            {
-                const zvaiCharacter& ca = *inputs[a].m_character;
-                const zvaiCharacter& cb = *inputs[b].m_character;
-                if (sameVelocity(ca, cb) && !inStepReach(inputs[a], inputs[b], timestep))
-                {
-                    continue;
-                }
-                if (seesCharacter(ca, cb))
-                {
-                    if (samePosition(ca, cb))
-                    {
-                        ZV_WARN(0x66E9FF19,
-                                "AI characters have identical positions. This can cause collision resolution to fail.");
-                    }
-                    addFound(characters, a, &cb, refused);
-                }
-                if (seesCharacter(cb, ca))
-                {
-                    addFound(characters, b, &ca, refused);
-                }
-            }
-            else if (a < n && b >= n)
-            {
-                addGenerator(*inputs[a].m_character, a, world.m_obstacleGenerators[b - n], generators, refused);
-            }
-            else if (b < n && a >= n)
-            {
-                addGenerator(*inputs[b].m_character, b, world.m_obstacleGenerators[a - n], generators, refused);
-            }
+            refused |= sweep.m_ranges[r].m_refused;
         }
-        refused =
-            refused ||
-            !distribute(characters, records, characterBuffer, &zvaiWorld::CharacterStepRecord::m_nearbyCharacters) ||
-            !distribute(generators, records, generatorBuffer, &zvaiWorld::CharacterStepRecord::m_obstacleGenerators);
-        generators.clearAndDeallocate();
-        characters.clearAndDeallocate();
-        pairs.clearAndDeallocate();
+        refused = refused ||
+                  !distribute(sweep.m_ranges, sweep.m_numRanges, &SweepRange::m_characters, records, characterBuffer,
+                              &zvaiWorld::CharacterStepRecord::m_nearbyCharacters) ||
+                  !distribute(sweep.m_ranges, sweep.m_numRanges, &SweepRange::m_generators, records, generatorBuffer,
+                              &zvaiWorld::CharacterStepRecord::m_obstacleGenerators);
         boxes.clearAndDeallocate();
         ZV_TIMER_END_LIST();
         if (refused)
@@ -666,7 +744,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     ZV_TIMER_SPLIT_LIST("Stbroadphase");
     zvArray<const zvaiCharacter*> neighborBuffer;
     zvArray<const zvaiObstacleGenerator*> generatorBuffer;
-    if (!findNeighbors(*this, timestep, inputs, records, neighborBuffer, generatorBuffer))
+    if (!findNeighbors(*this, timestep, inputs, records, neighborBuffer, generatorBuffer, early, session))
     {
         reportRefusedStep();
         ZV_TIMER_END_LIST();

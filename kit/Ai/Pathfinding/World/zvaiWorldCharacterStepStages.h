@@ -39,6 +39,7 @@ namespace zvaiCharacterStepStages
         void runAddedGraphLast(zvTaskQueue::GraphId id);
         bool isOpen() const { return m_isOpen; }
         zvTaskQueue* getTaskQueue() const { return m_taskQueue; }
+        int getMaxTasks() const { return m_maxTasks; }
 
     private:
         zvTaskQueue* m_taskQueue;
@@ -48,18 +49,37 @@ namespace zvaiCharacterStepStages
         bool m_isOpen;
     };
 
-    /// Where steering tasks handed out before their commands are ready wait.
+    /// Work of the calling thread cut into items that any thread may run, each once: whichever
+    /// takes an item writes its result, so the results do not depend on the threads.
+    struct SharedWork
+    {
+        /// Set before the work is handed to other threads.
+        void (*m_run)(void* context, int item) = ZV_NULL;
+        void* m_context = ZV_NULL;
+        int m_numItems = 0;
+        std::atomic<int> m_nextItem{0};
+        std::atomic<int> m_numDone{0};
+
+        /// Runs items until none is left to take.
+        void takeItems();
+    };
+
+    /// Where steering tasks handed out before their commands are ready wait. While SHARING,
+    /// the waiting tasks take items of m_work until none is left.
     struct SteeringGate
     {
         enum State
         {
             WAITING = 0,
             READY = 1,
-            CANCELLED = 2
+            CANCELLED = 2,
+            SHARING = 3
         };
         std::atomic<int> m_state{WAITING};
         /// Set before the gate opens: the tasks from this index on have nothing to do.
         int m_numActive = 0;
+        /// Set before the state turns SHARING.
+        SharedWork m_work;
     };
 
     /// The world's avoidance task reading the step's vertex positions, one of the step's tasks
@@ -78,7 +98,7 @@ namespace zvaiCharacterStepStages
         int m_charactersPerPiece = 1;
         /// Set for a task handed out before its commands: it waits until the gate opens, and
         /// works only when ready and its index is below the gate's count.
-        const SteeringGate* m_gate = ZV_NULL;
+        SteeringGate* m_gate = ZV_NULL;
         int m_index = 0;
     };
 
@@ -99,6 +119,10 @@ namespace zvaiCharacterStepStages
         bool isStarted() const { return m_graph.isValid(); }
         /// Lets the waiting tasks go without work and takes the graph back.
         void cancel();
+        /// Runs the work's items, the calling thread and the tasks waiting at the gate taking them
+        /// in turn, and returns once all have run. Must be started. At most once a step: a task
+        /// late to the first share would take an item of the second.
+        void share(void (*run)(void* context, int item), void* context, int numItems);
 
         /// The most ranges the commands are cut into, one for each thread that steers.
         static constexpr int MAX_RANGES = 16;
@@ -110,6 +134,12 @@ namespace zvaiCharacterStepStages
         TaskSession* m_session = ZV_NULL;
         zvTaskQueue::GraphId m_graph;
     };
+
+    /// Runs run(context, item) for every item below numItems and returns once all have run: with
+    /// the tasks waiting at the gate when early steering is started, else on a graph in the open
+    /// session, else on the calling thread.
+    void runShared(void (*run)(void* context, int item), void* context, int numItems, EarlySteering& early,
+                   TaskSession& session);
 
     /// The most tasks either stage of a step over numCharacters characters driven by numBehaviors
     /// behaviours hands out.

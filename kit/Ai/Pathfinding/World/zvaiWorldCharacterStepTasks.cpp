@@ -159,9 +159,22 @@ void zvaiCharacterStepStages::StepAvoidanceSolverTask::process()
     if (m_gate != ZV_NULL)
     {
         const auto opened = [this] { return m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::WAITING; };
-        while (!zvSpinWait::spinUntil(opened))
+        const auto shared = [this] { return m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::SHARING; };
+        for (;;)
         {
-            std::this_thread::yield();
+            while (!zvSpinWait::spinUntil(opened))
+            {
+                std::this_thread::yield();
+            }
+            if (m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::SHARING)
+            {
+                break;
+            }
+            m_gate->m_work.takeItems();
+            while (!zvSpinWait::spinUntil(shared))
+            {
+                std::this_thread::yield();
+            }
         }
         if (m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::READY || m_index >= m_gate->m_numActive)
         {
@@ -210,6 +223,76 @@ bool zvaiCharacterStepStages::EarlySteering::start(const zvaiWorld& world, int n
     }
     m_session = &session;
     return true;
+}
+
+void zvaiCharacterStepStages::SharedWork::takeItems()
+{
+    for (int item = m_nextItem.fetch_add(1, std::memory_order_relaxed); item < m_numItems;
+         item = m_nextItem.fetch_add(1, std::memory_order_relaxed))
+    {
+        m_run(m_context, item);
+        m_numDone.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void zvaiCharacterStepStages::EarlySteering::share(void (*run)(void* context, int item), void* context, int numItems)
+{
+    SharedWork& work = m_gate.m_work;
+    ZV_ASSERT(0x6C1D5E55, m_graph.isValid() && work.m_numItems == 0, "The gate's work is shared once a step.");
+    work.m_run = run;
+    work.m_context = context;
+    work.m_numItems = numItems;
+    m_gate.m_state.store(SteeringGate::SHARING, std::memory_order_release);
+    work.takeItems();
+    // An item taken by a task may still run.
+    const auto done = [&work] { return work.m_numDone.load(std::memory_order_acquire) >= work.m_numItems; };
+    while (!zvSpinWait::spinUntil(done))
+    {
+        std::this_thread::yield();
+    }
+    m_gate.m_state.store(SteeringGate::WAITING, std::memory_order_release);
+}
+
+namespace
+{
+    class alignas(16) SharedWorkTask : public zvTask
+    {
+    public:
+        void process() override { m_work->takeItems(); }
+        zvaiCharacterStepStages::SharedWork* m_work = ZV_NULL;
+    };
+} // namespace
+
+void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), void* context, int numItems,
+                                        EarlySteering& early, TaskSession& session)
+{
+    if (numItems > 1 && early.isStarted())
+    {
+        early.share(run, context, numItems);
+        return;
+    }
+    zvArray<SharedWorkTask, zvContainerTempAllocator> tasks;
+    const int numTasks = zvMin2(numItems, session.getMaxTasks());
+    if (numTasks > 1 && session.isOpen() && tasks.reserveExactly(numTasks).isSuccess())
+    {
+        SharedWork work;
+        work.m_run = run;
+        work.m_context = context;
+        work.m_numItems = numItems;
+        tasks.setSize(numTasks);
+        for (SharedWorkTask& task : tasks)
+        {
+            task.m_work = &work;
+        }
+        // A refused graph runs its tasks here, and the first takes every item.
+        runTasksInSession(tasks.begin(), numTasks, session.getTaskQueue());
+        tasks.clearAndDeallocate();
+        return;
+    }
+    for (int item = 0; item < numItems; ++item)
+    {
+        run(context, item);
+    }
 }
 
 void zvaiCharacterStepStages::EarlySteering::cancel()

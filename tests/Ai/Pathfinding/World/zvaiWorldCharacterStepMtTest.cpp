@@ -139,14 +139,19 @@ TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
         int charactersPerTask;
         /// A third of the behaviours do not avoid and a third do not steer at all.
         bool mixed;
+        int numCharacters;
     } rows[] = {
         // Small slices, so that the work is cut into many tasks of uneven ends.
-        {"many tasks in both stages", 3, 5, false},
+        {"many tasks in both stages", 3, 5, false, 61},
         // The behaviours in one task on the calling thread: the steering tasks are handed out
         // as the step starts and wait for their commands.
-        {"behaviours on the calling thread", 16, 5, false},
+        {"behaviours on the calling thread", 16, 5, false, 61},
         // The tasks handed out early leave alone the inputs that take no avoidance.
-        {"behaviours on the calling thread, some not avoiding", 16, 5, true},
+        {"behaviours on the calling thread, some not avoiding", 16, 5, true, 61},
+        // Enough characters for the neighbour sweep to be cut into ranges, taken by the steering
+        // tasks waiting at their gate or by a graph of their own.
+        {"neighbour sweep shared with the waiting tasks", 128, 5, false, 400},
+        {"neighbour sweep on a graph between the stages", 3, 5, false, 400},
     };
     for (const auto& row : rows)
     {
@@ -154,8 +159,8 @@ TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
         zvaiWorld::Cinfo small;
         small.m_numBehaviorUpdatesPerTask = row.behaviorsPerTask;
         small.m_numCharactersPerAvoidanceTask = row.charactersPerTask;
-        Crowd single(1234, 61, 4, zvaiWorld::Cinfo());
-        Crowd tasks(1234, 61, 4, small);
+        Crowd single(1234, row.numCharacters, 4, zvaiWorld::Cinfo());
+        Crowd tasks(1234, row.numCharacters, 4, small);
         for (Crowd* crowd : {&single, &tasks})
             for (size_t b = 0; b < crowd->m_behaviors.size() && row.mixed; ++b)
             {
@@ -520,12 +525,15 @@ namespace
     /// the calling thread asks for in a step is the step's own.
     struct Spread
     {
-        explicit Spread(const zvaiWorld::Cinfo& info) : m_world(zvaiTest::grid(30, 30), info)
+        /// side x side characters, 6 m apart for 3 and 1.5 m apart for more.
+        explicit Spread(const zvaiWorld::Cinfo& info, int side = 3) : m_world(zvaiTest::grid(30, 30), info)
         {
             m_properties = Crowd::properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR);
-            for (int i = 0; i < 9; ++i)
+            const float origin = side == 3 ? 9.0f : 4.0f;
+            const float spacing = side == 3 ? 6.0f : 1.5f;
+            for (int i = 0; i < side * side; ++i)
             {
-                const zvVector4f p(9.0f + 6.0f * float(i % 3), 9.0f + 6.0f * float(i / 3), 0);
+                const zvVector4f p(origin + spacing * float(i % side), origin + spacing * float(i / side), 0);
                 const zvVector4f goal(p.getComponent<0>() + 2.0f, p.getComponent<1>() + 1.0f, 0);
                 m_behaviors.push_back(new zvaiTest::StraightToGoalBehavior(m_world.m_world));
                 zvaiCharacter* c = zvaiTest::makeCharacter(p, m_properties, 0.35f, 1.5f);
@@ -594,10 +602,17 @@ TEST(zvaiWorldCharacterStepMtTest, ARefusedBlockStepsEveryCharacterOrNoneAndSays
         void (zvMemoryRouter::*set)(zvMemoryAllocator*);
     } kinds[] = {{"heap", heap, &zvMemoryRouter::setHeap}, {"temp", temp, &zvMemoryRouter::setTemp}};
     // Several tasks in both stages, and the behaviours on the calling thread with the steering
-    // tasks handed out as the step starts.
-    for (const int behaviorsPerTask : {2, 16})
+    // tasks handed out as the step starts; 289 characters cut the neighbour sweep into ranges.
+    const struct
+    {
+        int side;
+        int behaviorsPerTask;
+    } crowds[] = {{3, 2}, {3, 16}, {17, 16}, {17, 512}};
+    for (const auto& crowd : crowds)
         for (const auto& kind : kinds)
         {
+            const int side = crowd.side;
+            const int behaviorsPerTask = crowd.behaviorsPerTask;
             zvaiWorld::Cinfo info;
             info.m_numBehaviorUpdatesPerTask = behaviorsPerTask;
             info.m_numCharactersPerAvoidanceTask = 2;
@@ -605,11 +620,11 @@ TEST(zvaiWorldCharacterStepMtTest, ARefusedBlockStepsEveryCharacterOrNoneAndSays
             int refusedCount = 0;
             for (int k = 0; k < 1000; ++k)
             {
-                SCOPED_TRACE(::testing::Message()
-                             << behaviorsPerTask << " behaviours a task, " << kind.name << " request " << k);
-                const Spread before(info);
-                Spread reference(info);
-                Spread refused(info);
+                SCOPED_TRACE(::testing::Message() << side * side << " characters, " << behaviorsPerTask
+                                                  << " behaviours a task, " << kind.name << " request " << k);
+                const Spread before(info, side);
+                Spread reference(info, side);
+                Spread refused(info, side);
                 reference.step(workers);
                 zvTest::RefuseOneAllocator refuser(kind.allocator);
                 refuser.m_refuse = k;

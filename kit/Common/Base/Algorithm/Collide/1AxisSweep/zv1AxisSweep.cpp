@@ -79,6 +79,26 @@ namespace
         }
     };
 
+    /// Appends to an array until it cannot grow: what it holds then is a prefix of the pairs.
+    struct CheckedArraySink
+    {
+        zvArray<zvKeyPair>& m_out;
+        bool m_refused;
+        ZV_FORCE_INLINE void add(zvUint32 a, zvUint32 b)
+        {
+            if (m_refused)
+            {
+                return;
+            }
+            zvKeyPair p;
+            p.m_keyA = a;
+            p.m_keyB = b;
+            const int before = m_out.getSize();
+            m_out.pushBack(p);
+            m_refused |= m_out.getSize() == before;
+        }
+    };
+
     /// Tests a against the boxes of list from index j on while their min x
     /// lies within a's x range, four at a time. Per candidate the six
     /// differences a.max - b.min and b.max - a.min (x, y, z) are taken in one
@@ -114,12 +134,18 @@ namespace
         }
     }
 
-    template <typename SINK> void sweepAA(const AabbInt* pa, int numA, SINK& sink)
+    /// Boxes begin to end against the boxes after each; the padding after numA ends every scan.
+    template <typename SINK> void sweepAA(const AabbInt* pa, int begin, int end, int numA, SINK& sink)
     {
-        for (int i = 0; i + 1 < numA; ++i)
+        for (int i = begin; i < end && i + 1 < numA; ++i)
         {
             scan<SINK, true>(pa[i], pa, i + 1, sink);
         }
+    }
+
+    template <typename SINK> void sweepAA(const AabbInt* pa, int numA, SINK& sink)
+    {
+        sweepAA(pa, 0, numA, numA, sink);
     }
 
     template <typename SINK> void sweepAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, SINK& sink)
@@ -280,6 +306,23 @@ void zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pa
     }
     ArraySink sink{pairsArray};
     sweepAA(pa, numA, sink);
+}
+
+zvResult zv1AxisSweep::collideAARange(const AabbInt* pa, int numA, int begin, int end, zvArray<zvKeyPair>& pairsArray)
+{
+    bool padded = numA >= 0 && (numA == 0 || pa != ZV_NULL);
+    for (int i = 0; padded && pa != ZV_NULL && i < NUM_PADDING; ++i)
+    {
+        padded = pa[numA + i].isEndMarker();
+    }
+    if (!padded || begin < 0 || begin > end || end > numA)
+    {
+        ZV_ASSERT(0xAD8752AA, false, "0 <= begin <= end <= numA, with four padding elements after numA.");
+        return ZV_FAILURE;
+    }
+    CheckedArraySink sink{pairsArray, false};
+    sweepAA(pa, begin, end, numA, sink);
+    return sink.m_refused ? ZV_FAILURE : ZV_SUCCESS;
 }
 
 namespace

@@ -64,6 +64,12 @@ public:
     /// Pairs of overlapping boxes within one sorted padded list.
     static int collideAA(const AabbInt* pa, int numA, zvKeyPair* pairsOut, int maxPairs, int& numSkippedOut);
     static void collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray);
+    /// The pairs of collideAA whose first box lies in [begin, end), in the same order, appended
+    /// to pairsArray: the outputs of consecutive ranges, joined in range order, are collideAA's.
+    /// Fails, with the pairs appended before, when the array cannot grow; fails with none for a
+    /// range outside [0, numA] or a list without its padding (reported). The order of the whole
+    /// list is not checked.
+    static zvResult collideAARange(const AabbInt* pa, int numA, int begin, int end, zvArray<zvKeyPair>& pairsArray);
 
     /// The overlapping pairs of two sorted padded lists, one per next(), in
     /// sweep order and without a pair buffer. Lists failing the checks

@@ -1,6 +1,7 @@
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,74 @@ TEST(OneAxisSweep, MatchesBruteForce)
     EXPECT_EQ(zv1AxisSweep::collideAB(ia.data(), int(a.size()), ib.data(), int(b.size()), fixed.data(), room, skipped),
               room);
     EXPECT_EQ(skipped, int(expectAB.size()) - room);
+}
+
+TEST(OneAxisSweep, RangesJoinedInOrderGiveTheWholeSweep)
+{
+    // Clumped boxes, so that a box's scan runs far past its range's end.
+    std::mt19937 rng(5);
+    std::vector<zvAabb> boxes = randomBoxes(rng, 240);
+    for (int i = 0; i < 60; ++i)
+        boxes.push_back(box(1, 1, 1, 2 + 0.01f * float(i), 2, 2));
+    const int n = int(boxes.size());
+    std::vector<AabbInt> ints = toInt(boxes);
+    zv1AxisSweep::sortAabbs(ints.data(), n);
+    zvArray<zvKeyPair> whole;
+    zv1AxisSweep::collideAA(ints.data(), n, whole);
+    ASSERT_GT(whole.getSize(), 1000);
+
+    const std::vector<std::vector<int>> cuts = {{0, n}, {0, 0, n}, {0, 1, 2, n - 1, n}, {0, 37, 38, 150, 299, n}};
+    for (const std::vector<int>& cut : cuts)
+    {
+        zvArray<zvKeyPair> joined;
+        for (size_t r = 0; r + 1 < cut.size(); ++r)
+        {
+            zvArray<zvKeyPair> part;
+            EXPECT_TRUE(zv1AxisSweep::collideAARange(ints.data(), n, cut[r], cut[r + 1], part).isSuccess());
+            for (const zvKeyPair& p : part)
+                joined.pushBack(p);
+        }
+        ASSERT_EQ(joined.getSize(), whole.getSize()) << cut.size() - 1 << " ranges";
+        for (int i = 0; i < whole.getSize(); ++i)
+        {
+            ASSERT_EQ(joined[i].m_keyA, whole[i].m_keyA) << "pair " << i;
+            ASSERT_EQ(joined[i].m_keyB, whole[i].m_keyB) << "pair " << i;
+        }
+    }
+
+    // Bad ranges and a list without its padding give no pairs.
+    for (const std::pair<int, int>& bad : std::vector<std::pair<int, int>>{{-1, 3}, {5, 4}, {0, n + 1}})
+    {
+        zvTest::MessageCapture cap;
+        zvArray<zvKeyPair> part;
+        EXPECT_TRUE(zv1AxisSweep::collideAARange(ints.data(), n, bad.first, bad.second, part).isFailure());
+        EXPECT_TRUE(cap.hasId(0xAD8752AA));
+        EXPECT_EQ(part.getSize(), 0);
+    }
+    {
+        zvTest::MessageCapture cap;
+        zvArray<zvKeyPair> part;
+        EXPECT_TRUE(zv1AxisSweep::collideAARange(ints.data(), n - 2, 0, 10, part).isFailure());
+        EXPECT_EQ(part.getSize(), 0);
+    }
+
+    // A pair array that cannot grow says so, keeping the pairs it took in sweep order.
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    for (int k = 0; k < 3; ++k)
+    {
+        zvTest::RefuseOneAllocator refuser(heap);
+        refuser.m_refuse = k;
+        zvArray<zvKeyPair> part;
+        router.setHeap(&refuser);
+        const zvResult result = zv1AxisSweep::collideAARange(ints.data(), n, 0, n, part);
+        router.setHeap(&heap);
+        ASSERT_GT(refuser.m_count, k);
+        EXPECT_TRUE(result.isFailure()) << "request " << k;
+        ASSERT_LT(part.getSize(), whole.getSize());
+        for (int i = 0; i < part.getSize(); ++i)
+            ASSERT_EQ(part[i].m_keyB, whole[i].m_keyB);
+    }
 }
 
 TEST(OneAxisSweep, ListsWithoutPaddingAreRefused)
