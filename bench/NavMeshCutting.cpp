@@ -1215,6 +1215,16 @@ namespace
             }
             return zvBenchAi::KitWorld::length(m_output->m_pathOut);
         }
+        /// The last path's points alone: the same where the cut changed only faces the path does not cross.
+        double pointsHash() const
+        {
+            zvBench::PlanarHash h;
+            for (int i = 0; i < m_output->m_pathOut.getSize(); ++i)
+            {
+                h.add(&m_output->m_pathOut[i].m_position, 3 * sizeof(float));
+            }
+            return h.value();
+        }
         /// The last path's points and faces.
         double pathHash() const
         {
@@ -1258,6 +1268,7 @@ namespace
         }
         state.counters["path_m"] = length;
         state.counters["result_hash"] = repath.pathHash();
+        state.counters["points_hash"] = repath.pointsHash();
         // The search's expansions and the faces it searches over, pieces included.
         state.counters["iterations"] = repath.m_output->m_outputParameters.m_numIterations;
         state.counters["faces"] = floor.m_instance->getNumFaces();

@@ -243,3 +243,48 @@ TEST_F(zvaiWorldCuttingTest, ARotatedSectionListsOnlyTheFacesTheBoxOverlaps)
     mediator->removeReference();
     mesh->removeReference();
 }
+
+TEST_F(zvaiWorldCuttingTest, ABoxMovedAcrossTheFloorLeavesNoCutFaceBehind)
+{
+    // Steps of a quarter face, so that the box's corners split the edges of faces beside it and
+    // those faces are cut, whole, for their links alone.
+    zvaiTest::GridWorld grid(zvaiTest::grid(12, 6));
+    zvaiWorld& world = *grid.m_world;
+    const zvaiNavMeshInstance& instance = *world.m_streamingCollection->getInstanceAt(0);
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(1.3f, 3.1f, 0.6f);
+    zvTest::MessageCapture capture;
+    world.addSilhouetteGenerator(g);
+    int firstLeftBehind = -1;
+    for (int step = 0; step < 36 && firstLeftBehind < 0; ++step)
+    {
+        const float boxX = 1.3f + 0.25f * float(step);
+        g->m_transform.m_translation.set(boxX, 3.1f, 0.0f, 0.0f);
+        world.stepSilhouettesAllSections(ZV_NULL);
+        // Only faces the box's widened bounds still reach, or their neighbours, may be cut.
+        for (int f = 0; f < instance.getNumOriginalFaces() && firstLeftBehind < 0; ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0 && float(f % 12 + 1) < boxX - 2.0f)
+            {
+                firstLeftBehind = step;
+                ADD_FAILURE() << "face " << f << " is still cut at step " << step;
+            }
+        }
+    }
+    g->m_transform.m_translation.set(40.0f, 40.0f, 0.0f, 0.0f);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_EQ(hiddenFaces(instance), 0);
+    EXPECT_EQ(instance.getNumOwnedFaces(), 0);
+    EXPECT_EQ(instance.getNumFaces(), instance.getNumOriginalFaces());
+    // Every link is the uncut mesh's again.
+    const zvaiNavMesh& mesh = *instance.getOriginalMesh();
+    ASSERT_EQ(instance.getNumEdges(), mesh.m_edges.getSize());
+    for (int e = 0; e < mesh.m_edges.getSize(); ++e)
+    {
+        EXPECT_EQ(instance.getEdge(e).m_oppositeEdge, mesh.m_edges[e].m_oppositeEdge) << e;
+        EXPECT_EQ(instance.getEdge(e).m_oppositeFace, mesh.m_edges[e].m_oppositeFace) << e;
+    }
+    EXPECT_TRUE(world.m_cutter->isValid());
+    EXPECT_EQ(capture.text(), "");
+    world.removeSilhouetteGenerator(g);
+    g->removeReference();
+}

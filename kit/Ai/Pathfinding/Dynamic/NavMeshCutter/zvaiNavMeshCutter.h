@@ -222,9 +222,17 @@ public:
 
     /// Before restoring faces: relinks neighbours cut into one piece along a restored face's edge
     /// to it, and lists neighbours that need a re-cut in extraFacesOut. The rewired edges go to
-    /// changedEdges, for the caller to merge into the saved connectivity after restoring.
+    /// changedEdges, for the caller to merge into the saved connectivity after restoring. With a
+    /// selector, hidden neighbours it does not cover go to uncoveredOut instead, untouched.
     void prepareUncut(const zvArray<zvUint32>& facesToRestore, const zvArray<zvUint32>& updatedFaceKeys,
-                      SavedConnectivity& changedEdges, zvArray<zvUint32>& extraFacesOut);
+                      SavedConnectivity& changedEdges, zvArray<zvUint32>& extraFacesOut,
+                      const zvaiNavMeshSilhouetteSelector* selector = ZV_NULL,
+                      zvArray<zvUint32>* uncoveredOut = ZV_NULL);
+    /// prepareUncut for the faces to restore, and then for every hidden neighbour no silhouette covers,
+    /// each added to the restored and updated faces, until none is left.
+    void restoreUncoveredNeighbours(const zvaiNavMeshSilhouetteSelector& selector, zvArray<zvUint32>& uncutFaceKeys,
+                                    zvArray<zvUint32>& updatedFaceKeys, SavedConnectivity& changedEdges,
+                                    zvArray<zvUint32>& extraFaceKeys);
     /// Removes the pieces of the listed original faces (sorted, grouped as sectionIndices) and
     /// shows the faces again with their saved links.
     void uncutFaces(const zvArray<zvInt32>& sectionIndices, const zvArray<zvUint32>& updatedFaceKeys,

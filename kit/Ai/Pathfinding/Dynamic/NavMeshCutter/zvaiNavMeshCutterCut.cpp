@@ -272,7 +272,9 @@ void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
 
     SavedConnectivity changedEdges;
     zvArray<zvUint32> extraFaceKeys;
-    prepareUncut(uncutFaceKeys, updatedFaceKeys, changedEdges, extraFaceKeys);
+    restoreUncoveredNeighbours(selector, uncutFaceKeys, updatedFaceKeys, changedEdges, extraFaceKeys);
+    // The neighbours restored with them are the step's faces too, queued only until it has run through.
+    queuedEnd = m_forceRecutFaceKeys.getSize();
     if (!extraFaceKeys.isEmpty())
     {
         // Only faces not already updated: a repeat would be restored and cut twice.
@@ -332,6 +334,27 @@ void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
         savepoint.restore();
     }
     results.clearAndDeallocate();
+}
+
+void zvaiNavMeshCutter::restoreUncoveredNeighbours(const zvaiNavMeshSilhouetteSelector& selector,
+                                                   zvArray<zvUint32>& uncutFaceKeys, zvArray<zvUint32>& updatedFaceKeys,
+                                                   SavedConnectivity& changedEdges, zvArray<zvUint32>& extraFaceKeys)
+{
+    // A hidden neighbour of the restored faces that no silhouette lists was cut only to link it to
+    // them: kept, it would stay a piece for good, since no obstacle leaving it marks it for restoring.
+    // It is restored with them, and its own neighbours are relinked in turn.
+    zvArray<zvUint32> wave;
+    prepareUncut(uncutFaceKeys, updatedFaceKeys, changedEdges, extraFaceKeys, &selector, &wave);
+    while (!wave.isEmpty())
+    {
+        queueAgain(m_forceRecutFaceKeys, wave);
+        uncutFaceKeys.append(wave.begin(), wave.getSize());
+        updatedFaceKeys.append(wave.begin(), wave.getSize());
+        std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
+        zvArray<zvUint32> restoring;
+        restoring.swap(wave);
+        prepareUncut(restoring, updatedFaceKeys, changedEdges, extraFaceKeys, &selector, &wave);
+    }
 }
 
 void zvaiNavMeshCutter::intersectST(const zvArray<zvUint32>& cutFaceKeys, zvaiNavMeshSilhouetteSelector& selector,

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
 #include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
@@ -55,7 +56,8 @@ namespace
 } // namespace
 
 void zvaiNavMeshCutter::prepareUncut(const zvArray<zvUint32>& facesToRestore, const zvArray<zvUint32>& updatedFaceKeys,
-                                     SavedConnectivity& changedEdges, zvArray<zvUint32>& extraFacesOut)
+                                     SavedConnectivity& changedEdges, zvArray<zvUint32>& extraFacesOut,
+                                     const zvaiNavMeshSilhouetteSelector* selector, zvArray<zvUint32>* uncoveredOut)
 {
     if (m_streamingCollection == ZV_NULL)
     {
@@ -89,8 +91,13 @@ void zvaiNavMeshCutter::prepareUncut(const zvArray<zvUint32>& facesToRestore, co
             const int of = int(zvaiGetIndexFromPacked(oppFace));
             if (other == ZV_NULL || of >= other->getNumFaces() ||
                 (other->getFaceFlags(of) & zvaiNavMesh::FACE_HIDDEN) == 0 || contains(updatedFaceKeys, oppFace) ||
-                contains(extraFacesOut, oppFace))
+                contains(extraFacesOut, oppFace) || (uncoveredOut && contains(*uncoveredOut, oppFace)))
             {
+                continue;
+            }
+            if (selector && uncoveredOut && !selector->coversFace(oppFace))
+            {
+                uncoveredOut->pushBack(oppFace);
                 continue;
             }
             pairs.clear();

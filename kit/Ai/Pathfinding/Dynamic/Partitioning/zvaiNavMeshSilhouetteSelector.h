@@ -28,6 +28,13 @@ public:
                                           const zvaiSilhouetteGenerationParameters& params,
                                           zvArray<zvArray<zvVector4f>>& silhouettesOut,
                                           zvArray<zvInt32>& materialIdsOut) = 0;
+    /// Whether a silhouette may cover the face, so that it is to stay cut; one that answers false
+    /// is restored when a neighbour is. Without an answer every face may be covered.
+    virtual bool coversFace(zvaiPackedKey faceKey) const
+    {
+        (void)faceKey;
+        return true;
+    }
     /// Fills a cut-face task so that a worker can gather the face's silhouettes itself.
     virtual void setupMultithreadedFaceTask(const zvaiNavMeshCutter* cutter, zvaiPackedKey faceKey,
                                             zvaiNavMeshCutFaceTask& task) const;

@@ -192,6 +192,8 @@ public:
                                   const zvaiSilhouetteGenerationParameters& params,
                                   zvArray<zvArray<zvVector4f>>& silhouettesOut,
                                   zvArray<zvInt32>& materialIdsOut) override;
+    /// A face some generator lists, or a streaming face: the faces getUpdatedFaces would cut.
+    bool coversFace(zvaiPackedKey faceKey) const override;
     void setupMultithreadedFaceTask(const zvaiNavMeshCutter* cutter, zvaiPackedKey faceKey,
                                     zvaiNavMeshCutFaceTask& task) const override;
 

@@ -283,6 +283,21 @@ void zvaiOverlapManager::getUpdatedFaces(zvaiNavMeshCutter* cutter, zvArray<zvai
     ZV_TIMER_END();
 }
 
+bool zvaiOverlapManager::coversFace(zvaiPackedKey faceKey) const
+{
+    const int s = faceKey == ZVAI_INVALID_PACKED_KEY ? -1 : int(zvaiGetRuntimeIdFromPacked(faceKey));
+    const int f = int(zvaiGetIndexFromPacked(faceKey));
+    const zvaiNavMeshInstance* instance = s >= 0 && s < m_sections.getSize() ? instanceAt(s) : ZV_NULL;
+    // A face outside the lists is left as the cut made it.
+    if (instance == ZV_NULL || f >= m_sections[s].m_faceToGeneratorsMap.getSize() ||
+        f >= instance->getNumOriginalFaces())
+    {
+        return true;
+    }
+    return !m_sections[s].m_faceToGeneratorsMap[f].isEmpty() ||
+           (instance->getFaceFlags(f) & zvaiNavMesh::FACE_STREAMING) != 0;
+}
+
 void zvaiOverlapManager::gatherSilhouettesForFace(const zvaiNavMeshCutter* cutter, zvaiPackedKey faceKey,
                                                   const zvaiSilhouetteGenerationParameters& params,
                                                   zvArray<zvArray<zvVector4f>>& silhouettesOut,
