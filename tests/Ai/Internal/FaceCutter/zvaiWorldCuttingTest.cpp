@@ -27,6 +27,29 @@ namespace
         return n;
     }
 
+    /// A grid floor in a world with one box on it; the world's messages are captured from the box's
+    /// arrival on.
+    struct BoxOnFloor
+    {
+        BoxOnFloor(int nx, int ny, float x, float y, float half)
+            : m_grid(zvaiTest::grid(nx, ny)), m_world(*m_grid.m_world),
+              m_instance(*m_world.m_streamingCollection->getInstanceAt(0)), m_box(boxGenerator(x, y, half))
+        {
+            m_world.addSilhouetteGenerator(m_box);
+        }
+        ~BoxOnFloor()
+        {
+            m_world.removeSilhouetteGenerator(m_box);
+            m_box->removeReference();
+        }
+
+        zvaiTest::GridWorld m_grid;
+        zvaiWorld& m_world;
+        const zvaiNavMeshInstance& m_instance;
+        zvaiPointCloudSilhouetteGenerator* m_box;
+        zvTest::MessageCapture m_capture;
+    };
+
     /// Start-up as a program that links this library runs it.
     class zvaiWorldCuttingTest : public ::testing::Test
     {
@@ -37,30 +60,25 @@ namespace
 
 TEST_F(zvaiWorldCuttingTest, AnObstacleCutsTheFacesUnderItAndLeavingRestoresThem)
 {
-    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
-    zvaiWorld& world = *grid.m_world;
-    const zvaiNavMeshInstance& instance = *world.m_streamingCollection->getInstanceAt(0);
-    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
-    zvTest::MessageCapture capture;
-    world.addSilhouetteGenerator(g);
+    BoxOnFloor floor(4, 4, 2.0f, 2.0f, 0.3f);
+    zvaiWorld& world = floor.m_world;
+    const zvaiNavMeshInstance& instance = floor.m_instance;
     world.stepSilhouettesAllSections(ZV_NULL);
     // The four faces under the box, and those of their eight neighbours whose shared edge a piece
     // corner split, relinked as single pieces.
-    EXPECT_GE(hiddenFaces(instance), 4) << capture.text();
-    EXPECT_LE(hiddenFaces(instance), 12) << capture.text();
+    EXPECT_GE(hiddenFaces(instance), 4) << floor.m_capture.text();
+    EXPECT_LE(hiddenFaces(instance), 12) << floor.m_capture.text();
     EXPECT_GT(instance.getNumOwnedFaces(), 8);
     EXPECT_TRUE(world.m_cutter->isValid());
 
-    g->m_transform.m_translation.set(10.0f, 10.0f, 0.0f, 0.0f);
+    floor.m_box->m_transform.m_translation.set(10.0f, 10.0f, 0.0f, 0.0f);
     world.stepSilhouettesAllSections(ZV_NULL);
     EXPECT_EQ(world.m_cutter->getNumCutFaces(zvaiTest::face0(5)), 0) << "a face under the box is whole again";
     for (int f = 0; f < instance.getNumOriginalFaces(); ++f)
     {
         EXPECT_LE(world.m_cutter->getNumCutFaces(zvaiTest::face0(f)), 1) << f;
     }
-    EXPECT_EQ(capture.text(), "");
-    world.removeSilhouetteGenerator(g);
-    g->removeReference();
+    EXPECT_EQ(floor.m_capture.text(), "");
 }
 
 TEST_F(zvaiWorldCuttingTest, UnloadingACutSectionRestoresItFirst)
@@ -248,12 +266,10 @@ TEST_F(zvaiWorldCuttingTest, ABoxMovedAcrossTheFloorLeavesNoCutFaceBehind)
 {
     // Steps of a quarter face, so that the box's corners split the edges of faces beside it and
     // those faces are cut, whole, for their links alone.
-    zvaiTest::GridWorld grid(zvaiTest::grid(12, 6));
-    zvaiWorld& world = *grid.m_world;
-    const zvaiNavMeshInstance& instance = *world.m_streamingCollection->getInstanceAt(0);
-    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(1.3f, 3.1f, 0.6f);
-    zvTest::MessageCapture capture;
-    world.addSilhouetteGenerator(g);
+    BoxOnFloor floor(12, 6, 1.3f, 3.1f, 0.6f);
+    zvaiWorld& world = floor.m_world;
+    const zvaiNavMeshInstance& instance = floor.m_instance;
+    zvaiPointCloudSilhouetteGenerator* g = floor.m_box;
     int firstLeftBehind = -1;
     for (int step = 0; step < 36 && firstLeftBehind < 0; ++step)
     {
@@ -284,7 +300,5 @@ TEST_F(zvaiWorldCuttingTest, ABoxMovedAcrossTheFloorLeavesNoCutFaceBehind)
         EXPECT_EQ(instance.getEdge(e).m_oppositeFace, mesh.m_edges[e].m_oppositeFace) << e;
     }
     EXPECT_TRUE(world.m_cutter->isValid());
-    EXPECT_EQ(capture.text(), "");
-    world.removeSilhouetteGenerator(g);
-    g->removeReference();
+    EXPECT_EQ(floor.m_capture.text(), "");
 }
