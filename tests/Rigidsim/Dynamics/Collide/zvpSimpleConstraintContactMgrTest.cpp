@@ -276,53 +276,60 @@ TEST(zvpSimpleConstraintContactMgr, CapacityAndReservations)
 }
 
 // A manager made, and points added and removed, with each heap request refused in turn: a manager refused
-// its atom is not made, a point whose atom could not grow is not added, an atom that could not shrink keeps
-// its points, and the constraint always reads the atom the manager holds.
+// its atom is not made, a point whose atom (or, past eight points, whose id table) could not grow is not
+// added, an atom that could not shrink keeps its points, and the constraint always reads the atom the
+// manager holds.
 TEST(zvpSimpleConstraintContactMgr, RefusedAtomBlocksLeaveTheAtomAsItWas)
 {
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    for (int refuse = 0; refuse < 64; ++refuse)
-    {
-        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
-        ContactScene scene;
-        zvpRigidBody* a = scene.body(1);
-        zvpRigidBody* b = scene.body(2);
-        zvpSimpleConstraintContactMgr::Factory factory(scene.world());
-        zvTest::RefuseOneAllocator refusing(heap);
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
-        zvTest::ScopedHeap scope(refusing);
-        zvpContactMgr* made = factory.createContactMgr(*a->getCollidable(), *b->getCollidable(), scene.m_input);
-        if (made == ZV_NULL)
-            continue;
-        zvpSimpleConstraintContactMgr* m = static_cast<zvpSimpleConstraintContactMgr*>(made);
-        scene.m_mgrs.push_back(m);
-        ASSERT_NE(m->m_contactConstraintData.m_atom, nullptr);
-        std::vector<zvUint16> ids;
-        for (int i = 0; i < 5; ++i)
+    for (const int numPoints : {5, 12})
+        for (int refuse = 0; refuse < 64; ++refuse)
         {
-            const int before = countOf(m);
-            const zvUint16 id = scene.add(m, zvReal(i));
-            EXPECT_EQ(countOf(m), before + (id != ZV_INVALID_CONTACT_POINT ? 1 : 0));
-            if (id != ZV_INVALID_CONTACT_POINT)
-                ids.push_back(id);
+            SCOPED_TRACE(testing::Message() << numPoints << " points, request " << refuse << " refused");
+            ContactScene scene;
+            zvpRigidBody* a = scene.body(1);
+            zvpRigidBody* b = scene.body(2);
+            zvpSimpleConstraintContactMgr::Factory factory(scene.world());
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            zvpContactMgr* made = factory.createContactMgr(*a->getCollidable(), *b->getCollidable(), scene.m_input);
+            if (made == ZV_NULL)
+                continue;
+            zvpSimpleConstraintContactMgr* m = static_cast<zvpSimpleConstraintContactMgr*>(made);
+            scene.m_mgrs.push_back(m);
+            ASSERT_NE(m->m_contactConstraintData.m_atom, nullptr);
+            std::vector<zvUint16> ids;
+            for (int i = 0; i < numPoints; ++i)
+            {
+                const int before = countOf(m);
+                const zvUint16 id = scene.add(m, zvReal(i));
+                EXPECT_EQ(countOf(m), before + (id != ZV_INVALID_CONTACT_POINT ? 1 : 0));
+                if (id != ZV_INVALID_CONTACT_POINT)
+                {
+                    // Each answered id names its own point.
+                    for (const zvUint16 other : ids)
+                        EXPECT_NE(other, id);
+                    ids.push_back(id);
+                }
+            }
+            ASSERT_FALSE(ids.empty());
+            for (size_t i = 0; i + 1 < ids.size(); ++i)
+                m->removeContactPoint(ids[i], &scene.m_island);
+            EXPECT_EQ(countOf(m), 1);
+            EXPECT_GE(capacityOf(m), 1);
+            EXPECT_NE(m->getContactPoint(ids.back()), nullptr);
+            // (The constraint itself may have been refused its room in the world.)
+            if (m->m_constraint.m_internal != ZV_NULL)
+            {
+                EXPECT_EQ(static_cast<zvpConstraintAtom*>(m->m_contactConstraintData.m_atom),
+                          m->m_constraint.m_internal->m_atoms);
+            }
+            EXPECT_EQ(m->m_contactConstraintData.m_atom->m_sizeOfAllAtoms, m->m_contactConstraintData.m_atomSize);
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
         }
-        ASSERT_FALSE(ids.empty());
-        for (size_t i = 0; i + 1 < ids.size(); ++i)
-            m->removeContactPoint(ids[i], &scene.m_island);
-        EXPECT_EQ(countOf(m), 1);
-        EXPECT_GE(capacityOf(m), 1);
-        EXPECT_NE(m->getContactPoint(ids.back()), nullptr);
-        // (The constraint itself may have been refused its room in the world.)
-        if (m->m_constraint.m_internal != ZV_NULL)
-        {
-            EXPECT_EQ(static_cast<zvpConstraintAtom*>(m->m_contactConstraintData.m_atom),
-                      m->m_constraint.m_internal->m_atoms);
-        }
-        EXPECT_EQ(m->m_contactConstraintData.m_atom->m_sizeOfAllAtoms, m->m_contactConstraintData.m_atomSize);
-        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-            break;
-    }
 }
 
 // The first point of a pair puts the contact constraint into its island, with each heap request refused in

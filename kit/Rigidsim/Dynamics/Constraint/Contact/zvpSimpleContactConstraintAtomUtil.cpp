@@ -153,6 +153,14 @@ int zvpDynamicsCpIdMgr::newId(int index)
     return m_values.getSize() - 1;
 }
 
+zvResult zvpDynamicsCpIdMgr::reserveId()
+{
+    for (const zvUint8 value : m_values)
+        if (value == FREE_VALUE)
+            return ZV_SUCCESS;
+    return m_values.reserve(m_values.getSize() + 1);
+}
+
 void zvpDynamicsCpIdMgr::freeId(int id)
 {
     ZV_ASSERT(0x1FD4EEA3, getValueAt(id) != FREE_VALUE,

@@ -45,6 +45,8 @@ public:
 
     /// The id now mapping to index: the last free one, else a new one.
     int newId(int index);
+    /// Room for the next newId (which then cannot be refused); ZV_FAILURE when the heap refuses it.
+    zvResult reserveId();
     void freeId(int id);
     void decrementIdsAbove(int index);
     /// The point index of id, FREE_VALUE for a free or unknown id.

@@ -105,10 +105,12 @@ int zvpSimpleContactConstraintData::allocateContactPoint(zvpConstraintOwner& own
     m_atom->m_info.m_flags |= zvpSimpleContactConstraintDataInfo::ZV_FLAG_RECOMPUTE_RADIUS;
     bool reallocated = false;
     zvpSimpleContactConstraintAtom* oldAtom = m_atom;
-    m_atom = AtomUtil::expandOne(m_atom, reallocated);
+    // The id's room is taken before the atom grows, so that a refused id leaves the atom as it was.
+    if (m_idMgrA.reserveId().isSuccess())
+        m_atom = AtomUtil::expandOne(m_atom, reallocated);
     if (m_atom->m_numContactPoints == n)
     {
-        // The pair is full (expandOne reported it) or its larger atom was refused: hand out nothing.
+        // The pair is full (expandOne reported it), its larger atom or its id was refused: hand out nothing.
         *cpOut = ZV_NULL;
         *propertiesOut = ZV_NULL;
         return ZV_INVALID_CONTACT_POINT;
