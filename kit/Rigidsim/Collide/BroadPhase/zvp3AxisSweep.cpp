@@ -1374,6 +1374,19 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
     // Runs under the broadphase lock, so every island's update waits on it.
     zvpBpNode* const nodes = m_nodes.begin();
     zvpBpNode& a = nodes[i];
+    if (m_numMarkers != 0)
+    {
+        // Room for the box in every marker it may meet on the way along x, between its old and new places:
+        // refused, it stays where it was with the overlaps it had.
+        const zvpBpEndPoint* x = m_axis[0].m_endPoints.begin();
+        const zvpBpEndPoint way[2] = {{zvMin2(mn[0], x[a.min_x].m_value), zvUint16(i)},
+                                      {zvMax2(mx[0], x[a.max_x].m_value), zvUint16(i)}};
+        if (!reserveMarkerEntries(way, 1))
+        {
+            ZV_WARN(0x5A17E02B, "Out of memory moving an object in the broadphase: it stays where it was.");
+            return;
+        }
+    }
     for (int axis = 0; axis < 3; axis++)
     {
         // Reports a begin (true) or end of overlap with node e on this axis.

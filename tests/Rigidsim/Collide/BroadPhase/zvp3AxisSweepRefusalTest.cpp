@@ -268,3 +268,42 @@ namespace
                 }
     }
 } // namespace
+
+namespace
+{
+    // A box moved across one marker and onto another, the markers' lists full so that each place it takes in
+    // them asks the heap, under each request refused in turn: afterwards every held box's overlaps are the
+    // oracle's and the sweep's own check finds nothing.
+    TEST(zvp3AxisSweepRefusal, ABoxMovedOntoAMarkerKeepsEveryOverlapUnderAnyRefusal)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (int refuse = 0; refuse < 64; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            Row row(4);
+            for (int i = 0; i < row.m_sweep->getNumMarkers(); i++)
+            {
+                row.m_sweep->m_markers[i].m_overlappingObjects.optimizeCapacity(0, true);
+            }
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                zvpBroadPhaseHandle* moved[1] = {&row.m_handles[0]};
+                const zvAabb to = box(-1.0f, -0.5f, -0.5f, 1.0f, 0.5f, 0.5f);
+                row.m_sweep->updateAabbs(moved, &to, 1, row.m_pairs, row.m_removed);
+            }
+            row.m_sweep->checkConsistency();
+            const std::vector<zvpBroadPhaseHandle*> held = row.held();
+            for (zvpBroadPhaseHandle* h : held)
+            {
+                Pairs pairs;
+                row.m_sweep->queryObjectOverlaps(h, pairs);
+                EXPECT_EQ(Row::asSet(pairs), row.pairsOf(held, {h}));
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+} // namespace
