@@ -760,43 +760,108 @@ zvResult zvpSaveContactPointsUtil::checkRecord(const zvpSerializedAgentNnEntry& 
     return checkRecordAndDescribe(record, bodyA, bodyB, dispatcher, entry, info);
 }
 
+namespace
+{
+    /// Calls visit with the start of each nested track of the sector's entries, in order; fails at an entry
+    /// it cannot read (the same one on every walk), after visiting those before it.
+    template <typename Visit>
+    zvResult forEachNestedTrack(const zvpCollisionDispatcher& dispatcher, zvpAgent1nSector& sector, Visit&& visit)
+    {
+        const int used = int(sector.m_bytesAllocated);
+        for (int offset = 0; offset < used;)
+        {
+            EntryInfo entry;
+            if (zvpSavedAgentStream::describeEntry(dispatcher, sector.m_data + offset, used - offset, false, 0,
+                                                   zvpSavedAgentStream::PURPOSE_LOAD, entry)
+                    .isFailure())
+                return ZV_FAILURE;
+            if (entry.m_nestedTrackOffset >= 0 && visit(offset + entry.m_nestedTrackOffset).isFailure())
+                return ZV_FAILURE;
+            offset += entry.m_size;
+        }
+        return ZV_SUCCESS;
+    }
+
+    /// Frees a track that loadTrack built and no agent owns yet: its sectors and their nested tracks.
+    void releaseLoadedTrack(const zvpCollisionDispatcher& dispatcher, zvpAgent1nTrack& track)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (zvpAgent1nSector* sector : track.m_sectors)
+        {
+            // A sector refused for its size was never walked, so its nested headers are the copy's.
+            if (sector->m_bytesAllocated <= zvUint32(zvpAgent1nSector::NET_SECTOR_SIZE))
+                (void)forEachNestedTrack(dispatcher, *sector,
+                                         [&](int at) -> zvResult
+                                         {
+                                             zvpAgent1nTrack* nested =
+                                                 reinterpret_cast<zvpAgent1nTrack*>(sector->m_data + at);
+                                             releaseLoadedTrack(dispatcher, *nested);
+                                             nested->~zvpAgent1nTrack();
+                                             return ZV_SUCCESS;
+                                         });
+            heap.freeBlock(sector, int(sizeof(zvpAgent1nSector)));
+        }
+        track.m_sectors.clearAndDeallocate();
+    }
+
+    zvResult loadSectors(const zvpSerializedTrack1nInfo& info, const zvpCollisionDispatcher& dispatcher,
+                         zvpAgent1nTrack& track)
+    {
+        if (track.m_sectors.reserve(info.m_sectors.getSize()).isFailure())
+            return ZV_FAILURE;
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        int next = 0;
+        for (int j = 0; j < info.m_sectors.getSize(); ++j)
+        {
+            zvpAgent1nSector* sector =
+                static_cast<zvpAgent1nSector*>(heap.allocateBlock(int(sizeof(zvpAgent1nSector))));
+            if (sector == ZV_NULL)
+                return ZV_FAILURE;
+            std::memcpy(sector, info.m_sectors[j], sizeof(zvpAgent1nSector));
+            track.m_sectors.pushBackUnchecked(sector);
+            if (sector->m_bytesAllocated > zvUint32(zvpAgent1nSector::NET_SECTOR_SIZE))
+                return refuse(0xAD810242, "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
+            // The copied entries' nested tracks start empty, all of them before the saved ones fill theirs, so
+            // that a failure part way leaves no copied header for the release to read.
+            if (forEachNestedTrack(dispatcher, *sector,
+                                   [&](int at) -> zvResult
+                                   {
+                                       resetTrack(sector->m_data + at);
+                                       return ZV_SUCCESS;
+                                   })
+                    .isFailure())
+                return ZV_FAILURE;
+            const zvResult filled = forEachNestedTrack(
+                dispatcher, *sector,
+                [&](int at) -> zvResult
+                {
+                    if (next < info.m_subTracks.getSize() && info.m_subTracks[next]->m_sectorIndex == j &&
+                        info.m_subTracks[next]->m_offsetInSector == at)
+                    {
+                        zvpAgent1nTrack* nested = reinterpret_cast<zvpAgent1nTrack*>(sector->m_data + at);
+                        if (Util::loadTrack(*info.m_subTracks[next], dispatcher, *nested).isFailure())
+                            return refuse(0xAD810261, "Internal error / Unrecoverable error?");
+                        ++next;
+                    }
+                    return ZV_SUCCESS;
+                });
+            if (filled.isFailure())
+                return ZV_FAILURE;
+        }
+        return ZV_SUCCESS;
+    }
+} // namespace
+
 zvResult zvpSaveContactPointsUtil::loadTrack(const zvpSerializedTrack1nInfo& info,
                                              const zvpCollisionDispatcher& dispatcher, zvpAgent1nTrack& track)
 {
     if (!track.m_sectors.isEmpty())
         return refuse(0xAD810260, "Output sectors are not empty.");
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    int next = 0;
-    for (int j = 0; j < info.m_sectors.getSize(); ++j)
+    // Refused any room, or at an entry it cannot read, the track is left empty and gives back what it took.
+    if (loadSectors(info, dispatcher, track).isFailure())
     {
-        zvpAgent1nSector* sector = static_cast<zvpAgent1nSector*>(heap.allocateBlock(int(sizeof(zvpAgent1nSector))));
-        std::memcpy(sector, info.m_sectors[j], sizeof(zvpAgent1nSector));
-        track.m_sectors.pushBack(sector);
-        if (sector->m_bytesAllocated > zvUint32(zvpAgent1nSector::NET_SECTOR_SIZE))
-            return refuse(0xAD810242, "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
-        // The copied entries' nested tracks start empty; the saved ones fill theirs.
-        const int used = int(sector->m_bytesAllocated);
-        for (int offset = 0; offset < used;)
-        {
-            EntryInfo entry;
-            if (zvpSavedAgentStream::describeEntry(dispatcher, sector->m_data + offset, used - offset, false, 0,
-                                                   zvpSavedAgentStream::PURPOSE_LOAD, entry)
-                    .isFailure())
-                return ZV_FAILURE;
-            if (entry.m_nestedTrackOffset >= 0)
-            {
-                const int at = offset + entry.m_nestedTrackOffset;
-                zvpAgent1nTrack* nested = resetTrack(sector->m_data + at);
-                if (next < info.m_subTracks.getSize() && info.m_subTracks[next]->m_sectorIndex == j &&
-                    info.m_subTracks[next]->m_offsetInSector == at)
-                {
-                    if (loadTrack(*info.m_subTracks[next], dispatcher, *nested).isFailure())
-                        return refuse(0xAD810261, "Internal error / Unrecoverable error?");
-                    ++next;
-                }
-            }
-            offset += entry.m_size;
-        }
+        releaseLoadedTrack(dispatcher, track);
+        return ZV_FAILURE;
     }
     return ZV_SUCCESS;
 }
@@ -813,6 +878,25 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
     zvpConstraintInstance* constraint = &mgr->m_constraint;
     zvpSimpleContactConstraintData& data = mgr->m_contactConstraintData;
     zvpSimulationIsland* island = ownerIsland(bodyA, bodyB, entry);
+
+    // All the room the load takes is taken while the live agent still collides: refused any of it, the pair
+    // goes on as if nothing was loaded for it.
+    const zvpSimpleContactConstraintAtom& saved = record.m_atom;
+    const int n = saved.m_numContactPoints;
+    zvInplaceArray<zvUint8, 8>& ids = data.m_idMgrA.m_values;
+    zvpAgent1nTrack track;
+    if (info.m_nestedTrackOffset >= 0 && loadTrack(record.m_trackInfo, *dispatcher, track).isFailure())
+        return refuse(0xAD810273, "Contacts not loaded: the pair's track could not be copied (out of memory).");
+    zvpSimpleContactConstraintAtom* atom =
+        ids.reserve(record.m_cpIdMgr.getSize()).isSuccess()
+            ? AtomUtil::allocateAtom(n, saved.m_numUserDatasForBodyA, saved.m_numUserDatasForBodyB,
+                                     saved.m_maxNumContactPoints)
+            : ZV_NULL;
+    if (atom == ZV_NULL)
+    {
+        releaseLoadedTrack(*dispatcher, track);
+        return refuse(0xAD810274, "Contacts not loaded: out of memory copying the pair's points.");
+    }
 
     // The live agent goes, and with its last point the contact constraint leaves the island.
     const int dataOffset = entry->m_streamCommand == zvAgent3::STREAM_CALL_WITH_TIM
@@ -836,19 +920,14 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
         }
     }
 
-    // Behind the head the saved entry replaces the live one; a nested track is rebuilt from its copy.
+    // Behind the head the saved entry replaces the live one; a nested track is the copy built above.
     std::memcpy(bytesOf(entry) + HEAD, record.m_nnEntryData + HEAD, entry->m_size - HEAD);
     if (info.m_agentType <= Record::CONVEX_LIST_AGENT3)
         entry->m_numContactPoints = record.m_nnEntryData[offsetof(zvpAgentEntry, m_numContactPoints)];
-    // checkRecord walked this track as loadTrack does, so a failure here is not expected; it is passed on all the
-    // same, after the ids, the atom and the island are brought in step with the copied entry below.
-    const zvResult trackLoaded =
-        info.m_nestedTrackOffset >= 0
-            ? loadTrack(record.m_trackInfo, *dispatcher, *resetTrack(bytesOf(entry) + info.m_nestedTrackOffset))
-            : zvResult(ZV_SUCCESS);
+    if (info.m_nestedTrackOffset >= 0)
+        resetTrack(bytesOf(entry) + info.m_nestedTrackOffset)->m_sectors.swap(track.m_sectors);
 
-    zvInplaceArray<zvUint8, 8>& ids = data.m_idMgrA.m_values;
-    ids.setSize(record.m_cpIdMgr.getSize());
+    ids.setSizeUnchecked(record.m_cpIdMgr.getSize());
     std::memcpy(ids.begin(), record.m_cpIdMgr.begin(), record.m_cpIdMgr.getSize());
 
     if (data.m_atom->m_numContactPoints == 0 && constraint->m_owner == ZV_NULL)
@@ -863,10 +942,6 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
     getConstraintInfo(*oldAtom, oldInfo);
     if (owner)
         owner->removeConstraintInfo(constraint, oldInfo);
-    const zvpSimpleContactConstraintAtom& saved = record.m_atom;
-    const int n = saved.m_numContactPoints;
-    zvpSimpleContactConstraintAtom* atom = AtomUtil::allocateAtom(
-        n, saved.m_numUserDatasForBodyA, saved.m_numUserDatasForBodyB, saved.m_maxNumContactPoints);
     atom->m_numContactPoints = zvUint16(n);
     atom->m_info = saved.m_info;
     data.m_atom = atom;
@@ -887,7 +962,7 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
 
     fireRestoredPoints(input, mgr, bodyA, bodyB, collisionInput);
     zvAgentNnMachine_InvalidateTimInEntry(entry, collisionInput);
-    return trackLoaded;
+    return ZV_SUCCESS;
 }
 
 void zvpSaveContactPointsUtil::loadWithSelector(const LoadPointsInput& input, Records& records, zvpWorld* world,

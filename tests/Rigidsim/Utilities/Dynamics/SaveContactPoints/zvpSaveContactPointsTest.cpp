@@ -351,6 +351,40 @@ TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotio
     EXPECT_LT(loaded.distanceTo(original.scene), plain.distanceTo(original.scene));
 }
 
+// The load of a stack's records into a copy, each heap request refused in turn: every pair is either
+// restored as saved or keeps a live atom of its own, and the world steps on.
+TEST(zvpSaveContactPointsUtil, ALoadRefusedAnyRequestRestoresEachPairOrLeavesItColliding)
+{
+    SceneShapes shapes;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+        Stack original(shapes);
+        ASSERT_EQ(original.snap.m_records.getSize(), 4);
+        ContactScene loaded(shapes);
+        original.copyInto(loaded);
+        loaded.step();
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            Util::loadContactPoints(loadByIds(), original.snap.m_records, loaded.m_world);
+        }
+        for (const Record* r : original.snap.m_records)
+        {
+            const zvpAgentNnEntry* entry = loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId));
+            if (entry != ZV_NULL && entry->m_contactMgr != ZV_NULL)
+            {
+                EXPECT_NE(mgrOf(entry)->m_contactConstraintData.m_atom, nullptr);
+            }
+        }
+        loaded.step();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 TEST(zvpSaveContactPointsUtil, RoundTripByPointerIntoAFreshWorld)
 {
     SceneShapes shapes;
@@ -614,6 +648,35 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedABlockOfANestedTrackSavesThePairWhole
             for (const zvpAgent1nSector* sector : r->m_trackInfo.m_sectors)
                 EXPECT_NE(sector, nullptr);
         }
+    }
+}
+
+// The load of a pair with a nested track back into its world, each heap request refused in turn (the
+// track's sectors, the atom): the pair keeps a live atom and the world steps on.
+TEST(zvpSaveContactPointsUtil, ALoadOfANestedTrackRefusedAnyRequestLeavesThePairColliding)
+{
+    SceneShapes shapes;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+        ListOnGround original(shapes);
+        ASSERT_EQ(1, original.snap.m_records.getSize());
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            Util::loadContactPoints(Util::LoadPointsInput(), original.snap.m_records, original.scene.m_world);
+        }
+        const Record& r = *original.snap.m_records[0];
+        const zvpAgentNnEntry* entry = original.scene.entryBetween(r.m_bodyA, r.m_bodyB);
+        if (entry != ZV_NULL && entry->m_contactMgr != ZV_NULL)
+        {
+            EXPECT_NE(mgrOf(entry)->m_contactConstraintData.m_atom, nullptr);
+        }
+        original.scene.step();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
     }
 }
 
