@@ -231,6 +231,21 @@ namespace
         return ops;
     }
 
+    /// The sweep's own check finds nothing and every held box's overlaps are the oracle's.
+    void checkHeldOverlaps(Row& row)
+    {
+        zvTest::MessageCapture capture;
+        row.m_sweep->checkConsistency();
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        const std::vector<zvpBroadPhaseHandle*> held = row.held();
+        for (zvpBroadPhaseHandle* h : held)
+        {
+            Pairs pairs;
+            row.m_sweep->queryObjectOverlaps(h, pairs);
+            EXPECT_EQ(Row::asSet(pairs), row.pairsOf(held, {h}));
+        }
+    }
+
     // Each operation, on a sweep without markers (as the world's) and on one with them, under each heap
     // request refused in turn: what it reports is what it did, and afterwards every held box's overlaps are
     // the oracle's and the sweep's own check finds nothing.
@@ -253,16 +268,7 @@ namespace
                         op.m_run(row);
                     }
                     op.m_check(row, before, had);
-                    zvTest::MessageCapture capture;
-                    row.m_sweep->checkConsistency();
-                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
-                    const std::vector<zvpBroadPhaseHandle*> held = row.held();
-                    for (zvpBroadPhaseHandle* h : held)
-                    {
-                        Pairs pairs;
-                        row.m_sweep->queryObjectOverlaps(h, pairs);
-                        EXPECT_EQ(Row::asSet(pairs), row.pairsOf(held, {h}));
-                    }
+                    checkHeldOverlaps(row);
                     if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                         break;
                 }
@@ -294,14 +300,7 @@ namespace
                 const zvAabb to = box(-1.0f, -0.5f, -0.5f, 1.0f, 0.5f, 0.5f);
                 row.m_sweep->updateAabbs(moved, &to, 1, row.m_pairs, row.m_removed);
             }
-            row.m_sweep->checkConsistency();
-            const std::vector<zvpBroadPhaseHandle*> held = row.held();
-            for (zvpBroadPhaseHandle* h : held)
-            {
-                Pairs pairs;
-                row.m_sweep->queryObjectOverlaps(h, pairs);
-                EXPECT_EQ(Row::asSet(pairs), row.pairsOf(held, {h}));
-            }
+            checkHeldOverlaps(row);
             if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                 break;
         }
