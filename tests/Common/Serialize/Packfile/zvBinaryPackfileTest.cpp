@@ -861,6 +861,68 @@ namespace
     }
 } // namespace
 
+TEST(zvBinaryPackfile, ALoadInPlaceFinishesEachObjectByTheClassItsEntryNames)
+{
+    // The three nodes' finish entries, each kept, turned to padding or pointed at "pNode" inside the name
+    // "CpNode" (a class without type info): a run of one class ends at the first entry naming another place,
+    // padding inside it apart, and each entry gets its own class's type info for the unload.
+    enum Kind
+    {
+        KEEP,
+        PAD,
+        OTHER
+    };
+    struct Row
+    {
+        Kind kinds[3];
+        int finished;
+    };
+    const Row rows[] = {
+        {{KEEP, KEEP, KEEP}, 3},  {{KEEP, PAD, KEEP}, 2},   {{KEEP, KEEP, OTHER}, 2},
+        {{OTHER, KEEP, KEEP}, 2}, {{KEEP, OTHER, KEEP}, 2}, {{PAD, OTHER, KEEP}, 1},
+    };
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(b);
+        const zvPackfileSectionHeader& s = contentsSection(img.m_data);
+        ASSERT_GE(s.getFinishSize(), 36);
+        const int table = s.m_absoluteDataStart + s.m_virtualFixupsOffset;
+        for (int i = 0; i < 3; ++i)
+        {
+            const int entry = table + 12 * i;
+            if (r.kinds[i] == PAD)
+            {
+                put<zvInt32>(img.m_data, entry, -1);
+            }
+            else if (r.kinds[i] == OTHER)
+            {
+                put<zvInt32>(img.m_data, entry + 8, at<zvInt32>(b, entry + 8) + 1);
+            }
+        }
+        s_finished = s_cleaned = 0;
+        const char* err = "unset";
+        void* contents = zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err);
+        EXPECT_EQ(err, nullptr);
+        ASSERT_NE(contents, nullptr);
+        EXPECT_EQ(s_finished, r.finished);
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvTypeInfo* info = ZV_NULL;
+            std::memcpy(&info, img.m_data + table + 12 * i + 4, sizeof(info));
+            if (r.kinds[i] != PAD)
+            {
+                EXPECT_EQ(info, r.kinds[i] == KEEP ? &s_nodeInfo : nullptr) << i;
+            }
+        }
+        zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+        EXPECT_EQ(s_cleaned, r.finished);
+    }
+}
+
 TEST(zvBinaryPackfile, VerifyingPassAcceptsWhatTheWriterWrites)
 {
     AllFile f;

@@ -3225,6 +3225,36 @@ namespace
         return ZV_NULL;
     }
 
+    /// The entries from 'e' on that name the class by the same two words as the run's first: each object finished
+    /// by its class's finish function alone, its entry made {src, type info}. The checks found every name
+    /// inside its section and the sections apart, so the same words are the same string and other words
+    /// another: the run is told by the raw words, with no name's place worked out. Gives the first entry past it.
+    ZV_FORCE_INLINE int finishPlainRun(char* table, int e, int tableSize, zvUint64 nameWords, char* data,
+                                       zvTypeInfo::FinishLoadedObjectFunction finish, int flag,
+                                       const zvTypeInfo* info)
+    {
+        for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+        {
+            const zvInt32 src = readInt(table + e);
+            zvUint64 words;
+            std::memcpy(&words, table + e + 4, sizeof(words));
+            if (src == -1)
+            {
+                continue;
+            }
+            if (words != nameWords)
+            {
+                break;
+            }
+            if (finish != ZV_NULL)
+            {
+                finish(data + src, flag);
+            }
+            std::memcpy(table + e + 4, &info, sizeof(info));
+        }
+        return e;
+    }
+
     /// Marks the patched buffer loaded and finishes its objects, each finish entry becoming {src, type info}
     /// for the unload; the contents pointer.
     void* finishInPlace(char* base, const Sections& sections, Finisher& finisher)
@@ -3262,6 +3292,8 @@ namespace
                 {
                     continue;
                 }
+                zvUint64 nameWords;
+                std::memcpy(&nameWords, table + e + 4, sizeof(nameWords));
                 const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
                 if (plain && name == runName)
                 {
@@ -3279,6 +3311,11 @@ namespace
                 }
                 // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
                 std::memcpy(table + e + 4, &info, sizeof(info));
+                if (plain)
+                {
+                    e = finishPlainRun(table, e + VIRTUAL_ENTRY, tableSize, nameWords, data, plainFinish, flag, info) -
+                        VIRTUAL_ENTRY;
+                }
             }
         }
         runPostFinish(finisher.m_postFinish);
