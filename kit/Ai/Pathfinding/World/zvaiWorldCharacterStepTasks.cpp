@@ -158,7 +158,14 @@ void zvaiCharacterStepStages::StepAvoidanceSolverTask::process()
 {
     if (m_gate != ZV_NULL)
     {
-        const auto opened = [this] { return m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::WAITING; };
+        // The state the wait saw decides: read again, a share that ended in between reads as
+        // WAITING and the task would leave without steering.
+        int state = SteeringGate::WAITING;
+        const auto opened = [this, &state]
+        {
+            state = m_gate->m_state.load(std::memory_order_acquire);
+            return state != SteeringGate::WAITING;
+        };
         const auto shared = [this] { return m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::SHARING; };
         for (;;)
         {
@@ -166,7 +173,7 @@ void zvaiCharacterStepStages::StepAvoidanceSolverTask::process()
             {
                 std::this_thread::yield();
             }
-            if (m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::SHARING)
+            if (state != SteeringGate::SHARING)
             {
                 break;
             }
@@ -176,7 +183,7 @@ void zvaiCharacterStepStages::StepAvoidanceSolverTask::process()
                 std::this_thread::yield();
             }
         }
-        if (m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::READY || m_index >= m_gate->m_numActive)
+        if (state != SteeringGate::READY || m_index >= m_gate->m_numActive)
         {
             return;
         }
