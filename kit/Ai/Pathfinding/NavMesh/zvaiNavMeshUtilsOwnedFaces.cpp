@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <emmintrin.h>
-
 namespace
 {
     typedef zvaiNavMesh::Face Face;
@@ -528,71 +526,38 @@ void zvaiNavMeshUtils::compactOwnedFaces(zvaiNavMeshInstance& instance, zvaiStre
 
 namespace
 {
-    /// Whether the map names every one of the numSlots copies exactly once (entries outside them
-    /// aside) and their data rows agree: the compaction would then only rewrite every entry with
-    /// its own value. False as well when the heap refused the bits.
-    bool namesEverySlotOnce(const zvaiNavMeshInstance& instance, int numSlots)
+    /// Whether copy slot of original edge e holds the original's fields and data words.
+    bool sameAsOriginal(const zvaiNavMeshInstance& instance, int e, int slot)
     {
-        if (instance.m_instancedEdgeData.getSize() != numSlots * instance.getEdgeDataStriding())
+        const Edge& copy = instance.m_instancedEdges[slot];
+        const Edge& stored = instance.getOriginalEdge(e);
+        if (copy.m_a != stored.m_a || copy.m_b != stored.m_b || copy.m_oppositeEdge != stored.m_oppositeEdge ||
+            copy.m_oppositeFace != stored.m_oppositeFace || copy.m_flags != stored.m_flags ||
+            copy.m_paddingByte != stored.m_paddingByte ||
+            copy.m_userEdgeCost.getBits() != stored.m_userEdgeCost.getBits())
         {
             return false;
         }
-        // A bit per copy: the walk over every original edge stays in the first-level cache.
-        zvArray<zvUint32> named;
-        const int numWords = (numSlots + 31) >> 5;
-        if (named.reserveExactly(zvMax2(numWords, 1)).isFailure())
+        const int stride = instance.getEdgeDataStriding();
+        const zvaiNavMesh::EdgeData* row = instance.m_instancedEdgeData.begin() + slot * stride;
+        for (int k = 0; k < stride; ++k)
         {
-            return false;
-        }
-        named.setSizeUnchecked(numWords);
-        std::fill_n(named.begin(), numWords, 0u);
-        zvUint32* const bits = named.begin();
-        const zvInt32* const entries = instance.m_edgeMap.begin();
-        const int n = instance.m_edgeMap.getSize();
-        int count = 0;
-        const auto name = [&](zvInt32 k)
-        {
-            const zvUint32 bit = 1u << (k & 31);
-            const bool repeated = (bits[k >> 5] & bit) != 0;
-            bits[k >> 5] |= bit;
-            ++count;
-            return !repeated;
-        };
-        // Most originals have no copy: four entries at a time are tested for one in range first.
-        const __m128i below = _mm_set1_epi32(-1);
-        const __m128i limit = _mm_set1_epi32(numSlots);
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
-            const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(k, below), _mm_cmplt_epi32(k, limit));
-            const int mask = _mm_movemask_ps(_mm_castsi128_ps(in));
-            for (int j = 0; mask != 0 && j < 4; ++j)
-            {
-                if ((mask >> j) & 1)
-                {
-                    if (!name(entries[i + j]))
-                    {
-                        return false;
-                    }
-                }
-            }
-        }
-        for (; i < n; ++i)
-        {
-            if (entries[i] >= 0 && entries[i] < numSlots && !name(entries[i]))
+            // An original without data rows reads as zeros, as its copy was made.
+            const zvaiNavMesh::EdgeData word =
+                instance.m_originalEdgeData ? instance.m_originalEdgeData[e * stride + k] : 0;
+            if (row[k] != word)
             {
                 return false;
             }
         }
-        return count == numSlots;
+        return true;
     }
 } // namespace
 
 void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance)
 {
     const int numInstanced = instance.m_instancedEdges.getSize();
-    if (instance.m_edgeMap.isEmpty() || namesEverySlotOnce(instance, numInstanced))
+    if (instance.m_edgeMap.isEmpty())
     {
         return;
     }
@@ -602,6 +567,17 @@ void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance)
         return;
     }
     buildInverseMap(instance.m_edgeMap, inverse);
+    // A copy that is its original again (a face cut and restored) goes too: kept, every edge an
+    // obstacle passing over the mesh once cut would stay instanced, and the copies pile up.
+    const bool rowsInStep = instance.m_instancedEdgeData.getSize() == numInstanced * instance.getEdgeDataStriding();
+    for (int j = 0; rowsInStep && j < numInstanced; ++j)
+    {
+        if (inverse[j] != -1 && sameAsOriginal(instance, inverse[j], j))
+        {
+            instance.m_edgeMap[inverse[j]] = -1;
+            inverse[j] = -1;
+        }
+    }
     int removed = 0;
     for (int j = 0; j < numInstanced; ++j)
     {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -291,7 +292,10 @@ TEST_F(zvaiWorldCuttingTest, ABoxMovedAcrossTheFloorLeavesNoCutFaceBehind)
     EXPECT_EQ(hiddenFaces(instance), 0);
     EXPECT_EQ(instance.getNumOwnedFaces(), 0);
     EXPECT_EQ(instance.getNumFaces(), instance.getNumOriginalFaces());
-    // Every link is the uncut mesh's again.
+    // Every link is the uncut mesh's again, read from the mesh itself: no copy of an edge the box
+    // once cut is left behind, or a long walk would pile them up.
+    EXPECT_EQ(instance.m_instancedEdges.getSize(), 0);
+    EXPECT_EQ(std::count(instance.m_edgeMap.begin(), instance.m_edgeMap.end(), -1), instance.m_edgeMap.getSize());
     const zvaiNavMesh& mesh = *instance.getOriginalMesh();
     ASSERT_EQ(instance.getNumEdges(), mesh.m_edges.getSize());
     for (int e = 0; e < mesh.m_edges.getSize(); ++e)

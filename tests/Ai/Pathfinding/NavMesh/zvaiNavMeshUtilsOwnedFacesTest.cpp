@@ -383,6 +383,31 @@ TEST_F(OwnedFaceFixture, InstancedEdgesNobodyMapsToAreDropped)
     EXPECT_EQ(m_instance.getEdge(14).m_userEdgeCost.getBits(), 114);
 }
 
+TEST_F(OwnedFaceFixture, InstancedEdgesBackToTheirOriginalAreDropped)
+{
+    // Copies that differ from the original in one field or data word each, and two made equal again.
+    m_instance.instanceEdge(3)->m_userEdgeCost.setBits(7);
+    m_instance.instanceEdge(5)->m_paddingByte = 1;
+    m_instance.instanceEdge(9);
+    const bool hasData = m_instance.getEdgeDataStriding() > 0;
+    if (hasData)
+    {
+        m_instance.setEdgeDataValue(9, m_instance.getEdgeDataPtr(9)[0] + 1);
+    }
+    m_instance.instanceEdge(11)->m_flags ^= zvaiNavMesh::EDGE_BLOCKED;
+    m_instance.getWritableEdge(11, false)->m_flags ^= zvaiNavMesh::EDGE_BLOCKED;
+    m_instance.instanceEdge(14);
+    U::compactInstancedEdges(m_instance);
+    EXPECT_EQ(m_instance.m_edgeMap[11], -1);
+    EXPECT_EQ(m_instance.m_edgeMap[14], -1);
+    EXPECT_EQ(m_instance.m_edgeMap[9] != -1, hasData);
+    EXPECT_EQ(m_instance.m_instancedEdges.getSize(), hasData ? 3 : 2);
+    EXPECT_EQ(m_instance.getEdge(3).m_userEdgeCost.getBits(), 7);
+    EXPECT_EQ(m_instance.getEdge(5).m_paddingByte, 1);
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(U::validateInstance(m_instance, false, true)) << capture.text();
+}
+
 TEST_F(OwnedFaceFixture, ClearanceLayoutFollowsTheFacesAndKeepsKnownValues)
 {
     m_instance.m_clearanceCache[m_instance.getFaceClearanceIndex(2) + 1].setReal(2.5f);
