@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 namespace
 {
     typedef zvaiNavMesh::Face Face;
@@ -77,20 +79,41 @@ namespace
         // Walked once a step over every original element: the entries are read directly.
         const zvInt32* const entries = map.begin();
         const int numSlots = inverse.getSize();
-        for (int i = 0; i < map.getSize(); ++i)
+        const auto name = [&](int i)
         {
             const int k = entries[i];
             if (k < 0 || k >= numSlots)
             {
-                continue;
+                return;
             }
             if (inverse[k] != -1)
             {
                 ZV_ASSERT(0x1ACF3D8F, false, "Instance referenced more than once!");
                 map[i] = -1;
-                continue;
+                return;
             }
             inverse[k] = i;
+        };
+        // Most originals have no copy: four entries at a time are tested for one in range first.
+        const __m128i below = _mm_set1_epi32(-1);
+        const __m128i limit = _mm_set1_epi32(numSlots);
+        const int n = map.getSize();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
+            const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(k, below), _mm_cmplt_epi32(k, limit));
+            if (_mm_movemask_ps(_mm_castsi128_ps(in)) != 0)
+            {
+                name(i);
+                name(i + 1);
+                name(i + 2);
+                name(i + 3);
+            }
+        }
+        for (; i < n; ++i)
+        {
+            name(i);
         }
     }
 
