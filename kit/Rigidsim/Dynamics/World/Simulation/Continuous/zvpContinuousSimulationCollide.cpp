@@ -210,11 +210,17 @@ zvpSimulationIsland* zvpContinuousSimulation::checkCommonIsland(zvpEntity** enti
 
 void zvpContinuousSimulation::addToPsiSet(EntitySet& psiSet, zvpEntity* entity)
 {
-    if (!psiSet.hasKey(entity->getUid()))
+    if (psiSet.hasKey(entity->getUid()))
+        return;
+    // The set holds a reference only of an entity it lists; refused its room, the step learns it is out of memory.
+    zvResult res;
+    psiSet.tryInsert(entity->getUid(), entity, res);
+    if (res.isFailure())
     {
-        psiSet.insert(entity->getUid(), entity);
-        entity->addReference();
+        zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+        return;
     }
+    entity->addReference();
 }
 
 // ---------------------------------------------------------------------------
@@ -497,6 +503,11 @@ void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entiti
                 {
                     // Agents without impacts run once, at the coming synchronisation instant.
                     addToPsiSet(psiSet, entity);
+                    if (!psiSet.hasKey(entity->getUid()))
+                    {
+                        outOfMemory = true;
+                        break;
+                    }
                     continue;
                 }
                 zvpResetProcessOutput(output, islandOfAgent(entry));
@@ -524,9 +535,17 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
         zvpSimulationIsland* m_island;
     };
     zvArray<Work> work;
+    // Refused the room of either list, the step learns it is out of memory and collides nothing; the set's
+    // references still go.
+    bool outOfMemory = false;
     for (EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
     {
         zvpEntity* entity = psiSet.getValue(it);
+        if (outOfMemory)
+        {
+            entity->removeReference();
+            continue;
+        }
         ZV_ASSERT(0xAD763234,
                   !entity->isFixed() || m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS,
                   "The entity cannot be fixed if we're using zvpMultithreadedSimulation, or we need to sort the "
@@ -542,13 +561,23 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
             const zvpCollisionQualityInfo* quality = getAgentQuality(input, entry);
             if (quality->m_continuous && !(quality->m_simplifiedToi && frozen))
                 continue;
-            visitedAgents.insert(entry, 1);
-            work.pushBack({entry, islandOfAgent(entry)});
+            // Unmarked, an agent shared by two entities of the set would be listed twice.
+            zvResult marked;
+            visitedAgents.tryInsert(entry, 1, marked);
+            Work* w = marked.isSuccess() ? work.expandBy(1) : ZV_NULL;
+            if (w == ZV_NULL)
+            {
+                zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
+                outOfMemory = true;
+                break;
+            }
+            *w = Work{entry, islandOfAgent(entry)};
         }
         entity->removeReference();
     }
     psiSet.clear();
 
+    if (!outOfMemory)
     {
         zvpScopedProcessOutput scoped;
         zvpProcessCollisionOutput& output = scoped.get();

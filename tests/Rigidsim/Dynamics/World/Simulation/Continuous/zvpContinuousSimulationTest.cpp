@@ -16,7 +16,9 @@
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
@@ -493,6 +495,63 @@ TEST(zvpContinuousSimulation, NonToiAgentsDeferTheirEntityToThePsi)
     s.world()->markForWrite();
     EXPECT_EQ(psi.getSize(), 0);
     EXPECT_EQ(a->getReferenceCount(), before);
+}
+
+// Both passes over three bodies linked by agents without impacts, with each heap request refused in turn (the
+// list of agents, the set of bodies to recollide, the mark of the agents listed and the work list): the step
+// learns it is out of memory whenever a request was refused, and every reference the set took goes again.
+TEST(zvpContinuousSimulation, APassRefusedAnyOfItsListsSetsTheOutOfMemoryState)
+{
+    AgentScene s;
+    zvpRigidBody* bodies[3] = {s.body(), s.body(), s.body()};
+    zvpWorldOperationUtil::mergeIslandsOfEntities(s.world(), bodies[0], bodies[1]);
+    zvpWorldOperationUtil::mergeIslandsOfEntities(s.world(), bodies[0], bodies[2]);
+    s.link(bodies[0], bodies[1], zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    s.link(bodies[0], bodies[2], zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    s.link(bodies[1], bodies[2], zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    int references[3];
+    for (int i = 0; i < 3; i++)
+        references[i] = bodies[i]->getReferenceCount();
+    for (const bool recollideAtPsi : {true, false})
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (recollideAtPsi ? "recollide" : "impact collide") << ", request "
+                                            << refuse);
+            zvSetOutOfMemoryState(0);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            // A set of its own each round, so the collide's first insert asks the heap.
+            zvpContinuousSimulation::EntitySet psi;
+            if (recollideAtPsi)
+                for (zvpEntity* e : bodies)
+                    zvpContinuousSimulation::addToPsiSet(psi, e);
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                if (recollideAtPsi)
+                {
+                    s.world()->unmarkForWrite();
+                    s.m_sim->recollideEntitiesAtPsi(s.m_input, psi);
+                    s.world()->markForWrite();
+                }
+                else
+                {
+                    zvpEntity* entities[3] = {bodies[0], bodies[1], bodies[2]};
+                    s.locked([&] { s.m_sim->collideIslandEntitiesContinuous(entities, 3, s.m_input, psi); });
+                }
+            }
+            const bool refused = refusing.m_count > refuse;
+            EXPECT_EQ(refused, zvGetOutOfMemoryState() != 0);
+            zvSetOutOfMemoryState(0);
+            for (zvpContinuousSimulation::EntitySet::Iterator it = psi.getIterator(); psi.isValid(it);
+                 it = psi.getNext(it))
+                psi.getValue(it)->removeReference();
+            psi.clear();
+            for (int i = 0; i < 3; i++)
+                EXPECT_EQ(bodies[i]->getReferenceCount(), references[i]) << "body " << i;
+            if (::testing::Test::HasFailure() || !refused)
+                break;
+        }
 }
 
 namespace
