@@ -3278,12 +3278,6 @@ namespace
             char* data = starts[i];
             char* table = data + s.m_virtualFixupsOffset;
             const int tableSize = s.getFinishSize();
-            // A run of objects of one class that needs only its finish function is finished from locals: the
-            // entry writes may alias the finisher, which would be read again for every object.
-            const char* runName = ZV_NULL;
-            const zvTypeInfo* info = ZV_NULL;
-            zvTypeInfo::FinishLoadedObjectFunction plainFinish = ZV_NULL;
-            bool plain = false;
             const int flag = finisher.m_finishFlag;
             for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
             {
@@ -3295,25 +3289,16 @@ namespace
                 zvUint64 nameWords;
                 std::memcpy(&nameWords, table + e + 4, sizeof(nameWords));
                 const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
-                if (plain && name == runName)
-                {
-                    if (plainFinish != ZV_NULL)
-                    {
-                        plainFinish(data + src, flag);
-                    }
-                }
-                else
-                {
-                    info = finisher.finish(data + src, name);
-                    runName = name;
-                    plain = finisher.finishesPlainly();
-                    plainFinish = finisher.m_finishFunction;
-                }
+                const zvTypeInfo* info = finisher.finish(data + src, name);
                 // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
                 std::memcpy(table + e + 4, &info, sizeof(info));
-                if (plain)
+                // A run of objects of one class that needs only its finish function goes on from locals (the
+                // entry writes may alias the finisher, which would be read again for every object); it ends at
+                // an entry naming another class, which starts the next run here.
+                if (finisher.finishesPlainly())
                 {
-                    e = finishPlainRun(table, e + VIRTUAL_ENTRY, tableSize, nameWords, data, plainFinish, flag, info) -
+                    e = finishPlainRun(table, e + VIRTUAL_ENTRY, tableSize, nameWords, data,
+                                       finisher.m_finishFunction, flag, info) -
                         VIRTUAL_ENTRY;
                 }
             }
