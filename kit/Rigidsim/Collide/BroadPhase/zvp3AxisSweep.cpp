@@ -340,9 +340,12 @@ bool zvp3AxisSweep::areAabbsOverlapping(const zvpBroadPhaseHandle* a, const zvpB
 // ---------------------------------------------------------------------------
 // Markers
 
-void zvp3AxisSweep::addMarkerEntry(int markerNode, int nodeIndex)
+bool zvp3AxisSweep::addMarkerEntry(int markerNode, int nodeIndex)
 {
-    m_nodes[markerNode].getMarker(m_markers).m_overlappingObjects.pushBack(zvUint16(nodeIndex));
+    zvArray<zvUint16>& list = m_nodes[markerNode].getMarker(m_markers).m_overlappingObjects;
+    const int before = list.getSize();
+    list.pushBack(zvUint16(nodeIndex));
+    return list.getSize() != before;
 }
 
 void zvp3AxisSweep::removeMarkerEntry(int markerNode, int nodeIndex)
@@ -626,9 +629,10 @@ void zvp3AxisSweep::resortNodeDown(int id)
     }
 }
 
-void zvp3AxisSweep::resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* addedPairs,
+bool zvp3AxisSweep::resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* addedPairs,
                                zvArray<zvpBroadPhaseHandlePair>* removedPairs)
 {
+    bool listed = true;
     zvArray<zvpBpEndPoint>& arr = m_axis[axis].m_endPoints;
     zvpBpEndPoint* ep = arr.begin();
     const int last = arr.getSize() - 1;
@@ -665,7 +669,7 @@ void zvp3AxisSweep::resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* added
                 const int objectNode = a.isNotMarker() ? up.m_nodeIndex : down.m_nodeIndex;
                 if (begins)
                 {
-                    addMarkerEntry(markerNode, objectNode);
+                    listed &= addMarkerEntry(markerNode, objectNode);
                 }
                 else
                 {
@@ -676,10 +680,13 @@ void zvp3AxisSweep::resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* added
             zvArray<zvpBroadPhaseHandlePair>* out = begins ? addedPairs : removedPairs;
             if (out != ZV_NULL)
             {
+                const int before = out->getSize();
                 out->pushBack(zvpBroadPhaseHandlePair(a.m_handle, e.m_handle));
+                listed &= out->getSize() != before;
             }
         }
     }
+    return listed;
 }
 
 // ---------------------------------------------------------------------------

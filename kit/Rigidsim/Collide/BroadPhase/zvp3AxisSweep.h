@@ -185,10 +185,13 @@ public:
                     zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs);
     void resortNodeDown(int id);
     /// Restores the order of one axis by neighbour swaps, reporting the
-    /// overlaps that begin and end on the way.
-    void resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* addedPairs,
+    /// overlaps that begin and end on the way. False when the heap refused a
+    /// pair list or a marker's list an entry: the order is restored all the
+    /// same, but what was refused is missing.
+    bool resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* addedPairs,
                     zvArray<zvpBroadPhaseHandlePair>* removedPairs);
-    void addMarkerEntry(int markerNode, int nodeIndex);
+    /// False, the list as it was, when the heap refused the entry's room.
+    bool addMarkerEntry(int markerNode, int nodeIndex);
     void removeMarkerEntry(int markerNode, int nodeIndex);
     bool overlapsYZ(const zvpBpNode& a, const zvpBpNode& b) const;
     bool isValidHandle(const zvpBroadPhaseHandle* handle) const;

@@ -19,6 +19,19 @@ using namespace zvp3AxisSweepUtil;
 
 namespace
 {
+    /// An end point's value moved by an even number of cells: the edge cells (0 and 1, 0xFFFC and above) stay,
+    /// a value carried past an edge is clamped to its parity's edge cell.
+    ZV_FORCE_INLINE zvUint16 shiftedValue(zvUint16 value, zvInt64 cells)
+    {
+        if (value < 2 || value > 0xFFFB)
+        {
+            return value;
+        }
+        const int parity = value & 1;
+        const zvInt64 v = zvInt64(value) + cells;
+        return v < 0 ? zvUint16(parity) : v > 0xFFFD ? zvUint16(0xFFFC | parity) : zvUint16(v);
+    }
+
     /// Grid intervals of four nodes, lane-major, so that a ray tests four
     /// boxes with one slab computation.
     struct NodeBox4
@@ -1278,46 +1291,82 @@ void zvp3AxisSweep::shiftAllObjects(const zvVector4f& shiftDistance, zvVector4f&
     }
     Floats shift(shiftDistance), sc(m_scale);
     zvReal effective[3];
+    zvInt64 step[3];
     for (int a = 0; a < 3; a++)
     {
         // An even number of cells keeps the parities; rounded towards zero.
         const zvInt64 cells = zvInt64(shift.v[a] * sc.v[a]);
-        const zvInt64 c = cells >= 0 ? (cells & ~zvInt64(1)) : -((-cells) & ~zvInt64(1));
-        effective[a] = zvReal(c) / sc.v[a];
-        if (c == 0)
+        step[a] = cells >= 0 ? (cells & ~zvInt64(1)) : -((-cells) & ~zvInt64(1));
+        effective[a] = zvReal(step[a]) / sc.v[a];
+    }
+    // Boxes clamped at the grid's edges may come out of order and overlap. Only then are pairs listed, and
+    // the sweep is kept as it was until they all are: refused their room, nothing moves.
+    bool reorders = false;
+    for (int a = 0; a < 3 && !reorders; a++)
+    {
+        const zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        for (int i = 2; i < arr.getSize() - 1 && step[a] != 0 && !reorders; i++)
+        {
+            const zvpBpEndPoint p{shiftedValue(arr[i - 1].m_value, step[a]), arr[i - 1].m_nodeIndex};
+            const zvpBpEndPoint q{shiftedValue(arr[i].m_value, step[a]), arr[i].m_nodeIndex};
+            reorders = endPointLess(q, p);
+        }
+    }
+    zvArray<zvpBpNode> keptNodes;
+    zvArray<zvpBpEndPoint> keptPoints[3];
+    if (reorders)
+    {
+        bool room = keptNodes.reserveExactly(m_nodes.getSize()) == ZV_SUCCESS;
+        for (int a = 0; a < 3 && room; a++)
+        {
+            room = keptPoints[a].reserveExactly(m_axis[a].m_endPoints.getSize()) == ZV_SUCCESS;
+        }
+        if (!room)
+        {
+            ZV_WARN(0x5A17E02C, "Out of memory shifting the broadphase: nothing moves.");
+            return;
+        }
+        keptNodes.append(m_nodes.begin(), m_nodes.getSize());
+        for (int a = 0; a < 3; a++)
+        {
+            keptPoints[a].append(m_axis[a].m_endPoints.begin(), m_axis[a].m_endPoints.getSize());
+        }
+    }
+    for (int a = 0; a < 3; a++)
+    {
+        if (step[a] == 0)
         {
             continue;
         }
         zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
         for (int i = 1; i < arr.getSize() - 1; i++)
         {
-            zvpBpEndPoint& ep = arr[i];
-            if (ep.m_value < 2 || ep.m_value > 0xFFFB)
+            arr[i].m_value = shiftedValue(arr[i].m_value, step[a]);
+        }
+    }
+    if (reorders)
+    {
+        const int numListed = newCollisionPairs.getSize();
+        zvArray<zvpBroadPhaseHandlePair> removed;
+        bool listed = true;
+        for (int a = 0; a < 3; a++)
+        {
+            listed &= resortAxis(a, &newCollisionPairs, &removed);
+        }
+        ZV_ASSERT(0xf0234354, removed.getSize() == 0, "Found deleted pairs in shift broadphase.");
+        if (!listed)
+        {
+            m_nodes.swap(keptNodes);
+            for (int a = 0; a < 3; a++)
             {
-                continue;
+                m_axis[a].m_endPoints.swap(keptPoints[a]);
             }
-            const int parity = ep.m_value & 1;
-            zvInt64 v = zvInt64(ep.m_value) + c;
-            if (v < 0)
-            {
-                v = parity;
-            }
-            else if (v > 0xFFFD)
-            {
-                v = 0xFFFC | parity;
-            }
-            ep.m_value = zvUint16(v);
+            newCollisionPairs.setSize(numListed);
+            ZV_WARN(0x5A17E02C, "Out of memory shifting the broadphase: nothing moves.");
+            return;
         }
     }
     effectiveShiftDistanceOut.set(effective[0], effective[1], effective[2], 0.0f);
-
-    // Boxes clamped at the grid's edges may now be out of order and overlap.
-    zvArray<zvpBroadPhaseHandlePair> removed;
-    for (int a = 0; a < 3; a++)
-    {
-        resortAxis(a, &newCollisionPairs, &removed);
-    }
-    ZV_ASSERT(0xf0234354, removed.getSize() == 0, "Found deleted pairs in shift broadphase.");
 }
 
 void zvp3AxisSweep::shiftBroadPhase(const zvVector4f& shiftDistance, zvVector4f& effectiveShiftDistanceOut,
@@ -1361,19 +1410,26 @@ void zvp3AxisSweep::defragment()
     {
         return;
     }
+    // Renumbering is only for locality: refused its room, the sweep keeps its numbers.
     zvArray<zvUint32> order;
-    order.setSize(numNodes - 1);
+    zvArray<zvUint16> newIndex;
+    zvArray<zvpBpNode> copy;
+    if (order.reserveExactly(numNodes - 1) != ZV_SUCCESS || newIndex.reserveExactly(numNodes) != ZV_SUCCESS ||
+        copy.reserveExactly(numNodes) != ZV_SUCCESS)
+    {
+        ZV_WARN(0x5A17E02D, "Out of memory defragmenting the broadphase: the objects keep their ids.");
+        return;
+    }
+    order.setSizeUnchecked(numNodes - 1);
+    newIndex.setSizeUnchecked(numNodes);
+    copy.setSizeUnchecked(numNodes);
     for (int j = 1; j < numNodes; j++)
     {
         order[j - 1] = (zvUint32(m_nodes[j].min_x) << 16) | zvUint32(j);
     }
     std::sort(order.begin(), order.end());
 
-    zvArray<zvUint16> newIndex;
-    newIndex.setSize(numNodes);
     newIndex[0] = 0;
-    zvArray<zvpBpNode> copy;
-    copy.setSize(numNodes);
     copy[0] = m_nodes[0];
     for (int i = 1; i < numNodes; i++)
     {
@@ -1409,6 +1465,8 @@ void zvp3AxisSweep::defragment()
         {
             arr[i].m_nodeIndex = newIndex[arr[i].m_nodeIndex];
         }
+        // Only ties move, and tied values are of one kind (minima even, maxima odd): no overlap begins or
+        // ends, so no marker's list asks for room.
         resortAxis(a, ZV_NULL, ZV_NULL);
     }
 }

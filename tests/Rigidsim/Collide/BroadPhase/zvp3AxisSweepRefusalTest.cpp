@@ -306,3 +306,99 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // The grid moved 12 along x carries the row's first boxes past its low edge, where they pile into the
+    // edge cells and begin overlaps, under each heap request refused in turn: either every begun overlap is
+    // listed, or the shift is refused as a whole (reported, no shift, every box where it was).
+    TEST(zvp3AxisSweepRefusal, AShiftPilingBoxesAtTheEdgeListsEveryPairOrMovesNothing)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (int refuse = 0; refuse < 64; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            Row row(0);
+            const std::vector<zvpBroadPhaseHandle*> before = row.held();
+            const PairSet had = oracle(*row.m_sweep, before);
+            std::vector<zvAabb> boxes(before.size());
+            for (size_t i = 0; i < before.size(); i++)
+            {
+                row.m_sweep->getAabb(before[i], boxes[i]);
+            }
+            // The caller's list has no room yet: its growth is among the requests refused.
+            Pairs pairs;
+            zvVector4f moved;
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                row.m_sweep->shiftBroadPhase(zvVector4f(12.0f, 0.0f, 0.0f), moved, pairs);
+            }
+            if (moved.getComponent<0>() == 0.0f)
+            {
+                EXPECT_TRUE(capture.hasId(0x5A17E02C));
+                EXPECT_EQ(pairs.getSize(), 0);
+                for (size_t i = 0; i < before.size(); i++)
+                {
+                    zvAabb now;
+                    row.m_sweep->getAabb(before[i], now);
+                    EXPECT_TRUE(now.m_min.equal(boxes[i].m_min).allAreSet() &&
+                                now.m_max.equal(boxes[i].m_max).allAreSet());
+                }
+            }
+            else
+            {
+                PairSet now = had;
+                for (const Key& k : Row::asSet(pairs))
+                {
+                    EXPECT_TRUE(now.insert(k).second);
+                }
+                EXPECT_GT(now.size(), had.size());
+                EXPECT_EQ(now, oracle(*row.m_sweep, before));
+            }
+            checkHeldOverlaps(row);
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+
+    // A sweep with markers renumbered under each heap request refused in turn: refused, it keeps its
+    // numbers and says so; either way every held box's overlaps are the oracle's.
+    TEST(zvp3AxisSweepRefusal, DefragmentingKeepsEveryOverlapUnderAnyRefusal)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (int refuse = 0; refuse < 64; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            Row row(4);
+            Pairs removed;
+            row.m_sweep->removeObject(&row.m_handles[1], removed);
+            row.m_sweep->removeObject(&row.m_handles[6], removed);
+            std::vector<zvUint32> ids;
+            for (const zvpBroadPhaseHandle& h : row.m_handles)
+            {
+                ids.push_back(h.m_id);
+            }
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                row.m_sweep->defragment();
+            }
+            if (refusing.m_count > refuse)
+            {
+                EXPECT_TRUE(capture.hasId(0x5A17E02D));
+                for (size_t i = 0; i < ids.size(); i++)
+                {
+                    EXPECT_EQ(row.m_handles[i].m_id, ids[i]);
+                }
+            }
+            checkHeldOverlaps(row);
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+} // namespace
