@@ -528,7 +528,6 @@ void zvaiNavMeshTraversalUtils::calcGlobalVertexClearances(zvaiNavMeshInstance& 
         box.m_min.setSub(p, zvSimdReal(cap));
         box.m_max.setAdd(p, zvSimdReal(cap));
         vertexBoxes.expandBy(1)->set(box, zvUint32(v));
-        storeHalf(cache[v], capHalf);
     }
     ZV_TIMER_END();
 
@@ -541,13 +540,28 @@ void zvaiNavMeshTraversalUtils::calcGlobalVertexClearances(zvaiNavMeshInstance& 
     }
 
     ZV_TIMER_BEGIN("Ttsort");
-    zv1AxisSweep::sortAabbs(vertexBoxes.begin(), numVertexBoxes);
-    zv1AxisSweep::sortAabbs(edgeBoxes.begin(), numEdgeBoxes);
+    const bool sorted = zv1AxisSweep::sortAabbs(vertexBoxes.begin(), numVertexBoxes).isSuccess() &&
+                        zv1AxisSweep::sortAabbs(edgeBoxes.begin(), numEdgeBoxes).isSuccess();
     ZV_TIMER_END();
 
     ZV_TIMER_BEGIN("Ttcalc");
     zvArray<zvKeyPair> pairs;
-    zv1AxisSweep::collideAB(vertexBoxes.begin(), numVertexBoxes, edgeBoxes.begin(), numEdgeBoxes, pairs);
+    // Refused the room of the sort or a pair, a vertex could keep the cap below its boundary: the vertices
+    // listed keep no value, as when the boxes' room is refused, and are filled when first read.
+    if (!sorted ||
+        zv1AxisSweep::collideAB(vertexBoxes.begin(), numVertexBoxes, edgeBoxes.begin(), numEdgeBoxes, pairs)
+            .isFailure())
+    {
+        pairs.clearAndDeallocate();
+        vertexBoxes.clearAndDeallocate();
+        edgeBoxes.clearAndDeallocate();
+        ZV_TIMER_END();
+        return;
+    }
+    for (int i = 0; i < numVertexBoxes; ++i)
+    {
+        storeHalf(cache[int(vertexBoxes[i].getKey())], capHalf);
+    }
     for (int i = 0; i < pairs.getSize(); ++i)
     {
         const int v = int(pairs[i].m_keyA);

@@ -15,14 +15,20 @@ namespace
 {
     typedef zv1AxisSweep::AabbInt AabbInt;
 
-    void appendPadding(zvArray<AabbInt>& boxes)
+    /// False, the boxes as they were, when the heap refuses the padding's room.
+    bool appendPadding(zvArray<AabbInt>& boxes)
     {
+        if (boxes.reserve(boxes.getSize() + zv1AxisSweep::NUM_PADDING).isFailure())
+        {
+            return false;
+        }
         for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
         {
             AabbInt pad;
             pad.setEndMarker();
-            boxes.pushBack(pad);
+            boxes.pushBackUnchecked(pad);
         }
+        return true;
     }
 
     /// The mesh's box in the world, grown by max(5 %, t) on every axis.
@@ -85,7 +91,14 @@ void zvaiStreamingUtils::findDependencies(const zvArray<SectionAabbInfo>& sectio
     ZV_TIMER_BEGIN("TtFindDepend");
     const int n = sections.getSize();
     zvArray<AabbInt> boxes;
-    boxes.reserve(n + zv1AxisSweep::NUM_PADDING);
+    zvArray<zvKeyPair> pairs;
+    // Refused any room, no dependency is listed: one missing would leave two sections unjoined.
+    if (boxes.reserve(n + zv1AxisSweep::NUM_PADDING).isFailure())
+    {
+        ZV_WARN(0x5A17E02E, "Out of memory finding the sections' dependencies: none are listed.");
+        ZV_TIMER_END();
+        return;
+    }
     const zvVector4f grow(tolerance, tolerance, tolerance, tolerance);
     for (int i = 0; i < n; ++i)
     {
@@ -94,12 +107,17 @@ void zvaiStreamingUtils::findDependencies(const zvArray<SectionAabbInfo>& sectio
         box.m_max.setAdd(sections[i].m_aabb.m_max, grow);
         AabbInt b;
         b.set(box, zvUint32(i));
-        boxes.pushBack(b);
+        boxes.pushBackUnchecked(b);
     }
     appendPadding(boxes);
-    zv1AxisSweep::sortAabbs(boxes.begin(), n);
-    zvArray<zvKeyPair> pairs;
-    zv1AxisSweep::collideAA(boxes.begin(), n, pairs);
+    if (zv1AxisSweep::sortAabbs(boxes.begin(), n).isFailure() ||
+        zv1AxisSweep::collideAA(boxes.begin(), n, pairs).isFailure() ||
+        pairsOut.reserve(pairsOut.getSize() + pairs.getSize()).isFailure())
+    {
+        ZV_WARN(0x5A17E02E, "Out of memory finding the sections' dependencies: none are listed.");
+        ZV_TIMER_END();
+        return;
+    }
     for (int i = 0; i < pairs.getSize(); ++i)
     {
         const int a = int(pairs[i].m_keyA);
@@ -107,7 +125,7 @@ void zvaiStreamingUtils::findDependencies(const zvArray<SectionAabbInfo>& sectio
         if ((sections[a].m_mask & sections[b].m_mask) != 0)
         {
             IndexPair pair = {a, b};
-            pairsOut.pushBack(pair);
+            pairsOut.pushBackUnchecked(pair);
         }
     }
     pairs.clearAndDeallocate();
@@ -236,14 +254,20 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
     collectBoundaryEdgeAabbs(instanceB, *input.m_mediatorB, worldA, boxesB, edgesB, tolerance);
     const int numA = boxesA.getSize();
     const int numB = boxesB.getSize();
-    appendPadding(boxesA);
-    appendPadding(boxesB);
+    const bool padded = appendPadding(boxesA) && appendPadding(boxesB);
 
     ZV_TIMER_SPLIT_LIST("Stsort");
-    zv1AxisSweep::sortAabbs(boxesA.begin(), numA);
-    zv1AxisSweep::sortAabbs(boxesB.begin(), numB);
+    const bool sorted = padded && zv1AxisSweep::sortAabbs(boxesA.begin(), numA).isSuccess() &&
+                        zv1AxisSweep::sortAabbs(boxesB.begin(), numB).isSuccess();
     zvArray<zvKeyPair> pairs;
-    zv1AxisSweep::collideAB(boxesA.begin(), numA, boxesB.begin(), numB, pairs);
+    // Refused the room of the sort or the pairs, the edges of a missing pair would stay apart: no
+    // connection is made.
+    if (!sorted || zv1AxisSweep::collideAB(boxesA.begin(), numA, boxesB.begin(), numB, pairs).isFailure())
+    {
+        ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
+        ZV_TIMER_END_LIST();
+        return;
+    }
 
     ZV_TIMER_SPLIT_LIST("Stquick match");
     zvPointerMap<zvUint32, zvUint32> matchedA, matchedB;

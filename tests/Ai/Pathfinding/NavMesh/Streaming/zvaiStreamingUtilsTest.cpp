@@ -4,6 +4,8 @@
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -165,4 +167,68 @@ TEST_F(SideBySideFixture, FacesWithoutClustersGetNoGraphConnection)
     EXPECT_EQ(expected.getBits(), setA.m_graphConnections[0].m_edgeCost.getBits());
     graphA->removeReference();
     graphB->removeReference();
+}
+
+namespace
+{
+    /// Runs f with the heap and the temporary allocator refusing their request numbered refuse (from 0);
+    /// true when that request was made.
+    template <typename F>
+    bool refusing(int refuse, F f)
+    {
+        zvMemoryRouter& router = zvMemoryRouter::getInstance();
+        zvMemoryAllocator& heap = router.heap();
+        zvMemoryAllocator& temp = router.temp();
+        zvTest::RefuseOneAllocator refuser(heap);
+        refuser.m_refuse = refuse;
+        router.setHeap(&refuser);
+        router.setTemp(&refuser);
+        f();
+        router.setTemp(&temp);
+        router.setHeap(&heap);
+        return refuser.m_count > refuse;
+    }
+} // namespace
+
+// Under each request refused in turn the dependencies are all listed or, reported, none (a refused pair
+// left two overlapping sections without their dependency, unreported).
+TEST(StreamingDependenciesTest, AllOrNoneAreListedUnderAnyRefusal)
+{
+    zvArray<zvaiStreamingUtils::SectionAabbInfo> sections;
+    sections.setSize(12);
+    for (int i = 0; i < sections.getSize(); ++i)
+    {
+        sections[i].m_aabb.m_min.set(0.5f * float(i), 0.0f, 0.0f);
+        sections[i].m_aabb.m_max.set(0.5f * float(i) + 2.0f, 1.0f, 1.0f);
+        sections[i].m_mask = 1;
+    }
+    const zvaiStreamingUtils::IndexPair held = {-1, -2};
+    zvArray<zvaiStreamingUtils::IndexPair> all;
+    zvaiStreamingUtils::findDependencies(sections, all, 0.1f);
+    ASSERT_GT(all.getSize(), 16);
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvArray<zvaiStreamingUtils::IndexPair> pairs;
+        pairs.pushBack(held);
+        zvTest::MessageCapture capture;
+        const bool refused =
+            refusing(refuse, [&]() { zvaiStreamingUtils::findDependencies(sections, pairs, 0.1f); });
+        ASSERT_GE(pairs.getSize(), 1);
+        EXPECT_EQ(pairs[0].m_indexA, held.m_indexA);
+        EXPECT_EQ(capture.hasId(0x5A17E02E), refused);
+        if (refused)
+        {
+            EXPECT_EQ(pairs.getSize(), 1);
+        }
+        else
+        {
+            ASSERT_EQ(pairs.getSize(), all.getSize() + 1);
+            for (int i = 0; i < all.getSize(); ++i)
+            {
+                EXPECT_TRUE(pairs[i + 1].m_indexA == all[i].m_indexA && pairs[i + 1].m_indexB == all[i].m_indexB);
+            }
+            break;
+        }
+    }
 }

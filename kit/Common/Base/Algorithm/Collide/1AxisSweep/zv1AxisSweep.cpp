@@ -67,18 +67,6 @@ namespace
         }
     };
 
-    struct ArraySink
-    {
-        zvArray<zvKeyPair>& m_out;
-        ZV_FORCE_INLINE void add(zvUint32 a, zvUint32 b)
-        {
-            zvKeyPair p;
-            p.m_keyA = a;
-            p.m_keyB = b;
-            m_out.pushBack(p);
-        }
-    };
-
     /// Appends to an array until it cannot grow: what it holds then is a prefix of the pairs.
     struct CheckedArraySink
     {
@@ -244,11 +232,11 @@ void zv1AxisSweep::sortAabbsUsingBuffers(AabbInt* aabbs, int count, zvArrayBase<
     zvString::memCpy16(aabbs, sorted, count * int(sizeof(AabbInt) / 16));
 }
 
-void zv1AxisSweep::sortAabbs(AabbInt* aabbs, int count)
+zvResult zv1AxisSweep::sortAabbs(AabbInt* aabbs, int count)
 {
     if (count <= 0 || !aabbs)
     {
-        return;
+        return ZV_SUCCESS;
     }
     const int fixedSize = (count + 3) & ~3;
     zvArray<zvRadixSort::SortData32, zvContainerTempAllocator> sortArray;
@@ -258,9 +246,10 @@ void zv1AxisSweep::sortAabbs(AabbInt* aabbs, int count)
     if (sortArray.getSize() != fixedSize || sortedAabbs.getSize() != fixedSize)
     {
         ZV_ERROR(0x3BB9CAE1, "Out of memory: " << count << " boxes were not sorted");
-        return;
+        return ZV_FAILURE;
     }
     sortAabbsUsingBuffers(aabbs, count, sortArray, sortedAabbs);
+    return ZV_SUCCESS;
 }
 
 int zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvKeyPair* pairsOut, int maxPairs,
@@ -276,14 +265,16 @@ int zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int 
     return sink.m_num;
 }
 
-void zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvArray<zvKeyPair>& pairsArray)
+zvResult zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB,
+                                 zvArray<zvKeyPair>& pairsArray)
 {
     if (!checkAB(pa, numA, pb, numB))
     {
-        return;
+        return ZV_FAILURE;
     }
-    ArraySink sink{pairsArray};
+    CheckedArraySink sink{pairsArray, false};
     sweepAB(pa, numA, pb, numB, sink);
+    return sink.m_refused ? ZV_FAILURE : ZV_SUCCESS;
 }
 
 int zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvKeyPair* pairsOut, int maxPairs, int& numSkippedOut)
@@ -298,14 +289,15 @@ int zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvKeyPair* pairsOut, in
     return sink.m_num;
 }
 
-void zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray)
+zvResult zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray)
 {
     if (!checkAA(pa, numA))
     {
-        return;
+        return ZV_FAILURE;
     }
-    ArraySink sink{pairsArray};
+    CheckedArraySink sink{pairsArray, false};
     sweepAA(pa, numA, sink);
+    return sink.m_refused ? ZV_FAILURE : ZV_SUCCESS;
 }
 
 zvResult zv1AxisSweep::collideAARange(const AabbInt* pa, int numA, int begin, int end, zvArray<zvKeyPair>& pairsArray)

@@ -51,19 +51,22 @@ public:
     /// rounded up to 4 elements. Too small buffers are reported and nothing is sorted.
     static void sortAabbsUsingBuffers(AabbInt* aabbs, int count, zvArrayBase<zvRadixSort::SortData32>& sortArray,
                                       zvArrayBase<AabbInt>& sortedAabbs);
-    /// The same with temporary buffers; reported and unsorted when they cannot be had.
-    static void sortAabbs(AabbInt* aabbs, int count);
+    /// The same with temporary buffers; reported, failed and unsorted when they cannot be had.
+    static zvResult sortAabbs(AabbInt* aabbs, int count);
 
     /// Pairs {A key, B key} of overlapping boxes of two sorted padded lists;
     /// writes at most maxPairs, counts the rest in numSkippedOut. Returns the
     /// number written; 0 for lists that fail the checks (reported).
     static int collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvKeyPair* pairsOut, int maxPairs,
                          int& numSkippedOut);
-    /// The same, appending to pairsArray.
-    static void collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvArray<zvKeyPair>& pairsArray);
+    /// The same, appending to pairsArray. Fails, with the pairs appended before, when the array
+    /// cannot grow; fails with none for lists that fail the checks (reported).
+    static zvResult collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB,
+                              zvArray<zvKeyPair>& pairsArray);
     /// Pairs of overlapping boxes within one sorted padded list.
     static int collideAA(const AabbInt* pa, int numA, zvKeyPair* pairsOut, int maxPairs, int& numSkippedOut);
-    static void collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray);
+    /// The same, appending to pairsArray; fails as collideAB does.
+    static zvResult collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray);
     /// The pairs of collideAA whose first box lies in [begin, end), in the same order, appended
     /// to pairsArray: the outputs of consecutive ranges, joined in range order, are collideAA's.
     /// Fails, with the pairs appended before, when the array cannot grow; fails with none for a

@@ -185,17 +185,21 @@ void zvcdPlanarGeometryWeldUtil::computePlaneRemap(const zvArray<Plane>& planesA
     }
 }
 
-void zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(const zvArray<zvIntVector>& vertices, zvUint32 tolerance,
-                                                       zvArray<zvKeyPair>& pairsOut)
+zvResult zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(const zvArray<zvIntVector>& vertices, zvUint32 tolerance,
+                                                           zvArray<zvKeyPair>& pairsOut)
 {
     const int n = vertices.getSize();
     if (n == 0)
     {
-        return;
+        return ZV_SUCCESS;
     }
     const zvReal t = toFloat(tolerance);
     zvArray<zv1AxisSweep::AabbInt> boxes;
-    boxes.setSize(n + zv1AxisSweep::NUM_PADDING);
+    if (boxes.reserveExactly(n + zv1AxisSweep::NUM_PADDING).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    boxes.setSizeUnchecked(n + zv1AxisSweep::NUM_PADDING);
     for (int i = 0; i < n; i++)
     {
         alignas(16) zvInt32 c[4];
@@ -213,12 +217,20 @@ void zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(const zvArray<zvIntVector
     {
         boxes[n + i].setEndMarker();
     }
-    zv1AxisSweep::sortAabbs(boxes.begin(), n);
+    if (zv1AxisSweep::sortAabbs(boxes.begin(), n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     // The sweep's integer boxes drop the lowest bit of each float and widen
     // the max by one, so neighbouring floats overlap too: keep only the
     // pairs whose float boxes really overlap.
     const int first = pairsOut.getSize();
-    zv1AxisSweep::collideAA(boxes.begin(), n, pairsOut);
+    if (zv1AxisSweep::collideAA(boxes.begin(), n, pairsOut).isFailure())
+    {
+        // A weld missing a pair would keep two coincident vertices apart: none of the pairs is handed out.
+        pairsOut.setSize(first);
+        return ZV_FAILURE;
+    }
     int numKept = first;
     for (int i = first; i < pairsOut.getSize(); i++)
     {
@@ -237,4 +249,5 @@ void zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(const zvArray<zvIntVector
         }
     }
     pairsOut.setSize(numKept);
+    return ZV_SUCCESS;
 }

@@ -43,6 +43,7 @@ public:
 
     /// Appends the pairs of vertices (x, y, z, unused) whose coordinates
     /// differ by at most 2 tolerance on every axis after float rounding.
-    static void findNearbyVertexPairs(const zvArray<zvIntVector>& vertices, zvUint32 tolerance,
-                                      zvArray<zvKeyPair>& pairsOut);
+    /// Refused the room of the boxes or a pair, fails and appends none.
+    static zvResult findNearbyVertexPairs(const zvArray<zvIntVector>& vertices, zvUint32 tolerance,
+                                          zvArray<zvKeyPair>& pairsOut);
 };

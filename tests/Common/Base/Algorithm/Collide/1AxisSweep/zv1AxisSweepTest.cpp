@@ -222,6 +222,54 @@ TEST(OneAxisSweep, RangesJoinedInOrderGiveTheWholeSweep)
     }
 }
 
+// The array forms under each of their first heap requests refused: they fail, keeping a prefix of the pairs
+// in sweep order (they answered success with pairs missing), and succeed with every pair otherwise.
+TEST(OneAxisSweep, ArrayFormsThatCannotGrowSaySo)
+{
+    std::mt19937 rng(11);
+    std::vector<zvAabb> a = randomBoxes(rng, 200), b = randomBoxes(rng, 150);
+    for (int i = 0; i < 40; ++i)
+    {
+        a.push_back(box(1, 1, 1, 2 + 0.01f * float(i), 2, 2));
+        b.push_back(box(1.5f, 1, 1, 3, 2, 2));
+    }
+    std::vector<AabbInt> ia = toInt(a), ib = toInt(b);
+    zv1AxisSweep::sortAabbs(ia.data(), int(a.size()));
+    zv1AxisSweep::sortAabbs(ib.data(), int(b.size()));
+    typedef zvResult (*Form)(const std::vector<AabbInt>&, const std::vector<AabbInt>&, zvArray<zvKeyPair>&);
+    const std::pair<const char*, Form> forms[] = {
+        {"AA", [](const std::vector<AabbInt>& x, const std::vector<AabbInt>&, zvArray<zvKeyPair>& out)
+         { return zv1AxisSweep::collideAA(x.data(), int(x.size()) - 4, out); }},
+        {"AB", [](const std::vector<AabbInt>& x, const std::vector<AabbInt>& y, zvArray<zvKeyPair>& out)
+         { return zv1AxisSweep::collideAB(x.data(), int(x.size()) - 4, y.data(), int(y.size()) - 4, out); }},
+    };
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    for (const auto& form : forms)
+    {
+        zvArray<zvKeyPair> whole;
+        ASSERT_TRUE(form.second(ia, ib, whole).isSuccess()) << form.first;
+        ASSERT_GT(whole.getSize(), 500) << form.first;
+        for (int k = 0; k < 3; ++k)
+        {
+            zvTest::RefuseOneAllocator refuser(heap);
+            refuser.m_refuse = k;
+            zvArray<zvKeyPair> part;
+            router.setHeap(&refuser);
+            const zvResult result = form.second(ia, ib, part);
+            router.setHeap(&heap);
+            ASSERT_GT(refuser.m_count, k) << form.first;
+            EXPECT_TRUE(result.isFailure()) << form.first << ", request " << k;
+            ASSERT_LT(part.getSize(), whole.getSize()) << form.first;
+            for (int i = 0; i < part.getSize(); ++i)
+            {
+                ASSERT_EQ(part[i].m_keyA, whole[i].m_keyA) << form.first;
+                ASSERT_EQ(part[i].m_keyB, whole[i].m_keyB) << form.first;
+            }
+        }
+    }
+}
+
 TEST(OneAxisSweep, ListsWithoutPaddingAreRefused)
 {
     std::vector<AabbInt> ints = toInt({box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 1, 1, 1)});

@@ -1,5 +1,7 @@
 #include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometryWeldUtil.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -220,4 +222,61 @@ TEST(PlanarGeometryWeldUtil, NearbyVertexPairsMatchBruteForce)
     zvArray<zvKeyPair> none;
     zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(zvArray<zvIntVector>(), 5, none);
     EXPECT_EQ(none.getSize(), 0);
+}
+
+// The search with each request to the heap and the temporary allocator refused in turn: it hands out every
+// pair or, failing, none (it answered with the pairs the refused room would have held missing).
+TEST(PlanarGeometryWeldUtil, NearbyVertexPairsAreAllOrNoneUnderAnyRefusal)
+{
+    std::mt19937 rng(0xBEEF);
+    zvArray<zvIntVector> vertices;
+    for (int i = 0; i < 300; i++)
+    {
+        zvIntVector v;
+        v.set(int(rng() % 30), int(rng() % 30), int(rng() % 30), i);
+        vertices.pushBack(v);
+    }
+    const zvKeyPair held = {77, 88};
+    zvArray<zvKeyPair> all;
+    all.pushBack(held);
+    ASSERT_TRUE(zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(vertices, 2, all).isSuccess());
+    ASSERT_GT(all.getSize(), 100);
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    zvMemoryAllocator& temp = router.temp();
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvArray<zvKeyPair> pairs;
+        pairs.pushBack(held);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvResult result;
+        {
+            zvTest::MessageCapture capture;
+            router.setHeap(&refusing);
+            router.setTemp(&refusing);
+            result = zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(vertices, 2, pairs);
+            router.setTemp(&temp);
+            router.setHeap(&heap);
+        }
+        ASSERT_GE(pairs.getSize(), 1);
+        EXPECT_EQ(pairs[0].m_keyA, held.m_keyA);
+        EXPECT_EQ(pairs[0].m_keyB, held.m_keyB);
+        if (result.isFailure())
+        {
+            EXPECT_EQ(pairs.getSize(), 1);
+        }
+        else
+        {
+            ASSERT_EQ(pairs.getSize(), all.getSize());
+            for (int i = 0; i < all.getSize(); i++)
+            {
+                EXPECT_TRUE(pairs[i].m_keyA == all[i].m_keyA && pairs[i].m_keyB == all[i].m_keyB) << "pair " << i;
+            }
+        }
+        EXPECT_EQ(result.isFailure(), refusing.m_count > refuse);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
 }
