@@ -82,7 +82,10 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
         const int startCount = geometry.m_triangles.getSize();
         zvgpCgoInternal cgo;
         cgo.m_config = config;
-        cgo.initialize(geometry);
+        if (!cgo.initialize(geometry))
+        {
+            return;
+        }
         if (firstPass && tracker)
         {
             cgo.setTracker(tracker);

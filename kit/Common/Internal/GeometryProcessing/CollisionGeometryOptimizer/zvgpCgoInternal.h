@@ -260,7 +260,9 @@ public:
     // Building, changing and writing back.
     /// evaluateEdges false leaves every edge record listed, unevaluated, for a caller that
     /// will not collapse.
-    void initialize(zvGeometry& geometry, bool evaluateEdges = true);
+    /// False (reported) when the heap refused the room of its lists: the optimiser is left reset, with
+    /// no geometry, and the geometry as its checks and weld left it.
+    bool initialize(zvGeometry& geometry, bool evaluateEdges = true);
     bool updateDirtyEdges();
     /// updateDirtyEdges' evaluations in mesh order; false (nothing done) when its scratch is refused.
     bool updateInMeshOrder();
@@ -299,6 +301,8 @@ private:
     void removeFromRing(VertexInfo& v, const Triangle* t);
     /// Writes the working mesh's vertices, in first use, and triangles into the geometry.
     void writeMesh(zvGeometry& geometry) const;
+    /// Leaves the optimiser reset and reports a refused initialisation.
+    bool refuseInitialize();
     void rejectBadTriangles(zvGeometry& geometry);
 };
 

@@ -683,7 +683,25 @@ void zvgpCgoInternal::rejectBadTriangles(zvGeometry& geometry)
     }
 }
 
-void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
+namespace
+{
+    /// Appends value; false, the array as it was, when the heap refused its growth.
+    template <typename T> bool appended(zvArray<T>& a, const T& value)
+    {
+        const int before = a.getSize();
+        a.pushBack(value);
+        return a.getSize() != before;
+    }
+} // namespace
+
+bool zvgpCgoInternal::refuseInitialize()
+{
+    reset();
+    ZV_WARN(0x5A17E030, "Out of memory setting up the geometry optimiser: the geometry is left as it is.");
+    return false;
+}
+
+bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 {
     reset();
     const zvgpCgo::Config& cfg = m_config;
@@ -708,6 +726,20 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 
     const int numVertices = geometry.m_vertices.getSize();
     const int numTriangles = geometry.m_triangles.getSize();
+    // Refused the room of a list below, the optimiser is left reset, with no geometry to write back.
+    // The mesh rejects a triangle it has no room for as it rejects one with a repeated corner (the only
+    // kind left after the checks above): more rejected than repeated were refused.
+    int numRepeated = 0;
+    for (const zvGeometry::Triangle& t : geometry.m_triangles)
+    {
+        numRepeated += t.m_a == t.m_b || t.m_b == t.m_c || t.m_c == t.m_a;
+    }
+    zvArray<zvUint8> seen;
+    if (m_topology.m_triangles.getSize() + numRepeated != numTriangles || m_vertices.reserve(numVertices).isFailure() ||
+        m_triangles.reserve(numTriangles).isFailure() || seen.reserveExactly(numVertices).isFailure())
+    {
+        return refuseInitialize();
+    }
     m_vertices.setSize(numVertices);
     for (VertexInfo& v : m_vertices)
     {
@@ -730,11 +762,13 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
     }
     for (Vertex* v = m_topology.m_vertices.getFirst(); v; v = v->next)
     {
-        m_vertices[v->m_index].m_ring.reserveExactly(v->m_numTriangles);
+        if (m_vertices[v->m_index].m_ring.reserveExactly(v->m_numTriangles).isFailure())
+        {
+            return refuseInitialize();
+        }
     }
 
-    zvArray<zvUint8> seen;
-    seen.setSize(numVertices);
+    seen.setSizeUnchecked(numVertices);
     std::fill(seen.begin(), seen.end(), zvUint8(0));
     int serial = 0;
     for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
@@ -760,7 +794,10 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
                 seen[index] = 1;
                 v.m_material = t->m_material;
             }
-            v.m_ring.pushBack(HTriangle{t});
+            if (!appended(v.m_ring, HTriangle{t}))
+            {
+                return refuseInitialize();
+            }
         }
     }
     seen.clearAndDeallocate();
@@ -772,7 +809,10 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         const Edge e = *it;
         Triangle* t = e.m_triangle;
         const int i0 = e.start()->m_index, i1 = e.end()->m_index, i2 = e.apex()->m_index;
-        edges.pushBack(e);
+        if (!appended(edges, e))
+        {
+            return refuseInitialize();
+        }
         if (!e.isNaked())
         {
             if (testFeatures)
@@ -809,10 +849,12 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         border.m_removed = false;
         border.m_degenerate = false;
         const zvInt32 index = m_triangles.getSize();
-        m_triangles.pushBack(border);
+        if (!appended(m_triangles, border) || !appended(m_vertices[i0].m_planes, index) ||
+            !appended(m_vertices[i1].m_planes, index))
+        {
+            return refuseInitialize();
+        }
         m_triangles[t->m_id].m_borderPlanes[e.m_index] = index;
-        m_vertices[i0].m_planes.pushBack(index);
-        m_vertices[i1].m_planes.pushBack(index);
     }
 
     const int n = edges.getSize();
@@ -821,7 +863,13 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         const int j = int((m_edgesTree.m_prng.next() >> 1) % zvUint32(n));
         std::swap(edges[b], edges[j]);
     }
+    const int treeNodes = m_edgesTree.getNumNodes();
     m_edgesTree.grow(n);
+    if ((n > 0 && m_edgesTree.getNumNodes() == treeNodes) || m_edgesStorage.reserve(n).isFailure() ||
+        m_invalidEdges.reserve(n).isFailure())
+    {
+        return refuseInitialize();
+    }
     m_edgesStorage.setSize(n);
     m_invalidEdges.setSize(n);
     // The shuffled edges reach their triangles, those triangles' records and their twins' in no
@@ -885,7 +933,11 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         m_topology.computeSets(NoBarrier());
         const int numSets = m_topology.m_setLinks.getSize();
         zvArray<zvVector4f> boxes;
-        boxes.setSize(2 * numSets);
+        if (boxes.reserveExactly(2 * numSets).isFailure() || m_sets.reserve(numSets).isFailure())
+        {
+            return refuseInitialize();
+        }
+        boxes.setSizeUnchecked(2 * numSets);
         for (int s = 0; s < numSets; s++)
         {
             boxes[2 * s].setAll(MAX_COST);
@@ -913,11 +965,12 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 
     if (!evaluateEdges)
     {
-        return;
+        return true;
     }
     updateDirtyEdges();
     m_invalidEdges.clearAndDeallocate();
     m_invalidEdges.reserve(256);
+    return true;
 }
 
 bool zvgpCgoInternal::updateDirtyEdges()
@@ -1482,6 +1535,11 @@ bool zvgpCgoInternal::flipEdge(EdgeInfo* record)
 
 void zvgpCgoInternal::writeBackGeometry(bool evaluateEdges)
 {
+    if (m_geometry == ZV_NULL)
+    {
+        // Its initialisation was refused: there is no working mesh to write.
+        return;
+    }
     if (m_cstMetric)
     {
         m_cstMetric->finish();
@@ -1493,6 +1551,10 @@ void zvgpCgoInternal::writeBackGeometry(bool evaluateEdges)
 
 void zvgpCgoInternal::writeBackFinalGeometry()
 {
+    if (m_geometry == ZV_NULL)
+    {
+        return;
+    }
     // A metric and a cluster tracker are told of the next initialisation: theirs is kept whole.
     if (m_cstMetric || (m_tracker && m_config.m_trackClusters))
     {
@@ -1522,13 +1584,31 @@ void zvgpCgoInternal::writeBackFinalGeometry()
 
 void zvgpCgoInternal::writeMesh(zvGeometry& geometry) const
 {
-    zvArray<zvVector4f> old;
-    old.swap(geometry.m_vertices);
-    geometry.m_vertices.clearAndDeallocate();
-    geometry.m_triangles.clearAndDeallocate();
-    geometry.m_triangles.reserve(m_topology.m_triangles.getSize());
+    // Every vertex written is a vertex of the working mesh, and the triangles only ever grew fewer.
+    const zvArray<zvVector4f>& old = geometry.m_vertices;
+    zvArray<zvVector4f> vertices;
+    zvArray<zvGeometry::Triangle> triangles;
     zvArray<zvInt32> remap;
-    remap.setSize(old.getSize());
+    if (vertices.reserveExactly(zvMin2(old.getSize(), m_topology.m_vertices.getSize())).isFailure() ||
+        triangles.reserveExactly(m_topology.m_triangles.getSize()).isFailure() ||
+        remap.reserveExactly(old.getSize()).isFailure())
+    {
+        // The collapses moved the kept vertices in place: the triangles are written over the old ones
+        // with the vertices where they are, unused ones too, so that nothing of the result is lost.
+        ZV_WARN(0x5A17E031, "Out of memory writing the optimised geometry: its unused vertices are kept.");
+        if (m_topology.m_triangles.getSize() <= geometry.m_triangles.getSize())
+        {
+            int w = 0;
+            for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
+            {
+                geometry.m_triangles[w++].set(t->vertices[0]->m_index, t->vertices[1]->m_index, t->vertices[2]->m_index,
+                                              t->m_material);
+            }
+            geometry.m_triangles.setSize(w);
+        }
+        return;
+    }
+    remap.setSizeUnchecked(old.getSize());
     std::fill(remap.begin(), remap.end(), -1);
     for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
     {
@@ -1538,17 +1618,17 @@ void zvgpCgoInternal::writeMesh(zvGeometry& geometry) const
             const int index = t->vertices[k]->m_index;
             if (remap[index] < 0)
             {
-                remap[index] = geometry.m_vertices.getSize();
-                geometry.m_vertices.pushBack(old[index]);
+                remap[index] = vertices.getSize();
+                vertices.pushBackUnchecked(old[index]);
             }
             corners[k] = remap[index];
         }
         zvGeometry::Triangle out;
         out.set(corners[0], corners[1], corners[2], t->m_material);
-        geometry.m_triangles.pushBack(out);
+        triangles.pushBackUnchecked(out);
     }
-    old.clearAndDeallocate();
-    remap.clearAndDeallocate();
+    geometry.m_vertices.swap(vertices);
+    geometry.m_triangles.swap(triangles);
 }
 
 void zvgpCgoInternal::appendQueuedCosts(zvArray<float>& costs) const

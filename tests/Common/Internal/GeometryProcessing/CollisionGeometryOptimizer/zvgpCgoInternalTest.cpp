@@ -1441,3 +1441,146 @@ TEST(zvgpCgoInternal, TheNamedNextCollapseIsTheBestOne)
         EXPECT_GT(named, collapses / 2);
     }
 }
+
+namespace
+{
+    /// What a set-up made: the triangle records (border planes among them), the edge records, and each
+    /// vertex's ring, planes and flags.
+    std::vector<int> setUpShape(const zvgpCgoInternal& cgo)
+    {
+        std::vector<int> out = {cgo.m_triangles.getSize(), cgo.m_edgesStorage.getSize()};
+        for (const zvgpCgoInternal::VertexInfo& v : cgo.m_vertices)
+        {
+            out.insert(out.end(), {v.m_ring.getSize(), v.m_planes.getSize(), int(v.m_locked), int(v.m_border)});
+        }
+        return out;
+    }
+
+    /// A mesh's vertices, triangles, edges and naked edges.
+    std::vector<int> meshShape(const zvgpIndexedMesh& mesh)
+    {
+        std::vector<int> out = {mesh.m_vertices.getSize(), mesh.m_triangles.getSize(), 0, 0};
+        for (zvgpIndexedMesh::EdgeIterator it(mesh); it.isValid(); it.next())
+        {
+            out[2]++;
+            out[3] += it->isNaked() ? 1 : 0;
+        }
+        return out;
+    }
+
+    /// The corners' positions of every triangle, in order.
+    std::vector<float> cornerPositions(const zvGeometry& g)
+    {
+        std::vector<float> out;
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+        {
+            for (const int i : {t.m_a, t.m_b, t.m_c})
+            {
+                const zvVector4f& p = g.m_vertices[i];
+                out.insert(out.end(), {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()});
+            }
+        }
+        return out;
+    }
+
+    /// A grid's optimiser after some collapses, not yet written back.
+    std::unique_ptr<zvgpCgoInternal> collapsed(zvGeometry& g)
+    {
+        makeGrid(g, 6, 0.01f, 3);
+        auto cgo = makeOptimizer();
+        cgo->initialize(g);
+        for (int i = 0; i < 20 && cgo->getBestCollapse(); i++)
+        {
+            cgo->collapseEdge(cgo->getBestCollapse());
+        }
+        return cgo;
+    }
+} // namespace
+
+// The set-up of a grid with borders, whose planes it appends, under each heap request refused in turn:
+// refused, it says so and leaves nothing to write back; otherwise it made what it makes without refusals.
+TEST(zvgpCgoInternal, ASetUpIsWholeOrRefusedUnderAnyRefusal)
+{
+    zvGeometry g0;
+    makeGrid(g0, 6, 0.01f, 3);
+    const int numTriangles = g0.m_triangles.getSize();
+    auto whole = makeOptimizer();
+    ASSERT_TRUE(whole->initialize(g0, false));
+    const std::vector<int> expected = setUpShape(*whole);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numRefused = 0;
+    for (int refuse = 0; refuse < 4096; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvGeometry g;
+        makeGrid(g, 6, 0.01f, 3);
+        auto cgo = makeOptimizer();
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        bool ok;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            ok = cgo->initialize(g, false);
+        }
+        if (!ok)
+        {
+            numRefused++;
+            EXPECT_TRUE(capture.hasId(0x5A17E030));
+            cgo->writeBackFinalGeometry();
+            EXPECT_EQ(g.m_triangles.getSize(), numTriangles);
+        }
+        else if (meshShape(cgo->m_topology) == meshShape(whole->m_topology))
+        {
+            // (A refusal inside the mesh's own maps splits a vertex or leaves an edge unlinked: that is the
+            // mesh's concern, not the set-up's.)
+            EXPECT_EQ(setUpShape(*cgo), expected);
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numRefused, 0);
+}
+
+// The write of a result under each heap request refused in turn: refused, the triangles are written over
+// the old ones with the vertices where they are, and that is said; otherwise the output is the one
+// without refusals (refused, vertices and triangles were dropped).
+TEST(zvgpCgoInternal, ARefusedWriteOfTheResultLosesNoTriangle)
+{
+    zvGeometry expected;
+    collapsed(expected)->writeBackFinalGeometry();
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numInPlace = 0;
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvGeometry g;
+        auto cgo = collapsed(g);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            cgo->writeBackFinalGeometry();
+        }
+        if (capture.hasId(0x5A17E031))
+        {
+            numInPlace++;
+            EXPECT_EQ(cornerPositions(g), cornerPositions(expected));
+        }
+        else
+        {
+            ASSERT_EQ(g.m_vertices.getSize(), expected.m_vertices.getSize());
+            ASSERT_EQ(g.m_triangles.getSize(), expected.m_triangles.getSize());
+            EXPECT_EQ(std::memcmp(g.m_vertices.begin(), expected.m_vertices.begin(),
+                                  sizeof(zvVector4f) * size_t(g.m_vertices.getSize())),
+                      0);
+            EXPECT_EQ(std::memcmp(g.m_triangles.begin(), expected.m_triangles.begin(),
+                                  sizeof(zvGeometry::Triangle) * size_t(g.m_triangles.getSize())),
+                      0);
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numInPlace, 0);
+}
