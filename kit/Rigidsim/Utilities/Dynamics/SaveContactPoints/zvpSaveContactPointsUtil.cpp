@@ -897,6 +897,18 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
         releaseLoadedTrack(*dispatcher, track);
         return refuse(0xAD810274, "Contacts not loaded: out of memory copying the pair's points.");
     }
+    // A pair without points has its constraint out of the island, and the load puts it in: refused there, the
+    // saved points would stay with a constraint nothing solves, and no later point would put it in. Its
+    // record's room is taken now, in both bodies' lists as either may be the master.
+    const int runtimeBytes = zvpWorldConstraintUtil::getRuntimeBytes(constraint);
+    if (constraint->m_owner == ZV_NULL && n > 0 &&
+        (!zvpWorldConstraintUtil::takeMasterRoom(bodyA, bodyB, 1, runtimeBytes) ||
+         !zvpWorldConstraintUtil::takeMasterRoom(bodyB, bodyA, 1, runtimeBytes)))
+    {
+        AtomUtil::deallocateAtom(atom);
+        releaseLoadedTrack(*dispatcher, track);
+        return refuse(0xAD810275, "Contacts not loaded: out of memory adding the pair's constraint.");
+    }
 
     // The live agent goes, and with its last point the contact constraint leaves the island.
     const int dataOffset = entry->m_streamCommand == zvAgent3::STREAM_CALL_WITH_TIM

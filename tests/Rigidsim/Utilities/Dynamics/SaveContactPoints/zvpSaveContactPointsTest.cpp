@@ -351,19 +351,24 @@ TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotio
     EXPECT_LT(loaded.distanceTo(original.scene), plain.distanceTo(original.scene));
 }
 
-// The load of a stack's records into a copy, each heap request refused in turn: every pair is either
-// restored as saved or keeps a live atom of its own, and the world steps on.
+// The load of a stack's records into a copy, stepped (its pairs' constraints in) or not (out, to be
+// added by the load), each heap request refused in turn: every pair is either restored as saved or
+// keeps a live atom of its own, a pair with points has its constraint in the island, and the world
+// steps on.
 TEST(zvpSaveContactPointsUtil, ALoadRefusedAnyRequestRestoresEachPairOrLeavesItColliding)
 {
     SceneShapes shapes;
+    for (const bool stepped : {true, false})
     for (int refuse = 0;; ++refuse)
     {
-        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+        SCOPED_TRACE(testing::Message() << (stepped ? "stepped" : "fresh") << " copy, request " << refuse
+                                        << " refused");
         Stack original(shapes);
         ASSERT_EQ(original.snap.m_records.getSize(), 4);
         ContactScene loaded(shapes);
         original.copyInto(loaded);
-        loaded.step();
+        if (stepped)
+            loaded.step();
         zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
         refusing.m_refuse = refuse;
         {
@@ -376,7 +381,11 @@ TEST(zvpSaveContactPointsUtil, ALoadRefusedAnyRequestRestoresEachPairOrLeavesItC
             const zvpAgentNnEntry* entry = loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId));
             if (entry != ZV_NULL && entry->m_contactMgr != ZV_NULL)
             {
-                EXPECT_NE(mgrOf(entry)->m_contactConstraintData.m_atom, nullptr);
+                const zvpSimpleConstraintContactMgr* mgr = mgrOf(entry);
+                ASSERT_NE(mgr->m_contactConstraintData.m_atom, nullptr);
+                // Points are solved only while their constraint is in the island.
+                EXPECT_TRUE(mgr->m_contactConstraintData.m_atom->m_numContactPoints == 0 ||
+                            mgr->m_constraint.getOwner() != ZV_NULL);
             }
         }
         loaded.step();
