@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <set>
 
 using zvaiTest::at;
@@ -375,4 +376,78 @@ TEST(zvaiNavMeshSearchTest, NodeRecordsExpandAsReadingTheMeshAgain)
         // Most pairs are far enough apart for nodes to be relaxed more than once.
         EXPECT_GT(compared, 10) << c.offsetX << " " << c.filtered;
     }
+}
+
+TEST(zvaiNavMeshSearchTest, ASearchUsedAgainReadsTheFrameItsSectionHasNow)
+{
+    // One search object run on a section where it was built, then again on the section turned a
+    // quarter about the up axis (and moved), must search the turned section as a new search object
+    // does: the same nodes at the same costs. With the frame of the first run still taken as plain, the
+    // turned vertices would be read unturned.
+    const std::vector<int> holes = zvaiTest::randomHoles(10, 8, 5);
+    SearchWorld w(zvaiTest::gridWithHoles(10, 8, holes));
+    zvTransformf& frame = w.m_world.section(0).getReferenceFrame().m_transform;
+    PathRequest r;
+    zvaiPathfindingUtil::FindPathInput& input = *r.m_input;
+    int openSetBytes;
+    int searchStateBytes;
+    zvaiSearchParameters::resolveSizes(input.m_searchParameters.m_bufferSizes, false, openSetBytes, searchStateBytes);
+    zvaiSearchMemoryLocalStorage memoryA(openSetBytes, searchStateBytes);
+    zvaiSearchMemoryLocalStorage memoryB(openSetBytes, searchStateBytes);
+    const int count = zvaiNavMeshSearch::heapPositionCount(memoryA);
+    std::vector<zvUint16> heapA(count);
+    std::vector<zvUint16> heapB(count);
+    std::vector<zvaiNavMeshSearch::NodeRecord> recordsA(count);
+    std::vector<zvaiNavMeshSearch::NodeRecord> recordsB(count);
+    zvaiNavMeshSearch reused(memoryA, zvaiSearchMemoryInfo(), heapA.data(), recordsA.data());
+
+    // Runs `search` from face 2 to face 75 of the section as its frame places them.
+    auto run = [&](zvaiNavMeshSearch& search, float turned)
+    {
+        // A quarter turn takes (x, y) to (-y, x).
+        auto place = [&](float x, float y) { return turned != 0.0f ? at(5.0f - y, 1.0f + x) : at(x, y); };
+        input.m_startPoint = place(2.3f, 0.6f);
+        input.m_startFaceKey = face0(2);
+        input.m_goalPoints.clear();
+        input.m_goalFaceKeys.clear();
+        input.m_goalPoints.pushBack(place(5.7f, 7.2f));
+        input.m_goalFaceKeys.pushBack(face0(75));
+        search.init();
+        zvaiNavMeshSectionGraph graph;
+        zvaiNavMeshPathSteps::SearchGoals goals;
+        zvaiNavMeshPathSteps::startSearch(w.collection().m_instances, input.m_searchParameters,
+                                          zvaiNavMeshPathSteps::requestOf(input), ZV_REAL_MAX, graph, search, goals);
+        int status = Out::SEARCH_IN_PROGRESS;
+        int iterations = 0;
+        while (status == Out::SEARCH_IN_PROGRESS && iterations < 10000)
+        {
+            status = search.iteration();
+            ++iterations;
+        }
+        EXPECT_EQ(status, Out::SEARCH_SUCCEEDED) << turned;
+        return iterations;
+    };
+    ASSERT_FALSE(zvaiTest::isHole(holes, 2));
+    ASSERT_FALSE(zvaiTest::isHole(holes, 75));
+    const int straight = run(reused, 0.0f);
+    const zvReal straightCost = reused.m_state.getNode(reused.m_lastNode)->m_gCost;
+
+    const zvReal s = std::sqrt(0.5f);
+    frame.set(zvQuaternionf(0.0f, 0.0f, s, s), at(5.0f, 1.0f));
+    const int again = run(reused, 1.0f);
+    zvaiNavMeshSearch fresh(memoryB, zvaiSearchMemoryInfo(), heapB.data(), recordsB.data());
+    const int first = run(fresh, 1.0f);
+    EXPECT_GT(straight, 10);
+    EXPECT_EQ(again, first);
+    const zvaiHashSearchState& a = reused.m_state;
+    const zvaiHashSearchState& b = fresh.m_state;
+    ASSERT_EQ(a.getNumNodes(), b.getNumNodes());
+    for (int i = 0; i < a.getNumNodes(); ++i)
+    {
+        EXPECT_EQ(a.getNodeAt(i).m_index, b.getNodeAt(i).m_index) << i;
+        EXPECT_EQ(std::bit_cast<zvUint32>(a.getNodeAt(i).m_gCost), std::bit_cast<zvUint32>(b.getNodeAt(i).m_gCost))
+            << i;
+    }
+    // The turned route is the straight one's, to the roundings of the turn.
+    EXPECT_NEAR(a.getNode(reused.m_lastNode)->m_gCost, straightCost, 1e-4f);
 }

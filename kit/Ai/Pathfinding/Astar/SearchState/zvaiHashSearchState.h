@@ -71,6 +71,30 @@ public:
         bucket = bucketIndex(key);
         return findInBucket(key, bucket);
     }
+    /// findExisting over the table's arrays as they are when it is taken, held in the caller's
+    /// registers: the arrays never move while nodes are made, where the state's own fields are read
+    /// again after every store the compiler cannot tell apart from them.
+    struct Lookup
+    {
+        zvaiSearchStateNode* m_nodes;
+        const zvInt16* m_first;
+        const zvInt16* m_next;
+        zvUint32 m_mask;
+
+        ZV_FORCE_INLINE zvaiSearchStateNode* find(zvUint32 key, int& bucket) const
+        {
+            bucket = int(hashOf(key) & m_mask);
+            if (!m_first)
+                return nullptr;
+            for (int i = m_first[bucket]; i >= 0; i = m_next[i])
+            {
+                if (m_nodes[i].m_index == key)
+                    return &m_nodes[i];
+            }
+            return nullptr;
+        }
+    };
+    Lookup lookup() const { return Lookup{m_nodes, m_hashFirst, m_hashNext, m_bucketMask}; }
     /// setCurrentNeighbor, setGCostWithHeuristic and setParent for a key findExisting found absent,
     /// with no node created in `bucket` since: the node is written once, neither open nor closed.
     /// Null when the state is full.

@@ -107,13 +107,13 @@ namespace
             }
             zvaiPlainFrame::worldVertex(instance, instance == m_instance && m_plain, v, out);
         }
-        /// Starts over on an instance.
-        void reset(const zvaiNavMeshInstance* instance)
+        /// Starts over on an instance; plain: whether its frame is.
+        void reset(const zvaiNavMeshInstance* instance, bool plain)
         {
             // Positions are only read under a matching index.
             m_index[0] = m_index[1] = m_index[2] = -1;
             m_instance = instance;
-            m_plain = zvaiPlainFrame::isPlain(instance->getTransform());
+            m_plain = plain;
         }
         /// a and b: the edge's ends; the far end is kept for the next edge.
         ZV_FORCE_INLINE void edgePoints(const zvaiNavMeshInstance* instance, const zvaiNavMesh::Edge& edge,
@@ -126,6 +126,33 @@ namespace
                 m_index[2] = edge.m_b;
                 m_position[2] = b;
             }
+        }
+
+        /// edgePoints for an edge of the cached instance's face loop: the edge's start is most often the
+        /// far end kept from the edge before it, and its far end one of the incoming edge's. Any slot
+        /// with the index holds the same position, so the order only saves tests.
+        ZV_FORCE_INLINE void loopEdgePoints(const zvaiNavMesh::Edge& edge, zvVector4f& a, zvVector4f& b)
+        {
+            const int ia = edge.m_a;
+            const int ib = edge.m_b;
+            if (m_index[2] == ia)
+                a = m_position[2];
+            else if (m_index[0] == ia)
+                a = m_position[0];
+            else if (m_index[1] == ia)
+                a = m_position[1];
+            else
+                zvaiPlainFrame::worldVertex(m_instance, m_plain, ia, a);
+            if (m_index[0] == ib)
+                b = m_position[0];
+            else if (m_index[1] == ib)
+                b = m_position[1];
+            else if (m_index[2] == ib)
+                b = m_position[2];
+            else
+                zvaiPlainFrame::worldVertex(m_instance, m_plain, ib, b);
+            m_index[2] = ib;
+            m_position[2] = b;
         }
 
         const zvaiNavMeshInstance* m_instance = ZV_NULL;
@@ -205,6 +232,8 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     const zvReal ratio = step.m_ratio;
     const zvReal parentGCost = step.m_parentGCost;
     ExpansionVertices& vertices = *step.m_vertices;
+    ZV_ASSERT(0x5A1C0E19, vertices.m_instance == instance, "vertices.m_instance == instance");
+    const zvaiHashSearchState::Lookup table = m_state.lookup();
 
     // The steps are costed a few edges at a time before any is relaxed: costing reads the node table
     // but changes nothing, so the edges' chains of square roots and divisions run side by side, and the
@@ -263,7 +292,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             int bucket = -1;
             if (nb != key)
             {
-                known = m_state.findExisting(nb, bucket);
+                known = table.find(nb, bucket);
                 if (reachedNoWorse(known, gCost))
                 {
                     continue;
@@ -271,7 +300,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
             const zvaiNavMesh::Edge& edge = e < numOriginal ? originals[e] : instance->getEdge(e);
             Step& out = steps[numSteps];
-            vertices.edgePoints(instance, edge, out.m_a, out.m_b);
+            vertices.loopEdgePoints(edge, out.m_a, out.m_b);
             if (!edge.hasOpposite() || edge.isBlocked())
             {
                 continue;
@@ -369,12 +398,10 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             const Step& st = steps[i];
             const zvUint32 nb = st.m_nb;
             const zvReal newG = st.m_newG;
+            // Every step was looked up while costed (the expanded node's own key never makes one), and
+            // the steps before it made other keys only.
             zvaiSearchStateNode* known = st.m_known;
-            int bucket = st.m_bucket;
-            if (bucket < 0)
-            {
-                known = m_state.findExisting(nb, bucket);
-            }
+            const int bucket = st.m_bucket;
             if (!known && st.m_heuristic >= 0.0f)
             {
                 // A node not yet made (most steps): written once, with its costs and its parent.
@@ -463,8 +490,8 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
 zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
                                      zvUint16* heapPositions, NodeRecord* nodeRecords)
     : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
-      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_heapPositions(heapPositions),
-      m_nodePositions(nodeRecords)
+      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_plainFrameOf(ZV_NULL), m_plainFrame(false),
+      m_heapPositions(heapPositions), m_nodePositions(nodeRecords)
 {
     init();
 }
@@ -503,6 +530,7 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     }
     m_lastNode = ZVAI_INVALID_PACKED_KEY;
     m_goalFoundIndex = -1;
+    m_plainFrameOf = ZV_NULL;
     graph->m_searchState = &m_state;
     ZV_ASSERT(0x5A1C0E11, info.m_numGoals <= zvaiHierarchicalNavMeshHeuristic::MAX_GOALS, "numGoals <= MAX_GOALS");
     const int numGoals = zvMax2(0, zvMin2(int(info.m_numGoals), int(zvaiHierarchicalNavMeshHeuristic::MAX_GOALS)));
@@ -610,6 +638,16 @@ bool zvaiNavMeshSearch::passesRadii() const
     return true;
 }
 
+ZV_FORCE_INLINE bool zvaiNavMeshSearch::plainFrame(const zvaiNavMeshInstance* instance)
+{
+    if (instance != m_plainFrameOf)
+    {
+        m_plainFrameOf = instance;
+        m_plainFrame = zvaiPlainFrame::isPlain(instance->getTransform());
+    }
+    return m_plainFrame;
+}
+
 // Costs never fall along a route, so a node already reached at no more than the cost of the node being
 // expanded is never relaxed from it: its step need not be costed.
 ZV_FORCE_INLINE bool zvaiNavMeshSearch::reachedNoWorse(const zvaiSearchStateNode* known, zvReal gCost)
@@ -664,7 +702,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             m_state.closeNode(key);
             return key;
         }
-        vertices.reset(g.m_cachedIncomingNavMesh);
+        vertices.reset(g.m_cachedIncomingNavMesh, plainFrame(g.m_cachedIncomingNavMesh));
         if (m_nodePositions)
         {
             const NodeRecord& record = m_nodePositions[popped];
@@ -724,7 +762,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     }
     if (vertices.m_instance != faceInstance)
     {
-        vertices.reset(faceInstance);
+        vertices.reset(faceInstance, plainFrame(faceInstance));
     }
     const int faceIndex = int(zvaiGetIndexFromPacked(faceKey));
     const zvaiNavMesh::Face& face = faceInstance->getFace(faceIndex);

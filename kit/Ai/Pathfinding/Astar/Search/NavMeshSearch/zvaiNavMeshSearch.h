@@ -88,6 +88,13 @@ private:
     /// The state's bucket heads, two for each node it can hold (at least the buffer's 256, at most
     /// these): lookups walk chains of one node or none.
     zvInt16 m_buckets[NUM_BUCKETS];
+    /// Whether the frame of the instance last asked about is plain (zvaiPlainFrame::isPlain): an
+    /// expansion asks for the instance of nearly every node, the same one on a single section. Taken
+    /// again when a search starts; a search reads its sections' frames as they were then, as its
+    /// node records do.
+    bool plainFrame(const zvaiNavMeshInstance* instance);
+    const zvaiNavMeshInstance* m_plainFrameOf;
+    bool m_plainFrame;
     /// Where each node of the state sits in the open set, which holds node positions: written
     /// whenever a node moves there, read only for open nodes, so it is never cleared. The caller's,
     /// one word per node the state can hold; null, the open set finds a node by a scan.
