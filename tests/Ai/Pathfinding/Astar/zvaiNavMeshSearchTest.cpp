@@ -383,7 +383,7 @@ TEST(zvaiNavMeshSearchTest, ASearchUsedAgainReadsTheFrameItsSectionHasNow)
     // One search object run on a section where it was built, then again on the section turned a
     // quarter about the up axis (and moved), must search the turned section as a new search object
     // does: the same nodes at the same costs. With the frame of the first run still taken as plain, the
-    // turned vertices would be read unturned.
+    // turned vertices would be read unturned; with its plain steps, a filter given later unasked.
     const std::vector<int> holes = zvaiTest::randomHoles(10, 8, 5);
     SearchWorld w(zvaiTest::gridWithHoles(10, 8, holes));
     zvTransformf& frame = w.m_world.section(0).getReferenceFrame().m_transform;
@@ -450,4 +450,10 @@ TEST(zvaiNavMeshSearchTest, ASearchUsedAgainReadsTheFrameItsSectionHasNow)
     }
     // The turned route is the straight one's, to the roundings of the turn.
     EXPECT_NEAR(a.getNode(reused.m_lastNode)->m_gCost, straightCost, 1e-4f);
+
+    // Given a filter now, the search used again asks it of every step.
+    RecordingFilter filter;
+    input.m_searchParameters.m_edgeFilter = &filter;
+    EXPECT_EQ(run(reused, 1.0f), first);
+    EXPECT_EQ(filter.m_flags, (std::set<int>{0x11, 0x21, 0x41}));
 }

@@ -217,9 +217,10 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     zvaiNavMeshSectionGraph& g = *m_graph;
     const zvaiNavMeshInstance* const instance = step.m_instance;
     const zvaiNavMesh::Edge* const originals = instance->m_originalEdges;
-    // Edges past the originals, and every edge of an instance that maps its own, come through the instance.
-    const int numOriginal = readsOriginalEdges(*instance) ? instance->m_numOriginalEdges : 0;
-    const zvUint32 numEdges = zvUint32(instance->getNumEdges());
+    // The expansion asked last about the face's instance.
+    ZV_ASSERT(0x5A1C0E1A, m_section.m_instance == instance, "m_section.m_instance == instance");
+    const int numOriginal = m_section.m_originalEdgesRead;
+    const zvUint32 numEdges = m_section.m_numEdges;
     const int section = step.m_section;
     const zvUint32 faceBase = zvUint32(section) << 22;
     const zvUint32 key = step.m_key;
@@ -271,8 +272,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
         }
     };
     // The straight-line estimate is pure and reads only the midpoint: it is taken with the step's costs.
-    const bool plainEstimate =
-        !m_heuristic.usesClusters() && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
+    const bool plainEstimate = m_plainEstimates && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
     // With one goal the estimate is the distance to it (the least of it and ZV_REAL_MAX), taken under
     // the step's own root.
     const bool oneGoal = plainEstimate && m_heuristic.m_numGoals == 1;
@@ -490,8 +490,8 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
 zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
                                      zvUint16* heapPositions, NodeRecord* nodeRecords)
     : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
-      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_plainFrameOf(ZV_NULL), m_plainFrame(false),
-      m_heapPositions(heapPositions), m_nodePositions(nodeRecords)
+      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_section{ZV_NULL, false, 0, 0},
+      m_plainSteps(false), m_plainEstimates(false), m_heapPositions(heapPositions), m_nodePositions(nodeRecords)
 {
     init();
 }
@@ -530,7 +530,13 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     }
     m_lastNode = ZVAI_INVALID_PACKED_KEY;
     m_goalFoundIndex = -1;
-    m_plainFrameOf = ZV_NULL;
+    m_section.m_instance = ZV_NULL;
+    m_plainEstimates = false;
+    // Only a filter, a cost modifier or the width checks see the landing edge and the data words.
+    m_plainSteps =
+        !graph->m_costModifier && !graph->m_edgeFilter &&
+        !(graph->m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)) &&
+        !((graph->m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f);
     graph->m_searchState = &m_state;
     ZV_ASSERT(0x5A1C0E11, info.m_numGoals <= zvaiHierarchicalNavMeshHeuristic::MAX_GOALS, "numGoals <= MAX_GOALS");
     const int numGoals = zvMax2(0, zvMin2(int(info.m_numGoals), int(zvaiHierarchicalNavMeshHeuristic::MAX_GOALS)));
@@ -560,6 +566,7 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     graph->m_cachedOutgoingEdgeKey = ZVAI_INVALID_PACKED_KEY;
     m_heuristic.init(graph, useHierarchy ? &m_spuClusterGraph : ZV_NULL, info.m_startFaceKey, info.m_startPoint,
                      info.m_goalFaceKeys, info.m_goalPoints, numGoals);
+    m_plainEstimates = !m_heuristic.usesClusters();
 
     if (m_state.setStartNode(m_heuristic, ZVAI_START_NODE_KEY, 0.0f))
     {
@@ -638,14 +645,19 @@ bool zvaiNavMeshSearch::passesRadii() const
     return true;
 }
 
-ZV_FORCE_INLINE bool zvaiNavMeshSearch::plainFrame(const zvaiNavMeshInstance* instance)
+ZV_FORCE_INLINE const zvaiNavMeshSearch::SectionFacts&
+zvaiNavMeshSearch::sectionFacts(const zvaiNavMeshInstance* instance)
 {
-    if (instance != m_plainFrameOf)
+    if (instance != m_section.m_instance)
     {
-        m_plainFrameOf = instance;
-        m_plainFrame = zvaiPlainFrame::isPlain(instance->getTransform());
+        m_section.m_instance = instance;
+        m_section.m_plainFrame = zvaiPlainFrame::isPlain(instance->getTransform());
+        // Edges past the originals, and every edge of an instance that maps its own, come through the
+        // instance.
+        m_section.m_originalEdgesRead = readsOriginalEdges(*instance) ? instance->m_numOriginalEdges : 0;
+        m_section.m_numEdges = zvUint32(instance->getNumEdges());
     }
-    return m_plainFrame;
+    return m_section;
 }
 
 // Costs never fall along a route, so a node already reached at no more than the cost of the node being
@@ -702,7 +714,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             m_state.closeNode(key);
             return key;
         }
-        vertices.reset(g.m_cachedIncomingNavMesh, plainFrame(g.m_cachedIncomingNavMesh));
+        vertices.reset(g.m_cachedIncomingNavMesh, sectionFacts(g.m_cachedIncomingNavMesh).m_plainFrame);
         if (m_nodePositions)
         {
             const NodeRecord& record = m_nodePositions[popped];
@@ -762,17 +774,13 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     }
     if (vertices.m_instance != faceInstance)
     {
-        vertices.reset(faceInstance, plainFrame(faceInstance));
+        vertices.reset(faceInstance, sectionFacts(faceInstance).m_plainFrame);
     }
     const int faceIndex = int(zvaiGetIndexFromPacked(faceKey));
     const zvaiNavMesh::Face& face = faceInstance->getFace(faceIndex);
     g.m_cachedFace = face;
     g.m_cachedFaceKey = faceKey;
-    // Only a filter, a cost modifier or the width checks see the landing edge and the data words.
-    const bool plainSteps =
-        !g.m_costModifier && !g.m_edgeFilter &&
-        !(g.m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)) &&
-        !((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f);
+    const bool plainSteps = m_plainSteps;
     if (!plainSteps)
     {
         const zvaiNavMesh::FaceData* faceData = faceInstance->getFaceDataPtr(faceIndex);

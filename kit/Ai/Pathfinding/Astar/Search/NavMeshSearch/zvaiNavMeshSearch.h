@@ -88,13 +88,26 @@ private:
     /// The state's bucket heads, two for each node it can hold (at least the buffer's 256, at most
     /// these): lookups walk chains of one node or none.
     zvInt16 m_buckets[NUM_BUCKETS];
-    /// Whether the frame of the instance last asked about is plain (zvaiPlainFrame::isPlain): an
-    /// expansion asks for the instance of nearly every node, the same one on a single section. Taken
-    /// again when a search starts; a search reads its sections' frames as they were then, as its
-    /// node records do.
-    bool plainFrame(const zvaiNavMeshInstance* instance);
-    const zvaiNavMeshInstance* m_plainFrameOf;
-    bool m_plainFrame;
+    /// What an expansion asks of the instance of nearly every node (the same one on a single section),
+    /// kept for the instance last asked about: whether its frame is plain (zvaiPlainFrame::isPlain),
+    /// how many of its edges are read from the mesh's own array, and how many edges it has. Asked
+    /// again when a search starts; a search reads its sections as they were then, as its node records
+    /// do.
+    struct SectionFacts
+    {
+        const zvaiNavMeshInstance* m_instance;
+        bool m_plainFrame;
+        int m_originalEdgesRead;
+        zvUint32 m_numEdges;
+    };
+    const SectionFacts& sectionFacts(const zvaiNavMeshInstance* instance);
+    SectionFacts m_section;
+    /// Whether nothing but the edges' geometry decides the steps (no filter, cost modifier, radii or
+    /// width checks), as the graph was filled when the search started.
+    bool m_plainSteps;
+    /// Whether the heuristic estimates an edge node by its midpoint alone (it goes through no
+    /// clusters), as it was set up when the search started.
+    bool m_plainEstimates;
     /// Where each node of the state sits in the open set, which holds node positions: written
     /// whenever a node moves there, read only for open nodes, so it is never cleared. The caller's,
     /// one word per node the state can hold; null, the open set finds a node by a scan.
