@@ -2,9 +2,9 @@
 // a random triangle soup, beside a Bullet triangle-mesh BVH (quantised) over
 // the same triangles when available. Then the queries over the height grid
 // at 10^5 and 10^6 triangles: closest rays and box queries (boxes of 1 and
-// 10 % of the domain's side) against the Bullet BVH and against the extended
-// mesh under its Tazu tree, child shapes per second and the conversion back
-// to triangles.
+// 10 % of the domain's side, into a growable array and into a fixed buffer)
+// against the Bullet BVH and against the extended mesh under its Tazu tree,
+// child shapes per second and the conversion back to triangles.
 
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 
@@ -409,6 +409,33 @@ namespace
                  });
     }
     BENCHMARK(BM_TazuExtendedMeshAabb)->Apply(boxSizes);
+
+    /// The same boxes into a fixed buffer, as the collision agents query (room for every key of the 10 % box).
+    template <typename TREE> void runBoundedBoxes(benchmark::State& state, const QueryScene& s, const TREE& tree)
+    {
+        std::vector<zvpShapeKey> keys(size_t(1) << 15);
+        runBoxes(state, s,
+                 [&](const zvAabb& box, zvUint32& hash)
+                 {
+                     const int n = int(tree.queryAabbImpl(box, keys.data(), int(keys.size())));
+                     hash = hashKeys(hash, keys.data(), n);
+                     return n;
+                 });
+    }
+
+    void BM_BvCompressedMeshAabbBounded(benchmark::State& state)
+    {
+        const QueryScene& s = queryScene(int(state.range(0)));
+        runBoundedBoxes(state, s, *s.m_shape);
+    }
+    BENCHMARK(BM_BvCompressedMeshAabbBounded)->Apply(boxSizes);
+
+    void BM_TazuExtendedMeshAabbBounded(benchmark::State& state)
+    {
+        QueryScene& s = queryScene(int(state.range(0)));
+        runBoundedBoxes(state, s, s.tazu());
+    }
+    BENCHMARK(BM_TazuExtendedMeshAabbBounded)->Apply(boxSizes);
 
     void BM_BvCompressedMeshGetChildShape(benchmark::State& state)
     {

@@ -1098,33 +1098,40 @@ void Internals::aabbCastTopTree(const Tree& tree, Stack& stack, AabbCastWalkQuer
                       [&](const Section& s) { castAabbInSection(s, stack, query); });
 }
 
+namespace
+{
+    /// The overlap query's top walk with every section reached handed to sectionWalk. The sections are listed
+    /// first and walked after, in the same order: a top walk that calls nothing keeps its boxes in registers.
+    /// A list or stack too small for the walk sends it the old way.
+    template <typename SECTION_WALK>
+    ZV_FORCE_INLINE void walkOverlapTopTree(const Tree& tree, Internals::Stack& stack,
+                                            Internals::AabbOverlapWalkQuery& query, SECTION_WALK&& sectionWalk)
+    {
+        SectionList list;
+        list.m_numSections = 0;
+        OverlapTest test = {&query.m_box};
+        TopVisitor<OverlapTest, SectionList&> visitor{test, list};
+        if (walkOverlapTree<true>(tree.m_nodes, tree.m_domain, stack, visitor) &&
+            list.m_numSections <= SectionList::CAPACITY)
+        {
+            for (int i = 0; i < list.m_numSections; ++i)
+            {
+                enterSection<true>(tree, *query.m_context, list.m_sections[i], sectionWalk);
+            }
+            return;
+        }
+        walkTopTree<true>(tree, stack, test, *query.m_context, sectionWalk);
+    }
+} // namespace
+
 void Internals::queryAabbFixedTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
-    OverlapTest test = {&query.m_box};
-    walkTopTree<true>(tree, stack, test, *query.m_context,
-                      [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
+    walkOverlapTopTree(tree, stack, query, [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
 }
 
 void Internals::queryAabbTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
-    // The sections reached are listed first and walked after, in the same order: a top walk that calls
-    // nothing keeps its boxes in registers. A list or stack too small for the walk sends it the old way.
-    SectionList list;
-    list.m_numSections = 0;
-    OverlapTest test = {&query.m_box};
-    TopVisitor<OverlapTest, SectionList&> visitor{test, list};
-    if (walkOverlapTree<true>(tree.m_nodes, tree.m_domain, stack, visitor) &&
-        list.m_numSections <= SectionList::CAPACITY)
-    {
-        for (int i = 0; i < list.m_numSections; ++i)
-        {
-            enterSection<true>(tree, *query.m_context, list.m_sections[i],
-                               [&](const Section& s) { queryAabbInSection(s, stack, query); });
-        }
-        return;
-    }
-    walkTopTree<true>(tree, stack, test, *query.m_context,
-                      [&](const Section& s) { queryAabbInSection(s, stack, query); });
+    walkOverlapTopTree(tree, stack, query, [&](const Section& s) { queryAabbInSection(s, stack, query); });
 }
 
 // Section walks
@@ -1143,6 +1150,23 @@ void Internals::castAabbInSection(const Section& section, Stack& stack, AabbCast
 
 void Internals::queryAabbInSectionBounded(const Section& section, Stack& stack, AabbOverlapWalkQuery& query)
 {
+    // The keys go straight into the caller's buffer, counted in a register: past its end they are only
+    // counted. A walk deeper than the stack's room is taken again the growing way, over the same keys.
+    AabbOverlapsWithMaxHits& c = *static_cast<AabbOverlapsWithMaxHits*>(query.m_context);
+    const int start = c.m_numKeys;
+    const int limit = c.m_maxKeys > 0 ? c.m_maxKeys : 0;
+    const int written = start < limit ? start : limit;
+    RoomSectionVisitor room;
+    room.m_box = &query.m_box;
+    room.m_context = query.m_context;
+    room.m_keysOut = c.m_keysOut + written;
+    room.m_room = limit - written;
+    room.m_numKeys = 0;
+    if (walkOverlapTree<true>(section.m_nodes, section.m_domain, stack, room))
+    {
+        c.m_numKeys = start + room.m_numKeys;
+        return;
+    }
     OverlapSectionVisitor<true> visitor;
     visitor.m_box = &query.m_box;
     visitor.m_context = query.m_context;

@@ -750,6 +750,65 @@ TEST(zvpBvCompressedMeshShapeQueries, SectionReachingALeafAlongManyPathsGivesEve
     EXPECT_TRUE(std::equal(hits.begin(), hits.end(), bounded.begin()));
 }
 
+TEST(zvpBvCompressedMeshShapeQueries, BoundedQueryCutShortKeepsTheFirstKeysAndCountsTheRest)
+{
+    // A slab through a terrain of many sections: the buffer fills part way through one section and every
+    // later key, in that section and the next ones, is counted and not written.
+    BuiltShape built(60, 0, 0, 4);
+    const Shape& s = *built.m_shape;
+    zvAabb slab = boxAround(zvVector4f(30.0f, 0.0f, 30.0f), 35.0f);
+    slab.m_min.setComponent<1>(-1e-3f);
+    slab.m_max.setComponent<1>(1e-3f);
+    zvArray<zvpShapeKey> hits;
+    s.queryAabb(slab, hits);
+    ASSERT_GT(hits.getSize(), 1000);
+    const int n = hits.getSize();
+    for (int capacity : {0, 1, 7, n / 2 + 1, n - 1, n})
+    {
+        std::vector<zvpShapeKey> bounded(size_t(capacity) + 1, 0xABABABAB);
+        EXPECT_EQ(zvUint32(n), s.queryAabbImpl(slab, bounded.data(), capacity)) << capacity;
+        EXPECT_TRUE(std::equal(bounded.begin(), bounded.begin() + capacity, hits.begin())) << capacity;
+        EXPECT_EQ(0xABABABABu, bounded[size_t(capacity)]) << capacity;
+    }
+
+    // A section tree deeper than the walk's stack room: a chain of internal nodes whose right children are
+    // leaves, so each level leaves one entry pending. The leaves come in node order, whether the walk fits the
+    // room (20) or is taken again the growing way (100), into a buffer with room or cut short.
+    for (int chain : {20, 100})
+    {
+        BuiltShape deep(4, 0, 0, 3);
+        Shape& d = *deep.m_shape;
+        Base::Section& section = d.m_tree.m_sections[0];
+        const int numPrimitives = section.m_primitives.getCount();
+        // Node i < chain: left child i + 1, right child 2 * chain - i; nodes chain to 2 * chain are the leaves
+        // in walk order. Equal codes keep every child the parent's box.
+        section.m_nodes.setSize(2 * chain + 1);
+        std::vector<zvpShapeKey> want;
+        const std::vector<zvUint32> keys = allKeys(d);
+        for (int i = 0; i <= 2 * chain; ++i)
+        {
+            const int p = (i - chain) % numPrimitives;
+            const zvUint8 data = i < chain ? zvUint8((2 * chain - 2 * i) | 1) : zvUint8(p << 1);
+            const zvUint8 record[4] = {0, 0, 0, data};
+            std::memcpy(&section.m_nodes[i], record, sizeof(record));
+            if (i >= chain)
+                for (zvUint32 k : keys)
+                    if ((k >> 8) == 0 && int((k >> 1) & 0x7F) == p)
+                        want.push_back(k);
+        }
+        zvAabb box = section.m_domain;
+        box.m_max.setComponent<0>(0.5f * (box.m_min.getComponent<0>() + box.m_max.getComponent<0>()));
+        for (int capacity : {int(want.size()) + 4, 5})
+        {
+            std::vector<zvpShapeKey> bounded(size_t(capacity) + 1, 0xABABABAB);
+            ASSERT_EQ(zvUint32(want.size()), d.queryAabbImpl(box, bounded.data(), capacity)) << chain;
+            const size_t written = std::min(want.size(), size_t(capacity));
+            EXPECT_TRUE(std::equal(want.begin(), want.begin() + written, bounded.begin())) << chain;
+            EXPECT_EQ(0xABABABABu, bounded[written]) << chain;
+        }
+    }
+}
+
 TEST(zvpBvCompressedMeshShapeQueries, BoxCastGoesNearestFirstAndStopsAtZero)
 {
     BuiltShape built(20, 0, 0, 5);
