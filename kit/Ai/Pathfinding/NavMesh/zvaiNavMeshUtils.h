@@ -211,6 +211,10 @@ public:
     static void compactOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection);
     /// Drops the instanced edges no original edge maps to.
     static void compactInstancedEdges(zvaiNavMeshInstance& instance);
+    /// The same, told original edges that may have copies: when their entries name every slot, the
+    /// whole map is not walked to pair the copies with their originals (nor, then, searched for an
+    /// unlisted original naming a slot a listed one names, which instancing never makes).
+    static void compactInstancedEdges(zvaiNavMeshInstance& instance, const int* candidates, int numCandidates);
     /// Lays the per-face clearance cache out for the current faces, keeping the known entries.
     static void resizeClearanceCache(zvaiNavMeshInstance& instance);
     /// Drops the owned vertices no edge uses, with their global clearance entries.

@@ -575,47 +575,93 @@ namespace
         }
         return true;
     }
+
+    /// buildInverseMap from the candidates' entries alone when they name every slot, each by one
+    /// candidate; else (a slot no candidate names, or two naming one) from the whole map, which
+    /// reports and settles a slot named twice.
+    void buildInverseMap(zvArray<zvInt32>& map, zvArray<int>& inverse, const int* candidates, int numCandidates)
+    {
+        const int numSlots = inverse.getSize();
+        int named = 0;
+        bool twice = false;
+        for (int c = 0; c < numCandidates && !twice; ++c)
+        {
+            const int i = candidates[c];
+            const int k = i >= 0 && i < map.getSize() ? map[i] : -1;
+            if (k < 0 || k >= numSlots || inverse[k] == i)
+            {
+                continue;
+            }
+            twice = inverse[k] != -1;
+            inverse[k] = twice ? inverse[k] : i;
+            named += twice ? 0 : 1;
+        }
+        if (twice || named != numSlots)
+        {
+            std::fill_n(inverse.begin(), numSlots, -1);
+            buildInverseMap(map, inverse);
+        }
+    }
+
+    /// compactInstancedEdges; null candidates: the map is walked.
+    void compactEdgesWith(zvaiNavMeshInstance& instance, const int* candidates, int numCandidates)
+    {
+        const int numInstanced = instance.m_instancedEdges.getSize();
+        if (instance.m_edgeMap.isEmpty())
+        {
+            return;
+        }
+        zvArray<int> inverse;
+        if (!filledInts(inverse, numInstanced, -1))
+        {
+            return;
+        }
+        if (candidates)
+        {
+            buildInverseMap(instance.m_edgeMap, inverse, candidates, numCandidates);
+        }
+        else
+        {
+            buildInverseMap(instance.m_edgeMap, inverse);
+        }
+        // A copy that is its original again (a face cut and restored) goes too: kept, every edge an
+        // obstacle passing over the mesh once cut would stay instanced, and the copies pile up.
+        const bool rowsInStep =
+            instance.m_instancedEdgeData.getSize() == numInstanced * instance.getEdgeDataStriding();
+        for (int j = 0; rowsInStep && j < numInstanced; ++j)
+        {
+            if (inverse[j] != -1 && sameAsOriginal(instance, inverse[j], j))
+            {
+                instance.m_edgeMap[inverse[j]] = -1;
+                inverse[j] = -1;
+            }
+        }
+        int removed = 0;
+        for (int j = 0; j < numInstanced; ++j)
+        {
+            if (inverse[j] == -1)
+            {
+                ++removed;
+                continue;
+            }
+            if (removed > 0)
+            {
+                instance.copyInstancedEdge(j - removed, j);
+                instance.m_edgeMap[inverse[j]] = j - removed;
+            }
+        }
+        instance.setNumInstancedEdges(numInstanced - removed);
+    }
 } // namespace
 
 void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance)
 {
-    const int numInstanced = instance.m_instancedEdges.getSize();
-    if (instance.m_edgeMap.isEmpty())
-    {
-        return;
-    }
-    zvArray<int> inverse;
-    if (!filledInts(inverse, numInstanced, -1))
-    {
-        return;
-    }
-    buildInverseMap(instance.m_edgeMap, inverse);
-    // A copy that is its original again (a face cut and restored) goes too: kept, every edge an
-    // obstacle passing over the mesh once cut would stay instanced, and the copies pile up.
-    const bool rowsInStep = instance.m_instancedEdgeData.getSize() == numInstanced * instance.getEdgeDataStriding();
-    for (int j = 0; rowsInStep && j < numInstanced; ++j)
-    {
-        if (inverse[j] != -1 && sameAsOriginal(instance, inverse[j], j))
-        {
-            instance.m_edgeMap[inverse[j]] = -1;
-            inverse[j] = -1;
-        }
-    }
-    int removed = 0;
-    for (int j = 0; j < numInstanced; ++j)
-    {
-        if (inverse[j] == -1)
-        {
-            ++removed;
-            continue;
-        }
-        if (removed > 0)
-        {
-            instance.copyInstancedEdge(j - removed, j);
-            instance.m_edgeMap[inverse[j]] = j - removed;
-        }
-    }
-    instance.setNumInstancedEdges(numInstanced - removed);
+    compactEdgesWith(instance, ZV_NULL, 0);
+}
+
+void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance, const int* candidates, int numCandidates)
+{
+    compactEdgesWith(instance, candidates, numCandidates);
 }
 
 namespace

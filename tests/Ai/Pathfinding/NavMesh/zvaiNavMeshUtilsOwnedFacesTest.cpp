@@ -408,6 +408,68 @@ TEST_F(OwnedFaceFixture, InstancedEdgesBackToTheirOriginalAreDropped)
     EXPECT_TRUE(U::validateInstance(m_instance, false, true)) << capture.text();
 }
 
+TEST_F(OwnedFaceFixture, CompactionToldItsCandidatesKeepsWhatTheMapWalkKeeps)
+{
+    // Copies of 3 (changed), 9 (dead: unmapped), 11 (its original again) and 14 (changed); in the
+    // last case edge 20 names 3's slot too. Told the candidates, the compaction must leave the
+    // same map, copies and reports as the walk over every original edge, whether the candidates
+    // name every slot, miss one, repeat one or include edges without a copy.
+    struct Case
+    {
+        const char* name;
+        std::vector<int> candidates;
+        bool slotNamedTwice;
+    };
+    const Case cases[] = {
+        {"every copy", {3, 9, 11, 14}, false},
+        {"every copy, repeated and with uncopied edges", {14, 0, 3, 3, 11, 5, 9, 14}, false},
+        {"a changed copy missing", {3, 9, 11}, false},
+        {"a copy made equal missing", {3, 9, 14}, false},
+        {"none", {}, false},
+        {"a slot named twice, both originals listed", {20, 3, 9, 11, 14}, true},
+    };
+    const auto build = [](zvaiNavMeshInstance& instance, bool slotNamedTwice)
+    {
+        instance.instanceEdge(3)->m_userEdgeCost.setBits(103);
+        instance.instanceEdge(9)->m_userEdgeCost.setBits(109);
+        instance.uninstanceEdge(9);
+        instance.instanceEdge(11)->m_flags ^= zvaiNavMesh::EDGE_BLOCKED;
+        instance.getWritableEdge(11, false)->m_flags ^= zvaiNavMesh::EDGE_BLOCKED;
+        instance.instanceEdge(14)->m_userEdgeCost.setBits(114);
+        if (slotNamedTwice)
+        {
+            instance.m_edgeMap[20] = instance.m_edgeMap[3];
+        }
+    };
+    for (const Case& c : cases)
+    {
+        zvaiNavMeshInstance walked;
+        walked.init(m_mesh, 0, true);
+        walked.setRuntimeId(0);
+        zvaiNavMeshInstance told;
+        told.init(m_mesh, 0, true);
+        told.setRuntimeId(0);
+        build(walked, c.slotNamedTwice);
+        build(told, c.slotNamedTwice);
+        zvTest::MessageCapture walkCapture;
+        U::compactInstancedEdges(walked);
+        const bool walkReported = walkCapture.hasId(0x1ACF3D8F);
+        zvTest::MessageCapture toldCapture;
+        U::compactInstancedEdges(told, c.candidates.data(), int(c.candidates.size()));
+        EXPECT_EQ(toldCapture.hasId(0x1ACF3D8F), walkReported) << c.name;
+        EXPECT_EQ(std::vector<int>(told.m_edgeMap.begin(), told.m_edgeMap.end()),
+                  std::vector<int>(walked.m_edgeMap.begin(), walked.m_edgeMap.end()))
+            << c.name;
+        ASSERT_EQ(told.m_instancedEdges.getSize(), walked.m_instancedEdges.getSize()) << c.name;
+        for (int e = 0; e < told.getNumOriginalEdges(); ++e)
+        {
+            EXPECT_EQ(told.getEdge(e).m_userEdgeCost.getBits(), walked.getEdge(e).m_userEdgeCost.getBits())
+                << c.name << " edge " << e;
+            EXPECT_EQ(told.getEdge(e).m_flags, walked.getEdge(e).m_flags) << c.name << " edge " << e;
+        }
+    }
+}
+
 TEST_F(OwnedFaceFixture, ClearanceLayoutFollowsTheFacesAndKeepsKnownValues)
 {
     m_instance.m_clearanceCache[m_instance.getFaceClearanceIndex(2) + 1].setReal(2.5f);

@@ -286,13 +286,15 @@ private:
                   zvThreadPool* threadPool, const zvAllocationWatch& watch, zvaiNavMeshCutterSavepoint& savepoint,
                   int count, zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd);
     /// applyCuts under a watch that stands for the whole step; the caller has taken the savepoint
-    /// (null: it could not be taken) and puts it back when this answers false.
+    /// (null: it could not be taken) and puts it back when this answers false. restoredFaceKeys
+    /// (may be null) are the faces the step restored before, whose edges may keep copies.
     bool applyCutsWatched(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
                           zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch,
-                          zvaiNavMeshCutterSavepoint* savepoint);
+                          zvaiNavMeshCutterSavepoint* savepoint, const zvArray<zvUint32>* restoredFaceKeys);
     bool applyCutsInOrder(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
                           zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch, EdgeToNewFacesMap& edgeMap,
-                          zvArray<zvUint32>& lostEdges, zvSetUint32& exactEdges, zvSetUint32& cutFaces);
+                          zvArray<zvUint32>& lostEdges, zvSetUint32& exactEdges, zvSetUint32& cutFaces,
+                          const zvArray<zvUint32>* restoredFaceKeys);
     bool gatherEdges(const zvArray<zvaiFaceCutResults>& results, EdgeToNewFacesMap& edgeMap,
                      zvArray<zvUint32>& lostEdges) const;
     bool addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactEdges, zvaiNavMeshInstance& instance,
@@ -301,7 +303,10 @@ private:
     bool fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges, zvArray<zvUint32>& cutFaceKeys,
                     const zvAllocationWatch& watch);
     void fixUpLostEdges(const zvArray<zvUint32>& lostEdges);
-    void compactEdges(const zvArray<zvInt32>& sectionIndices);
+    /// Drops the sections' instanced edges no original maps to or that are their original again;
+    /// the faces' edges and their partners, and the saved edges, are the originals that may have copies.
+    void compactEdges(const zvArray<zvInt32>& sectionIndices, const zvArray<zvUint32>& cutFaceKeys,
+                      const zvArray<zvUint32>* restoredFaceKeys);
     /// When the original edge was relinked to a piece across, unlinks that piece and gives the
     /// edge its saved link back.
     void unwireFromPiece(zvaiPackedKey originalEdgeKey);

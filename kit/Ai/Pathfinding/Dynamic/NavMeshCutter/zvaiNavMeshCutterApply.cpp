@@ -270,7 +270,7 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
         m_streamingCollection != ZV_NULL &&
         m_forceRecutFaceKeys.reserve(m_forceRecutFaceKeys.getSize() + results.getSize()).isSuccess() &&
         savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage, cutFaceKeys);
-    if (!applyCutsWatched(sectionIndices, results, cutFaceKeys, watch, prepared ? &savepoint : ZV_NULL) &&
+    if (!applyCutsWatched(sectionIndices, results, cutFaceKeys, watch, prepared ? &savepoint : ZV_NULL, ZV_NULL) &&
         m_streamingCollection != ZV_NULL)
     {
         if (prepared)
@@ -285,7 +285,8 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
 
 bool zvaiNavMeshCutter::applyCutsWatched(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
                                          zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch,
-                                         zvaiNavMeshCutterSavepoint* savepoint)
+                                         zvaiNavMeshCutterSavepoint* savepoint,
+                                         const zvArray<zvUint32>* restoredFaceKeys)
 {
     ZV_TIMER_BEGIN_LIST("LtapplyCuts", "StGatherEdges");
     zvaiStreamingCollection* collection = m_streamingCollection;
@@ -306,7 +307,8 @@ bool zvaiNavMeshCutter::applyCutsWatched(const zvArray<zvInt32>& sectionIndices,
     zvSetUint32 exactEdges;
     zvSetUint32 cutFaces;
     const bool applied =
-        applyCutsInOrder(sectionIndices, results, cutFaceKeys, watch, edgeMap, lostEdges, exactEdges, cutFaces) &&
+        applyCutsInOrder(sectionIndices, results, cutFaceKeys, watch, edgeMap, lostEdges, exactEdges, cutFaces,
+                         restoredFaceKeys) &&
         savepoint->reserveClearanceRoom() && !watch.failed();
     // Whatever was left unconsumed goes here instead of leaking.
     Helper::clearEdgeMap(edgeMap);
@@ -325,7 +327,8 @@ bool zvaiNavMeshCutter::applyCutsWatched(const zvArray<zvInt32>& sectionIndices,
 bool zvaiNavMeshCutter::applyCutsInOrder(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
                                          zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch,
                                          EdgeToNewFacesMap& edgeMap, zvArray<zvUint32>& lostEdges,
-                                         zvSetUint32& exactEdges, zvSetUint32& cutFaces)
+                                         zvSetUint32& exactEdges, zvSetUint32& cutFaces,
+                                         const zvArray<zvUint32>* restoredFaceKeys)
 {
     zvaiStreamingCollection* collection = m_streamingCollection;
     // Check every record first: the predicted face numbers rely on every kept record being added.
@@ -424,7 +427,7 @@ bool zvaiNavMeshCutter::applyCutsInOrder(const zvArray<zvInt32>& sectionIndices,
     }
 
     ZV_TIMER_SPLIT_LIST("StcompactEdges");
-    compactEdges(sectionIndices);
+    compactEdges(sectionIndices, cutFaceKeys, restoredFaceKeys);
     return true;
 }
 
@@ -922,17 +925,71 @@ void zvaiNavMeshCutter::fixUpLostEdges(const zvArray<zvUint32>& lostEdges)
     pairs.clearAndDeallocate();
 }
 
-void zvaiNavMeshCutter::compactEdges(const zvArray<zvInt32>& sectionIndices)
+void zvaiNavMeshCutter::compactEdges(const zvArray<zvInt32>& sectionIndices, const zvArray<zvUint32>& cutFaceKeys,
+                                     const zvArray<zvUint32>* restoredFaceKeys)
 {
+    // The copies a step leaves are of the edges whose links cutting saved, and of the edges of the
+    // faces it cut or restored and their partners (restored, a copy is its original again and goes).
+    // Named by these, the section's slots need no walk over every original edge; the compaction
+    // walks them when these leave a slot unnamed, or when the heap refuses their list.
+    const zvSetUint32& saved = m_connectivityInfo.m_storage;
+    zvArray<int> candidates;
     for (int i = 0; i < sectionIndices.getSize(); ++i)
     {
         const int section = sectionIndices[i];
         zvaiNavMeshInstance* instance = section >= 0 && section < m_streamingCollection->getNumInstanceInfos()
                                             ? m_streamingCollection->getInstanceAt(section)
                                             : ZV_NULL;
-        if (instance)
+        if (instance == ZV_NULL)
         {
-            zvaiNavMeshUtils::compactInstancedEdges(*instance);
+            continue;
         }
+        candidates.clear();
+        int wanted = 0;
+        const int numOriginalEdges = instance->getNumOriginalEdges();
+        const auto addFaces = [&](const zvArray<zvUint32>& keys)
+        {
+            for (int k = 0; k < keys.getSize(); ++k)
+            {
+                const int f = int(zvaiGetIndexFromPacked(keys[k]));
+                if (int(zvaiGetRuntimeIdFromPacked(keys[k])) != section || f >= instance->getNumOriginalFaces())
+                {
+                    continue;
+                }
+                const zvaiNavMesh::Face& face = instance->getFace(f);
+                for (int e = face.m_startEdgeIndex; e >= 0 && e < face.endEdgeIndex() && e < numOriginalEdges; ++e)
+                {
+                    candidates.pushBack(e);
+                    ++wanted;
+                    const zvaiNavMesh::Edge& original = instance->getOriginalEdge(e);
+                    const zvaiPackedKey opposite = original.hasOpposite()
+                                                       ? Helper::getGlobalOppositeEdgeKey(*instance, original)
+                                                       : ZVAI_INVALID_PACKED_KEY;
+                    if (opposite != ZVAI_INVALID_PACKED_KEY && int(zvaiGetRuntimeIdFromPacked(opposite)) == section)
+                    {
+                        candidates.pushBack(int(zvaiGetIndexFromPacked(opposite)));
+                        ++wanted;
+                    }
+                }
+            }
+        };
+        for (int k = 0; k < saved.getCapacity(); ++k)
+        {
+            const zvUint32 key = saved.m_elem[k];
+            if (saved.isSlotUsed(k) && int(zvaiGetRuntimeIdFromPacked(key)) == section)
+            {
+                candidates.pushBack(int(zvaiGetIndexFromPacked(key)));
+                ++wanted;
+            }
+        }
+        addFaces(cutFaceKeys);
+        if (restoredFaceKeys)
+        {
+            addFaces(*restoredFaceKeys);
+        }
+        // A refused growth drops entries: the list then names too few and the map is walked.
+        const bool listed = candidates.getSize() == wanted;
+        zvaiNavMeshUtils::compactInstancedEdges(*instance, listed ? candidates.begin() : ZV_NULL,
+                                                candidates.getSize());
     }
 }

@@ -329,7 +329,7 @@ void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
             m_forceRecutFaceKeys.pushBack(results[i].m_faceKey);
         }
     }
-    if (!applyCutsWatched(updatedSections, results, cutFaceKeys, watch, &savepoint))
+    if (!applyCutsWatched(updatedSections, results, cutFaceKeys, watch, &savepoint, &updatedFaceKeys))
     {
         savepoint.restore();
     }

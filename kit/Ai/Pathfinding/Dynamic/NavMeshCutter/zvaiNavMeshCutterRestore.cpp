@@ -222,12 +222,14 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
         MeshInfo& info = m_meshInfos[secIdx];
         zvArray<zvInt32>& table = info.m_magic;
         const int numOriginal = zvMin2(info.m_originalNumFaces, table.getSize());
-        // Every original face of the section each step: the entries are read directly, all
-        // indices below staying inside the table.
         zvInt32* const magic = table.begin();
-        for (int o = 0; o < numOriginal; ++o)
+        // Only an original with pieces names one, and the restore above took the run of every
+        // original it restored: the pieces left name every original whose first piece may move,
+        // so they alone are walked, not every original face of the section.
+        for (int i = numOriginal; i < table.getSize(); ++i)
         {
-            if (magic[o] != FACE_NOT_CUT)
+            const int o = magic[i];
+            if (o >= 0 && o < numOriginal && magic[o] != FACE_NOT_CUT)
             {
                 magic[o] = FACE_COMPLETELY_CUT;
             }

@@ -356,6 +356,33 @@ bool zvaiOverlapManagerSection::isOk() const
     return true;
 }
 
+bool zvaiOverlapManagerSection::isOk(const GeneratorData& data) const
+{
+    if (getGeneratorData(data.m_context.m_generator) != &data)
+    {
+        return false;
+    }
+    for (int k = 0; k < data.m_overlappedFaces.getSize(); ++k)
+    {
+        const int f = data.m_overlappedFaces[k];
+        if (f < 0 || f >= m_faceToGeneratorsMap.getSize())
+        {
+            return false;
+        }
+        const zvArray<zvaiSilhouetteGeneratorSectionContext*>& list = m_faceToGeneratorsMap[f];
+        int times = 0;
+        for (int c = 0; c < list.getSize(); ++c)
+        {
+            times += list[c] == &data.m_context ? 1 : 0;
+        }
+        if (times != 1)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 zvaiOverlapManagerSection::GeneratorData*
 zvaiOverlapManagerSection::getGeneratorData(const zvaiSilhouetteGenerator* generator) const
 {
@@ -836,7 +863,6 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
             continue;
         }
         zvaiOverlapManagerSection& section = m_sections[s];
-        ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
         const zvaiNavMeshInstance* instance = instanceAt(s);
         if (instance == ZV_NULL || section.m_numOriginalFaces == 0)
         {
@@ -851,6 +877,10 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
             {
                 continue;
             }
+            // Only the entries this update rewrites are checked: the whole section's check walked
+            // every face each step, whichever faces the generators reach.
+            ZV_ASSERT(0x1F4E8D35, data->m_context.m_generator == generator && section.isOk(*data),
+                      "section.isOk(generatorData)");
             zvQTransformf t;
             relativeTransform(*instance, *generator, t);
             zvaiSilhouetteGeneratorSectionContext& context = data->m_context;

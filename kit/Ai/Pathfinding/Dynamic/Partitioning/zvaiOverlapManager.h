@@ -89,6 +89,9 @@ public:
 
     /// Every listed context is its data's, every data face lists it once, every map key is its data's.
     bool isOk() const;
+    /// isOk for one generator's entries: the map names its data, each of its faces is in range
+    /// and lists its context once. What a step's update walks, where isOk walks every face.
+    bool isOk(const GeneratorData& data) const;
     GeneratorData* getGeneratorData(const zvaiSilhouetteGenerator* generator) const;
     GeneratorData* addGeneratorData(zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
     void removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority);

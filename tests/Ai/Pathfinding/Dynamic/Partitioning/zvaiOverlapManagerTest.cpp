@@ -605,3 +605,55 @@ TEST(zvaiOverlapManagerTest, OnAClimbingMeshTheFaceNormalFramesTheSilhouettesBut
     }
     mesh->m_flags = 0;
 }
+
+TEST(zvaiOverlapManagerTest, OneGeneratorsCheckSeesABrokenEntryOfItsOwnAndTheStepReportsIt)
+{
+    typedef Section::GeneratorData Data;
+    struct Row
+    {
+        const char* m_name;
+        void (*m_break)(Section& s, Data& d);
+        void (*m_mend)(Section& s, Data& d);
+    };
+    const auto listOf = [](Section& s, Data& d) -> zvArray<zvaiSilhouetteGeneratorSectionContext*>&
+    { return s.m_faceToGeneratorsMap[d.m_overlappedFaces[0]]; };
+    static decltype(listOf) list = listOf;
+    const Row rows[] = {
+        {"a face no longer lists the context", [](Section& s, Data& d) { list(s, d).clear(); },
+         [](Section& s, Data& d) { list(s, d).pushBack(&d.m_context); }},
+        {"a face lists it twice", [](Section& s, Data& d) { list(s, d).pushBack(&d.m_context); },
+         [](Section& s, Data& d) { list(s, d).popBack(); }},
+        {"a face outside the section",
+         [](Section& s, Data& d) { d.m_overlappedFaces.pushBack(s.m_faceToGeneratorsMap.getSize()); },
+         [](Section&, Data& d) { d.m_overlappedFaces.popBack(); }},
+        {"the map names another data",
+         [](Section& s, Data& d) { s.m_generatorDataMap->insert(d.m_context.m_generator, 1); },
+         [](Section& s, Data& d) { s.m_generatorDataMap->insert(d.m_context.m_generator, 0); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        ManagerFixture f;
+        f.add(boxGenerator(0.5f, 0.5f, 0.2f));
+        f.add(boxGenerator(3.5f, 3.5f, 0.2f));
+        f.m_manager->addSection(0, &f.m_list);
+        f.step();
+        f.drain();
+        Section& s = f.section();
+        Data& a = *s.m_generatorData[0];
+        Data& b = *s.m_generatorData[1];
+        ASSERT_TRUE(s.isOk(a) && s.isOk(b) && s.isOk());
+        row.m_break(s, a);
+        EXPECT_FALSE(s.isOk(a));
+        EXPECT_TRUE(s.isOk(b));
+        EXPECT_FALSE(s.isOk());
+        {
+            // The boxes stay put: the step only checks the entries it would update.
+            zvTest::MessageCapture capture;
+            f.step();
+            EXPECT_TRUE(capture.hasId(0x1F4E8D35));
+        }
+        row.m_mend(s, a);
+        EXPECT_TRUE(s.isOk());
+    }
+}
