@@ -55,6 +55,13 @@ struct zvpBuildJacobianTask
     /// End of this task's schema area, where the next task's begin.
     zvpJacobianSchema* m_schemasOfNextTask;
     zvInt32 m_numAtomInfos;
+    // The next three fill the hole before the atom records.
+    /// Set by the build job that takes the task where the stage's jobs claim them.
+    zvUint8 m_claimed;
+    /// Whether the task has a solve task, and its body place (see zvpSolveConstraintBatchTask): the build job
+    /// of the thread that solves the task first takes it, so that its schemas are written in that cache.
+    zvUint8 m_hasBodyPlace;
+    zvUint8 m_bodyPlace;
     AtomInfo m_atomInfos[MAX_NUM_ATOM_INFOS];
     /// The task's solve task, whose parts the build job finds once the schemas are written; null without one.
     zvpSolveConstraintBatchTask* m_solveTask;
@@ -93,6 +100,8 @@ struct zvpSolveConstraintBatchTask
     zvUint32 m_partClaimedInPass[MAX_PARTS - 1];
     /// Parts the solve is cut into, the same for every task of the batch: jobs handed out per task.
     zvUint8 m_numParts = 1;
+    /// Set by the export job that takes the task where the stage's jobs claim them (fills a hole).
+    zvUint8 m_exportClaimed = 0;
     /// On a batch's first task: the parts of the batch solved so far in the step, over all its passes. The
     /// batch jobs move on to the next batch once it holds every part of the passes so far.
     zvUint32 m_partsSolved = 0;
@@ -247,7 +256,8 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvpVelocityAccumulator* m_accumulatorsEnd = ZV_NULL;
     zvUint16 m_numApplyGravityJobs = 0;
     zvUint16 m_numIntegrateVelocitiesJobs = 0;
-    /// The tasks of the current claiming stage taken so far, in list order.
+    /// The accumulator pieces of the current claiming stage taken so far, in order (the build and export jobs
+    /// mark the tasks they take in the tasks themselves).
     zvUint32 m_tasksClaimed = 0;
     zvpJacobianSchema* m_schemasBase = ZV_NULL;
     void* m_solverTempBase = ZV_NULL;

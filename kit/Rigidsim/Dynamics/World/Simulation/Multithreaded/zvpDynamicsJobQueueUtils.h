@@ -24,6 +24,13 @@ namespace zvpDynamicsJobQueueUtils
     constexpr int NUM_CALLBACKS_PER_PIECE = 64;
     constexpr int SECTOR_BYTES = 512;
 
+    /// The thread whose share of the island a body place (0 to 255) lies in: the thread that takes a task
+    /// of that place first, in each stage that reads or writes the task's schemas.
+    inline int threadOfBodyPlace(int place, int numThreads)
+    {
+        return (place * numThreads) >> 8;
+    }
+
     /// The parts a solve task's solve is cut into (a task made without parts has one).
     inline int numSolveParts(const zvpSolveConstraintBatchTask& task)
     {

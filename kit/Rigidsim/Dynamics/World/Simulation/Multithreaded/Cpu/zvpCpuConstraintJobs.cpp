@@ -414,25 +414,37 @@ Status zvpCpuFireLocalSetupCallbacksJob(zvpMtThreadStructure& tl, zvJobQueue& qu
 
 namespace
 {
-    /// Runs the tasks of the list from first, numTasks of them, that the job claims from the header's count:
-    /// the stage's jobs (one per thread) take the next task until none is left, each task once. A job walks
-    /// the list on from the last task it took, past those the others took.
-    template <typename TASK, typename RUN>
-    void runClaimedTasks(zvpBuildJacobianTaskHeader& header, TASK* first, int numTasks, RUN run)
+    /// Whether the job takes the task whose flag this is: each task goes to one job of its stage.
+    bool takeTask(zvUint8& flag)
     {
-        std::atomic_ref<zvUint32> claimed(header.m_tasksClaimed);
-        TASK* task = first;
-        int at = 0;
-        for (;;)
+        std::atomic_ref<zvUint8> taken(flag);
+        return taken.load(std::memory_order_relaxed) == 0 && taken.exchange(1, std::memory_order_acq_rel) == 0;
+    }
+
+    /// Runs the tasks of the list from first, numTasks of them, that the job takes, each task once over the
+    /// stage's jobs (one per thread): first those whose bodies lie in the thread's share of the island (place
+    /// gives a task's body place, or -1 for none), as the solve's batch jobs take them, then any left. A task's
+    /// schemas are then written, solved and read for the export mostly on one thread, in whose cache they stay,
+    /// where a task taken in turn was built on one thread and solved on another. Which job runs a task changes
+    /// nothing of what the task writes.
+    template <typename TASK, typename PLACE, typename FLAG, typename RUN>
+    void runClaimedTasks(TASK* first, int numTasks, int numThreads, PLACE place, FLAG flag, RUN run)
+    {
+        const int thread = zvWorkerIndex;
+        for (int own = 1; own >= 0; own--)
         {
-            const int next = int(claimed.fetch_add(1, std::memory_order_relaxed));
-            if (next >= numTasks)
-                return;
-            for (; at < next && task != ZV_NULL; at++)
-                task = task->m_next;
-            if (task == ZV_NULL)
-                return;
-            run(*task);
+            TASK* task = first;
+            for (int at = 0; at < numTasks && task != ZV_NULL; at++, task = task->m_next)
+            {
+                if (own != 0)
+                {
+                    const int p = place(*task);
+                    if (p < 0 || zvpDynamicsJobQueueUtils::threadOfBodyPlace(p, numThreads) != thread)
+                        continue;
+                }
+                if (takeTask(flag(*task)))
+                    run(*task);
+            }
         }
     }
 
@@ -460,8 +472,12 @@ Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entr
     if (header.m_claimingJobs == 0)
         buildJacobians(tl, job, *job.m_buildJacobianTask);
     else
-        runClaimedTasks(header, header.m_tasks.m_buildJacobianTasks, header.m_tasks.m_numBuildJacobianTasks,
-                        [&](const zvpBuildJacobianTask& task) { buildJacobians(tl, job, task); });
+        runClaimedTasks(
+            header.m_tasks.m_buildJacobianTasks, header.m_tasks.m_numBuildJacobianTasks,
+            queue.getHwSetup().m_numCpuThreads,
+            [](const zvpBuildJacobianTask& task) { return task.m_hasBodyPlace != 0 ? int(task.m_bodyPlace) : -1; },
+            [](zvpBuildJacobianTask& task) -> zvUint8& { return task.m_claimed; },
+            [&](const zvpBuildJacobianTask& task) { buildJacobians(tl, job, task); });
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }
@@ -562,7 +578,7 @@ namespace
         for (int own = 1; own >= 0; own--)
             for (zvpSolveConstraintBatchTask* t = first;; t = t->m_next)
             {
-                if (own == 0 || (t->m_bodyPlace * numThreads) >> 8 == thread)
+                if (own == 0 || zvpDynamicsJobQueueUtils::threadOfBodyPlace(t->m_bodyPlace, numThreads) == thread)
                     for (int p = 0; p < zvpDynamicsJobQueueUtils::numSolveParts(*t); p++)
                         if (claim(p == 0 ? t->m_claimedInPass : t->m_partClaimedInPass[p - 1]))
                         {
@@ -768,7 +784,10 @@ Status zvpCpuSolveExportResultsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, 
     if (header.m_claimingJobs == 0)
         exportTask(*job.m_solveConstraintBatchTask);
     else
-        runClaimedTasks(header, header.m_solveTasks.m_firstSolveJacobiansTask, header.m_tasks.m_numBuildJacobianTasks,
+        runClaimedTasks(header.m_solveTasks.m_firstSolveJacobiansTask, header.m_tasks.m_numBuildJacobianTasks,
+                        queue.getHwSetup().m_numCpuThreads,
+                        [](const zvpSolveConstraintBatchTask& task) { return int(task.m_bodyPlace); },
+                        [](zvpSolveConstraintBatchTask& task) -> zvUint8& { return task.m_exportClaimed; },
                         [&](const zvpSolveConstraintBatchTask& task)
                         {
                             // A breach is only marked: the stage's finish lists them in the tasks' order.

@@ -180,6 +180,9 @@ namespace
         zvpBuildJacobianTask* task = new (p) zvpBuildJacobianTask;
         task->m_next = ZV_NULL;
         task->m_solveTask = ZV_NULL;
+        task->m_claimed = 0;
+        task->m_hasBodyPlace = 0;
+        task->m_bodyPlace = 0;
         return task;
     }
 
@@ -286,6 +289,8 @@ namespace
         if (solve == ZV_NULL)
             return false;
         task.m_solveTask = solve;
+        task.m_hasBodyPlace = 1;
+        task.m_bodyPlace = place;
         if (s.m_lastSolveTask != ZV_NULL)
             s.m_lastSolveTask->m_next = solve;
         if (batchIndex != s.m_currentBatch)

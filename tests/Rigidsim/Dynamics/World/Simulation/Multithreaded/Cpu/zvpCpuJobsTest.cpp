@@ -262,6 +262,28 @@ namespace
         EXPECT_EQ(late.m_pile.transforms(), reference.m_pile.transforms());
     }
 
+    // The build and export jobs take first the tasks of their thread's share of the island, then any left. On a
+    // queue of four threads run by fewer, the shares of the threads that never come are built and exported by
+    // the others: two steps (the second starts from the first's exported impulses) give the one-thread world.
+    TEST_F(zvpCpuJobs, TasksOfThreadsThatNeverComeAreBuiltAndExportedByTheOthers)
+    {
+        BoxRow reference(300);
+        JobLog oneThread;
+        reference.runJobs(1, oneThread);
+        reference.runJobs(1, oneThread);
+        for (const int running : {1, 2, 4})
+        {
+            SCOPED_TRACE(running);
+            BoxRow row(300);
+            JobLog log;
+            row.runJobs(4, log, running);
+            row.runJobs(4, log, running);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS), 4);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS), 4);
+            EXPECT_EQ(row.m_pile.transforms(), reference.m_pile.transforms());
+        }
+    }
+
     TEST_F(zvpCpuJobs, InlineSolveMovesBodiesAsTheSingleThreadedStep)
     {
         BoxRow single(10);
