@@ -17,9 +17,12 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -229,82 +232,254 @@ namespace
         bool m_refused = false;
     };
 
-    /// Hands each record its slice of one buffer, in the order found, the ranges' lists taken in
-    /// range order: one allocation for the whole step instead of a growing list per character.
-    /// False, with no record touched, when a block is refused.
-    template <typename T>
-    bool distribute(const SweepRange* ranges, int numRanges, zvArray<Found<T>> SweepRange::*found, Records& records,
-                    zvArray<T>& buffer, zvArray<T> zvaiWorld::CharacterStepRecord::*list)
+    /// The most ranges the neighbour sweep is cut into.
+    constexpr int s_maxSweepRanges = 32;
+
+    /// One kind of find joined into one buffer, each record's slice holding its finds in range
+    /// order, and in the order found within a range: one allocation for the whole step instead of
+    /// a growing list per character.
+    template <typename T> struct Join
     {
-        const int n = records.getSize();
-        int total = 0;
-        for (int r = 0; r < numRanges; ++r)
-        {
-            total += (ranges[r].*found).getSize();
-        }
-        zvArray<int> starts;
-        if (starts.reserveExactly(n + 1).isFailure() || buffer.reserveExactly(total).isFailure())
-        {
-            return false;
-        }
-        starts.setSize(n + 1);
-        for (int& start : starts)
-        {
-            start = 0;
-        }
-        for (int r = 0; r < numRanges; ++r)
-        {
-            for (const Found<T>& f : ranges[r].*found)
-            {
-                ++starts[f.m_record + 1];
-            }
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            starts[i + 1] += starts[i];
-        }
-        buffer.setSize(total);
-        for (int r = 0; r < numRanges; ++r)
-        {
-            for (const Found<T>& f : ranges[r].*found)
-            {
-                buffer[starts[f.m_record]++] = f.m_item;
-            }
-        }
-        // Each start has moved to its record's end.
-        for (int i = 0; i < n; ++i)
-        {
-            const int begin = i == 0 ? 0 : starts[i - 1];
-            const int count = starts[i] - begin;
-            if (count > 0)
-            {
-                (records[i].*list).setDataUserFree(buffer.begin() + begin, count, count);
-            }
-        }
-        starts.clearAndDeallocate();
-        return true;
-    }
+        zvArray<Found<T>> SweepRange::*m_found;
+        zvArray<T> zvaiWorld::CharacterStepRecord::*m_list;
+        zvArray<T>* m_buffer;
+        /// Per range, one row of a count per record; after the prefix items, the record's first
+        /// slot for that range's finds, from its chunk's start, which the writes move on. A last
+        /// row holds each record's first slot.
+        zvArray<int> m_counts;
+        /// Finds in each chunk of records.
+        int m_chunkTotals[s_maxSweepRanges];
+    };
 
     /// The neighbour sweep over sorted boxes, cut into ranges of the boxes that start a scan:
     /// each range's pairs and finds depend on the range alone, so the ranges may run on any
-    /// thread and, joined in range order, give the one-range lists.
+    /// thread and, joined in range order, give the one-range lists. The join runs as items too,
+    /// in stages: counting each range's finds per record, then per chunk of records the slots
+    /// each range's finds take, then each range writing its finds into them and each chunk
+    /// handing its records their slices. An item of a stage waits for every item of the stages
+    /// before it, which were all taken before it and wait for nothing later: whichever threads
+    /// take the items, and however few, every item runs and the lists are those of one thread.
     struct NeighborSweep
     {
         /// A sweep of fewer boxes takes a few microseconds: sharing it costs more than it saves.
         static constexpr int MIN_BOXES_TO_SHARE = 256;
         /// Each range takes lists of its own: ranges of 32 boxes measured slower than of 128.
         static constexpr int BOXES_PER_RANGE = 128;
-        static constexpr int MAX_RANGES = 32;
+        static constexpr int MAX_RANGES = s_maxSweepRanges;
 
         const zvaiWorld* m_world;
         zvReal m_timestep;
         const Inputs* m_inputs;
+        Records* m_records;
         const zv1AxisSweep::AabbInt* m_boxes;
         int m_numBoxes;
         int m_numRanges;
+        /// Records are joined in chunks of this many, as many chunks as ranges.
+        int m_chunkSize;
         SweepRange m_ranges[MAX_RANGES];
+        Join<const zvaiCharacter*> m_characters;
+        Join<const zvaiObstacleGenerator*> m_generators;
+        std::atomic<int> m_numSwept{0};
+        /// The thread that steps; the buffers are its to allocate.
+        std::thread::id m_caller;
+        /// Set once the buffers have their room or were refused.
+        std::atomic<int> m_joinReady{0};
+        std::atomic<bool> m_refused{false};
+        std::atomic<int> m_numCounted{0};
 
-        static void run(void* context, int range) { static_cast<NeighborSweep*>(context)->sweep(range); }
+        int numItems() const { return 4 * m_numRanges; }
+        int chunkBegin(int c) const { return zvMin2(m_inputs->getSize(), c * m_chunkSize); }
+
+        static void run(void* context, int item) { static_cast<NeighborSweep*>(context)->runItem(item); }
+
+        static void waitFor(const std::atomic<int>& counter, int value)
+        {
+            const auto reached = [&counter, value] { return counter.load(std::memory_order_acquire) >= value; };
+            while (!zvSpinWait::spinUntil(reached))
+            {
+                std::this_thread::yield();
+            }
+        }
+
+        void runItem(int item)
+        {
+            const int r = m_numRanges;
+            if (item < r)
+            {
+                sweep(item);
+                countFinds(item, m_characters);
+                countFinds(item, m_generators);
+                m_numSwept.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            waitForRoom();
+            const bool refused = m_refused.load(std::memory_order_relaxed);
+            if (item < 2 * r)
+            {
+                if (!refused)
+                {
+                    placeChunk(item - r, m_characters);
+                    placeChunk(item - r, m_generators);
+                }
+                m_numCounted.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            waitFor(m_numCounted, r);
+            if (refused)
+            {
+                return;
+            }
+            if (item < 3 * r)
+            {
+                writeFinds(item - 2 * r, m_characters);
+                writeFinds(item - 2 * r, m_generators);
+            }
+            else
+            {
+                const int c = item - 3 * r;
+                handOut(c, m_characters);
+                handOut(c, m_generators);
+                for (int i = chunkBegin(c); i < chunkBegin(c + 1); ++i)
+                {
+                    const zvaiLocalSteeringInput& input = (*m_inputs)[i];
+                    if (input.m_enableLocalSteering)
+                    {
+                        mutableCharacter(input).updateAdaptiveRange((*m_records)[i].m_nearbyCharacters.getSize());
+                    }
+                }
+            }
+        }
+
+        template <typename T> void countFinds(int r, Join<T>& join)
+        {
+            const int n = m_inputs->getSize();
+            int* counts = join.m_counts.begin() + zvInt64(r) * n;
+            for (int i = 0; i < n; ++i)
+            {
+                counts[i] = 0;
+            }
+            for (const Found<T>& f : m_ranges[r].*join.m_found)
+            {
+                ++counts[f.m_record];
+            }
+        }
+
+        /// The buffers' room, or the refusal, on the calling thread: its allocator is the step's.
+        /// Once every range is swept; the calling thread makes it while it waits, in an item of
+        /// its own or for the items of the others.
+        void makeRoomOnce()
+        {
+            if (m_joinReady.load(std::memory_order_relaxed) == 0 &&
+                m_numSwept.load(std::memory_order_acquire) == m_numRanges)
+            {
+                makeRoom();
+                m_joinReady.store(1, std::memory_order_release);
+            }
+        }
+
+        static void whileWaiting(void* context) { static_cast<NeighborSweep*>(context)->makeRoomOnce(); }
+
+        void waitForRoom()
+        {
+            const bool caller = std::this_thread::get_id() == m_caller;
+            const auto ready = [this, caller]
+            {
+                if (caller)
+                {
+                    makeRoomOnce();
+                }
+                return m_joinReady.load(std::memory_order_acquire) != 0;
+            };
+            while (!zvSpinWait::spinUntil(ready))
+            {
+                std::this_thread::yield();
+            }
+        }
+
+        void makeRoom()
+        {
+            bool refused = false;
+            int characters = 0;
+            int generators = 0;
+            for (int r = 0; r < m_numRanges; ++r)
+            {
+                refused |= m_ranges[r].m_refused;
+                characters += m_ranges[r].m_characters.getSize();
+                generators += m_ranges[r].m_generators.getSize();
+            }
+            refused = refused || m_characters.m_buffer->reserveExactly(characters).isFailure() ||
+                      m_generators.m_buffer->reserveExactly(generators).isFailure();
+            if (!refused)
+            {
+                m_characters.m_buffer->setSize(characters);
+                m_generators.m_buffer->setSize(generators);
+            }
+            m_refused.store(refused, std::memory_order_relaxed);
+        }
+
+        /// The chunk's records' slots, range by range, from the chunk's start.
+        template <typename T> void placeChunk(int c, Join<T>& join)
+        {
+            const int n = m_inputs->getSize();
+            const int r = m_numRanges;
+            int* counts = join.m_counts.begin();
+            int at = 0;
+            for (int i = chunkBegin(c); i < chunkBegin(c + 1); ++i)
+            {
+                counts[zvInt64(r) * n + i] = at;
+                for (int k = 0; k < r; ++k)
+                {
+                    const int count = counts[zvInt64(k) * n + i];
+                    counts[zvInt64(k) * n + i] = at;
+                    at += count;
+                }
+            }
+            join.m_chunkTotals[c] = at;
+        }
+
+        template <typename T> int chunkStart(int c, const Join<T>& join) const
+        {
+            int start = 0;
+            for (int k = 0; k < c; ++k)
+            {
+                start += join.m_chunkTotals[k];
+            }
+            return start;
+        }
+
+        template <typename T> void writeFinds(int r, Join<T>& join)
+        {
+            const int n = m_inputs->getSize();
+            int starts[MAX_RANGES];
+            for (int c = 0, start = 0; c < m_numRanges; start += join.m_chunkTotals[c], ++c)
+            {
+                starts[c] = start;
+            }
+            int* slots = join.m_counts.begin() + zvInt64(r) * n;
+            T* buffer = join.m_buffer->begin();
+            for (const Found<T>& f : m_ranges[r].*join.m_found)
+            {
+                buffer[starts[f.m_record / m_chunkSize] + slots[f.m_record]++] = f.m_item;
+            }
+        }
+
+        /// Each record of the chunk its slice: from its first range's slot to the next record's.
+        template <typename T> void handOut(int c, Join<T>& join)
+        {
+            const int start = chunkStart(c, join);
+            const int* first = join.m_counts.begin() + zvInt64(m_numRanges) * m_inputs->getSize();
+            const int end = chunkBegin(c + 1);
+            T* buffer = join.m_buffer->begin();
+            for (int i = chunkBegin(c); i < end; ++i)
+            {
+                const int begin = first[i];
+                const int next = i + 1 < end ? first[i + 1] : join.m_chunkTotals[c];
+                if (next > begin)
+                {
+                    ((*m_records)[i].*join.m_list).setDataUserFree(buffer + start + begin, next - begin, next - begin);
+                }
+            }
+        }
 
         void sweep(int r)
         {
@@ -365,6 +540,8 @@ namespace
                 range.m_characters.clearAndDeallocate();
                 range.m_generators.clearAndDeallocate();
             }
+            m_characters.m_counts.clearAndDeallocate();
+            m_generators.m_counts.clearAndDeallocate();
         }
     };
 
@@ -418,32 +595,41 @@ namespace
         sweep.m_numRanges = (early.isStarted() || session.isOpen()) && n + g >= NeighborSweep::MIN_BOXES_TO_SHARE
                                 ? zvClamp((n + g) / NeighborSweep::BOXES_PER_RANGE, 1, int(NeighborSweep::MAX_RANGES))
                                 : 1;
-        zvaiCharacterStepStages::runShared(&NeighborSweep::run, &sweep, sweep.m_numRanges, early, session);
-        bool refused = false;
-        for (int r = 0; r < sweep.m_numRanges; ++r)
+        sweep.m_records = &records;
+        sweep.m_caller = std::this_thread::get_id();
+        sweep.m_chunkSize = zvMax2(1, n / sweep.m_numRanges + (n % sweep.m_numRanges != 0 ? 1 : 0));
+        sweep.m_characters.m_found = &SweepRange::m_characters;
+        sweep.m_characters.m_list = &zvaiWorld::CharacterStepRecord::m_nearbyCharacters;
+        sweep.m_characters.m_buffer = &characterBuffer;
+        sweep.m_generators.m_found = &SweepRange::m_generators;
+        sweep.m_generators.m_list = &zvaiWorld::CharacterStepRecord::m_obstacleGenerators;
+        sweep.m_generators.m_buffer = &generatorBuffer;
+        const zvInt64 numCounts = zvInt64(n) * (sweep.m_numRanges + 1);
+        if (numCounts > 0x7FFFFFFF || sweep.m_characters.m_counts.reserveExactly(int(numCounts)).isFailure() ||
+            sweep.m_generators.m_counts.reserveExactly(int(numCounts)).isFailure())
         {
-            refused |= sweep.m_ranges[r].m_refused;
-        }
-        refused = refused ||
-                  !distribute(sweep.m_ranges, sweep.m_numRanges, &SweepRange::m_characters, records, characterBuffer,
-                              &zvaiWorld::CharacterStepRecord::m_nearbyCharacters) ||
-                  !distribute(sweep.m_ranges, sweep.m_numRanges, &SweepRange::m_generators, records, generatorBuffer,
-                              &zvaiWorld::CharacterStepRecord::m_obstacleGenerators);
-        boxes.clearAndDeallocate();
-        ZV_TIMER_END_LIST();
-        if (refused)
-        {
+            boxes.clearAndDeallocate();
+            ZV_TIMER_END_LIST();
             return false;
         }
-
-        for (int i = 0; i < n; ++i)
+        sweep.m_characters.m_counts.setSize(int(numCounts));
+        sweep.m_generators.m_counts.setSize(int(numCounts));
+        if (sweep.m_numRanges > 1)
         {
-            if (inputs[i].m_enableLocalSteering)
+            zvaiCharacterStepStages::runShared(&NeighborSweep::run, &sweep, sweep.numItems(), early, session,
+                                               &NeighborSweep::whileWaiting);
+        }
+        else
+        {
+            for (int item = 0; item < sweep.numItems(); ++item)
             {
-                mutableCharacter(inputs[i]).updateAdaptiveRange(records[i].m_nearbyCharacters.getSize());
+                NeighborSweep::run(&sweep, item);
             }
         }
-        return true;
+        boxes.clearAndDeallocate();
+        ZV_TIMER_END_LIST();
+        // Refused, the join wrote no record and no character.
+        return !sweep.m_refused.load(std::memory_order_relaxed);
     }
 
     int numSteered(const Inputs& inputs)

@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-class zvTaskGraph;
+struct zvTaskGraph;
 
 namespace zvaiCharacterStepStages
 {
@@ -55,6 +55,9 @@ namespace zvaiCharacterStepStages
     {
         /// Set before the work is handed to other threads.
         void (*m_run)(void* context, int item) = ZV_NULL;
+        /// Null, or what the calling thread does at each look while it waits for the other
+        /// threads' items: a part of the work that must run on it.
+        void (*m_whileWaiting)(void* context) = ZV_NULL;
         void* m_context = ZV_NULL;
         int m_numItems = 0;
         std::atomic<int> m_nextItem{0};
@@ -62,6 +65,8 @@ namespace zvaiCharacterStepStages
 
         /// Runs items until none is left to take.
         void takeItems();
+        /// On the calling thread, once it has taken its items: returns when every item has run.
+        void waitUntilDone();
     };
 
     /// Where steering tasks handed out before their commands are ready wait. While SHARING,
@@ -122,7 +127,8 @@ namespace zvaiCharacterStepStages
         /// Runs the work's items, the calling thread and the tasks waiting at the gate taking them
         /// in turn, and returns once all have run. Must be started. At most once a step: a task
         /// late to the first share would take an item of the second.
-        void share(void (*run)(void* context, int item), void* context, int numItems);
+        void share(void (*run)(void* context, int item), void* context, int numItems,
+                   void (*whileWaiting)(void* context));
 
         /// The most ranges the commands are cut into, one for each thread that steers.
         static constexpr int MAX_RANGES = 16;
@@ -137,9 +143,10 @@ namespace zvaiCharacterStepStages
 
     /// Runs run(context, item) for every item below numItems and returns once all have run: with
     /// the tasks waiting at the gate when early steering is started, else on a graph in the open
-    /// session, else on the calling thread.
+    /// session, else on the calling thread. Unless null, whileWaiting(context) runs on the calling
+    /// thread at each look while it waits for items other threads took.
     void runShared(void (*run)(void* context, int item), void* context, int numItems, EarlySteering& early,
-                   TaskSession& session);
+                   TaskSession& session, void (*whileWaiting)(void* context) = ZV_NULL);
 
     /// The most tasks either stage of a step over numCharacters characters driven by numBehaviors
     /// behaviours hands out.

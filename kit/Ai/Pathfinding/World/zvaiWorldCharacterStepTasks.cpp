@@ -242,21 +242,35 @@ void zvaiCharacterStepStages::SharedWork::takeItems()
     }
 }
 
-void zvaiCharacterStepStages::EarlySteering::share(void (*run)(void* context, int item), void* context, int numItems)
+void zvaiCharacterStepStages::SharedWork::waitUntilDone()
 {
-    SharedWork& work = m_gate.m_work;
-    ZV_ASSERT(0x6C1D5E55, m_graph.isValid() && work.m_numItems == 0, "The gate's work is shared once a step.");
-    work.m_run = run;
-    work.m_context = context;
-    work.m_numItems = numItems;
-    m_gate.m_state.store(SteeringGate::SHARING, std::memory_order_release);
-    work.takeItems();
-    // An item taken by a task may still run.
-    const auto done = [&work] { return work.m_numDone.load(std::memory_order_acquire) >= work.m_numItems; };
+    // An item taken by another thread may still run.
+    const auto done = [this]
+    {
+        if (m_whileWaiting != ZV_NULL)
+        {
+            m_whileWaiting(m_context);
+        }
+        return m_numDone.load(std::memory_order_acquire) >= m_numItems;
+    };
     while (!zvSpinWait::spinUntil(done))
     {
         std::this_thread::yield();
     }
+}
+
+void zvaiCharacterStepStages::EarlySteering::share(void (*run)(void* context, int item), void* context, int numItems,
+                                                   void (*whileWaiting)(void* context))
+{
+    SharedWork& work = m_gate.m_work;
+    ZV_ASSERT(0x6C1D5E55, m_graph.isValid() && work.m_numItems == 0, "The gate's work is shared once a step.");
+    work.m_run = run;
+    work.m_whileWaiting = whileWaiting;
+    work.m_context = context;
+    work.m_numItems = numItems;
+    m_gate.m_state.store(SteeringGate::SHARING, std::memory_order_release);
+    work.takeItems();
+    work.waitUntilDone();
     m_gate.m_state.store(SteeringGate::WAITING, std::memory_order_release);
 }
 
@@ -271,11 +285,12 @@ namespace
 } // namespace
 
 void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), void* context, int numItems,
-                                        EarlySteering& early, TaskSession& session)
+                                        EarlySteering& early, TaskSession& session,
+                                        void (*whileWaiting)(void* context))
 {
     if (numItems > 1 && early.isStarted())
     {
-        early.share(run, context, numItems);
+        early.share(run, context, numItems, whileWaiting);
         return;
     }
     zvArray<SharedWorkTask, zvContainerTempAllocator> tasks;
@@ -284,6 +299,7 @@ void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), vo
     {
         SharedWork work;
         work.m_run = run;
+        work.m_whileWaiting = whileWaiting;
         work.m_context = context;
         work.m_numItems = numItems;
         tasks.setSize(numTasks);
@@ -291,8 +307,20 @@ void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), vo
         {
             task.m_work = &work;
         }
-        // A refused graph runs its tasks here, and the first takes every item.
-        runTasksInSession(tasks.begin(), numTasks, session.getTaskQueue());
+        // The calling thread takes items itself and waits for the rest outside the queue, where
+        // its own part of the work can run; the tasks it then takes from the graph find none left.
+        zvTaskGraph graph;
+        zvTaskQueue* queue = session.getTaskQueue();
+        const zvTaskQueue::GraphId id = fillGraph(tasks.begin(), numTasks, graph)
+                                            ? queue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER)
+                                            : zvTaskQueue::GraphId();
+        work.takeItems();
+        work.waitUntilDone();
+        if (id.isValid())
+        {
+            queue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+            queue->removeGraph(id);
+        }
         tasks.clearAndDeallocate();
         return;
     }
