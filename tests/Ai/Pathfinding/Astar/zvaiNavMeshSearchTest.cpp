@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <set>
+#include <utility>
 
 using zvaiTest::at;
 using zvaiTest::face0;
@@ -42,6 +43,32 @@ namespace
     {
         r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
     }
+
+    /// A search with its own node table, heap positions and (or not) node records.
+    struct OwnedSearch
+    {
+        OwnedSearch(const zvaiSearchParameters::BufferSizes& sizes, bool withRecords)
+            : OwnedSearch(resolved(sizes), withRecords)
+        {
+        }
+        OwnedSearch(std::pair<int, int> bytes, bool withRecords)
+            : m_memory(bytes.first, bytes.second), m_heap(size_t(zvaiNavMeshSearch::heapPositionCount(m_memory))),
+              m_records(withRecords ? m_heap.size() : 0),
+              m_search(m_memory, zvaiSearchMemoryInfo(), m_heap.data(), withRecords ? m_records.data() : ZV_NULL)
+        {
+        }
+        /// The open set's and the node table's bytes.
+        static std::pair<int, int> resolved(const zvaiSearchParameters::BufferSizes& sizes)
+        {
+            std::pair<int, int> bytes;
+            zvaiSearchParameters::resolveSizes(sizes, false, bytes.first, bytes.second);
+            return bytes;
+        }
+        zvaiSearchMemoryLocalStorage m_memory;
+        std::vector<zvUint16> m_heap;
+        std::vector<zvaiNavMeshSearch::NodeRecord> m_records;
+        zvaiNavMeshSearch m_search;
+    };
 
     struct Visits : public zvaiPathfindingUtil::NearestFeatureCallback
     {
@@ -310,10 +337,6 @@ TEST(zvaiNavMeshSearchTest, NodeRecordsExpandAsReadingTheMeshAgain)
         zvaiPathfindingUtil::FindPathInput& input = *r.m_input;
         input.m_searchParameters.m_useGrandparentDistanceCalculation = c.grandparent;
         input.m_searchParameters.m_edgeFilter = c.filtered ? &filter : ZV_NULL;
-        int openSetBytes;
-        int searchStateBytes;
-        zvaiSearchParameters::resolveSizes(input.m_searchParameters.m_bufferSizes, false, openSetBytes,
-                                           searchStateBytes);
         int compared = 0;
         for (int start = 1; start < 10 * 8; start += 3)
         {
@@ -330,14 +353,10 @@ TEST(zvaiNavMeshSearchTest, NodeRecordsExpandAsReadingTheMeshAgain)
             input.m_goalFaceKeys.pushBack(face0(goal));
             const zvaiNavMeshPathSteps::Request request = zvaiNavMeshPathSteps::requestOf(input);
 
-            zvaiSearchMemoryLocalStorage memoryA(openSetBytes, searchStateBytes);
-            zvaiSearchMemoryLocalStorage memoryB(openSetBytes, searchStateBytes);
-            const int count = zvaiNavMeshSearch::heapPositionCount(memoryA);
-            std::vector<zvUint16> heapA(count);
-            std::vector<zvUint16> heapB(count);
-            std::vector<zvaiNavMeshSearch::NodeRecord> records(count);
-            zvaiNavMeshSearch withRecords(memoryA, zvaiSearchMemoryInfo(), heapA.data(), records.data());
-            zvaiNavMeshSearch rereading(memoryB, zvaiSearchMemoryInfo(), heapB.data(), ZV_NULL);
+            OwnedSearch ownedA(input.m_searchParameters.m_bufferSizes, true);
+            OwnedSearch ownedB(input.m_searchParameters.m_bufferSizes, false);
+            zvaiNavMeshSearch& withRecords = ownedA.m_search;
+            zvaiNavMeshSearch& rereading = ownedB.m_search;
             zvaiNavMeshSectionGraph graphA;
             zvaiNavMeshSectionGraph graphB;
             zvaiNavMeshPathSteps::SearchGoals goalsA;
@@ -389,17 +408,8 @@ TEST(zvaiNavMeshSearchTest, ASearchUsedAgainReadsTheFrameItsSectionHasNow)
     zvTransformf& frame = w.m_world.section(0).getReferenceFrame().m_transform;
     PathRequest r;
     zvaiPathfindingUtil::FindPathInput& input = *r.m_input;
-    int openSetBytes;
-    int searchStateBytes;
-    zvaiSearchParameters::resolveSizes(input.m_searchParameters.m_bufferSizes, false, openSetBytes, searchStateBytes);
-    zvaiSearchMemoryLocalStorage memoryA(openSetBytes, searchStateBytes);
-    zvaiSearchMemoryLocalStorage memoryB(openSetBytes, searchStateBytes);
-    const int count = zvaiNavMeshSearch::heapPositionCount(memoryA);
-    std::vector<zvUint16> heapA(count);
-    std::vector<zvUint16> heapB(count);
-    std::vector<zvaiNavMeshSearch::NodeRecord> recordsA(count);
-    std::vector<zvaiNavMeshSearch::NodeRecord> recordsB(count);
-    zvaiNavMeshSearch reused(memoryA, zvaiSearchMemoryInfo(), heapA.data(), recordsA.data());
+    OwnedSearch ownedReused(input.m_searchParameters.m_bufferSizes, true);
+    zvaiNavMeshSearch& reused = ownedReused.m_search;
 
     // Runs `search` from face 2 to face 75 of the section as its frame places them.
     auto run = [&](zvaiNavMeshSearch& search, float turned)
@@ -435,7 +445,8 @@ TEST(zvaiNavMeshSearchTest, ASearchUsedAgainReadsTheFrameItsSectionHasNow)
     const zvReal s = std::sqrt(0.5f);
     frame.set(zvQuaternionf(0.0f, 0.0f, s, s), at(5.0f, 1.0f));
     const int again = run(reused, 1.0f);
-    zvaiNavMeshSearch fresh(memoryB, zvaiSearchMemoryInfo(), heapB.data(), recordsB.data());
+    OwnedSearch ownedFresh(input.m_searchParameters.m_bufferSizes, true);
+    zvaiNavMeshSearch& fresh = ownedFresh.m_search;
     const int first = run(fresh, 1.0f);
     EXPECT_GT(straight, 10);
     EXPECT_EQ(again, first);

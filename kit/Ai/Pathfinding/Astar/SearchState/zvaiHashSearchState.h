@@ -84,6 +84,10 @@ public:
         ZV_FORCE_INLINE zvaiSearchStateNode* find(zvUint32 key, int& bucket) const
         {
             bucket = int(hashOf(key) & m_mask);
+            return findInBucket(key, bucket);
+        }
+        ZV_FORCE_INLINE zvaiSearchStateNode* findInBucket(zvUint32 key, int bucket) const
+        {
             if (!m_first)
                 return nullptr;
             for (int i = m_first[bucket]; i >= 0; i = m_next[i])
@@ -216,14 +220,7 @@ ZV_FORCE_INLINE void zvaiHashSearchState::setGCostWithHeuristic(zvUint32 key, zv
 // Inline: an expansion runs these once or more per neighbour.
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findInBucket(zvUint32 key, int bucket) const
 {
-    if (!m_hashFirst)
-        return nullptr;
-    for (int i = m_hashFirst[bucket]; i >= 0; i = m_hashNext[i])
-    {
-        if (m_nodes[i].m_index == key)
-            return &m_nodes[i];
-    }
-    return nullptr;
+    return lookup().findInBucket(key, bucket);
 }
 
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key) const

@@ -133,26 +133,22 @@ namespace
         /// with the index holds the same position, so the order only saves tests.
         ZV_FORCE_INLINE void loopEdgePoints(const zvaiNavMesh::Edge& edge, zvVector4f& a, zvVector4f& b)
         {
-            const int ia = edge.m_a;
-            const int ib = edge.m_b;
-            if (m_index[2] == ia)
-                a = m_position[2];
-            else if (m_index[0] == ia)
-                a = m_position[0];
-            else if (m_index[1] == ia)
-                a = m_position[1];
-            else
-                zvaiPlainFrame::worldVertex(m_instance, m_plain, ia, a);
-            if (m_index[0] == ib)
-                b = m_position[0];
-            else if (m_index[1] == ib)
-                b = m_position[1];
-            else if (m_index[2] == ib)
-                b = m_position[2];
-            else
-                zvaiPlainFrame::worldVertex(m_instance, m_plain, ib, b);
-            m_index[2] = ib;
+            pointInOrder(edge.m_a, 2, 0, 1, a);
+            pointInOrder(edge.m_b, 0, 1, 2, b);
+            m_index[2] = edge.m_b;
             m_position[2] = b;
+        }
+        /// Vertex v of the cached instance, from the slots in the order given before it is read.
+        ZV_FORCE_INLINE void pointInOrder(int v, int first, int second, int third, zvVector4f& out)
+        {
+            if (m_index[first] == v)
+                out = m_position[first];
+            else if (m_index[second] == v)
+                out = m_position[second];
+            else if (m_index[third] == v)
+                out = m_position[third];
+            else
+                zvaiPlainFrame::worldVertex(m_instance, m_plain, v, out);
         }
 
         const zvaiNavMeshInstance* m_instance = ZV_NULL;
