@@ -2697,6 +2697,12 @@ namespace
             return true;
         }
 
+        enum
+        {
+            /// Entries ahead of the object a run checks whose first slot is fetched.
+            SLOT_AHEAD = 128
+        };
+
         /// The objects from table offset e on that name the run's class the same way ('name', the entry's two
         /// name words as one), each of whose steps, all pointers to objects, quickObjectSlot takes, charged
         /// 'cost' each against 'budget' and counted in k. Gives the offset of the first entry left to the
@@ -2825,9 +2831,19 @@ namespace
                 return ok;
             };
             const zvInt64 offset0 = ONE_STEP ? steps[0].m_offset : 0;
+            // The first slot of the object SLOT_AHEAD entries on is fetched: the objects are read at the
+            // memory's pace, which the processor's own fetches fell behind. (Padding fetches a line of no use,
+            // and a fetch never faults.)
+            const zvUlong aheadBase =
+                zvUlong(data) + zvUlong(ONE_STEP ? offset0 : numSteps > 0 ? steps[0].m_offset : 0);
             for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
             {
                 const char* const entry = table + e;
+                if (e + (SLOT_AHEAD + 1) * VIRTUAL_ENTRY <= tableSize)
+                {
+                    __builtin_prefetch(reinterpret_cast<const void*>(
+                        aheadBase + zvUlong(zvInt64(readInt(entry + SLOT_AHEAD * VIRTUAL_ENTRY)))));
+                }
                 const zvInt32 at = readInt(entry);
                 if (at == -1)
                 {
