@@ -261,8 +261,7 @@ namespace
     /// take the items, and however few, every item runs and the lists are those of one thread.
     struct NeighborSweep
     {
-        /// A sweep of fewer boxes takes a few microseconds: sharing it costs more than it saves.
-        static constexpr int MIN_BOXES_TO_SHARE = 256;
+        static constexpr int MIN_BOXES_TO_SHARE = zvaiCharacterStepStages::MIN_BOXES_TO_SHARE_SWEEP;
         /// Each range takes lists of its own: ranges of 32 boxes measured slower than of 128.
         static constexpr int BOXES_PER_RANGE = 128;
         static constexpr int MAX_RANGES = s_maxSweepRanges;
@@ -905,7 +904,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     }
     const bool haveInputs =
         onTasks ? zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters,
-                                                                        inputs, taskQueue, threadPool, session)
+                                                                        inputs, taskQueue, threadPool, session, early)
                 : zvaiCharacterStepStages::calcDesiredVelocities(timestep, behaviors, numCharacters, inputs);
     if (!haveInputs)
     {

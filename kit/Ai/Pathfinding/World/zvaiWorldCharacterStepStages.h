@@ -14,6 +14,10 @@ struct zvTaskGraph;
 
 namespace zvaiCharacterStepStages
 {
+    /// The neighbour sweep of fewer boxes (characters and obstacle generators) runs on the calling
+    /// thread: it takes a few microseconds, and sharing it costs more than it saves.
+    constexpr int MIN_BOXES_TO_SHARE_SWEEP = 256;
+
     /// The workers held in the task queue from the first stage that opens it to close() or
     /// destruction, so that both stages of a step share one wake-up and one wait for every
     /// worker to come back. Never opens when not allowed or without a queue and a pool. Wakes
@@ -122,6 +126,8 @@ namespace zvaiCharacterStepStages
         /// out, when the session is not open, a single task would do, or the queue refuses.
         bool start(const zvaiWorld& world, int numBehaviors, int numCharacters, TaskSession& session);
         bool isStarted() const { return m_graph.isValid(); }
+        /// Whether the gate's work was shared this step; it is shared once.
+        bool hasShared() const { return m_gate.m_work.m_numItems != 0; }
         /// Lets the waiting tasks go without work and takes the graph back.
         void cancel();
         /// Runs the work's items, the calling thread and the tasks waiting at the gate taking them
@@ -142,8 +148,9 @@ namespace zvaiCharacterStepStages
     };
 
     /// Runs run(context, item) for every item below numItems and returns once all have run: with
-    /// the tasks waiting at the gate when early steering is started, else on a graph in the open
-    /// session, else on the calling thread. Unless null, whileWaiting(context) runs on the calling
+    /// the tasks waiting at the gate when early steering is started and has not shared yet, else
+    /// on a graph in the open session when no early steering holds its workers, else on the
+    /// calling thread. Unless null, whileWaiting(context) runs on the calling
     /// thread at each look while it waits for items other threads took.
     void runShared(void (*run)(void* context, int item), void* context, int numItems, EarlySteering& early,
                    TaskSession& session, void (*whileWaiting)(void* context) = ZV_NULL);
@@ -183,10 +190,12 @@ namespace zvaiCharacterStepStages
     /// The behaviours' inputs into inputsOut, at most numCharacters of them, each one a behaviour
     /// wrote (an input no behaviour wrote is dropped after the report). Without room for its
     /// tasks the stage runs on the calling thread, to the same inputs; false, before any behaviour
-    /// or character is touched, when the inputs' block is refused.
+    /// or character is touched, when the inputs' block is refused. With a single task and the
+    /// gate's work free for it, the characters' faces are found, behaviour by behaviour, by the
+    /// tasks waiting at the gate and the calling thread, before the behaviours run.
     bool calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors,
                                       int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
-                                      zvThreadPool* threadPool, TaskSession& session);
+                                      zvThreadPool* threadPool, TaskSession& session, EarlySteering& early);
     /// The steering results of the inputs into their records on the calling thread.
     void steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
                const WorldVertices& worldVertices);

@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
@@ -288,14 +289,15 @@ void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), vo
                                         EarlySteering& early, TaskSession& session,
                                         void (*whileWaiting)(void* context))
 {
-    if (numItems > 1 && early.isStarted())
+    if (numItems > 1 && early.isStarted() && !early.hasShared())
     {
         early.share(run, context, numItems, whileWaiting);
         return;
     }
+    // The workers of a started early steering wait at its gate: a graph's tasks would find none.
     zvArray<SharedWorkTask, zvContainerTempAllocator> tasks;
     const int numTasks = zvMin2(numItems, session.getMaxTasks());
-    if (numTasks > 1 && session.isOpen() && tasks.reserveExactly(numTasks).isSuccess())
+    if (numTasks > 1 && session.isOpen() && !early.isStarted() && tasks.reserveExactly(numTasks).isSuccess())
     {
         SharedWork work;
         work.m_run = run;
@@ -432,10 +434,47 @@ void zvaiWorld::runAvoidanceTasks(zvaiAvoidanceSolverTask* tasks, int numTasks, 
     runTasks(tasks, numTasks, taskQueue, threadPool);
 }
 
+namespace
+{
+    /// Each behaviour's characters' faces, as its task would find them before its velocities.
+    struct FaceUpdates
+    {
+        zvaiBehavior* const* m_behaviors;
+
+        static void run(void* context, int item)
+        {
+            zvaiBehavior& behavior = *static_cast<FaceUpdates*>(context)->m_behaviors[item];
+            for (int k = 0; k < behavior.getNumCharacters() && behavior.m_world != ZV_NULL; ++k)
+            {
+                zvaiCharacter* character = behavior.getCharacter(k);
+                if (character->getState() != zvaiCharacter::STATE_MANUAL_CONTROL)
+                {
+                    behavior.m_world->updateCharacterFace(*character);
+                }
+            }
+        }
+    };
+
+    /// The task's behaviours, their faces already found, on the calling thread.
+    void calcVelocitiesOfFoundFaces(zvaiBehaviorCalcVelocitiesTask& task)
+    {
+        for (int b = 0; b < task.m_numBehaviors; ++b)
+        {
+            int n = task.m_behaviors[b]->calcVelocities(task.m_timestep, task.m_outputs, task.m_outputsBufferSize);
+            ZV_ASSERT(0x6ECD8A9B, n <= task.m_outputsBufferSize, "numOutputsWritten <= outputsBufferSize");
+            // Past the room nothing was the stage's; below 0 nothing was written.
+            n = zvMax2(0, zvMin2(n, task.m_outputsBufferSize));
+            task.m_outputs += n;
+            task.m_outputsBufferSize -= n;
+        }
+    }
+} // namespace
+
 bool zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep,
                                                            const zvArrayBase<zvaiBehavior*>& behaviors,
                                                            int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
-                                                           zvThreadPool* threadPool, TaskSession& session)
+                                                           zvThreadPool* threadPool, TaskSession& session,
+                                                           EarlySteering& early)
 {
     const int per = behaviorsPerTask(world);
     const int numBehaviors = behaviors.getSize();
@@ -480,7 +519,18 @@ bool zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     {
         tasks[t].m_outputs = inputsOut.begin() + starts[t];
     }
-    if (numTasks > 0)
+    // A single task runs on the calling thread while the steering tasks wait at their gate: the
+    // faces' queries, most of the stage, go to them, unless the neighbour sweep will want the gate.
+    // A behaviour's characters' faces are found before its velocities, as in its task.
+    if (numTasks == 1 && numBehaviors > 1 && early.isStarted() && !early.hasShared() &&
+        numCharacters + world.m_obstacleGenerators.getSize() < MIN_BOXES_TO_SHARE_SWEEP)
+    {
+        FaceUpdates faces{behaviors.begin()};
+        runShared(&FaceUpdates::run, &faces, numBehaviors, early, session);
+        zvMath::checkFlushDenormals();
+        calcVelocitiesOfFoundFaces(tasks[0]);
+    }
+    else if (numTasks > 0)
     {
         runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session, false);
     }
