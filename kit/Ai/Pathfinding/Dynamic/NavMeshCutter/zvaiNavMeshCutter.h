@@ -244,8 +244,11 @@ public:
 
     // Clearance upkeep after cutting.
 
+    /// step (may be null): the savepoint of the cutting step just run, whose sections' caches
+    /// it may already have laid out for their faces.
     void resetClearanceCaches(const zvArray<zvInt32>& updatedSections, const zvSetUint32& userEdgeSections,
-                              const zvArray<zvUint32>& changedFaceKeys);
+                              const zvArray<zvUint32>& changedFaceKeys,
+                              const zvaiNavMeshCutterSavepoint* step = ZV_NULL);
     void computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const;
     void recomputeGlobalClearancesForFaces(const zvSetUint32& faceKeys) const;
     void gatherFacesByMediator(zvSetUint32& facesOut, const zvArray<zvaiCutterClearanceAabb>& aabbs) const;

@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterSavepoint.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
@@ -96,7 +97,8 @@ namespace
 
 void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSections,
                                              const zvSetUint32& userEdgeSections,
-                                             const zvArray<zvUint32>& changedFaceKeys)
+                                             const zvArray<zvUint32>& changedFaceKeys,
+                                             const zvaiNavMeshCutterSavepoint* step)
 {
     const int method = m_clearanceResetMethod;
     if (method == CLEARANCE_RESET_ALL)
@@ -136,6 +138,9 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
         {
             continue;
         }
+        // A section the step updated was laid out at its end for the faces it left; one it did not
+        // update may lose faces to the compaction below, and is laid out here.
+        const bool laidOut = sectionBits.get(s) != 0 && step && step->isClearanceLaidOut(instance);
         if (sectionBits.get(s) == 0 && userEdgeSections.contains(zvUint32(s)))
         {
             ZV_TIMER_BEGIN("Ttcompact");
@@ -149,7 +154,10 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
         }
         if (method == CLEARANCE_RESET_ALL)
         {
-            instance->initClearanceCache();
+            if (!laidOut)
+            {
+                instance->initClearanceCache();
+            }
             instance->resetVertexClearances();
             if (m_recomputeClearanceAfterCutting)
             {

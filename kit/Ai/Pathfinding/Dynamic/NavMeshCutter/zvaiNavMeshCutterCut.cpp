@@ -245,7 +245,7 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
     {
         userEdgeSections.insert(zvUint32(userEdgeSectionList[i]));
     }
-    resetClearanceCaches(updatedSections, userEdgeSections, cutFaceKeys);
+    resetClearanceCaches(updatedSections, userEdgeSections, cutFaceKeys, &savepoint);
 
     if (m_performValidationChecks)
     {

@@ -43,6 +43,28 @@ namespace zvaiNavMeshCutterSavepointUtil
                instance.m_clearanceCache.reserveExactly(roundUp8(entries)).isSuccess() &&
                instance.m_globalClearanceCache.reserveExactly(roundUp8(instance.getNumVertices())).isSuccess();
     }
+
+    /// The clearance caches of the instance's faces and vertices laid out as they are now, where
+    /// their values are reset after the cut anyway: summing the faces' entries for their room
+    /// alone would walk every face the layout walks again. False when the heap refused the room;
+    /// the layout is then short, but its room is what the faces before the step took.
+    inline bool layOutClearance(zvaiNavMeshInstance& instance)
+    {
+        const int numFaces = instance.getNumFaces();
+        const auto roundUp8 = [](int n) { return (n + 7) & ~7; };
+        if (instance.m_faceClearanceIndices.reserve(numFaces).isFailure() ||
+            instance.m_globalClearanceCache.reserveExactly(roundUp8(instance.getNumVertices())).isFailure())
+        {
+            return false;
+        }
+        instance.initClearanceCache();
+        // The face cache keeps its old size when its room is refused.
+        const int last = numFaces - 1;
+        const int entries =
+            last < 0 ? 0
+                     : instance.getFaceClearanceIndex(last) + zvMax2(3 * int(instance.getFace(last).m_numEdges) - 6, 0);
+        return instance.m_faceClearanceIndices.getSize() == numFaces && instance.m_clearanceCache.getSize() == entries;
+    }
 } // namespace zvaiNavMeshCutterSavepointUtil
 
 /// What a cutting step may change in one section: its instance's run-time arrays and the
@@ -72,6 +94,8 @@ struct zvaiNavMeshCutterSectionCopy
 
     /// Whether the clearance arrays were copied (see zvaiNavMeshCutterSavepoint::take).
     bool m_clearanceCopied = true;
+    /// Whether the step's end laid the clearance caches out for the faces it left.
+    bool m_clearanceLaidOut = false;
 
     /// Calls f(live, saved) for every array of the section; the clearance arrays only when they
     /// were copied.
@@ -179,15 +203,38 @@ public:
         return ok;
     }
 
-    /// The clearance room of every section taken; false when the heap refused it.
+    /// The clearance room of every section taken; false when the heap refused it. A section whose
+    /// caches the caller rebuilds (not copied) is laid out here for the faces the step leaves.
     bool reserveClearanceRoom()
     {
         bool ok = true;
         for (zvaiNavMeshCutterSectionCopy& c : m_sections)
         {
-            ok = zvaiNavMeshCutterSavepointUtil::reserveClearanceRoom(*c.m_instance) && ok;
+            if (c.m_clearanceCopied)
+            {
+                ok = zvaiNavMeshCutterSavepointUtil::reserveClearanceRoom(*c.m_instance) && ok;
+            }
+            else
+            {
+                c.m_clearanceLaidOut = zvaiNavMeshCutterSavepointUtil::layOutClearance(*c.m_instance);
+                ok = c.m_clearanceLaidOut && ok;
+            }
         }
         return ok;
+    }
+
+    /// Whether reserveClearanceRoom laid the instance's clearance caches out for the faces the
+    /// step left (false once the step was put back).
+    bool isClearanceLaidOut(const zvaiNavMeshInstance* instance) const
+    {
+        for (const zvaiNavMeshCutterSectionCopy& c : m_sections)
+        {
+            if (c.m_instance == instance)
+            {
+                return c.m_clearanceLaidOut;
+            }
+        }
+        return false;
     }
 
     /// Everything back as it was when taken.
@@ -196,6 +243,7 @@ public:
         const auto back = [](auto& live, auto& saved) { zvaiNavMeshCutterSavepointUtil::putBack(live, saved); };
         for (zvaiNavMeshCutterSectionCopy& c : m_sections)
         {
+            c.m_clearanceLaidOut = false;
             c.forEachArray(back);
             c.m_instance->m_maxGlobalClearance = c.m_maxGlobalClearance;
         }
