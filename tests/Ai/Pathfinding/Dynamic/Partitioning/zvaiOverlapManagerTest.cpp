@@ -606,6 +606,15 @@ TEST(zvaiOverlapManagerTest, OnAClimbingMeshTheFaceNormalFramesTheSilhouettesBut
     mesh->m_flags = 0;
 }
 
+namespace
+{
+    /// The context list of the first face the generator's data reaches.
+    zvArray<zvaiSilhouetteGeneratorSectionContext*>& list(Section& s, Section::GeneratorData& d)
+    {
+        return s.m_faceToGeneratorsMap[d.m_overlappedFaces[0]];
+    }
+} // namespace
+
 TEST(zvaiOverlapManagerTest, OneGeneratorsCheckSeesABrokenEntryOfItsOwnAndTheStepReportsIt)
 {
     typedef Section::GeneratorData Data;
@@ -615,9 +624,6 @@ TEST(zvaiOverlapManagerTest, OneGeneratorsCheckSeesABrokenEntryOfItsOwnAndTheSte
         void (*m_break)(Section& s, Data& d);
         void (*m_mend)(Section& s, Data& d);
     };
-    const auto listOf = [](Section& s, Data& d) -> zvArray<zvaiSilhouetteGeneratorSectionContext*>&
-    { return s.m_faceToGeneratorsMap[d.m_overlappedFaces[0]]; };
-    static decltype(listOf) list = listOf;
     const Row rows[] = {
         {"a face no longer lists the context", [](Section& s, Data& d) { list(s, d).clear(); },
          [](Section& s, Data& d) { list(s, d).pushBack(&d.m_context); }},
