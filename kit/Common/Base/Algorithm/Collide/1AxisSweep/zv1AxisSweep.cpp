@@ -74,16 +74,21 @@ namespace
         bool m_refused;
         ZV_FORCE_INLINE void add(zvUint32 a, zvUint32 b)
         {
-            if (m_refused)
+            // Only a full array asks for room; refused once, it stays full and drops every later pair.
+            if (ZV_UNLIKELY(m_out.getSize() == m_out.getCapacity()) && !grow())
             {
                 return;
             }
             zvKeyPair p;
             p.m_keyA = a;
             p.m_keyB = b;
-            const int before = m_out.getSize();
             m_out.pushBack(p);
-            m_refused |= m_out.getSize() == before;
+        }
+        /// Doubles the room as pushBack does; false from the first refusal on.
+        ZV_NEVER_INLINE bool grow()
+        {
+            m_refused = m_refused || m_out.reserve(m_out.getSize() + 1).isFailure();
+            return !m_refused;
         }
     };
 
