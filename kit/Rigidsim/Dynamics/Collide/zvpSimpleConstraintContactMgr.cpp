@@ -13,6 +13,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -162,6 +163,21 @@ zvpEntity* zvpSimpleConstraintContactMgr::initContactPointProperties(const zvpCd
     return result;
 }
 
+bool zvpSimpleConstraintContactMgr::isIslandOf(const zvpConstraintOwner* owner) const
+{
+    return owner == m_constraint.getEntityA()->getSimulationIsland() ||
+           owner == m_constraint.getEntityB()->getSimulationIsland();
+}
+
+bool zvpSimpleConstraintContactMgr::isAddPending(const zvpConstraintOwner* owner) const
+{
+    // Any other owner is a job's deferred one, which counts the adds of the entry it is in.
+    if (isIslandOf(owner))
+        return false;
+    const zvpDeferredConstraintOwner* deferred = static_cast<const zvpDeferredConstraintOwner*>(owner);
+    return deferred->m_constraintForCommand == &m_constraint && deferred->m_constraintAddRemoveCounter > 0;
+}
+
 zvUint16 zvpSimpleConstraintContactMgr::addContactPoint(const zvpCdBody& a, const zvpCdBody& b,
                                                         const zvpProcessCollisionInput& input,
                                                         zvpProcessCollisionOutput& output, const zvpGskCache* cache,
@@ -176,14 +192,14 @@ zvUint16 zvpSimpleConstraintContactMgr::addContactPoint(const zvpCdBody& a, cons
         return ZV_INVALID_CONTACT_POINT;
     }
     zvpConstraintOwner* owner = output.m_constraintOwner;
-    if (atom->m_numContactPoints == 0)
+    // A pair with points and its constraint out had a job's deferred add refused when the job was done: its
+    // next point puts the constraint in again, unless that point's own job is about to.
+    if (atom->m_numContactPoints == 0 || (m_constraint.m_owner == ZV_NULL && !isAddPending(owner)))
     {
         owner->addConstraintToCriticalLockedIsland(&m_constraint);
         // The body's island adds the constraint at once (a job's deferred owner only when the job is done):
-        // refused there, the pair keeps no point, so that its next point puts the constraint in again.
-        const zvpConstraintOwner* islandA = m_constraint.getEntityA()->getSimulationIsland();
-        const zvpConstraintOwner* islandB = m_constraint.getEntityB()->getSimulationIsland();
-        if (m_constraint.m_owner == ZV_NULL && (owner == islandA || owner == islandB))
+        // refused there, the pair keeps no new point, so that its next point puts the constraint in again.
+        if (m_constraint.m_owner == ZV_NULL && isIslandOf(owner))
             return ZV_INVALID_CONTACT_POINT;
     }
     // A point added while reserved uses up its reservation.
@@ -265,7 +281,9 @@ void zvpSimpleConstraintContactMgr::removeContactPoint(zvUint16 id, zvpConstrain
 
 void zvpSimpleConstraintContactMgr::freePoint(zvUint16 id, zvpConstraintOwner* owner)
 {
-    if (m_contactConstraintData.freeContactPoint(id, *owner) == 0)
+    // A constraint whose add was refused is not there to leave.
+    if (m_contactConstraintData.freeContactPoint(id, *owner) == 0 &&
+        (m_constraint.m_owner != ZV_NULL || isAddPending(owner)))
         owner->removeConstraintFromCriticalLockedIsland(&m_constraint);
 }
 

@@ -97,6 +97,10 @@ public:
 private:
     /// Removes id from the atom; the constraint leaves the owner with the last point.
     void freePoint(zvUint16 id, zvpConstraintOwner* owner);
+    /// Whether the owner is the island of one of the pair's bodies, which adds constraints at once.
+    bool isIslandOf(const zvpConstraintOwner* owner) const;
+    /// Whether the owner, a job's deferred one, will add this pair's constraint when its entry is done.
+    bool isAddPending(const zvpConstraintOwner* owner) const;
 };
 
 /// Bare record (no members) in neither static list: only code that names it reaches it.

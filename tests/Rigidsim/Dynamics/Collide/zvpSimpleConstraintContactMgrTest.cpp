@@ -1,6 +1,8 @@
 #include "zvpContactTestSupport.h"
 
 #include <Rigidsim/Dynamics/Collide/zvpReportContactMgr.h>
+#include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
@@ -558,4 +560,56 @@ TEST(zvpSimpleConstraintContactMgr, EarliestToiIsOfferedByItsSourcesAndAcceptedU
     EXPECT_FALSE(m->fireCallbacksForEarliestToi(event, rotateNormal));
     a->removeContactListener(&listener);
     scene.world()->removeContactListener(&listener);
+}
+
+// A pair's first points added through a job's deferred owner, whose add command then runs under each heap
+// request refused in turn: refused, the pair's next point puts the constraint in again, whether it comes
+// through the body's island or through the next job's owner (the pair kept its points outside the island
+// for good before).
+TEST(zvpSimpleConstraintContactMgr, ARefusedDeferredAddIsMadeAgainByTheNextPoint)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    const auto run = [](ContactScene& scene, zvpDeferredConstraintOwner& deferred)
+    {
+        const zvpPhysicsCommandQueue& q = deferred.getCommands();
+        scene.world()->m_criticalOperationsLockCount++;
+        zvpPhysicsCommandMachine::processCommands(scene.world(), q.begin(), q.m_size);
+        scene.world()->m_criticalOperationsLockCount--;
+    };
+    for (const bool nextInAJob : {false, true})
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (nextInAJob ? "job" : "island") << ", request " << refuse
+                                            << " refused");
+            ContactScene scene;
+            zvpSimpleConstraintContactMgr* m = scene.mgr(scene.body(1), scene.body(2));
+            zvpDeferredConstraintOwner first;
+            scene.m_output->m_constraintOwner = &first;
+            // Two points of one entry make one add.
+            ASSERT_NE(ZV_INVALID_CONTACT_POINT, scene.add(m));
+            ASSERT_NE(ZV_INVALID_CONTACT_POINT, scene.add(m, 0.5f));
+            first.finishEntry();
+            ASSERT_EQ(first.getCommands().m_size, int(sizeof(zvpPhysicsCommand)));
+            ASSERT_EQ(ZV_NULL, m->m_constraint.m_owner);
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                run(scene, first);
+            }
+            if (m->m_constraint.m_owner == ZV_NULL)
+            {
+                zvpDeferredConstraintOwner next;
+                scene.m_output->m_constraintOwner = nextInAJob ? static_cast<zvpConstraintOwner*>(&next)
+                                                               : static_cast<zvpConstraintOwner*>(&scene.m_island);
+                EXPECT_NE(ZV_INVALID_CONTACT_POINT, scene.add(m, 1.0f));
+                next.finishEntry();
+                run(scene, next);
+                scene.m_output->m_constraintOwner = &scene.m_island;
+            }
+            EXPECT_EQ(&scene.m_island, m->m_constraint.m_owner) << "the pair's points stay outside the island";
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
 }
