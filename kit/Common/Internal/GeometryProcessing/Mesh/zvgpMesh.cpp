@@ -403,6 +403,60 @@ namespace
         return true;
     }
 
+    /// planeIfSound for four triangles at once, lane l for triangle l with its corners in
+    /// corners[l]: each a side or a cross product in its own lane, the same operations in the same
+    /// order, so a sound triangle's plane has the bits the single form gives, and one estimate and
+    /// one division serve four triangles. The mask of the sound triangles; their planes in planesOut.
+    ZV_FORCE_INLINE int planesIfSound4(const zvVector4f (*corners)[3], zvReal minEdgeLengthSquared,
+                                       zvReal minCrossLength, zvVector4f* planesOut)
+    {
+        __m128 x[3], y[3], z[3];
+        for (int k = 0; k < 3; k++)
+        {
+            __m128 r0 = corners[0][k].m_quad, r1 = corners[1][k].m_quad;
+            __m128 r2 = corners[2][k].m_quad, r3 = corners[3][k].m_quad;
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            x[k] = r0;
+            y[k] = r1;
+            z[k] = r2;
+        }
+        const __m128 abx = _mm_sub_ps(x[1], x[0]), aby = _mm_sub_ps(y[1], y[0]), abz = _mm_sub_ps(z[1], z[0]);
+        const __m128 acx = _mm_sub_ps(x[2], x[0]), acy = _mm_sub_ps(y[2], y[0]), acz = _mm_sub_ps(z[2], z[0]);
+        const __m128 cbx = _mm_sub_ps(x[1], x[2]), cby = _mm_sub_ps(y[1], y[2]), cbz = _mm_sub_ps(z[1], z[2]);
+        // The cross product's lanes: (y z - z y, z x - x z, x y - y x).
+        const __m128 nx = _mm_sub_ps(_mm_mul_ps(aby, acz), _mm_mul_ps(abz, acy));
+        const __m128 ny = _mm_sub_ps(_mm_mul_ps(abz, acx), _mm_mul_ps(abx, acz));
+        const __m128 nz = _mm_sub_ps(_mm_mul_ps(abx, acy), _mm_mul_ps(aby, acx));
+        // Squared lengths summed (x + y) + z.
+        const auto squared = [](__m128 a, __m128 b, __m128 c)
+        { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)), _mm_mul_ps(c, c)); };
+        const __m128 minEdge = _mm_set1_ps(minEdgeLengthSquared);
+        const __m128 sidesOk = _mm_and_ps(
+            _mm_and_ps(_mm_cmpgt_ps(squared(abx, aby, abz), minEdge), _mm_cmpgt_ps(squared(acx, acy, acz), minEdge)),
+            _mm_cmpgt_ps(squared(cbx, cby, cbz), minEdge));
+        // lengthFromSquared lane by lane: s * (r * 0.5 * (3 - r * s * r)), 0 where s is not positive.
+        const __m128 s = squared(nx, ny, nz);
+        const __m128 r = _mm_rsqrt_ps(s);
+        const __m128 refined = _mm_mul_ps(_mm_mul_ps(r, _mm_set1_ps(0.5f)),
+                                          _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(r, s), r)));
+        const __m128 length = _mm_and_ps(_mm_mul_ps(s, refined), _mm_cmpgt_ps(s, _mm_setzero_ps()));
+        const int sound = _mm_movemask_ps(_mm_and_ps(sidesOk, _mm_cmpge_ps(length, _mm_set1_ps(minCrossLength))));
+        if (sound == 0)
+        {
+            return 0;
+        }
+        __m128 px = _mm_div_ps(nx, length), py = _mm_div_ps(ny, length), pz = _mm_div_ps(nz, length);
+        // -((x * a.x + y * a.y) + z * a.z), negated by its sign bit as the scalar negation.
+        __m128 pw = _mm_xor_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, x[0]), _mm_mul_ps(py, y[0])), _mm_mul_ps(pz, z[0])),
+                               _mm_set1_ps(-0.0f));
+        _MM_TRANSPOSE4_PS(px, py, pz, pw);
+        planesOut[0].m_quad = px;
+        planesOut[1].m_quad = py;
+        planesOut[2].m_quad = pz;
+        planesOut[3].m_quad = pw;
+        return sound;
+    }
+
     ZV_FORCE_INLINE void transformPoint(const zvVector4f* columns, const zvVector4f& p, zvVector4f& out)
     {
         out.setMul(columns[0], p.getComponent<0>());
@@ -884,6 +938,31 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     AppendedTriangle* const added = appended.begin();
     Triangle** const record = records.begin();
     int numAdded = 0;
+    Triangle* pending[4];
+    zvVector4f pendingCorners[4][3];
+    int numPending = 0;
+    // The planes of the pending triangles: the sound at once, the others through the checked
+    // path, which reports, and zero where it fails too.
+    const auto setPendingPlanes = [&]()
+    {
+        zvVector4f planes[4];
+        const int sound =
+            numPending == 4 ? planesIfSound4(pendingCorners, m_minEdgeLengthSquared, m_minCrossLength, planes) : 0;
+        for (int l = 0; l < numPending; l++)
+        {
+            const zvVector4f* q = pendingCorners[l];
+            if (sound & (1 << l))
+            {
+                pending[l]->m_plane = planes[l];
+            }
+            else if (!planeIfSound(q, m_minEdgeLengthSquared, m_minCrossLength, pending[l]->m_plane) &&
+                     !computePlane(q[0], q[1], q[2], pending[l]->m_plane, true))
+            {
+                pending[l]->m_plane.setZero();
+            }
+        }
+        numPending = 0;
+    };
     for (int i = 0; i < numTriangles; i++)
     {
         // Serials follow first sight, so a shuffled soup's corners are far apart: their
@@ -948,10 +1027,14 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 transformPoint(columns, inputs[index[k]], p[k]);
             }
         }
-        if (!planeIfSound(p, m_minEdgeLengthSquared, m_minCrossLength, t->m_plane) &&
-            !computePlane(p[0], p[1], p[2], t->m_plane, true))
+        // The planes four triangles at a time.
+        pending[numPending] = t;
+        pendingCorners[numPending][0] = p[0];
+        pendingCorners[numPending][1] = p[1];
+        pendingCorners[numPending][2] = p[2];
+        if (++numPending == 4)
         {
-            t->m_plane.setZero();
+            setPendingPlanes();
         }
         record[numAdded] = t;
         added[numAdded++] = AppendedTriangle{{c[0], c[1], c[2]}};
@@ -959,6 +1042,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         bucketEnd[zvMath::min2(c[1], c[2]) + 1]++;
         bucketEnd[zvMath::min2(c[2], c[0]) + 1]++;
     }
+    setPendingPlanes();
 
     for (int s = 1; s <= numSerials; s++)
     {

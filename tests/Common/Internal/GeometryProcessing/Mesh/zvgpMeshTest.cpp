@@ -225,7 +225,8 @@ TEST(zvgpMesh, AppendedPlanesAreTheCheckedPlanesBitForBit)
 {
     // Separate triangles of every size from unit to well below the degeneracy tolerances,
     // turned and moved: each plane is the checked plane of its corners, or zero where the
-    // check fails, and only such a triangle reports.
+    // check fails, and only such a triangle reports. The count leaves a last group of three
+    // where the planes go four at a time.
     std::mt19937 random(20270104);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     zvTransformf transform;
@@ -237,7 +238,7 @@ TEST(zvgpMesh, AppendedPlanesAreTheCheckedPlanesBitForBit)
     for (const float scale : {1.0f, 1e-4f, 1e-5f, 6e-6f, 1e-6f})
     {
         Soup soup;
-        for (int i = 0; i < 200; i++)
+        for (int i = 0; i < 203; i++)
         {
             const zvVector4f origin(unit(random), unit(random), unit(random), 0.0f);
             int corners[3];
