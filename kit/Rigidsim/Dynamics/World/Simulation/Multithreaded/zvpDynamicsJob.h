@@ -238,6 +238,8 @@ struct zvpBroadPhaseJob : public zvpDynamicsJob
     zvUint16 m_numIslands = 1;
     /// Set for the job that hands the islands their pairs of the step's single broadphase update.
     zvUint8 m_pairsReady = 0;
+    /// Set once the job went back to the queue to wait for its island's export.
+    zvUint8 m_waitedForExport = 0;
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpBroadPhaseJob);
 

@@ -6,6 +6,7 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
@@ -416,6 +417,26 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// How long a broadphase job back from the queue looks at its island's export before it goes back again.
+    constexpr zvUint64 EXPORT_LOOK_NANOSECONDS = 20000;
+
+    /// Whether the island's export, still pending, ends within a short look. A job the queue handed straight
+    /// back, the other jobs being taken, looks before its next turn: waiting through the queue alone, a
+    /// thread took some thousands of turns on the queue's lock in a step of the settling 10,000-box pile,
+    /// each one held against the export jobs it waited for. The first arrival goes back at once, so that
+    /// its thread can take the export's jobs, as can the only thread of a queue.
+    bool exportEndsSoon(const zvJobQueue& queue, const Entry& entry, const zvpBuildJacobianTaskHeader& header)
+    {
+        if (zvpJobOf<zvpBroadPhaseJob>(entry).m_waitedForExport == 0 || queue.getHwSetup().m_numCpuThreads < 2)
+            return false;
+        return zvSpinWait::spinUntil(
+            [&header] { return header.getExportStatus() != zvpBuildJacobianTaskHeader::EXPORT_PENDING; },
+            EXPORT_LOOK_NANOSECONDS);
+    }
+} // namespace
+
 Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
@@ -440,10 +461,11 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
         return queue.finishJobAndGetNextJob(&entry, entry);
     }
     Header* header = job.m_taskHeader;
-    if (header->getExportStatus() == Header::EXPORT_PENDING)
+    if (header->getExportStatus() == Header::EXPORT_PENDING && !exportEndsSoon(queue, entry, *header))
     {
         // Its thread runs the export pieces (or anything else) instead of waiting for them.
         ZV_TIMER_BEGIN("TtWaitForExport");
+        zvpJobOf<zvpBroadPhaseJob>(entry).m_waitedForExport = 1;
         const Status status = queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, entry);
         ZV_TIMER_END();
         return status;

@@ -129,13 +129,14 @@ namespace
             return job;
         }
 
-        void run(int threads)
+        /// On a queue of the given threads, run by as many (or by runningThreads of them).
+        void run(int threads, int runningThreads = 0)
         {
             zvJobQueue queue(zvTest::jobQueueInfo(threads));
             zvpDynamicsJobQueueUtils::registerJobHandlers(queue, ZV_NULL, &recordAndRun);
             for (const auto& [entry, priority] : m_jobs)
                 queue.addJob(entry, priority);
-            zvTest::processOnThreads(queue, threads);
+            zvTest::processOnThreads(queue, runningThreads > 0 ? runningThreads : threads);
         }
 
         template <typename JOB> void add(const JOB& job, zvJobQueue::JobPriority priority)
@@ -155,10 +156,20 @@ namespace
     TEST_F(BroadPhaseJobs, SplitIslandsWaitForTheExportWithoutHoldingTheirThread)
     {
         // Three islands after a split share the header; their broadphase jobs come before the export
-        // piece they wait for, on one thread and on two.
-        for (int threads : {1, 2})
+        // piece they wait for, on one thread and on two. A job back from the queue looks at the export for a
+        // while before it goes back again: on a queue of two threads run by one, where nothing else runs the
+        // export, the look ends and the thread still gets to the export.
+        struct Row
         {
+            int m_threads;
+            int m_running;
+            bool m_waitedBefore;
+        };
+        for (const Row& row : {Row{1, 1, false}, Row{2, 2, false}, Row{2, 1, true}})
+        {
+            const int threads = row.m_threads;
             SCOPED_TRACE(threads);
+            SCOPED_TRACE(row.m_running);
             m_jobs.clear();
             m_record.m_subTypes.clear();
             for (zvpSimulationIsland* island : m_world->m_activeSimulationIslands)
@@ -192,12 +203,14 @@ namespace
             zvpSolveConstraintBatchTask task = {};
             task.m_schemas = reinterpret_cast<zvpJacobianSchema*>(&breaches);
 
-            add(broadPhaseJob(3), zvJobQueue::JOB_HIGH_PRIORITY);
+            zvpBroadPhaseJob waiting = broadPhaseJob(3);
+            waiting.m_waitedForExport = zvUint8(row.m_waitedBefore);
+            add(waiting, zvJobQueue::JOB_HIGH_PRIORITY);
             zvpDynamicsJob base(zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE, 2, sizeof(zvpDynamicsJob), 0, ZV_NULL, m_header,
                                 &m_tl);
             add(zvpSolveExportResultsJob(base, &task), zvJobQueue::JOB_LOW_PRIORITY);
             Header* header = m_header;
-            run(threads);
+            run(threads, row.m_running);
             m_world->removeContactImpulseLimitBreachedListener(&listener);
 
             EXPECT_EQ(listener.m_calls.load(), 1);
