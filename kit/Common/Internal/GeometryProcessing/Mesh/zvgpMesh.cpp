@@ -161,8 +161,10 @@ namespace
     public:
         typedef PositionSlot Slot;
 
-        /// Room for numItems positions; a soup repeats each about six times.
-        bool init(int numItems) { return AppendSlots::init(numItems, numItems / 4, Slot{{0.0f, 0.0f, 0.0f}, -1}); }
+        /// Room for numItems positions. A soup repeats each about six times, and the first size
+        /// holds a third of the inputs, so its vertices fill at most a third of the slots: fuller,
+        /// more probes run past the first slot, and the branch that ends a run mispredicts.
+        bool init(int numItems) { return AppendSlots::init(numItems, numItems / 3, Slot{{0.0f, 0.0f, 0.0f}, -1}); }
 
         /// One request: a slot of 16 bytes in a block of the heap's 16-byte alignment lies within
         /// one cache line, and the loop over the lines costs more than the request.

@@ -470,18 +470,27 @@ TEST(zvgpMesh, AppendOfSeparateTrianglesKeepsEverySideNaked)
     }
 }
 
-// A strip repeats each position only three times and has two vertex pairs per triangle, so
-// both append tables outgrow their first size (at 3000 triangles, 4096 and 8192 slots):
-// every weld and every bind must survive that.
+// A strip whose positions each have two inputs, one for the even and one for the odd
+// triangles, has half as many vertices as inputs and two vertex pairs per triangle, so the
+// position table outgrows its first size (at 3000 triangles, 4096 slots) and every weld and
+// every bind must survive that.
 TEST(zvgpMesh, AppendOfLongStripWeldsAndBindsAcrossTableGrowth)
 {
     const int numTriangles = 3000;
     Soup soup;
-    auto point = [&soup](int j)
-    { return j % 2 == 0 ? soup.vertex(float(j / 2), 0, 0) : soup.vertex(float(j / 2) + 0.5f, 1, 0); };
+    // Every first input before every second, so the second inputs are looked up after the growth.
+    std::vector<int> copies[2];
+    for (std::vector<int>& copy : copies)
+    {
+        for (int j = 0; j < numTriangles + 2; j++)
+        {
+            copy.push_back(j % 2 == 0 ? soup.vertex(float(j / 2), 0, 0) : soup.vertex(float(j / 2) + 0.5f, 1, 0));
+        }
+    }
     for (int k = 0; k < numTriangles; k++)
     {
-        const int a = point(k), b = point(k + 1), c = point(k + 2);
+        const std::vector<int>& point = copies[k % 2];
+        const int a = point[k], b = point[k + 1], c = point[k + 2];
         if (k % 2 == 0)
         {
             soup.triangle(a, b, c);
