@@ -44,6 +44,8 @@ namespace zvaiCharacterStepStages
         bool isOpen() const { return m_isOpen; }
         zvTaskQueue* getTaskQueue() const { return m_taskQueue; }
         int getMaxTasks() const { return m_maxTasks; }
+        /// The threads that may take the session's tasks: its pool's workers and the calling thread.
+        int getNumThreads() const;
 
     private:
         zvTaskQueue* m_taskQueue;

@@ -295,8 +295,10 @@ void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), vo
         return;
     }
     // The workers of a started early steering wait at its gate: a graph's tasks would find none.
+    // A task takes items until none is left, so one for each thread is enough: the calling thread
+    // would take the rest from the queue one by one only to find them empty.
     zvArray<SharedWorkTask, zvContainerTempAllocator> tasks;
-    const int numTasks = zvMin2(numItems, session.getMaxTasks());
+    const int numTasks = zvMin2(zvMin2(numItems, session.getMaxTasks()), session.getNumThreads());
     if (numTasks > 1 && session.isOpen() && !early.isStarted() && tasks.reserveExactly(numTasks).isSuccess())
     {
         SharedWork work;
@@ -363,6 +365,11 @@ bool zvaiCharacterStepStages::TaskSession::open()
         m_isOpen = true;
     }
     return m_isOpen;
+}
+
+int zvaiCharacterStepStages::TaskSession::getNumThreads() const
+{
+    return m_threadPool != ZV_NULL ? m_threadPool->getNumThreads() + 1 : 1;
 }
 
 zvaiCharacterStepStages::TaskSession::~TaskSession()
