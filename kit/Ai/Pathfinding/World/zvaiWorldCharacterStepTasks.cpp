@@ -311,19 +311,23 @@ void zvaiCharacterStepStages::runShared(void (*run)(void* context, int item), vo
         {
             task.m_work = &work;
         }
-        // The calling thread takes items itself and waits for the rest outside the queue, where
-        // its own part of the work can run; the tasks it then takes from the graph find none left.
-        zvTaskGraph graph;
-        zvTaskQueue* queue = session.getTaskQueue();
-        const zvTaskQueue::GraphId id = fillGraph(tasks.begin(), numTasks, graph)
-                                            ? queue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER)
-                                            : zvTaskQueue::GraphId();
-        work.takeItems();
-        work.waitUntilDone();
-        if (id.isValid())
         {
-            queue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
-            queue->removeGraph(id);
+            // Gone before the tasks can be: it holds a reference on each.
+            zvTaskGraph graph;
+            // The calling thread takes items itself and waits for the rest outside the queue,
+            // where its own part of the work can run; the tasks it then takes from the graph find
+            // none left.
+            zvTaskQueue* queue = session.getTaskQueue();
+            const zvTaskQueue::GraphId id = fillGraph(tasks.begin(), numTasks, graph)
+                                                ? queue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER)
+                                                : zvTaskQueue::GraphId();
+            work.takeItems();
+            work.waitUntilDone();
+            if (id.isValid())
+            {
+                queue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+                queue->removeGraph(id);
+            }
         }
         tasks.clearAndDeallocate();
         return;
