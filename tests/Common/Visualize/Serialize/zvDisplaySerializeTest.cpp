@@ -179,7 +179,7 @@ TEST(zvDisplaySerialize, PackedTransformsMatchOneByOneForEveryBranchAndCount)
 {
     // Rotations through every branch of the quaternion extraction (positive trace, then each
     // diagonal element the largest), stretched and degenerate ones among random turns, so that
-    // each lane of the eight-, four- and one-wide passes meets each branch.
+    // each lane of the sixteen-, eight-, four- and one-wide passes meets each branch.
     zvPseudoRandomGenerator rng(0x7A11);
     std::vector<zvTransformf> ts;
     const zvVector4f axes[] = {zvVector4f(1, 0, 0), zvVector4f(0, 1, 0), zvVector4f(0, 0, 1),
