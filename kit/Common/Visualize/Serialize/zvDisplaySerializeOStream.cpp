@@ -202,123 +202,140 @@ namespace
     }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZV_DISPLAY_PACK8 1
-    // Eight transforms a pass where the processor has 256-bit lanes: the same lane operations as the
-    // four-wide pass (each correctly rounded), so the same bits, in half the instructions.
-#define ZV_PACK8_TARGET __attribute__((target("avx")))
-
-    ZV_PACK8_TARGET inline __m256 pick8(__m256 mask, __m256 a, __m256 b)
+    namespace pack8
     {
-        return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
-    }
+        // Eight transforms a pass where the processor has 256-bit lanes: the same lane operations as the
+        // four-wide pass (each correctly rounded), so the same bits, in half the instructions.
+#define ZV_PACK_TARGET __attribute__((target("avx")))
+        typedef __m256 V;
+        /// All ones or all zeros a lane.
+        typedef __m256 M;
+        constexpr int WIDTH = 8;
+#define ZV_PACK_BITS 256
 
-    /// Transposes four rows of four in each 128-bit half.
-    ZV_PACK8_TARGET inline void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
-    {
-        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
-        const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
-        r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
-        r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
-        r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    }
-
-    /// quaternions4 eight lanes wide.
-    ZV_PACK8_TARGET ZV_FORCE_INLINE void quaternions8(const __m256 (&m)[3][3], __m256* q)
-    {
-        const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
-        const __m256 r00 = m[0][0], r11 = m[1][1], r22 = m[2][2];
-        const __m256 trace = _mm256_add_ps(_mm256_add_ps(r00, r11), r22);
-        const __m256 positive = _mm256_cmp_ps(trace, zero, _CMP_GT_OS);
-        const __m256 m1 = _mm256_cmp_ps(r00, r11, _CMP_LT_OS);
-        const __m256 m2 = _mm256_cmp_ps(r22, pick8(m1, r11, r00), _CMP_GT_OS);
-        const __m256 i2 = m2, i1 = _mm256_andnot_ps(m2, m1),
-                     i0 = _mm256_andnot_ps(_mm256_or_ps(m1, m2), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
-        __m256 arg = _mm256_add_ps(trace, one);
-        arg =
-            pick8(_mm256_andnot_ps(positive, i0), _mm256_add_ps(_mm256_sub_ps(r00, _mm256_add_ps(r22, r11)), one), arg);
-        arg =
-            pick8(_mm256_andnot_ps(positive, i1), _mm256_add_ps(_mm256_sub_ps(r11, _mm256_add_ps(r00, r22)), one), arg);
-        arg =
-            pick8(_mm256_andnot_ps(positive, i2), _mm256_add_ps(_mm256_sub_ps(r22, _mm256_add_ps(r11, r00)), one), arg);
-        const __m256 sq = _mm256_sqrt_ps(arg);
-        const __m256 f = _mm256_div_ps(half, sq);
-        const __m256 h = _mm256_mul_ps(half, sq);
-        const __m256 a = _mm256_mul_ps(_mm256_sub_ps(m[2][1], m[1][2]), f);
-        const __m256 b = _mm256_mul_ps(_mm256_sub_ps(m[0][2], m[2][0]), f);
-        const __m256 c = _mm256_mul_ps(_mm256_sub_ps(m[1][0], m[0][1]), f);
-        const __m256 p01 = _mm256_mul_ps(_mm256_add_ps(m[1][0], m[0][1]), f);
-        const __m256 p02 = _mm256_mul_ps(_mm256_add_ps(m[2][0], m[0][2]), f);
-        const __m256 p12 = _mm256_mul_ps(_mm256_add_ps(m[2][1], m[1][2]), f);
-        q[0] = pick8(positive, a, pick8(i0, h, pick8(i1, p01, p02)));
-        q[1] = pick8(positive, b, pick8(i0, p01, pick8(i1, h, p12)));
-        q[2] = pick8(positive, c, pick8(i0, p02, pick8(i1, p12, h)));
-        q[3] = pick8(positive, h, pick8(i0, a, pick8(i1, b, c)));
-    }
-
-    /// packQuaternions4 for eight transforms: q[k] holds transform k in its low half, k + 4 in its high one.
-    ZV_PACK8_TARGET inline void packQuaternions8(const zvTransformf* t, __m256* q)
-    {
-        __m256 m[3][3];
-        for (int c = 0; c < 3; ++c)
+        ZV_PACK_TARGET ZV_FORCE_INLINE M gt(V a, V b)
         {
-            __m256 r[4];
-            for (int k = 0; k < 4; ++k)
-                r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(t[k].getRotation().getColumn(c).m_quad),
-                                            t[k + 4].getRotation().getColumn(c).m_quad, 1);
-            transpose8(r[0], r[1], r[2], r[3]);
-            m[0][c] = r[0];
-            m[1][c] = r[1];
-            m[2][c] = r[2];
+            return _mm256_cmp_ps(a, b, _CMP_GT_OS);
         }
-        quaternions8(m, q);
-        const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(q[0], q[0]), _mm256_mul_ps(q[1], q[1])),
-                                       _mm256_add_ps(_mm256_mul_ps(q[2], q[2]), _mm256_mul_ps(q[3], q[3])));
-        const __m256 inv = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OS),
-                                         _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(d)));
-        const __m256 x = _mm256_mul_ps(q[0], inv), y = _mm256_mul_ps(q[1], inv), z = _mm256_mul_ps(q[2], inv),
-                     w = _mm256_mul_ps(q[3], inv);
-        const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
-        const __m256 xx = _mm256_mul_ps(x, x), yy = _mm256_mul_ps(y, y), zz = _mm256_mul_ps(z, z);
-        const __m256 xy = _mm256_mul_ps(x, y), xz = _mm256_mul_ps(x, z), yz = _mm256_mul_ps(y, z);
-        const __m256 xw = _mm256_mul_ps(x, w), yw = _mm256_mul_ps(y, w), zw = _mm256_mul_ps(z, w);
-        m[0][0] = _mm256_sub_ps(one, _mm256_mul_ps(two, _mm256_add_ps(yy, zz)));
-        m[1][0] = _mm256_mul_ps(two, _mm256_add_ps(xy, zw));
-        m[2][0] = _mm256_mul_ps(two, _mm256_sub_ps(xz, yw));
-        m[0][1] = _mm256_mul_ps(two, _mm256_sub_ps(xy, zw));
-        m[1][1] = _mm256_sub_ps(one, _mm256_mul_ps(two, _mm256_add_ps(xx, zz)));
-        m[2][1] = _mm256_mul_ps(two, _mm256_add_ps(yz, xw));
-        m[0][2] = _mm256_mul_ps(two, _mm256_add_ps(xz, yw));
-        m[1][2] = _mm256_mul_ps(two, _mm256_sub_ps(yz, xw));
-        m[2][2] = _mm256_sub_ps(one, _mm256_mul_ps(two, _mm256_add_ps(xx, yy)));
-        quaternions8(m, q);
-        transpose8(q[0], q[1], q[2], q[3]);
-    }
-
-    /// The eight-wide passes over t, as many whole ones as count holds; returns the transforms done.
-    ZV_PACK8_TARGET int packTransforms8(const zvTransformf* t, int count, zvFloat32* out)
-    {
-        int i = 0;
-        for (; i + 8 <= count; i += 8, out += 56)
+        ZV_PACK_TARGET ZV_FORCE_INLINE M lt(V a, V b)
         {
-            if (allIdentityRotations(t + i, 8))
+            return _mm256_cmp_ps(a, b, _CMP_LT_OS);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M andNot(M a, M b)
+        {
+            return _mm256_andnot_ps(a, b);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M maskOr(M a, M b)
+        {
+            return _mm256_or_ps(a, b);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M maskNot(M a)
+        {
+            return _mm256_andnot_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+        }
+        // The and, andnot and or of the four-wide pass: a blend was slower here.
+        ZV_PACK_TARGET ZV_FORCE_INLINE V pick(M m, V a, V b)
+        {
+            return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE V keep(M m, V a)
+        {
+            return _mm256_and_ps(m, a);
+        }
+
+#include <Common/Visualize/Serialize/zvDisplayPackLanes.inl>
+
+        /// m[row][column] of transform k in lane k.
+        ZV_PACK_TARGET ZV_FORCE_INLINE void loadRotations(const zvTransformf* t, V (&m)[3][3])
+        {
+            for (int c = 0; c < 3; ++c)
             {
-                packIdentities(t + i, 8, out);
-                continue;
-            }
-            __m256 q[4];
-            packQuaternions8(t + i, q);
-            for (int k = 0; k < 8; ++k)
-            {
-                const zvVector4f& p = t[i + k].getTranslation();
-                out[7 * k + 0] = p.getComponent<0>();
-                out[7 * k + 1] = p.getComponent<1>();
-                out[7 * k + 2] = p.getComponent<2>();
-                const __m256 v = q[k & 3];
-                _mm_storeu_ps(out + 7 * k + 3, k < 4 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+                V r[4];
+                for (int k = 0; k < 4; ++k)
+                    r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(t[k].getRotation().getColumn(c).m_quad),
+                                                t[k + 4].getRotation().getColumn(c).m_quad, 1);
+                transpose(r[0], r[1], r[2], r[3]);
+                m[0][c] = r[0];
+                m[1][c] = r[1];
+                m[2][c] = r[2];
             }
         }
-        return i;
-    }
+
+#undef ZV_PACK_BITS
+#undef ZV_PACK_TARGET
+    } // namespace pack8
+
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC 12 takes the 512-bit intrinsics' undefined pass-through lanes for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    namespace pack16
+    {
+        // Sixteen transforms a pass where the processor has 512-bit lanes. A pass is one long chain of square
+        // roots and divisions (the extraction, the renormalising and the extraction again), which the processor
+        // cannot overlap much with the next pass's: twice the lanes on the same chain is twice the transforms in
+        // about the same time. The same lane operations again, the masks as bit masks, so the same bits.
+#define ZV_PACK_TARGET __attribute__((target("avx512f")))
+        typedef __m512 V;
+        typedef __mmask16 M;
+        constexpr int WIDTH = 16;
+#define ZV_PACK_BITS 512
+
+        ZV_PACK_TARGET ZV_FORCE_INLINE M gt(V a, V b)
+        {
+            return _mm512_cmp_ps_mask(a, b, _CMP_GT_OS);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M lt(V a, V b)
+        {
+            return _mm512_cmp_ps_mask(a, b, _CMP_LT_OS);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M andNot(M a, M b)
+        {
+            return M(~a & b);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M maskOr(M a, M b)
+        {
+            return M(a | b);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE M maskNot(M a)
+        {
+            return M(~a);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE V pick(M m, V a, V b)
+        {
+            return _mm512_mask_blend_ps(m, b, a);
+        }
+        ZV_PACK_TARGET ZV_FORCE_INLINE V keep(M m, V a)
+        {
+            return _mm512_maskz_mov_ps(m, a);
+        }
+
+#include <Common/Visualize/Serialize/zvDisplayPackLanes.inl>
+
+        /// m[row][column] of transform j in lane j.
+        ZV_PACK_TARGET ZV_FORCE_INLINE void loadRotations(const zvTransformf* t, V (&m)[3][3])
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                V r[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    V v = _mm512_castps128_ps512(t[k].getRotation().getColumn(c).m_quad);
+                    v = _mm512_insertf32x4(v, t[k + 4].getRotation().getColumn(c).m_quad, 1);
+                    v = _mm512_insertf32x4(v, t[k + 8].getRotation().getColumn(c).m_quad, 2);
+                    r[k] = _mm512_insertf32x4(v, t[k + 12].getRotation().getColumn(c).m_quad, 3);
+                }
+                transpose(r[0], r[1], r[2], r[3]);
+                m[0][c] = r[0];
+                m[1][c] = r[1];
+                m[2][c] = r[2];
+            }
+        }
+
+#undef ZV_PACK_BITS
+#undef ZV_PACK_TARGET
+    } // namespace pack16
 
     bool canPack8()
     {
@@ -326,135 +343,14 @@ namespace
         return s_avx;
     }
 
-    // Sixteen transforms a pass where the processor has 512-bit lanes. A pass is one long chain of square
-    // roots and divisions (the extraction, the renormalising and the extraction again), which the processor
-    // cannot overlap much with the next pass's: twice the lanes on the same chain is twice the transforms in
-    // about the same time. The same lane operations again, the masks as bit masks, so the same bits.
-#define ZV_PACK16_TARGET __attribute__((target("avx512f")))
-
-    ZV_PACK16_TARGET ZV_FORCE_INLINE __m512 pick16(__mmask16 mask, __m512 a, __m512 b)
-    {
-        return _mm512_mask_blend_ps(mask, b, a);
-    }
-
-    /// Transposes four rows of four in each 128-bit quarter.
-    ZV_PACK16_TARGET ZV_FORCE_INLINE void transpose16(__m512& r0, __m512& r1, __m512& r2, __m512& r3)
-    {
-        const __m512 t0 = _mm512_unpacklo_ps(r0, r1), t1 = _mm512_unpacklo_ps(r2, r3);
-        const __m512 t2 = _mm512_unpackhi_ps(r0, r1), t3 = _mm512_unpackhi_ps(r2, r3);
-        r0 = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
-        r1 = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
-        r2 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        r3 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    }
-
-    /// quaternions4 sixteen lanes wide.
-    ZV_PACK16_TARGET ZV_FORCE_INLINE void quaternions16(const __m512 (&m)[3][3], __m512* q)
-    {
-        const __m512 one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f), zero = _mm512_setzero_ps();
-        const __m512 r00 = m[0][0], r11 = m[1][1], r22 = m[2][2];
-        const __m512 trace = _mm512_add_ps(_mm512_add_ps(r00, r11), r22);
-        const __mmask16 positive = _mm512_cmp_ps_mask(trace, zero, _CMP_GT_OS);
-        const __mmask16 m1 = _mm512_cmp_ps_mask(r00, r11, _CMP_LT_OS);
-        const __mmask16 m2 = _mm512_cmp_ps_mask(r22, pick16(m1, r11, r00), _CMP_GT_OS);
-        const __mmask16 i2 = m2, i1 = __mmask16(~m2 & m1), i0 = __mmask16(~(m1 | m2));
-        __m512 arg = _mm512_add_ps(trace, one);
-        arg = pick16(__mmask16(~positive & i0), _mm512_add_ps(_mm512_sub_ps(r00, _mm512_add_ps(r22, r11)), one), arg);
-        arg = pick16(__mmask16(~positive & i1), _mm512_add_ps(_mm512_sub_ps(r11, _mm512_add_ps(r00, r22)), one), arg);
-        arg = pick16(__mmask16(~positive & i2), _mm512_add_ps(_mm512_sub_ps(r22, _mm512_add_ps(r11, r00)), one), arg);
-        const __m512 sq = _mm512_sqrt_ps(arg);
-        const __m512 f = _mm512_div_ps(half, sq);
-        const __m512 h = _mm512_mul_ps(half, sq);
-        const __m512 a = _mm512_mul_ps(_mm512_sub_ps(m[2][1], m[1][2]), f);
-        const __m512 b = _mm512_mul_ps(_mm512_sub_ps(m[0][2], m[2][0]), f);
-        const __m512 c = _mm512_mul_ps(_mm512_sub_ps(m[1][0], m[0][1]), f);
-        const __m512 p01 = _mm512_mul_ps(_mm512_add_ps(m[1][0], m[0][1]), f);
-        const __m512 p02 = _mm512_mul_ps(_mm512_add_ps(m[2][0], m[0][2]), f);
-        const __m512 p12 = _mm512_mul_ps(_mm512_add_ps(m[2][1], m[1][2]), f);
-        q[0] = pick16(positive, a, pick16(i0, h, pick16(i1, p01, p02)));
-        q[1] = pick16(positive, b, pick16(i0, p01, pick16(i1, h, p12)));
-        q[2] = pick16(positive, c, pick16(i0, p02, pick16(i1, p12, h)));
-        q[3] = pick16(positive, h, pick16(i0, a, pick16(i1, b, c)));
-    }
-
-    /// packQuaternions4 for sixteen transforms: quarter l of q[k] holds transform 4 l + k.
-    ZV_PACK16_TARGET ZV_FORCE_INLINE void packQuaternions16(const zvTransformf* t, __m512* q)
-    {
-        __m512 m[3][3];
-        for (int c = 0; c < 3; ++c)
-        {
-            __m512 r[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                __m512 v = _mm512_castps128_ps512(t[k].getRotation().getColumn(c).m_quad);
-                v = _mm512_insertf32x4(v, t[k + 4].getRotation().getColumn(c).m_quad, 1);
-                v = _mm512_insertf32x4(v, t[k + 8].getRotation().getColumn(c).m_quad, 2);
-                r[k] = _mm512_insertf32x4(v, t[k + 12].getRotation().getColumn(c).m_quad, 3);
-            }
-            transpose16(r[0], r[1], r[2], r[3]);
-            m[0][c] = r[0];
-            m[1][c] = r[1];
-            m[2][c] = r[2];
-        }
-        quaternions16(m, q);
-        const __m512 d = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(q[0], q[0]), _mm512_mul_ps(q[1], q[1])),
-                                       _mm512_add_ps(_mm512_mul_ps(q[2], q[2]), _mm512_mul_ps(q[3], q[3])));
-        // The lanes of no length keep +0, as the mask's and leaves them in the narrower passes.
-        const __m512 inv = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OS),
-                                               _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_sqrt_ps(d)));
-        const __m512 x = _mm512_mul_ps(q[0], inv), y = _mm512_mul_ps(q[1], inv), z = _mm512_mul_ps(q[2], inv),
-                     w = _mm512_mul_ps(q[3], inv);
-        const __m512 one = _mm512_set1_ps(1.0f), two = _mm512_set1_ps(2.0f);
-        const __m512 xx = _mm512_mul_ps(x, x), yy = _mm512_mul_ps(y, y), zz = _mm512_mul_ps(z, z);
-        const __m512 xy = _mm512_mul_ps(x, y), xz = _mm512_mul_ps(x, z), yz = _mm512_mul_ps(y, z);
-        const __m512 xw = _mm512_mul_ps(x, w), yw = _mm512_mul_ps(y, w), zw = _mm512_mul_ps(z, w);
-        m[0][0] = _mm512_sub_ps(one, _mm512_mul_ps(two, _mm512_add_ps(yy, zz)));
-        m[1][0] = _mm512_mul_ps(two, _mm512_add_ps(xy, zw));
-        m[2][0] = _mm512_mul_ps(two, _mm512_sub_ps(xz, yw));
-        m[0][1] = _mm512_mul_ps(two, _mm512_sub_ps(xy, zw));
-        m[1][1] = _mm512_sub_ps(one, _mm512_mul_ps(two, _mm512_add_ps(xx, zz)));
-        m[2][1] = _mm512_mul_ps(two, _mm512_add_ps(yz, xw));
-        m[0][2] = _mm512_mul_ps(two, _mm512_add_ps(xz, yw));
-        m[1][2] = _mm512_mul_ps(two, _mm512_sub_ps(yz, xw));
-        m[2][2] = _mm512_sub_ps(one, _mm512_mul_ps(two, _mm512_add_ps(xx, yy)));
-        quaternions16(m, q);
-        transpose16(q[0], q[1], q[2], q[3]);
-    }
-
-    /// The sixteen-wide passes over t, as many whole ones as count holds; returns the transforms done.
-    ZV_PACK16_TARGET int packTransforms16(const zvTransformf* t, int count, zvFloat32* out)
-    {
-        int i = 0;
-        for (; i + 16 <= count; i += 16, out += 112)
-        {
-            if (allIdentityRotations(t + i, 16))
-            {
-                packIdentities(t + i, 16, out);
-                continue;
-            }
-            __m512 q[4];
-            packQuaternions16(t + i, q);
-            // Transform 4 l + k at float 16 k + 4 l.
-            alignas(64) zvFloat32 lanes[64];
-            for (int k = 0; k < 4; ++k)
-                _mm512_store_ps(lanes + 16 * k, q[k]);
-            for (int j = 0; j < 16; ++j)
-            {
-                const zvVector4f& p = t[i + j].getTranslation();
-                out[7 * j + 0] = p.getComponent<0>();
-                out[7 * j + 1] = p.getComponent<1>();
-                out[7 * j + 2] = p.getComponent<2>();
-                std::memcpy(out + 7 * j + 3, lanes + 16 * (j & 3) + 4 * (j >> 2), 16);
-            }
-        }
-        return i;
-    }
-
     bool canPack16()
     {
         static const bool s_avx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") != 0);
         return s_avx512;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 } // namespace
 
@@ -464,12 +360,12 @@ void zvDisplaySerializeOStream::packTransforms(const zvTransformf* t, int count,
 #if ZV_DISPLAY_PACK8
     if (canPack16())
     {
-        i = packTransforms16(t, count, out);
+        i = pack16::packTransforms(t, count, out);
         out += 7 * i;
     }
     if (canPack8())
     {
-        const int n = packTransforms8(t + i, count - i, out);
+        const int n = pack8::packTransforms(t + i, count - i, out);
         i += n;
         out += 7 * n;
     }
