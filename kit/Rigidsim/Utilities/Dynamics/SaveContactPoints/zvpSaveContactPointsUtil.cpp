@@ -897,13 +897,22 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
         releaseLoadedTrack(*dispatcher, track);
         return refuse(0xAD810274, "Contacts not loaded: out of memory copying the pair's points.");
     }
-    // A pair without points has its constraint out of the island, and the load puts it in: refused there, the
-    // saved points would stay with a constraint nothing solves, and no later point would put it in. Its
-    // record's room is taken now, in both bodies' lists as either may be the master.
-    const int runtimeBytes = zvpWorldConstraintUtil::getRuntimeBytes(constraint);
-    if (constraint->m_owner == ZV_NULL && n > 0 &&
-        (!zvpWorldConstraintUtil::takeMasterRoom(bodyA, bodyB, 1, runtimeBytes) ||
-         !zvpWorldConstraintUtil::takeMasterRoom(bodyB, bodyA, 1, runtimeBytes)))
+    // The load puts the constraint (back) in the island: refused there, the saved points would stay with a
+    // constraint nothing solves, and no later point would put it in. A pair with points frees its own room
+    // when the live agent goes, but only in its present master's lists: a pair saved the other way round goes
+    // back in turned, and with two movable bodies the other one is its master then. The room of the master
+    // and slave it will have is taken now, unless the constraint leaves from that very master.
+    const bool turned = entry->m_collidable[0] != bodyA->getCollidable();
+    zvpEntity* const firstAfter = constraint->m_entities[turned ? 1 : 0];
+    zvpEntity* const secondAfter = constraint->m_entities[turned ? 0 : 1];
+    zvpEntity* const masterAfter = firstAfter->isFixed() ? secondAfter : firstAfter;
+    zvpEntity* const slaveAfter = masterAfter == firstAfter ? secondAfter : firstAfter;
+    const bool freesItsRoom =
+        constraint->m_owner != ZV_NULL && constraint->m_internal != ZV_NULL &&
+        constraint->m_internal->getMasterEntity() == masterAfter;
+    if (n > 0 && !freesItsRoom &&
+        !zvpWorldConstraintUtil::takeMasterRoom(masterAfter, slaveAfter, 1,
+                                                zvpWorldConstraintUtil::getRuntimeBytes(constraint)))
     {
         AtomUtil::deallocateAtom(atom);
         releaseLoadedTrack(*dispatcher, track);
@@ -917,7 +926,7 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
     dispatcher->getAgent3Funcs(entry->m_agentType)
         .m_destroyFunc(entry, reinterpret_cast<zvpAgentData*>(bytesOf(entry) + dataOffset), mgr, island, dispatcher);
 
-    if (entry->m_collidable[0] != bodyA->getCollidable())
+    if (turned)
     {
         // Saved the other way round: turn the live pair.
         ZV_ASSERT(0xAD810262, constraint->m_owner == ZV_NULL,

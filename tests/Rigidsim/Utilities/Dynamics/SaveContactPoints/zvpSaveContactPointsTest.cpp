@@ -354,19 +354,21 @@ TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotio
 // The load of a stack's records into a copy, stepped (its pairs' constraints in) or not (out, to be
 // added by the load), each heap request refused in turn: every pair is either restored as saved or
 // keeps a live atom of its own, a pair with points has its constraint in the island, and the world
-// steps on.
+// steps on. In a copy whose bodies were added the other way round, the load turns pairs, and a turned
+// pair's constraint goes back in with the other body as its master.
 TEST(zvpSaveContactPointsUtil, ALoadRefusedAnyRequestRestoresEachPairOrLeavesItColliding)
 {
     SceneShapes shapes;
+    for (const bool reversed : {false, true})
     for (const bool stepped : {true, false})
     for (int refuse = 0;; ++refuse)
     {
-        SCOPED_TRACE(testing::Message() << (stepped ? "stepped" : "fresh") << " copy, request " << refuse
-                                        << " refused");
+        SCOPED_TRACE(testing::Message() << (reversed ? "reversed " : "") << (stepped ? "stepped" : "fresh")
+                                        << " copy, request " << refuse << " refused");
         Stack original(shapes);
         ASSERT_EQ(original.snap.m_records.getSize(), 4);
         ContactScene loaded(shapes);
-        original.copyInto(loaded);
+        original.copyInto(loaded, reversed);
         if (stepped)
             loaded.step();
         zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
