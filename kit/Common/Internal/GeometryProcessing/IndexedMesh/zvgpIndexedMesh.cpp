@@ -30,7 +30,7 @@ void zvgpIndexedMesh::OpenEdgeTable::clear()
     m_numItems = 0;
 }
 
-zvArray<zvgpIndexedMesh::Edge>& zvgpIndexedMesh::OpenEdgeTable::bucket(const Edge& e)
+zvArray<zvgpIndexedMesh::Edge>& zvgpIndexedMesh::OpenEdgeTable::bucket(zvUint32 key)
 {
     if (m_buckets.isEmpty())
     {
@@ -38,7 +38,7 @@ zvArray<zvgpIndexedMesh::Edge>& zvgpIndexedMesh::OpenEdgeTable::bucket(const Edg
         // A table without buckets would have nowhere to put the edge.
         init(NUM_OPEN_EDGE_BUCKETS);
     }
-    return m_buckets[int(edgeKey(e) % zvUint32(m_buckets.getSize()))];
+    return m_buckets[int(key % zvUint32(m_buckets.getSize()))];
 }
 
 void zvgpIndexedMesh::OpenEdgeTable::insert(const Edge& e)
@@ -159,6 +159,59 @@ zvgpIndexedMesh::Vertex* zvgpIndexedMesh::findOrCreateVertex(zvInt32 index)
     return v;
 }
 
+namespace
+{
+    bool listsTwin(const zvArray<zvgpIndexedMesh::Edge>& b, const zvgpIndexedMesh::Vertex* start,
+                   const zvgpIndexedMesh::Vertex* end)
+    {
+        for (const zvgpIndexedMesh::Edge& f : b)
+        {
+            if (f.start() == end && f.end() == start)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+} // namespace
+
+bool zvgpIndexedMesh::takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* buckets[3])
+{
+    for (int k = 0; k < 3; k++)
+    {
+        buckets[k] = &m_openEdges.bucket(edgeKey(v[k]->m_index, v[k == 2 ? 0 : k + 1]->m_index));
+    }
+    for (int k = 0; k < 3; k++)
+    {
+        zvArray<Edge>& b = *buckets[k];
+        int n = 0;
+        for (int j = 0; j < 3; j++)
+        {
+            n += buckets[j] == &b ? 1 : 0;
+        }
+        // Room for each of the triangle's edges of the bucket needs no look for twins: the usual case.
+        if (b.getCapacity() - b.getSize() >= n)
+        {
+            continue;
+        }
+        // In the order of the append, an edge with a listed twin takes the twin out and one without goes in.
+        int size = b.getSize(), peak = size;
+        for (int j = 0; j < 3; j++)
+        {
+            if (buckets[j] == &b)
+            {
+                size += listsTwin(b, v[j], v[j == 2 ? 0 : j + 1]) ? -1 : 1;
+                peak = size > peak ? size : peak;
+            }
+        }
+        if (peak > b.getCapacity() && b.reserve(peak).isFailure())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id,
                                                            zvInt32 material, zvUint32 flags)
 {
@@ -184,12 +237,15 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
 
     const zvInt32 indices[3] = {i0, i1, i2};
     Vertex* v[3] = {ZV_NULL, ZV_NULL, ZV_NULL};
+    zvArray<Edge>* buckets[3];
     Triangle* t = ZV_NULL;
     for (int k = 0; k < 3; k++)
     {
         v[k] = findOrCreateVertex(indices[k]);
     }
-    if (v[0] && v[1] && v[2])
+    // The open edges' room is taken before anything is linked, so that a triangle the mesh keeps has each
+    // naked edge listed where its later twin looks for it.
+    if (v[0] && v[1] && v[2] && takeOpenEdgeRoom(v, buckets))
     {
         t = m_triangles.allocate();
     }
@@ -223,7 +279,7 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
     for (int k = 0; k < 3; k++)
     {
         const Edge e(t, k);
-        zvArray<Edge>& b = m_openEdges.bucket(e);
+        zvArray<Edge>& b = *buckets[k];
         int found = 0;
         while (found < b.getSize() && !(b[found].start() == e.end() && b[found].end() == e.start()))
         {
@@ -240,7 +296,7 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
         {
             bindEdges(e, nullEdge());
             m_openEdges.m_numItems++;
-            b.pushBack(e);
+            b.pushBackUnchecked(e);
         }
     }
     return t;

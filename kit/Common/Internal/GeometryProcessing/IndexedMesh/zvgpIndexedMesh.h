@@ -84,7 +84,8 @@ public:
         /// Drops the entry naming exactly e (used when e's triangle goes away); false when absent.
         bool removeExact(const Edge& e);
 
-        zvArray<Edge>& bucket(const Edge& e);
+        zvArray<Edge>& bucket(const Edge& e) { return bucket(edgeKey(e)); }
+        zvArray<Edge>& bucket(zvUint32 key);
         const zvArray<Edge>& bucket(const Edge& e) const { return const_cast<OpenEdgeTable*>(this)->bucket(e); }
 
         zvArray<zvArray<Edge>> m_buckets;
@@ -212,6 +213,9 @@ public:
 
 private:
     Vertex* findOrCreateVertex(zvInt32 index);
+    /// Room in the open-edge table for the edges of a triangle over v that no listed edge twins; false when
+    /// refused. Gives the buckets of the edges from v[k] to v[k + 1].
+    bool takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* buckets[3]);
     void releaseVertex(Vertex* v);
     static void bindToLink(const Edge& e, zvgpTopology::Link l);
     void clearSetLinks();

@@ -2,6 +2,8 @@
 #include "zvgpIndexedMeshTestUtil.h"
 
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -278,4 +280,30 @@ TEST(zvgpIndexedMesh, AMeshOfItsOwnLivesByItsReferences)
     EXPECT_EQ(mesh->m_triangles.getSize(), 2);
     // The last reference frees the pools and tables with the object.
     mesh->removeReference();
+}
+
+// A closed mesh appended under each heap request refused in turn: a triangle the mesh keeps has every
+// edge linked to its twin or listed open, never naked and missing from the table, where a later twin
+// could find it.
+TEST(zvgpIndexedMesh, AnAppendUnderAnyRefusalKeepsTheTableWhole)
+{
+    const std::vector<std::array<int, 3>> tetra = {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 256; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvgpIndexedMesh mesh;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            for (int i = 0; i < int(tetra.size()); ++i)
+            {
+                mesh.appendTriangle(tetra[i][0], tetra[i][1], tetra[i][2], i, 0, 0);
+            }
+        }
+        expectConsistent(mesh);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
 }
