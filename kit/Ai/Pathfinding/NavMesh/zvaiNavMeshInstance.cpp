@@ -4,6 +4,7 @@
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,25 +124,57 @@ __attribute__((no_sanitize("vptr"))) void zvaiNavMeshInstance::pointAtMesh()
 
 namespace
 {
-    /// True when a loaded map is empty or names, per original element, -1 or an instanced element.
-    bool mapFits(const zvArray<zvInt32>& map, int numOriginal, int numInstanced)
+    enum MapFit
+    {
+        MAP_FITS,
+        MAP_UNFIT,
+        MAP_UNCHECKED
+    };
+
+    /// Whether a loaded map is empty or names, per original element, -1 or an instanced element
+    /// no other original names. Instancing gives every copy one original; a slot named twice would
+    /// be renumbered or dropped for one of its originals by a compaction that only looks at the
+    /// other, leaving a stale index behind. MAP_UNCHECKED: the room to tell repeats was refused.
+    MapFit mapFits(const zvArray<zvInt32>& map, int numOriginal, int numInstanced)
     {
         if (map.isEmpty())
         {
-            return true;
+            return MAP_FITS;
         }
         if (map.getSize() != numOriginal)
         {
-            return false;
+            return MAP_UNFIT;
         }
         for (zvInt32 mapped : map)
         {
             if (mapped < -1 || mapped >= numInstanced)
             {
-                return false;
+                return MAP_UNFIT;
             }
         }
-        return true;
+        zvArray<zvUint32> named;
+        const int numWords = (numInstanced + 31) >> 5;
+        if (named.reserveExactly(numWords).isFailure())
+        {
+            return MAP_UNCHECKED;
+        }
+        named.setSizeUnchecked(numWords);
+        std::fill_n(named.begin(), numWords, 0u);
+        for (zvInt32 mapped : map)
+        {
+            if (mapped < 0)
+            {
+                continue;
+            }
+            const zvUint32 bit = 1u << (mapped & 31);
+            zvUint32& word = named[mapped >> 5];
+            if ((word & bit) != 0)
+            {
+                return MAP_UNFIT;
+            }
+            word |= bit;
+        }
+        return MAP_FITS;
     }
 
     /// A map that does not fit would send every lookup outside its arrays: the
@@ -150,10 +183,19 @@ namespace
     void dropUnfitMap(zvArray<zvInt32>& map, int numOriginal, zvArray<T>& instanced, zvArray<D>& instancedData,
                       const char* what)
     {
-        if (!mapFits(map, numOriginal, instanced.getSize()))
+        const MapFit fit = mapFits(map, numOriginal, instanced.getSize());
+        if (fit != MAP_FITS)
         {
-            ZV_WARN(0x2CB149F1, "A loaded nav-mesh instance's " << what << " map does not fit its mesh; its instanced "
-                                                                << what << "s are dropped.");
+            if (fit == MAP_UNFIT)
+            {
+                ZV_WARN(0x2CB149F1, "A loaded nav-mesh instance's " << what << " map does not fit its mesh; its "
+                                                                    << "instanced " << what << "s are dropped.");
+            }
+            else
+            {
+                ZV_WARN(0x2CB149F2, "Out of memory checking a loaded nav-mesh instance's "
+                                        << what << " map; its instanced " << what << "s are dropped.");
+            }
             map.clear();
             instanced.clear();
             instancedData.clear();
@@ -796,9 +838,14 @@ void zvaiNavMeshInstance::initClearanceCache()
 {
     ZV_TIMER_BEGIN("TtinitClearanceCache");
     const int numFaces = getNumFaces();
-    m_faceClearanceIndices.setSize(numFaces);
+    // Refused, the starts keep their old count and only those faces are laid out: a short layout
+    // its size tells, never a write past the room the indices have.
+    if (m_faceClearanceIndices.reserve(numFaces).isSuccess())
+    {
+        m_faceClearanceIndices.setSizeUnchecked(numFaces);
+    }
     const int sum =
-        sumClearanceEntries<true>(m_faceClearanceIndices.getSize(), m_numOriginalFaces, m_faceMap, m_originalFaces,
+        sumClearanceEntries<true>(zvMin2(m_faceClearanceIndices.getSize(), numFaces), m_numOriginalFaces, m_faceMap, m_originalFaces,
                                   m_instancedFaces, m_ownedFaces, m_faceClearanceIndices.begin());
     const int oldSize = m_clearanceCache.getSize();
     if (m_clearanceCache.reserveExactly(roundUp8(sum)).isSuccess())

@@ -1,11 +1,13 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -324,6 +326,153 @@ TEST(zvaiNavMeshInstanceTest, FinishingALoadedInstanceRePointsItAtItsMesh)
     zvaiNavMeshInstance_cleanup(block.get());
     EXPECT_EQ(1, mesh->getReferenceCount());
     mesh->removeReference();
+}
+
+namespace
+{
+    /// Copies of elements 0 and 1 as a loader leaves them, map entries -1 else: the first copy
+    /// equal to its original, so that a compaction drops it, the second with other data.
+    template <typename T, typename D>
+    void storeCopies(zvArray<zvInt32>& map, int numOriginal, zvArray<T>& copies, zvArray<D>& data, const T* originals,
+                     const D* originalData, int stride)
+    {
+        map.setSize(numOriginal);
+        std::fill_n(map.begin(), numOriginal, -1);
+        for (int k = 0; k < 2; ++k)
+        {
+            copies.pushBack(originals[k]);
+            for (int w = 0; w < stride; ++w)
+            {
+                data.pushBack(k == 0 ? originalData[w] : D(77));
+            }
+            map[k] = k;
+        }
+    }
+} // namespace
+
+TEST(zvaiNavMeshInstanceTest, ALoadedMapNamingACopyTwiceDropsThatMapsCopies)
+{
+    // Instancing gives each copy one original; a file that names one copy for two would leave a
+    // stale slot behind once a compaction renumbers the copies from one of them alone.
+    struct Case
+    {
+        const char* name;
+        bool faceTwice;
+        bool edgeTwice;
+    };
+    const Case cases[] = {{"fits", false, false}, {"face twice", true, false}, {"edge twice", false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 2, 2);
+        zvTest::ZeroedBlock block(sizeof(zvaiNavMeshInstance));
+        zvaiNavMeshInstance* loaded = new (block.get()) zvaiNavMeshInstance();
+        mesh->addReference();
+        loaded->m_originalMesh = mesh;
+        storeCopies(loaded->m_faceMap, mesh->getNumFaces(), loaded->m_instancedFaces, loaded->m_instancedFaceData,
+                    mesh->m_faces.begin(), mesh->m_faceData.begin(), mesh->m_faceDataStriding);
+        storeCopies(loaded->m_edgeMap, mesh->getNumEdges(), loaded->m_instancedEdges, loaded->m_instancedEdgeData,
+                    mesh->m_edges.begin(), mesh->m_edgeData.begin(), mesh->m_edgeDataStriding);
+        if (c.faceTwice)
+        {
+            loaded->m_faceMap[3] = 0;
+        }
+        if (c.edgeTwice)
+        {
+            loaded->m_edgeMap[9] = 1;
+        }
+
+        zvTest::MessageCapture capture;
+        zvaiNavMeshInstance_finishCtor(block.get(), 1);
+        EXPECT_EQ(c.faceTwice || c.edgeTwice, capture.hasId(0x2CB149F1));
+        EXPECT_EQ(c.faceTwice ? 0 : 2, loaded->m_instancedFaces.getSize());
+        EXPECT_EQ(c.faceTwice ? 0 : mesh->getNumFaces(), loaded->m_faceMap.getSize());
+        EXPECT_EQ(c.edgeTwice ? 0 : 2, loaded->m_instancedEdges.getSize());
+        EXPECT_EQ(c.edgeTwice ? 0 : mesh->getNumEdges(), loaded->m_edgeMap.getSize());
+        EXPECT_EQ(c.edgeTwice ? 0 : 2 * mesh->m_edgeDataStriding, loaded->m_instancedEdgeData.getSize());
+
+        // A compaction told of the originals 0 and 1, which name every slot, drops the first copy
+        // and moves the second; every map entry still names a copy it keeps.
+        const int told[] = {0, 1};
+        zvaiNavMeshUtils::compactInstancedEdges(*loaded, told, 2);
+        for (int e = 0; e < loaded->m_edgeMap.getSize(); ++e)
+        {
+            EXPECT_LT(loaded->m_edgeMap[e], loaded->m_instancedEdges.getSize()) << e;
+        }
+        zvaiNavMeshInstance_cleanup(block.get());
+        mesh->removeReference();
+    }
+}
+
+TEST(zvaiNavMeshInstanceTest, ALoadedMapLeftUncheckedByARefusedBlockDropsItsCopies)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 2, 2);
+    zvTest::ZeroedBlock block(sizeof(zvaiNavMeshInstance));
+    zvaiNavMeshInstance* loaded = new (block.get()) zvaiNavMeshInstance();
+    mesh->addReference();
+    loaded->m_originalMesh = mesh;
+    storeCopies(loaded->m_edgeMap, mesh->getNumEdges(), loaded->m_instancedEdges, loaded->m_instancedEdgeData,
+                mesh->m_edges.begin(), mesh->m_edgeData.begin(), mesh->m_edgeDataStriding);
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    zvTest::FailingAllocator failing(0);
+    zvTest::MessageCapture capture;
+    router.setHeap(&failing);
+    zvaiNavMeshInstance_finishCtor(block.get(), 1);
+    router.setHeap(&heap);
+    EXPECT_TRUE(capture.hasId(0x2CB149F2));
+    EXPECT_EQ(0, loaded->m_instancedEdges.getSize());
+    EXPECT_EQ(0, loaded->m_edgeMap.getSize());
+    EXPECT_EQ(0, failing.getNumBlocksInUse());
+    // No room for the clearance starts either: none is laid out, none written.
+    EXPECT_EQ(0, loaded->m_faceClearanceIndices.getSize());
+    zvaiNavMeshInstance_cleanup(block.get());
+    mesh->removeReference();
+}
+
+TEST_F(InstanceFixture, ARefusedClearanceLayoutIsShortAndWritesOnlyItsRoom)
+{
+    // With or without room for the new faces' starts, the heap refusing the rest.
+    for (int startsRoom = 0; startsRoom < 2; ++startsRoom)
+    {
+        SCOPED_TRACE(startsRoom);
+        zvaiNavMeshInstance instance;
+        instance.init(m_mesh, 0, true);
+        const int numOriginal = instance.getNumOriginalFaces();
+        const int oldEntries = instance.m_clearanceCache.getSize();
+        zvaiNavMeshInstance::AddFaceContext added[3] = {};
+        for (zvaiNavMeshInstance::AddFaceContext& a : added)
+        {
+            a.m_face.m_numEdges = 40;
+        }
+        ASSERT_EQ(numOriginal, instance.appendFaceFlagsAndData(added, 3));
+        if (startsRoom)
+        {
+            ASSERT_TRUE(instance.m_faceClearanceIndices.reserveExactly(numOriginal + 3).isSuccess());
+        }
+        zvMemoryRouter& router = zvMemoryRouter::getInstance();
+        zvMemoryAllocator& heap = router.heap();
+        zvTest::FailingAllocator failing(0);
+        router.setHeap(&failing);
+        instance.initClearanceCache();
+        router.setHeap(&heap);
+        EXPECT_EQ(0, failing.getNumBlocksInUse());
+        const int laid = instance.m_faceClearanceIndices.getSize();
+        EXPECT_EQ(startsRoom ? numOriginal + 3 : numOriginal, laid);
+        int start = 0;
+        for (int f = 0; f < laid; ++f)
+        {
+            EXPECT_EQ(start, instance.m_faceClearanceIndices[f]) << f;
+            start += zvMax2(3 * int(instance.getFace(f).m_numEdges) - 6, 0);
+        }
+        // The faces' entries did not fit the cache's room: it keeps its size.
+        EXPECT_EQ(oldEntries, instance.m_clearanceCache.getSize());
+        instance.initClearanceCache();
+        EXPECT_EQ(numOriginal + 3, instance.m_faceClearanceIndices.getSize());
+        EXPECT_EQ(oldEntries + 3 * 114, instance.m_clearanceCache.getSize());
+    }
 }
 
 TEST_F(InstanceFixture, OwnedPrimitivesIndexPastTheOriginals)
