@@ -779,21 +779,63 @@ int zvaiNavMeshInstance::expandOwnedEdgesBy(int n)
 
 namespace
 {
+    /// Adds the clearance entries of faces[0, n) to sum, writing each face's start to starts when
+    /// asked for. Four faces a round, their entries apart from the running sum, so that the sum's
+    /// chain is one add a face: the same integer sums in the same order.
+    template <bool WriteStarts>
+    int sumRun(const zvaiNavMesh::Face* faces, int n, int sum, zvInt32* starts)
+    {
+        int f = 0;
+        for (; f + 4 <= n; f += 4)
+        {
+            const int e0 = clearanceEntries(faces[f]);
+            const int e1 = clearanceEntries(faces[f + 1]);
+            const int e2 = clearanceEntries(faces[f + 2]);
+            const int e3 = clearanceEntries(faces[f + 3]);
+            if (WriteStarts)
+            {
+                starts[f] = sum;
+                starts[f + 1] = sum + e0;
+                starts[f + 2] = sum + e0 + e1;
+                starts[f + 3] = sum + e0 + e1 + e2;
+            }
+            sum += e0 + e1 + e2 + e3;
+        }
+        for (; f < n; ++f)
+        {
+            if (WriteStarts)
+            {
+                starts[f] = sum;
+            }
+            sum += clearanceEntries(faces[f]);
+        }
+        return sum;
+    }
+
     /// The clearance entries of the first n faces of the instance's arrays, each face's start
     /// written to starts when asked for. Every face of every section is walked by each cutting
-    /// step's clearance reset: the arrays are read directly, the map's presence tested once.
+    /// step's clearance reset: the arrays are read directly, the map's presence tested once, and a
+    /// map with no copies behind it (every entry -1) is not read.
     template <bool WriteStarts>
-    int sumClearanceEntries(int n, int numOriginal, const zvArray<zvInt32>& map, const zvaiNavMesh::Face* originals,
-                            const zvArray<zvaiNavMesh::Face>& instanced, const zvArray<zvaiNavMesh::Face>& owned,
-                            zvInt32* starts)
+    int sumClearanceEntries(int first, int n, int sum, int numOriginal, const zvArray<zvInt32>& map,
+                            const zvaiNavMesh::Face* originals, const zvArray<zvaiNavMesh::Face>& instanced,
+                            const zvArray<zvaiNavMesh::Face>& owned, zvInt32* starts)
     {
         const int numOriginalWalked = zvMin2(n, numOriginal);
         const zvaiNavMesh::Face* const copies = instanced.begin();
-        int sum = 0;
-        if (map.isEmpty())
+        if (first >= numOriginalWalked)
+        {
+            // Only owned faces are left.
+        }
+        else if (instanced.isEmpty())
+        {
+            sum = sumRun<WriteStarts>(originals + first, numOriginalWalked - first, sum,
+                                      WriteStarts ? starts + first : ZV_NULL);
+        }
+        else if (map.isEmpty())
         {
             const int numCopies = instanced.getSize();
-            for (int f = 0; f < numOriginalWalked; ++f)
+            for (int f = first; f < numOriginalWalked; ++f)
             {
                 if (WriteStarts)
                 {
@@ -805,7 +847,7 @@ namespace
         else
         {
             const zvInt32* const slots = map.begin();
-            for (int f = 0; f < numOriginalWalked; ++f)
+            for (int f = first; f < numOriginalWalked; ++f)
             {
                 if (WriteStarts)
                 {
@@ -815,14 +857,11 @@ namespace
                 sum += clearanceEntries(k >= 0 ? copies[k] : originals[f]);
             }
         }
-        const zvaiNavMesh::Face* const ownedFaces = owned.begin();
-        for (int f = numOriginalWalked; f < n; ++f)
+        const int firstOwned = zvMax2(first, numOriginalWalked);
+        if (n > firstOwned)
         {
-            if (WriteStarts)
-            {
-                starts[f] = sum;
-            }
-            sum += clearanceEntries(ownedFaces[f - numOriginal]);
+            sum = sumRun<WriteStarts>(owned.begin() + (firstOwned - numOriginal), n - firstOwned, sum,
+                                      WriteStarts ? starts + firstOwned : ZV_NULL);
         }
         return sum;
     }
@@ -830,11 +869,16 @@ namespace
 
 int zvaiNavMeshInstance::getNumClearanceEntries() const
 {
-    return sumClearanceEntries<false>(getNumFaces(), m_numOriginalFaces, m_faceMap, m_originalFaces, m_instancedFaces,
-                                      m_ownedFaces, ZV_NULL);
+    return sumClearanceEntries<false>(0, getNumFaces(), 0, m_numOriginalFaces, m_faceMap, m_originalFaces,
+                                      m_instancedFaces, m_ownedFaces, ZV_NULL);
 }
 
 void zvaiNavMeshInstance::initClearanceCache()
+{
+    initClearanceCacheFrom(0, 0);
+}
+
+void zvaiNavMeshInstance::initClearanceCacheFrom(int firstFace, int entriesBefore)
 {
     ZV_TIMER_BEGIN("TtinitClearanceCache");
     const int numFaces = getNumFaces();
@@ -844,9 +888,11 @@ void zvaiNavMeshInstance::initClearanceCache()
     {
         m_faceClearanceIndices.setSizeUnchecked(numFaces);
     }
-    const int sum =
-        sumClearanceEntries<true>(zvMin2(m_faceClearanceIndices.getSize(), numFaces), m_numOriginalFaces, m_faceMap, m_originalFaces,
-                                  m_instancedFaces, m_ownedFaces, m_faceClearanceIndices.begin());
+    const int laid = zvMin2(m_faceClearanceIndices.getSize(), numFaces);
+    const bool fromStart = firstFace <= 0 || firstFace > laid;
+    const int sum = sumClearanceEntries<true>(fromStart ? 0 : firstFace, laid, fromStart ? 0 : entriesBefore,
+                                              m_numOriginalFaces, m_faceMap, m_originalFaces, m_instancedFaces,
+                                              m_ownedFaces, m_faceClearanceIndices.begin());
     const int oldSize = m_clearanceCache.getSize();
     if (m_clearanceCache.reserveExactly(roundUp8(sum)).isSuccess())
     {

@@ -171,6 +171,9 @@ public:
     int expandOwnedEdgesBy(int n);
 
     void initClearanceCache();
+    /// initClearanceCache for faces from firstFace on, where the starts of the faces before it are
+    /// already those of the faces as they are now and their entries sum to entriesBefore.
+    void initClearanceCacheFrom(int firstFace, int entriesBefore);
     /// The face clearance entries the instance's faces take as they are now.
     int getNumClearanceEntries() const;
     void setupGlobalClearanceCache();

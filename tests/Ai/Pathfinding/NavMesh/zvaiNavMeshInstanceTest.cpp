@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -348,6 +349,35 @@ namespace
             map[k] = k;
         }
     }
+
+    /// A 2 x 2 grid's instance as a loader leaves it, with copies of faces and edges 0 and 1,
+    /// before it is finished.
+    struct LoadedCopies
+    {
+        LoadedCopies() : m_mesh(new zvaiNavMesh()), m_block(sizeof(zvaiNavMeshInstance))
+        {
+            zvaiTest::buildGrid(*m_mesh, 2, 2);
+            m_loaded = new (m_block.get()) zvaiNavMeshInstance();
+            m_mesh->addReference();
+            m_loaded->m_originalMesh = m_mesh;
+            storeCopies(m_loaded->m_faceMap, m_mesh->getNumFaces(), m_loaded->m_instancedFaces,
+                        m_loaded->m_instancedFaceData, m_mesh->m_faces.begin(), m_mesh->m_faceData.begin(),
+                        m_mesh->m_faceDataStriding);
+            storeCopies(m_loaded->m_edgeMap, m_mesh->getNumEdges(), m_loaded->m_instancedEdges,
+                        m_loaded->m_instancedEdgeData, m_mesh->m_edges.begin(), m_mesh->m_edgeData.begin(),
+                        m_mesh->m_edgeDataStriding);
+        }
+        ~LoadedCopies()
+        {
+            zvaiNavMeshInstance_cleanup(m_block.get());
+            m_mesh->removeReference();
+        }
+        void finish() { zvaiNavMeshInstance_finishCtor(m_block.get(), 1); }
+
+        zvaiNavMesh* m_mesh;
+        zvTest::ZeroedBlock m_block;
+        zvaiNavMeshInstance* m_loaded;
+    };
 } // namespace
 
 TEST(zvaiNavMeshInstanceTest, ALoadedMapNamingACopyTwiceDropsThatMapsCopies)
@@ -364,16 +394,9 @@ TEST(zvaiNavMeshInstanceTest, ALoadedMapNamingACopyTwiceDropsThatMapsCopies)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        zvaiNavMesh* mesh = new zvaiNavMesh();
-        zvaiTest::buildGrid(*mesh, 2, 2);
-        zvTest::ZeroedBlock block(sizeof(zvaiNavMeshInstance));
-        zvaiNavMeshInstance* loaded = new (block.get()) zvaiNavMeshInstance();
-        mesh->addReference();
-        loaded->m_originalMesh = mesh;
-        storeCopies(loaded->m_faceMap, mesh->getNumFaces(), loaded->m_instancedFaces, loaded->m_instancedFaceData,
-                    mesh->m_faces.begin(), mesh->m_faceData.begin(), mesh->m_faceDataStriding);
-        storeCopies(loaded->m_edgeMap, mesh->getNumEdges(), loaded->m_instancedEdges, loaded->m_instancedEdgeData,
-                    mesh->m_edges.begin(), mesh->m_edgeData.begin(), mesh->m_edgeDataStriding);
+        LoadedCopies stored;
+        zvaiNavMesh* mesh = stored.m_mesh;
+        zvaiNavMeshInstance* loaded = stored.m_loaded;
         if (c.faceTwice)
         {
             loaded->m_faceMap[3] = 0;
@@ -384,7 +407,7 @@ TEST(zvaiNavMeshInstanceTest, ALoadedMapNamingACopyTwiceDropsThatMapsCopies)
         }
 
         zvTest::MessageCapture capture;
-        zvaiNavMeshInstance_finishCtor(block.get(), 1);
+        stored.finish();
         EXPECT_EQ(c.faceTwice || c.edgeTwice, capture.hasId(0x2CB149F1));
         EXPECT_EQ(c.faceTwice ? 0 : 2, loaded->m_instancedFaces.getSize());
         EXPECT_EQ(c.faceTwice ? 0 : mesh->getNumFaces(), loaded->m_faceMap.getSize());
@@ -400,36 +423,28 @@ TEST(zvaiNavMeshInstanceTest, ALoadedMapNamingACopyTwiceDropsThatMapsCopies)
         {
             EXPECT_LT(loaded->m_edgeMap[e], loaded->m_instancedEdges.getSize()) << e;
         }
-        zvaiNavMeshInstance_cleanup(block.get());
-        mesh->removeReference();
     }
 }
 
 TEST(zvaiNavMeshInstanceTest, ALoadedMapLeftUncheckedByARefusedBlockDropsItsCopies)
 {
-    zvaiNavMesh* mesh = new zvaiNavMesh();
-    zvaiTest::buildGrid(*mesh, 2, 2);
-    zvTest::ZeroedBlock block(sizeof(zvaiNavMeshInstance));
-    zvaiNavMeshInstance* loaded = new (block.get()) zvaiNavMeshInstance();
-    mesh->addReference();
-    loaded->m_originalMesh = mesh;
-    storeCopies(loaded->m_edgeMap, mesh->getNumEdges(), loaded->m_instancedEdges, loaded->m_instancedEdgeData,
-                mesh->m_edges.begin(), mesh->m_edgeData.begin(), mesh->m_edgeDataStriding);
+    LoadedCopies stored;
+    zvaiNavMeshInstance* loaded = stored.m_loaded;
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& heap = router.heap();
     zvTest::FailingAllocator failing(0);
     zvTest::MessageCapture capture;
     router.setHeap(&failing);
-    zvaiNavMeshInstance_finishCtor(block.get(), 1);
+    stored.finish();
     router.setHeap(&heap);
     EXPECT_TRUE(capture.hasId(0x2CB149F2));
+    EXPECT_EQ(0, loaded->m_instancedFaces.getSize());
+    EXPECT_EQ(0, loaded->m_faceMap.getSize());
     EXPECT_EQ(0, loaded->m_instancedEdges.getSize());
     EXPECT_EQ(0, loaded->m_edgeMap.getSize());
     EXPECT_EQ(0, failing.getNumBlocksInUse());
     // No room for the clearance starts either: none is laid out, none written.
     EXPECT_EQ(0, loaded->m_faceClearanceIndices.getSize());
-    zvaiNavMeshInstance_cleanup(block.get());
-    mesh->removeReference();
 }
 
 TEST_F(InstanceFixture, ARefusedClearanceLayoutIsShortAndWritesOnlyItsRoom)
@@ -472,6 +487,47 @@ TEST_F(InstanceFixture, ARefusedClearanceLayoutIsShortAndWritesOnlyItsRoom)
         instance.initClearanceCache();
         EXPECT_EQ(numOriginal + 3, instance.m_faceClearanceIndices.getSize());
         EXPECT_EQ(oldEntries + 3 * 114, instance.m_clearanceCache.getSize());
+    }
+}
+
+TEST_F(InstanceFixture, ALayoutFromAnyFaceOnGivesTheWholeLayout)
+{
+    // From each face on, the faces before it kept: the original faces with and without a copy
+    // of other size, then owned faces of 5 to 7 edges.
+    for (int withCopy = 0; withCopy < 2; ++withCopy)
+    {
+        SCOPED_TRACE(withCopy);
+        zvaiNavMeshInstance instance;
+        instance.init(m_mesh, 0, true);
+        if (withCopy)
+        {
+            instance.getWritableFace(6, true)->m_numEdges = 9;
+        }
+        zvaiNavMeshInstance::AddFaceContext added[3] = {};
+        for (int k = 0; k < 3; ++k)
+        {
+            added[k].m_face.m_numEdges = zvInt16(5 + k);
+        }
+        ASSERT_GE(instance.appendFaceFlagsAndData(added, 3), 0);
+        instance.initClearanceCache();
+        const int numFaces = instance.getNumFaces();
+        const std::vector<int> whole(instance.m_faceClearanceIndices.begin(), instance.m_faceClearanceIndices.end());
+        const int entries = instance.m_clearanceCache.getSize();
+        ASSERT_EQ(numFaces, int(whole.size()));
+        EXPECT_EQ(withCopy ? 21 : 6, whole[7] - whole[6]);
+        for (int first = 0; first <= numFaces; ++first)
+        {
+            for (int f = first; f < numFaces; ++f)
+            {
+                instance.m_faceClearanceIndices[f] = -7;
+            }
+            instance.initClearanceCacheFrom(first, first < numFaces ? whole[first] : entries);
+            EXPECT_EQ(entries, instance.m_clearanceCache.getSize()) << first;
+            for (int f = 0; f < numFaces; ++f)
+            {
+                EXPECT_EQ(whole[f], instance.m_faceClearanceIndices[f]) << first << " " << f;
+            }
+        }
     }
 }
 

@@ -48,7 +48,7 @@ namespace zvaiNavMeshCutterSavepointUtil
     /// their values are reset after the cut anyway: summing the faces' entries for their room
     /// alone would walk every face the layout walks again. False when the heap refused the room;
     /// the layout is then short, but its room is what the faces before the step took.
-    inline bool layOutClearance(zvaiNavMeshInstance& instance)
+    inline bool layOutClearance(zvaiNavMeshInstance& instance, int originalEntries)
     {
         const int numFaces = instance.getNumFaces();
         const auto roundUp8 = [](int n) { return (n + 7) & ~7; };
@@ -57,13 +57,43 @@ namespace zvaiNavMeshCutterSavepointUtil
         {
             return false;
         }
-        instance.initClearanceCache();
+        // A step copies no original face, so while none had a copy before it the original faces
+        // keep their starts and only the owned faces are laid out.
+        if (originalEntries >= 0 && instance.m_instancedFaces.isEmpty())
+        {
+            instance.initClearanceCacheFrom(instance.getNumOriginalFaces(), originalEntries);
+        }
+        else
+        {
+            instance.initClearanceCache();
+        }
         // The face cache keeps its old size when its room is refused.
         const int last = numFaces - 1;
         const int entries =
             last < 0 ? 0
                      : instance.getFaceClearanceIndex(last) + zvMax2(3 * int(instance.getFace(last).m_numEdges) - 6, 0);
         return instance.m_faceClearanceIndices.getSize() == numFaces && instance.m_clearanceCache.getSize() == entries;
+    }
+
+    /// The clearance entries of the instance's original faces when its layout is that of its faces
+    /// as they are now and no original face has a copy (so the layout of the originals is the
+    /// mesh's); -1 otherwise. Between steps every section's layout is its faces' own, which the
+    /// searches read unchecked; only its ends are looked at here.
+    inline int originalClearanceEntries(const zvaiNavMeshInstance& instance)
+    {
+        const int numFaces = instance.getNumFaces();
+        const int numOriginal = instance.getNumOriginalFaces();
+        const zvArray<zvInt32>& starts = instance.m_faceClearanceIndices;
+        if (!instance.m_instancedFaces.isEmpty() || numOriginal <= 0 || starts.getSize() != numFaces ||
+            starts[0] != 0)
+        {
+            return -1;
+        }
+        const int last = starts[numFaces - 1];
+        const int total = last + zvMax2(3 * int(instance.getFace(numFaces - 1).m_numEdges) - 6, 0);
+        const int entries = numFaces > numOriginal ? starts[numOriginal] : total;
+        return last >= 0 && total == instance.m_clearanceCache.getSize() && entries >= 0 && entries <= total ? entries
+                                                                                                            : -1;
     }
 } // namespace zvaiNavMeshCutterSavepointUtil
 
@@ -96,6 +126,8 @@ struct zvaiNavMeshCutterSectionCopy
     bool m_clearanceCopied = true;
     /// Whether the step's end laid the clearance caches out for the faces it left.
     bool m_clearanceLaidOut = false;
+    /// zvaiNavMeshCutterSavepointUtil::originalClearanceEntries when taken, for a layout not copied.
+    int m_originalClearanceEntries = -1;
 
     /// Calls f(live, saved) for every array of the section; the clearance arrays only when they
     /// were copied.
@@ -192,6 +224,8 @@ public:
             // An instance without caches keeps the copies: the step may lay out face indices
             // that no rebuild would take back.
             c.m_clearanceCopied = !(clearanceRebuilt && instance->hasClearanceInfo());
+            c.m_originalClearanceEntries =
+                c.m_clearanceCopied ? -1 : zvaiNavMeshCutterSavepointUtil::originalClearanceEntries(*instance);
             c.forEachArray(copy);
         }
         reached.clearAndDeallocate();
@@ -216,7 +250,7 @@ public:
             }
             else
             {
-                c.m_clearanceLaidOut = zvaiNavMeshCutterSavepointUtil::layOutClearance(*c.m_instance);
+                c.m_clearanceLaidOut = zvaiNavMeshCutterSavepointUtil::layOutClearance(*c.m_instance, c.m_originalClearanceEntries);
                 ok = c.m_clearanceLaidOut && ok;
             }
         }
