@@ -301,9 +301,13 @@ void zvcdVertexGeometry::removeDuplicateEdges()
     renumber(m_edges);
 }
 
-void zvcdVertexGeometry::remapEdgeVertices(const zvArray<int>& remap)
+zvResult zvcdVertexGeometry::remapEdgeVertices(const zvArray<int>& remap)
 {
-    zvBitField swapped(m_edges.getSize(), 0);
+    zvBitField swapped;
+    if (swapped.tryResize(m_edges.getSize(), 0).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     for (int i = m_edges.getSize() - 1; i >= 0; i--)
     {
         Edge& e = m_edges[i];
@@ -329,6 +333,7 @@ void zvcdVertexGeometry::remapEdgeVertices(const zvArray<int>& remap)
             }
         }
     }
+    return ZV_SUCCESS;
 }
 
 void zvcdVertexGeometry::remapEdgeLines(const zvArray<int>& remap)
@@ -376,7 +381,17 @@ zvcdVertexGeometry::createFromPlanarGeometry(const zvcdPlanarGeometry& geometry,
     vg->appendPlanarPolygons(geometry, polygonIds);
     vg->removeDuplicateVertices();
     vg->removeDuplicateLines();
-    vg->weldCoincidentVertices();
+    if (vg->weldCoincidentVertices().isFailure())
+    {
+        // Unwelded, coincident corners would make edges that meet nothing: the result is empty, as for
+        // polygons naming planes the collection lacks.
+        ZV_WARN(0x5A17E0C1, "Out of memory welding the vertex geometry's corners: the result is empty.");
+        vg->m_polys.clear();
+        vg->m_edges.clear();
+        vg->m_lines.clear();
+        vg->m_vertices.clear();
+        return vg;
+    }
     vg->mergeCoincidentLines();
     vg->splitEdgesAtCollinearVertices();
     vg->removeDuplicateEdges();
@@ -441,15 +456,20 @@ void zvcdVertexGeometry::appendPlanarPolygons(const zvcdPlanarGeometry& geometry
     }
 }
 
-void zvcdVertexGeometry::weldCoincidentVertices()
+zvResult zvcdVertexGeometry::weldCoincidentVertices()
 {
     const int n = m_vertices.getSize();
     if (n == 0)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    // Every list is taken before a record changes: refused any, the geometry is as it was.
     zvArray<zvIntVector> rounded;
-    rounded.setSize(n);
+    if (rounded.reserveExactly(n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    rounded.setSizeUnchecked(n);
     for (int v = n - 1; v >= 0; v--)
     {
         Plane planes[3];
@@ -463,9 +483,16 @@ void zvcdVertexGeometry::weldCoincidentVertices()
                        roundCoordinate(p.getComponent<2>()), v);
     }
     zvArray<zvKeyPair> pairs;
-    zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(rounded, 4, pairs);
+    if (zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(rounded, 4, pairs).isFailure())
+    {
+        return ZV_FAILURE;
+    }
 
     zvLocalBuffer<int> parents(n);
+    if (parents.getSize() != n)
+    {
+        return ZV_FAILURE;
+    }
     zvUnionFind groups(parents, n);
     groups.beginAddEdges();
     for (int i = pairs.getSize() - 1; i >= 0; i--)
@@ -480,14 +507,17 @@ void zvcdVertexGeometry::weldCoincidentVertices()
     }
     groups.endAddEdges();
     zvArray<int> elementsPerGroup;
-    groups.assignGroups(elementsPerGroup);
+    zvArray<Vertex> welded;
+    zvArray<int> remap;
+    if (groups.assignGroups(elementsPerGroup).isFailure() ||
+        welded.reserveExactly(elementsPerGroup.getSize()).isFailure() || remap.reserveExactly(n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
 
     // After assignGroups every node holds its group, numbered in the order of
     // the groups' smallest members: the first member met makes the record.
-    zvArray<Vertex> welded;
-    welded.reserve(elementsPerGroup.getSize());
-    zvArray<int> remap;
-    remap.setSize(n);
+    remap.setSizeUnchecked(n);
     for (int v = 0; v < n; v++)
     {
         const int g = parents[v];
@@ -501,12 +531,16 @@ void zvcdVertexGeometry::weldCoincidentVertices()
             rep.m_position[1] = c[1];
             rep.m_position[2] = c[2];
             rep.m_position[3] = v;
-            welded.pushBack(rep);
+            welded.pushBackUnchecked(rep);
         }
     }
+    if (remapEdgeVertices(remap).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     m_vertices.swap(welded);
-    remapEdgeVertices(remap);
     renumber(m_vertices);
+    return ZV_SUCCESS;
 }
 
 void zvcdVertexGeometry::mergeCoincidentLines()

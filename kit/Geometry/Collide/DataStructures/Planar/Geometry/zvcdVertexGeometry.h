@@ -211,7 +211,8 @@ public:
     void removeDuplicateVertices();
     void removeDuplicateLines();
     void removeDuplicateEdges();
-    void remapEdgeVertices(const zvArray<int>& remap);
+    /// ZV_FAILURE, nothing changed, when its scratch is refused.
+    zvResult remapEdgeVertices(const zvArray<int>& remap);
     void remapEdgeLines(const zvArray<int>& remap);
     void remapPolygonEdges(const zvArray<int>& remap);
 
@@ -222,8 +223,9 @@ public:
     void appendPlanarPolygons(const zvcdPlanarGeometry& geometry,
                               const zvArray<zvcdPlanarGeometry::PolygonId>& polygonIds);
 
-    /// Joins vertices of different plane triples that are the same exact point.
-    void weldCoincidentVertices();
+    /// Joins vertices of different plane triples that are the same exact point; ZV_FAILURE, the
+    /// geometry unchanged, when the heap refuses its lists.
+    zvResult weldCoincidentVertices();
     /// Joins lines of different plane pairs with equal direction keys that are the same exact line.
     void mergeCoincidentLines();
     /// Splits every edge at the vertices of its line that lie between its ends.

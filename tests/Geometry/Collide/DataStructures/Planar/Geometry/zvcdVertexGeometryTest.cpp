@@ -5,6 +5,7 @@
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdVertexGeometry.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestPlanes.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #if ZV_TEST_HAVE_CGAL
@@ -712,10 +713,13 @@ TEST(VertexGeometry, SweptIncidencesEqualTheFullScan)
         VG* vg = new VG(t.m_planes, ZV_NULL);
         vg->appendPlanarPolygons(*t.m_geometry, ids);
         // Every step leaves each record's own id at its index.
-        for (void (VG::*step)() : {&VG::removeDuplicateVertices, &VG::removeDuplicateLines, &VG::weldCoincidentVertices,
-                                   &VG::mergeCoincidentLines})
+        for (const std::function<void(VG&)>& step :
+             std::vector<std::function<void(VG&)>>{[](VG& g) { g.removeDuplicateVertices(); },
+                                                   [](VG& g) { g.removeDuplicateLines(); },
+                                                   [](VG& g) { ASSERT_TRUE(g.weldCoincidentVertices().isSuccess()); },
+                                                   [](VG& g) { g.mergeCoincidentLines(); }})
         {
-            (vg->*step)();
+            step(*vg);
             checkStructure(*vg);
         }
         zvArray<zvcdIntAabb> bounds;
@@ -740,6 +744,72 @@ TEST(VertexGeometry, SweptIncidencesEqualTheFullScan)
         EXPECT_GE(int(a.size()), 2 * vg->m_vertices.getSize());
         vg->removeReference();
     }
+}
+
+namespace
+{
+    /// Every vertex and edge record and every polygon's directed edges, word for word.
+    std::vector<zvInt32> records(const VG& vg)
+    {
+        std::vector<zvInt32> out;
+        for (const VG::Vertex& v : vg.m_vertices)
+            out.insert(out.end(), {v.m_planeIds[0], v.m_planeIds[1], v.m_planeIds[2], v.m_id, v.m_position[0],
+                                   v.m_position[1], v.m_position[2], v.m_position[3]});
+        for (const VG::Edge& e : vg.m_edges)
+            out.insert(out.end(), {e.m_vertexIds[0], e.m_vertexIds[1], e.m_lineId, e.m_id});
+        for (const zvUint32 id : polygonIds(vg))
+        {
+            const VG::VPolygon p = vg.getPolygon(id);
+            for (int k = 0; k < p.getNumEdges(); k++)
+                out.push_back(zvInt32(p.getEdgeId(k)));
+        }
+        return out;
+    }
+} // namespace
+
+// The weld of a tiling's T-junction corners under each heap request refused in turn: refused, it fails with
+// every record as it was (it went on without its pairs, rewriting the corners, or wrote through its refused
+// lists); otherwise it welds as without refusals.
+TEST(VertexGeometry, ARefusedWeldLeavesTheGeometryAsItWas)
+{
+    Tiling t(1, false, false);
+    t.generate(4, 50, 5);
+    zvArray<PolygonId> ids;
+    t.m_geometry->collectAllPolygons(ids);
+    const auto prepared = [&]()
+    {
+        VG* vg = new VG(t.m_planes, ZV_NULL);
+        vg->appendPlanarPolygons(*t.m_geometry, ids);
+        vg->removeDuplicateVertices();
+        vg->removeDuplicateLines();
+        return vg;
+    };
+    VG* whole = prepared();
+    const std::vector<zvInt32> before = records(*whole);
+    ASSERT_TRUE(whole->weldCoincidentVertices().isSuccess());
+    const std::vector<zvInt32> welded = records(*whole);
+    ASSERT_NE(welded, before);
+    whole->removeReference();
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numRefused = 0;
+    for (int refuse = 0; refuse < 256; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        VG* vg = prepared();
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvResult result;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            result = vg->weldCoincidentVertices();
+        }
+        numRefused += result.isFailure();
+        EXPECT_EQ(records(*vg), result.isFailure() ? before : welded);
+        vg->removeReference();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numRefused, 2);
 }
 
 #if ZV_TEST_HAVE_CGAL
