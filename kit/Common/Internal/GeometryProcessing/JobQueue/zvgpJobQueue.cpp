@@ -39,21 +39,32 @@ zvgpJobQueue::zvgpJobQueue(int numThreads)
             numThreads = zvHardwareInfo::MAX_LOGICAL_THREADS;
         }
     }
-    m_jobsLock = new zvCriticalSection(0);
-    m_newJobEvent = new zvSemaphore(0, 1000);
-    m_endJobEvent = new zvSemaphore(0, 1000);
-    m_endThreadEvent = new zvSemaphore(0, 1000);
     // Workers compute with the creating thread's rounding, denormals flushed, so that
     // results do not depend on which thread ran a job.
     m_workerCsr = _mm_getcsr() | FLUSH_DENORMALS_BITS;
-
-    m_threads.setSize(numThreads > 0 ? numThreads : 0);
-    for (zvThread*& t : m_threads)
+    const int numSlots = numThreads > 0 ? numThreads : 0;
+    if (m_threads.reserve(numSlots).isSuccess())
     {
-        t = ZV_NULL;
+        m_threads.setSizeUnchecked(numSlots);
+        for (zvThread*& t : m_threads)
+        {
+            t = ZV_NULL;
+        }
     }
     if (numThreads <= 1)
     {
+        return;
+    }
+    m_jobsLock = zvNewOrNull<zvCriticalSection>(0);
+    m_newJobEvent = zvNewOrNull<zvSemaphore>(0, 1000);
+    m_endJobEvent = zvNewOrNull<zvSemaphore>(0, 1000);
+    m_endThreadEvent = zvNewOrNull<zvSemaphore>(0, 1000);
+    if (!m_jobsLock || !m_newJobEvent || !m_endJobEvent || !m_endThreadEvent || m_threads.getSize() != numSlots)
+    {
+        // Workers need all of these: without them the queue runs each job inside the push, as a queue
+        // of one thread does, which gives the same results.
+        ZV_WARN(0x5A17E0C2, "Out of memory starting the job queue's workers: jobs run on the pushing thread.");
+        releaseSync();
         return;
     }
     for (zvThread*& t : m_threads)
@@ -74,6 +85,16 @@ zvgpJobQueue::zvgpJobQueue(int numThreads)
         t = thread;
         m_numStartedThreads++;
     }
+}
+
+void zvgpJobQueue::releaseSync()
+{
+    delete m_newJobEvent;
+    delete m_endJobEvent;
+    delete m_endThreadEvent;
+    delete m_jobsLock;
+    m_newJobEvent = m_endJobEvent = m_endThreadEvent = ZV_NULL;
+    m_jobsLock = ZV_NULL;
 }
 
 void zvgpJobQueue::deleteJob(IJob* job)
@@ -404,12 +425,7 @@ void zvgpJobQueue::destroy()
         }
     }
     m_numStartedThreads = 0;
-    delete m_newJobEvent;
-    delete m_endJobEvent;
-    delete m_endThreadEvent;
-    delete m_jobsLock;
-    m_newJobEvent = m_endJobEvent = m_endThreadEvent = ZV_NULL;
-    m_jobsLock = ZV_NULL;
+    releaseSync();
     m_idRecords.clearAndDeallocate();
     m_idRecordIndex.clearAndDeallocate();
     m_jobsToDelete.clearAndDeallocate();

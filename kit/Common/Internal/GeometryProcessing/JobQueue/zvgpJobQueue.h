@@ -71,7 +71,9 @@ public:
         T m_value;
     };
 
-    /// A count of 0 or less takes the hardware thread count, at most 12.
+    /// A count of 0 or less takes the hardware thread count, at most 12. Refused the room of its
+    /// workers' lock, signals or list (reported), or of every worker, the queue runs each job inside
+    /// the push, as with one thread.
     explicit zvgpJobQueue(int numThreads);
     ~zvgpJobQueue() { destroy(); }
     zvgpJobQueue(const zvgpJobQueue&) = delete;
@@ -120,6 +122,8 @@ public:
 private:
     ZV_FORCE_INLINE bool isThreaded() const { return m_numStartedThreads > 0; }
     static void deleteJob(IJob* job);
+    /// Frees the lock and the signals, those there are.
+    void releaseSync();
 
     // All of these run under m_jobsLock.
     IdRecord& idRecord(zvInt32 id);

@@ -1,12 +1,15 @@
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Hardware/zvHardwareInfo.h>
 #include <Common/Base/Thread/Thread/zvThread.h>
 #include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <xmmintrin.h>
@@ -109,6 +112,42 @@ TEST(zvgpJobQueue, RunCountsAndDeletionsByThreadCount)
         }
         EXPECT_EQ(log.m_deletes.load(), 1);
     }
+}
+
+// A queue of twelve (more than its threads list holds in place) made under each heap request refused in
+// turn: refused its lock, a signal or its list, it says so and runs the jobs inside the push; refused a
+// worker, it runs with the others. Either way every execution runs and the job is deleted (a refused lock
+// crashed the first wait).
+TEST(zvgpJobQueue, ARefusedConstructionStillRunsEveryJob)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numInline = 0;
+    for (int refuse = 0; refuse < 64; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        std::optional<zvgpJobQueue> queue;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            queue.emplace(12);
+        }
+        const int workers = queue->getNumWorkers();
+        const bool warned = capture.hasId(0x5A17E0C2);
+        EXPECT_EQ(warned, workers == 0);
+        EXPECT_GE(workers, warned ? 0 : 11);
+        numInline += warned;
+        Log log;
+        queue->pushJob(new CountingJob(log, 5));
+        queue->waitForJobs();
+        EXPECT_EQ(log.m_runs.load(), 5);
+        EXPECT_EQ(log.m_deletes.load(), 1);
+        queue.reset();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GE(numInline, 5);
 }
 
 TEST(zvgpJobQueue, NonPositiveThreadCountsTakeTheHardwareCount)
