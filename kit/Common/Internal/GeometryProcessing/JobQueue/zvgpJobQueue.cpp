@@ -124,6 +124,19 @@ void zvgpJobQueue::pushJob(IJob* job)
         deleteJob(job);
         return;
     }
+    if (!reserveForPush(job))
+    {
+        // The queue has no room to track the job: it runs here once the queued work is done, so
+        // every id it lists has finished and no later job waits for it.
+        ZV_WARN(0x5A17E0C4, "Out of memory queueing a job: it runs on the pushing thread after the queued ones.");
+        waitForJobs();
+        for (int i = 0; i < job->m_multiplicity; i++)
+        {
+            job->run();
+        }
+        deleteJob(job);
+        return;
+    }
     zvCriticalSectionLock lock(m_jobsLock);
     int freed = 0;
     if (job->m_jobId != -1)
@@ -161,6 +174,20 @@ void zvgpJobQueue::pushJob(IJob* job)
         m_numBlockedJobs++;
     }
     wakeWorkers(freed);
+}
+
+bool zvgpJobQueue::reserveForPush(IJob* job)
+{
+    zvCriticalSectionLock lock(m_jobsLock);
+    const int numIds = job->m_dependencies.getSize() + 1;
+    // Every job not yet deleted may end up in the deletion list before the next wait: its executions
+    // queued, blocked or running bound their number.
+    const int numUndeleted = m_jobsToDelete.getSize() + m_jobs.getSize() + m_numBlockedJobs + m_numRunningJobs + 1;
+    return job->m_links.reserve(job->m_dependencies.getSize()).isSuccess() &&
+           m_idRecords.reserve(m_idRecords.getSize() + numIds).isSuccess() &&
+           m_idRecordIndex.reserve(m_idRecordIndex.getSize() + numIds).isSuccess() &&
+           m_jobs.reserve(m_jobs.getSize() + 1 + m_numBlockedJobs).isSuccess() &&
+           m_jobsToDelete.reserve(numUndeleted).isSuccess();
 }
 
 zvgpJobQueue::IdRecord& zvgpJobQueue::idRecord(zvInt32 id)

@@ -79,7 +79,8 @@ public:
     zvgpJobQueue(const zvgpJobQueue&) = delete;
     zvgpJobQueue& operator=(const zvgpJobQueue&) = delete;
 
-    /// Takes ownership of the job (multiplicity already set).
+    /// Takes ownership of the job (multiplicity already set). Refused the room to track it (reported),
+    /// the queue waits for its queued work and runs the job on the pushing thread.
     void pushJob(IJob* job);
     template <typename T> void pushValue(const T& value, int multiplicity) { pushJob(new Box<T>(value, multiplicity)); }
     /// Returns when nothing is queued or running, after deleting the finished jobs.
@@ -122,6 +123,8 @@ public:
 private:
     ZV_FORCE_INLINE bool isThreaded() const { return m_numStartedThreads > 0; }
     static void deleteJob(IJob* job);
+    /// Takes the room a push of the job needs; false when refused.
+    bool reserveForPush(IJob* job);
     /// Frees the lock and the signals, those there are.
     void releaseSync();
 

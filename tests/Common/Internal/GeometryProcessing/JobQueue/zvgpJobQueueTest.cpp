@@ -6,6 +6,7 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -148,6 +149,54 @@ TEST(zvgpJobQueue, ARefusedConstructionStillRunsEveryJob)
             break;
     }
     EXPECT_GE(numInline, 5);
+}
+
+// A chain of jobs, each listing the one before, enough to outgrow the queue's lists, pushed under
+// each heap request refused in turn: a job the queue had no room for runs on the pushing thread after the
+// queued ones, reported, so every execution runs once and after the job it lists (a refused heap slot
+// overwrote a queued job before).
+TEST(zvgpJobQueue, AJobRefusedItsRoomRunsAfterTheQueuedOnes)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    constexpr int CHAIN = 12;
+    int numInline = 0;
+    for (int refuse = 0; refuse < 256; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvgpJobQueue queue(3);
+        ASSERT_EQ(queue.getNumWorkers(), 3);
+        Log log;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        std::vector<CountingJob*> jobs = {new CountingJob(log, 1, -1)};
+        for (int i = 0; i < CHAIN; i++)
+        {
+            jobs.push_back(new CountingJob(log, 2, i));
+            jobs.back()->m_jobId = 100 + i;
+            if (i > 0)
+                jobs.back()->m_dependencies.pushBack(100 + i - 1);
+        }
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            for (CountingJob* job : jobs)
+                queue.pushJob(job);
+        }
+        queue.waitForJobs();
+        numInline += capture.hasId(0x5A17E0C4);
+        EXPECT_EQ(log.m_runs.load(), 1 + 2 * CHAIN);
+        EXPECT_EQ(log.m_deletes.load(), 1 + CHAIN);
+        std::vector<int> chain;
+        for (const int tag : log.m_order)
+        {
+            if (tag >= 0)
+                chain.push_back(tag);
+        }
+        EXPECT_TRUE(std::is_sorted(chain.begin(), chain.end()));
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numInline, 0);
 }
 
 TEST(zvgpJobQueue, NonPositiveThreadCountsTakeTheHardwareCount)
