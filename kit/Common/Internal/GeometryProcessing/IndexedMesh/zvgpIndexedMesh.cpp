@@ -38,6 +38,13 @@ zvArray<zvgpIndexedMesh::Edge>& zvgpIndexedMesh::OpenEdgeTable::bucket(zvUint32 
         // A table without buckets would have nowhere to put the edge.
         init(NUM_OPEN_EDGE_BUCKETS);
     }
+    if (m_buckets.isEmpty())
+    {
+        // Refused its buckets, the table lists nothing: a lookup finds nothing. An append checks
+        // hasBuckets first and never puts an edge here.
+        m_none.clear();
+        return m_none;
+    }
     return m_buckets[int(key % zvUint32(m_buckets.getSize()))];
 }
 
@@ -177,6 +184,16 @@ namespace
 
 bool zvgpIndexedMesh::takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* buckets[3])
 {
+    // A table whose buckets the heap refused (at the mesh's reset) asks for them again; refused
+    // again, the triangle has nowhere to list its open edges.
+    if (!m_openEdges.hasBuckets())
+    {
+        m_openEdges.init(NUM_OPEN_EDGE_BUCKETS);
+        if (!m_openEdges.hasBuckets())
+        {
+            return false;
+        }
+    }
     for (int k = 0; k < 3; k++)
     {
         buckets[k] = &m_openEdges.bucket(edgeKey(v[k]->m_index, v[k == 2 ? 0 : k + 1]->m_index));

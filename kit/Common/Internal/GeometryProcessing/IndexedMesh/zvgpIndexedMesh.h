@@ -88,8 +88,13 @@ public:
         zvArray<Edge>& bucket(zvUint32 key);
         const zvArray<Edge>& bucket(const Edge& e) const { return const_cast<OpenEdgeTable*>(this)->bucket(e); }
 
+        /// False when the heap refused the buckets: nothing can be listed.
+        bool hasBuckets() const { return !m_buckets.isEmpty(); }
+
         zvArray<zvArray<Edge>> m_buckets;
         zvInt32 m_numItems = 0;
+        /// What a lookup in a table without buckets answers: no entry.
+        zvArray<Edge> m_none;
     };
 
     /// Stops the set flood fill at chosen edges; the base stops nowhere.

@@ -307,3 +307,42 @@ TEST(zvgpIndexedMesh, AnAppendUnderAnyRefusalKeepsTheTableWhole)
             break;
     }
 }
+
+// A mesh whose open-edge buckets the heap refused at its reset, and refuses again at each append,
+// rejects the triangles instead of hashing into no bucket (a division by zero); once the heap gives
+// the buckets, an append builds the mesh as usual.
+TEST(zvgpIndexedMesh, AMeshRefusedItsBucketsRejectsTrianglesUntilItHasThem)
+{
+    class RefuseLarge : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            return size >= zvgpIndexedMesh::NUM_OPEN_EDGE_BUCKETS * int(sizeof(zvArray<zvgpIndexedMesh::Edge>))
+                       ? ZV_NULL
+                       : m_next.allocateBlock(size);
+        }
+    };
+    const std::vector<std::array<int, 3>> tetra = {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    RefuseLarge refusing(heap);
+    {
+        zvTest::ScopedHeap scope(refusing);
+        zvgpIndexedMesh mesh;
+        EXPECT_FALSE(mesh.m_openEdges.hasBuckets());
+        for (int i = 0; i < int(tetra.size()); ++i)
+        {
+            EXPECT_EQ(mesh.appendTriangle(tetra[i][0], tetra[i][1], tetra[i][2], i, 0, 0), nullptr);
+        }
+        EXPECT_EQ(mesh.m_rejectedTriangles.getSize(), 4);
+        expectConsistent(mesh);
+        zvTest::ScopedHeap back(heap);
+        for (int i = 0; i < int(tetra.size()); ++i)
+        {
+            EXPECT_NE(mesh.appendTriangle(tetra[i][0], tetra[i][1], tetra[i][2], i, 0, 0), nullptr);
+        }
+        expectConsistent(mesh);
+        EXPECT_EQ(mesh.m_openEdges.m_numItems, 0);
+    }
+}
