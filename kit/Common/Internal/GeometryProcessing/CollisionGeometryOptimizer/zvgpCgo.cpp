@@ -92,10 +92,12 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
         }
         firstPass = false;
         runRounds(cgo, progress);
+        // Refused an edge's place in the queue, the pass stopped and no other follows.
+        const bool refused = cgo.m_queueRefused;
         // This optimiser collapses no more: another pass starts from a fresh one, so the
         // written mesh needs no records.
         cgo.writeBackFinalGeometry();
-        again = config.m_multiPass && geometry.m_triangles.getSize() < startCount;
+        again = config.m_multiPass && !refused && geometry.m_triangles.getSize() < startCount;
     } while (again);
 }
 

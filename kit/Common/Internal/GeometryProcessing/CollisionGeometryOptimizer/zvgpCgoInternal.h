@@ -295,10 +295,16 @@ public:
     zvArray<Set> m_sets;
     zvgpJobQueue m_jobQueue;
     zvCriticalSection m_lock;
+    /// Set (and reported) when the heap refused an edge its place in the queue or the list of edges to
+    /// cost: from then on no collapse is offered, so the optimisation stops with the geometry as the
+    /// collapses so far left it. Cleared by a reset.
+    bool m_queueRefused = false;
     ICustomMetric* m_cstMetric = ZV_NULL;
 
 private:
     void removeFromRing(VertexInfo& v, const Triangle* t);
+    /// Stops the optimisation for an edge the heap left out of the queue, reporting it once.
+    void refuseQueue();
     /// Writes the working mesh's vertices, in first use, and triangles into the geometry.
     void writeMesh(zvGeometry& geometry) const;
     /// Leaves the optimiser reset and reports a refused initialisation.

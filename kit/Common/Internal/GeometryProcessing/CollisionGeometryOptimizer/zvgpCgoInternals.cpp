@@ -130,12 +130,22 @@ void zvgpCgoInternal::reset()
     m_invalidEdges.setSize(0);
     m_edgesTree.clear(0);
     m_edgesStorage.setSize(0);
+    m_queueRefused = false;
+}
+
+void zvgpCgoInternal::refuseQueue()
+{
+    if (!m_queueRefused)
+    {
+        m_queueRefused = true;
+        ZV_WARN(0x5A17E0C3, "Out of memory queueing the optimiser's edges: it stops with the geometry as it is.");
+    }
 }
 
 zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getBestCollapse() const
 {
     const zvInt32 node = m_edgesTree.getMin();
-    if (node == 0)
+    if (node == 0 || m_queueRefused)
     {
         return ZV_NULL;
     }
@@ -164,8 +174,17 @@ void zvgpCgoInternal::invalidateEdge(EdgeInfo* record)
     {
         return;
     }
-    record->m_invalidIndex = m_invalidEdges.getSize();
+    const int slot = m_invalidEdges.getSize();
     m_invalidEdges.pushBack(record);
+    if (m_invalidEdges.getSize() == slot)
+    {
+        // Left out of the list, the edge would never be costed again.
+        refuseQueue();
+    }
+    else
+    {
+        record->m_invalidIndex = slot;
+    }
     if (record->m_treeNode)
     {
         m_edgesTree.remove(record->m_treeNode);
@@ -597,6 +616,10 @@ void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
     {
         m_lock.enter();
         record->m_treeNode = m_edgesTree.insert(QueuedEdge{record, record->m_cost});
+        if (record->m_treeNode == 0)
+        {
+            refuseQueue();
+        }
         m_lock.leave();
     }
 }

@@ -449,8 +449,9 @@ namespace
     /// node and the place that the tree's insert, called record after record, would give it: the
     /// shape follows the insertion order, which the tree's users count on. slots holds what each
     /// queued record's insertion needs; freeNodes, when not null, the free list's first nodes
-    /// in its order (numFree of them), so their loads can be started ahead of their turn.
-    void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, QueuedSlot* slots, int n,
+    /// in its order (numFree of them), so their loads can be started ahead of their turn. False when
+    /// the tree could not grow for a record, which is then left out.
+    bool insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, QueuedSlot* slots, int n,
                            const zvInt32* freeNodes, int numFree)
     {
         int numQueued = 0;
@@ -460,6 +461,7 @@ namespace
         }
         zvArray<zvUint64> keys;
         const bool ordered = keys.reserveExactly(numQueued) == ZV_SUCCESS;
+        bool whole = true;
         // The nodes, in list order: the free list's order, grown as the insert grows it.
         int taken = 0;
         for (int i = 0; i < n; i++)
@@ -481,6 +483,7 @@ namespace
                 tree.reserve(zvgpCgoInternal::EDGE_TREE_GROWTH);
                 if (tree.m_free == 0)
                 {
+                    whole = false;
                     continue;
                 }
             }
@@ -504,6 +507,7 @@ namespace
             linkInListOrder(tree, queued, slots, n);
         }
         keys.clearAndDeallocate();
+        return whole;
     }
 
     /// One worker's share: stretches until none is left.
@@ -621,7 +625,7 @@ namespace
         EdgeInfo* nextBest(const EdgeInfo* record) const
         {
             if (record->m_treeNode != 0 || !m_next || m_next->m_treeNode == 0 ||
-                !(m_next->m_cost < zvgpCgoInternal::MAX_COST))
+                !(m_next->m_cost < zvgpCgoInternal::MAX_COST) || m_cgo.m_queueRefused)
             {
                 return ZV_NULL;
             }
@@ -1115,8 +1119,11 @@ bool zvgpCgoInternal::updateInMeshOrder()
         walkFreeNodes();
     }
     m_lock.enter();
-    insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), slots.begin(), n, freeNodes.begin(),
-                      freeNodes.getSize());
+    if (!insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), slots.begin(), n, freeNodes.begin(),
+                           freeNodes.getSize()))
+    {
+        refuseQueue();
+    }
     m_lock.leave();
     freeNodes.clearAndDeallocate();
     stretchOrder.clearAndDeallocate();

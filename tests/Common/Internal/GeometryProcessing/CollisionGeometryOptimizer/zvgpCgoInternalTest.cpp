@@ -1584,3 +1584,132 @@ TEST(zvgpCgoInternal, ARefusedWriteOfTheResultLosesNoTriangle)
     }
     EXPECT_GT(numInPlace, 0);
 }
+
+namespace
+{
+    /// Whether every record that says it is listed is where it says in the list.
+    bool listAgrees(const zvgpCgoInternal& cgo)
+    {
+        for (const zvgpCgoInternal::EdgeInfo& r : cgo.m_edgesStorage)
+        {
+            const int at = r.m_invalidIndex;
+            if (at >= 0 && (at >= cgo.m_invalidEdges.getSize() || cgo.m_invalidEdges[at] != &r))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace
+
+// The costing of every edge of a grid (few enough to go one by one, and enough to go in mesh order) into a
+// tree with no free node, under each heap request refused in turn: refused the tree's growth, it says so
+// and offers no collapse; otherwise every edge is queued as without refusals (one was left out unsaid).
+TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheQueueStopsTheOptimisation)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const int size : {6, 24})
+    {
+        SCOPED_TRACE(testing::Message() << "grid " << size);
+        const auto listed = [&](zvGeometry& g)
+        {
+            makeGrid(g, size, 0.01f, 3);
+            auto cgo = makeOptimizer();
+            cgo->initialize(g, false);
+            cgo->m_edgesTree.m_free = 0;
+            return cgo;
+        };
+        zvGeometry g0;
+        auto whole = listed(g0);
+        ASSERT_EQ(whole->m_invalidEdges.getSize() >= 256, size == 24);
+        whole->updateDirtyEdges();
+        ASSERT_GT(whole->m_edgesTree.getNumValues(), 16);
+        // The tree grows after every evaluation's scratch: the last requests and the first few are refused.
+        int numRequests;
+        {
+            zvGeometry g;
+            auto cgo = listed(g);
+            zvTest::RefuseOneAllocator counting(heap);
+            zvTest::ScopedHeap scope(counting);
+            cgo->updateDirtyEdges();
+            numRequests = counting.m_count;
+        }
+        std::vector<int> refusals;
+        for (int k = 0; k < numRequests; k++)
+        {
+            if (k < 8 || k >= numRequests - 8)
+                refusals.push_back(k);
+        }
+        int numRefused = 0;
+        for (const int refuse : refusals)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            zvGeometry g;
+            auto cgo = listed(g);
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                cgo->updateDirtyEdges();
+            }
+            if (capture.hasId(0x5A17E0C3))
+            {
+                numRefused++;
+                EXPECT_EQ(cgo->getBestCollapse(), nullptr);
+            }
+            else
+            {
+                // (An evaluation refused its scratch offers no collapse: that edge has no cost.)
+                ASSERT_EQ(cgo->m_edgesStorage.getSize(), whole->m_edgesStorage.getSize());
+                for (int i = 0; i < cgo->m_edgesStorage.getSize(); i++)
+                {
+                    const zvgpCgoInternal::EdgeInfo& r = cgo->m_edgesStorage[i];
+                    EXPECT_TRUE(r.m_treeNode != 0 || whole->m_edgesStorage[i].m_treeNode == 0 ||
+                                r.m_cost == zvgpCgoInternal::MAX_COST)
+                        << i;
+                }
+            }
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(numRefused, 0);
+    }
+}
+
+// Collapses of a grid under each heap request refused in turn: an edge the list of edges to cost again had
+// no room for leaves no record naming a slot past the list's end (a later removal wrote there), and it
+// stops the optimisation with the report.
+TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheListStopsTheOptimisation)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numRefused = 0;
+    for (int refuse = 0; refuse < 4096; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvGeometry g;
+        makeGrid(g, 12, 0.01f, 3);
+        auto cgo = makeOptimizer();
+        ASSERT_TRUE(cgo->initialize(g));
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            for (int i = 0; i < 60 && cgo->getBestCollapse(); i++)
+            {
+                cgo->collapseEdge(cgo->getBestCollapse());
+                ASSERT_TRUE(listAgrees(*cgo)) << "collapse " << i;
+            }
+        }
+        if (capture.hasId(0x5A17E0C3))
+        {
+            numRefused++;
+            EXPECT_EQ(cgo->getBestCollapse(), nullptr);
+        }
+        EXPECT_TRUE(cgo->checkConsistency());
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numRefused, 0);
+}
