@@ -1483,6 +1483,21 @@ namespace
         return out;
     }
 
+    /// Calls act with the thread's heap refusing its request counted refuse from 0: whether the report id
+    /// was given; numRequests receives the number of requests made.
+    template <typename ACT> bool reportsUnderRefusal(int refuse, zvUint32 id, ACT act, int& numRequests)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            act();
+        }
+        numRequests = refusing.m_count;
+        return capture.hasId(id);
+    }
+
     /// A grid's optimiser after some collapses, not yet written back.
     std::unique_ptr<zvgpCgoInternal> collapsed(zvGeometry& g)
     {
@@ -1549,21 +1564,14 @@ TEST(zvgpCgoInternal, ARefusedWriteOfTheResultLosesNoTriangle)
 {
     zvGeometry expected;
     collapsed(expected)->writeBackFinalGeometry();
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     int numInPlace = 0;
-    for (int refuse = 0; refuse < 64; ++refuse)
+    for (int refuse = 0, numRequests = 1; refuse < 64 && refuse < numRequests; ++refuse)
     {
         SCOPED_TRACE(testing::Message() << "request " << refuse);
         zvGeometry g;
         auto cgo = collapsed(g);
-        zvTest::RefuseOneAllocator refusing(heap);
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            cgo->writeBackFinalGeometry();
-        }
-        if (capture.hasId(0x5A17E031))
+        if (reportsUnderRefusal(
+                refuse, 0x5A17E031, [&] { cgo->writeBackFinalGeometry(); }, numRequests))
         {
             numInPlace++;
             EXPECT_EQ(cornerPositions(g), cornerPositions(expected));
@@ -1579,7 +1587,7 @@ TEST(zvgpCgoInternal, ARefusedWriteOfTheResultLosesNoTriangle)
                                   sizeof(zvGeometry::Triangle) * size_t(g.m_triangles.getSize())),
                       0);
         }
-        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+        if (::testing::Test::HasFailure())
             break;
     }
     EXPECT_GT(numInPlace, 0);
@@ -1603,11 +1611,10 @@ namespace
 } // namespace
 
 // The costing of every edge of a grid (few enough to go one by one, and enough to go in mesh order) into a
-// tree with no free node, under each heap request refused in turn: refused the tree's growth, it says so
+// tree with no free node, under its first and last heap requests refused in turn: refused the tree's growth, it says so
 // and offers no collapse; otherwise every edge is queued as without refusals (one was left out unsaid).
 TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheQueueStopsTheOptimisation)
 {
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     for (const int size : {6, 24})
     {
         SCOPED_TRACE(testing::Message() << "grid " << size);
@@ -1629,10 +1636,8 @@ TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheQueueStopsTheOptimisation)
         {
             zvGeometry g;
             auto cgo = listed(g);
-            zvTest::RefuseOneAllocator counting(heap);
-            zvTest::ScopedHeap scope(counting);
-            cgo->updateDirtyEdges();
-            numRequests = counting.m_count;
+            reportsUnderRefusal(
+                -1, 0x5A17E0C3, [&] { cgo->updateDirtyEdges(); }, numRequests);
         }
         std::vector<int> refusals;
         for (int k = 0; k < numRequests; k++)
@@ -1646,14 +1651,9 @@ TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheQueueStopsTheOptimisation)
             SCOPED_TRACE(testing::Message() << "request " << refuse);
             zvGeometry g;
             auto cgo = listed(g);
-            zvTest::RefuseOneAllocator refusing(heap);
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                cgo->updateDirtyEdges();
-            }
-            if (capture.hasId(0x5A17E0C3))
+            int made;
+            if (reportsUnderRefusal(
+                    refuse, 0x5A17E0C3, [&] { cgo->updateDirtyEdges(); }, made))
             {
                 numRefused++;
                 EXPECT_EQ(cgo->getBestCollapse(), nullptr);
@@ -1682,33 +1682,29 @@ TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheQueueStopsTheOptimisation)
 // stops the optimisation with the report.
 TEST(zvgpCgoInternal, AnEdgeLeftOutOfTheListStopsTheOptimisation)
 {
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     int numRefused = 0;
-    for (int refuse = 0; refuse < 4096; ++refuse)
+    for (int refuse = 0, numRequests = 1; refuse < 4096 && refuse < numRequests; ++refuse)
     {
         SCOPED_TRACE(testing::Message() << "request " << refuse);
         zvGeometry g;
         makeGrid(g, 12, 0.01f, 3);
         auto cgo = makeOptimizer();
         ASSERT_TRUE(cgo->initialize(g));
-        zvTest::RefuseOneAllocator refusing(heap);
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
+        const auto collapses = [&]
         {
-            zvTest::ScopedHeap scope(refusing);
             for (int i = 0; i < 60 && cgo->getBestCollapse(); i++)
             {
                 cgo->collapseEdge(cgo->getBestCollapse());
                 ASSERT_TRUE(listAgrees(*cgo)) << "collapse " << i;
             }
-        }
-        if (capture.hasId(0x5A17E0C3))
+        };
+        if (reportsUnderRefusal(refuse, 0x5A17E0C3, collapses, numRequests))
         {
             numRefused++;
             EXPECT_EQ(cgo->getBestCollapse(), nullptr);
         }
         EXPECT_TRUE(cgo->checkConsistency());
-        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+        if (::testing::Test::HasFailure())
             break;
     }
     EXPECT_GT(numRefused, 0);
