@@ -10,8 +10,7 @@
 // stop costing, so without the restart a run's mean would depend on how
 // many steps it took. "state_hash" folds every character's position and
 // velocity after one untimed episode: a faster step must keep it at every
-// worker count. "wakeups_per_step" counts the pool's workers that came back
-// from a blocked wait for work, per timed step.
+// worker count.
 
 #include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
@@ -205,7 +204,6 @@ namespace
         }
         float separation = minSeparation(crowd->positions());
         int steps = 0;
-        const zvUint32 wakeUpsBefore = pool ? pool->getNumWakeUps() : 0;
         for (auto _ : state)
         {
             crowd->step(queue, pool);
@@ -223,8 +221,6 @@ namespace
         state.counters["state_hash"] = double(hash);
         if (pool)
         {
-            state.counters["wakeups_per_step"] =
-                double(pool->getNumWakeUps() - wakeUpsBefore) / double(zvMax2<zvInt64>(1, state.iterations()));
             pool->removeReference();
             queue->removeReference();
         }

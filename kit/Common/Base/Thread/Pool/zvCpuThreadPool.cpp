@@ -137,7 +137,7 @@ void zvCpuThreadPool::wakeSleepers(zvUint32 generation, int numWakes)
     }
 }
 
-bool zvCpuThreadPool::sleep(int workerIndex, zvUint32 seen, zvUint64 yieldEnd)
+bool zvCpuThreadPool::sleep(int workerIndex, zvUint32 seen)
 {
     Sleeper& self = m_sleeping[workerIndex - 1];
     const zvUint32 bit = 1u << (workerIndex - 1);
@@ -152,21 +152,12 @@ bool zvCpuThreadPool::sleep(int workerIndex, zvUint32 seen, zvUint64 yieldEnd)
     }
     else
     {
-        // Claimed, or about to be: the waker's word ends the wait. Registered, so that wakers count
-        // on it and the work's starts wait for no worker that looks elsewhere, the sleeper looks at
-        // its word between yields until yieldEnd: a waker's notify finds nobody blocked and costs
-        // nothing, and work handed out soon after the last is taken without a wake-up.
-        const auto woken = [&self] { return self.m_woken.load(std::memory_order_acquire) != 0; };
-        if (!zvSpinWait::yieldUntil(woken, yieldEnd))
+        // Claimed, or about to be: the waker's word ends the wait.
+        for (zvUint32 woken = self.m_woken.load(std::memory_order_acquire); woken == 0;
+             woken = self.m_woken.load(std::memory_order_acquire))
         {
-            m_numBlocking.fetch_add(1, std::memory_order_seq_cst);
-            for (zvUint32 word = self.m_woken.load(std::memory_order_acquire); word == 0;
-                 word = self.m_woken.load(std::memory_order_acquire))
-            {
-                self.m_woken.wait(0, std::memory_order_acquire);
-                blocked = true;
-            }
-            m_numBlocking.fetch_sub(1, std::memory_order_release);
+            self.m_woken.wait(0, std::memory_order_acquire);
+            blocked = true;
         }
         self.m_woken.store(0, std::memory_order_relaxed);
     }
@@ -306,7 +297,7 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         {
             // A start seen while registering is no wake-up: only a wait that really blocked
             // counts, before the worker stops being a sleeper.
-            if (sleep(workerIndex, seen, idleSince + zvSpinWait::YIELD_NANOSECONDS))
+            if (sleep(workerIndex, seen))
             {
                 m_numWakeUps.fetch_add(1, std::memory_order_relaxed);
             }

@@ -3,7 +3,7 @@
 // The kit's default thread pool: std::thread workers that sleep until given
 // a queue, run it to the end and report back. Work is handed out by bumping
 // a generation counter and the workers report back through a busy count,
-// both waited on directly (a short spin, yielding looks, then a futex-style wait): no mutex
+// both waited on directly (a short spin, then a futex-style wait): no mutex
 // that a crowd of woken workers would queue on one after another. Each
 // worker takes one of the generation's starts before it reads the work, so
 // that the wait at the end can let off those not yet started on a job queue
@@ -52,8 +52,8 @@ public:
     /// Times a worker has come back from sleeping for work, since the pool was made: a worker woken
     /// for a start another one took counts, one that found the work while it spun does not.
     zvUint32 getNumWakeUps() const { return m_numWakeUps.load(std::memory_order_relaxed); }
-    /// Workers asleep for work, or about to be: those done spinning and yielding for it.
-    int getNumSleepingWorkers() const { return m_numBlocking.load(std::memory_order_acquire); }
+    /// Workers asleep for work, or about to be: those done spinning for it.
+    int getNumSleepingWorkers() const { return m_numSleeping.load(std::memory_order_acquire); }
 
 private:
     enum Work
@@ -86,9 +86,8 @@ private:
     void letOffUnstartedWorkers();
     /// Wakes up to numWakes sleepers that have not seen generation, while starts of it are left.
     void wakeSleepers(zvUint32 generation, int numWakes);
-    /// Sleeps until woken by name or generation moves past seen, looking between yields until
-    /// yieldEnd before it blocks; whether the wait blocked.
-    bool sleep(int workerIndex, zvUint32 seen, zvUint64 yieldEnd);
+    /// Sleeps until woken by name or generation moves past seen; whether the wait blocked.
+    bool sleep(int workerIndex, zvUint32 seen);
     void workerMain(int workerIndex);
 
     std::thread m_threads[MAX_NUM_THREADS];
@@ -110,8 +109,6 @@ private:
     std::atomic<zvUint32> m_numWakeUps{0};
     /// Workers done spinning for work, between their last look at the generation and their wake.
     std::atomic<int> m_numSleeping{0};
-    /// Those of them done yielding too, blocked or about to block.
-    std::atomic<int> m_numBlocking{0};
     /// One bit per worker (bit i for worker i + 1) registered asleep and not yet claimed by a
     /// waker. A sleeper sets its bit before its last look at the generation, and a start stores
     /// the generation before it reads the bits: one of the two sees the other.

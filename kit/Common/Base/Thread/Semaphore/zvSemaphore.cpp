@@ -108,26 +108,14 @@ void zvSemaphore::acquire()
             break;
         }
     }
-    // Asleep until the count is above 0. Counted a sleeper, the waiter still looks, yielding, until
-    // the yield time since its wait began has passed: a release then finds it counted and wakes
-    // it, which costs nothing while it is not blocked, and it takes the count on its next look. A
-    // blocked sleeper wakes on a notify only, but a word changed since it was read ends the wait
-    // at once.
-    const zvUint64 yieldEnd = waitSince + zvSpinWait::YIELD_NANOSECONDS;
-    const auto counted = [this, &state]
-    {
-        state = m_state.load(std::memory_order_seq_cst);
-        return countOf(state) > 0;
-    };
+    // Asleep until the count is above 0. A blocked sleeper wakes on a notify
+    // only, but a word changed since it was read ends the wait at once.
     for (state = m_state.load(std::memory_order_seq_cst);;)
     {
         if (countOf(state) == 0)
         {
-            if (!zvSpinWait::yieldUntil(counted, yieldEnd))
-            {
-                m_state.wait(state, std::memory_order_seq_cst);
-                state = m_state.load(std::memory_order_seq_cst);
-            }
+            m_state.wait(state, std::memory_order_seq_cst);
+            state = m_state.load(std::memory_order_seq_cst);
         }
         else if (m_state.compare_exchange_weak(state, state - 1 - SLEEPER, std::memory_order_seq_cst,
                                                std::memory_order_relaxed))

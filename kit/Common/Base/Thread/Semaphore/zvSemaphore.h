@@ -3,10 +3,9 @@
 // Counting semaphore: the sleeping and waking primitive of the job and task
 // queues. Users keep their own count of sleepers under their own lock and
 // release once per thread they mean to wake. A waiter spins a short while
-// before it blocks, shorter when recent waits outlasted any useful spin, and
-// then, counted a sleeper, looks between yields up to a fixed time after its
-// wait began; a release wakes blocked waiters only for the part of its count
-// the spinning ones will not take. Destroy a semaphore only once no release can still be
+// before it blocks, shorter when recent waits outlasted any useful spin; a
+// release wakes blocked waiters only for the part of its count the spinning
+// ones will not take. Destroy a semaphore only once no release can still be
 // running on it (its wake call comes after its count).
 
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>

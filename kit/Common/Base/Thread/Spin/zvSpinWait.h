@@ -8,21 +8,12 @@
 
 #include <Common/Base/System/Platform/zvPlatform.h>
 
-#include <thread>
-
 namespace zvSpinWait
 {
     /// How long a waiter spins before it sleeps.
     constexpr zvUint64 DEFAULT_NANOSECONDS = 50000;
     /// Least spin of a waiter that adapts its spin: a few looks.
     constexpr zvUint64 MIN_NANOSECONDS = 1000;
-    /// How long after its wait began a sleeper still looks for its wake, yielding its core between
-    /// looks, before it blocks. The adapted spin follows the gaps a thread usually waits: work
-    /// that comes in bursts, the next a few tens of microseconds after the last, after a long gap
-    /// had cut the spin, found every waiter blocked and paid a wake-up of tens of microseconds
-    /// for each. Yielding, the look costs a busy machine no core another thread wants, and it
-    /// ends: an idle thread blocks this long after its work at most.
-    constexpr zvUint64 YIELD_NANOSECONDS = 50000;
 
     /// Spin budget for the next wait of a waiter that spun spinNanoseconds
     /// and waited waitedNanoseconds in all. A wait a spin of up to the
@@ -62,24 +53,6 @@ namespace zvSpinWait
             {
                 return false;
             }
-        }
-    }
-
-    /// Looks at done() between yields of the core until it holds or the counter reaches end;
-    /// answers done().
-    template <typename DONE> bool yieldUntil(DONE done, zvUint64 end)
-    {
-        for (;;)
-        {
-            if (done())
-            {
-                return true;
-            }
-            if (zvPlatform::getHighResCounter() >= end)
-            {
-                return false;
-            }
-            std::this_thread::yield();
         }
     }
 } // namespace zvSpinWait

@@ -36,18 +36,3 @@ TEST(zvSpinWait, SpinFollowsTheWaitsItCouldHaveCovered)
     }
     EXPECT_LT(spin, MIN_NANOSECONDS + 200);
 }
-
-TEST(zvSpinWait, YieldingLooksEndWithTheAnswerOrOnlyOnceTheTimeHasPassed)
-{
-    using namespace zvSpinWait;
-    // Held from the start, the answer comes without a look at the clock, even past the end.
-    EXPECT_TRUE(yieldUntil([] { return true; }, 0));
-    // Held from the third look on.
-    int looks = 0;
-    EXPECT_TRUE(yieldUntil([&] { return ++looks >= 3; }, zvPlatform::getHighResCounter() + 1000000000ull));
-    EXPECT_EQ(looks, 3);
-    // Never held: false, and not before the end, however often the thread is given its core back.
-    const zvUint64 end = zvPlatform::getHighResCounter() + 2000000;
-    EXPECT_FALSE(yieldUntil([] { return false; }, end));
-    EXPECT_GE(zvPlatform::getHighResCounter(), end);
-}
