@@ -183,9 +183,13 @@ bool zvgpJobQueue::reserveForPush(IJob* job)
     // Every job not yet deleted may end up in the deletion list before the next wait: its executions
     // queued, blocked or running bound their number.
     const int numUndeleted = m_jobsToDelete.getSize() + m_jobs.getSize() + m_numBlockedJobs + m_numRunningJobs + 1;
+    // The map's reserve always rebuilds its table: ask it only when the ids could make it grow (it
+    // grows once its slots are no longer more than twice its keys).
+    const int idsAfter = m_idRecordIndex.getSize() + numIds;
+    const bool indexHasRoom = zvInt64(m_idRecordIndex.getCapacity()) > 2 * zvInt64(idsAfter);
     return job->m_links.reserve(job->m_dependencies.getSize()).isSuccess() &&
            m_idRecords.reserve(m_idRecords.getSize() + numIds).isSuccess() &&
-           m_idRecordIndex.reserve(m_idRecordIndex.getSize() + numIds).isSuccess() &&
+           (indexHasRoom || m_idRecordIndex.reserve(idsAfter).isSuccess()) &&
            m_jobs.reserve(m_jobs.getSize() + 1 + m_numBlockedJobs).isSuccess() &&
            m_jobsToDelete.reserve(numUndeleted).isSuccess();
 }

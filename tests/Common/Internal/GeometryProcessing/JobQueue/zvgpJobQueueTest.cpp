@@ -199,6 +199,39 @@ TEST(zvgpJobQueue, AJobRefusedItsRoomRunsAfterTheQueuedOnes)
     EXPECT_GT(numInline, 0);
 }
 
+// Pushes take the heap only as the queue's lists grow: a push whose room is there already asks for
+// none, so many pushes cost a few requests, not one (and a copy of the id index) each.
+TEST(zvgpJobQueue, PushesAskTheHeapOnlyAsTheQueueGrows)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    constexpr int N = 256;
+    for (const bool withIds : {false, true})
+    {
+        SCOPED_TRACE(withIds ? "distinct ids" : "no ids");
+        zvgpJobQueue queue(3);
+        ASSERT_EQ(queue.getNumWorkers(), 3);
+        Log log;
+        std::atomic<bool> gate{false};
+        std::vector<CountingJob*> jobs;
+        for (int i = 0; i < N; i++)
+        {
+            jobs.push_back(new CountingJob(log, 1, i, &gate));
+            jobs.back()->m_jobId = withIds ? 1000 + i : -1;
+        }
+        zvTest::RefuseOneAllocator counting(heap);
+        counting.m_refuse = -1;
+        {
+            zvTest::ScopedHeap scope(counting);
+            for (CountingJob* job : jobs)
+                queue.pushJob(job);
+        }
+        gate = true;
+        queue.waitForJobs();
+        EXPECT_EQ(log.m_runs.load(), N);
+        EXPECT_LT(counting.m_count, N / 4);
+    }
+}
+
 TEST(zvgpJobQueue, NonPositiveThreadCountsTakeTheHardwareCount)
 {
     const zvHardwareInfo* info = zvHardwareInfo::getInstancePtr();
