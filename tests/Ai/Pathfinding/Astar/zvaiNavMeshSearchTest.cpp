@@ -253,20 +253,36 @@ TEST(zvaiNavMeshSearchTest, StepsUnseenByAFilterGoAsThoseAFilterLetsThrough)
     // Without a filter the steps over a face's own edges take a shorter road than those a filter sees;
     // a filter that lets everything through must find the same routes at the same costs, bit for bit,
     // on a grid with holes, a blocked edge and a goal on a face the route also crosses, and on the same
-    // grid whose instance blocks a row of edges in its own records, which the mesh's do not know.
+    // grid whose instance blocks a row of edges in its own records, which the mesh's do not know, and
+    // on one whose instance leads a row of edges out of the section, into a section not loaded or
+    // (an opposite edge without its face) nowhere: no step may be taken over them.
     const std::vector<int> holes = zvaiTest::randomHoles(12, 9, 7);
-    for (int instanced = 0; instanced < 2; ++instanced)
+    for (int instanced = 0; instanced < 3; ++instanced)
     {
         zvaiNavMesh* mesh = zvaiTest::gridWithHoles(12, 9, holes);
         mesh->m_edges[4 * 50 + 1].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
         SearchWorld w(mesh);
-        if (instanced)
+        // The edges between rows 4 and 5, both sides, for x 2 to 9.
+        for (int x = 2; x < 10 && instanced; ++x)
         {
-            // The edges between rows 4 and 5, both sides, for x 2 to 9.
-            for (int x = 2; x < 10; ++x)
+            for (const int e : {4 * (4 * 12 + x) + 2, 4 * (5 * 12 + x) + 0})
             {
-                w.m_world.section(0).instanceEdge(4 * (4 * 12 + x) + 2)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
-                w.m_world.section(0).instanceEdge(4 * (5 * 12 + x) + 0)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+                // Each edge changed before the next is instanced, which can move the instance's records.
+                zvaiNavMesh::Edge* edge = w.m_world.section(0).instanceEdge(e);
+                if (instanced == 1)
+                {
+                    edge->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+                }
+                else if (x % 2 == 0)
+                {
+                    edge->m_flags |= zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE;
+                    edge->m_oppositeEdge = zvaiGetPackedKey(7, edge->m_oppositeEdge);
+                    edge->m_oppositeFace = zvaiGetPackedKey(7, edge->m_oppositeFace);
+                }
+                else
+                {
+                    edge->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                }
             }
         }
         int compared = 0;

@@ -228,6 +228,12 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     const zvVector4f ab = step.m_ab;
     const zvReal ratio = step.m_ratio;
     const zvReal parentGCost = step.m_parentGCost;
+    // The step's fields in locals: the compiler reads them again after every store it cannot tell apart.
+    const zvaiPackedKey landingKey = step.m_landingKey;
+    const int numFaceEdges = step.m_numEdges;
+    const int startEdge = step.m_startEdge;
+    const bool throughMiddle = step.m_throughMiddle;
+    const SegmentPairBase middle = *step.m_middle;
     ExpansionVertices& vertices = *step.m_vertices;
     ZV_ASSERT(0x5A1C0E19, vertices.m_instance == instance, "vertices.m_instance == instance");
     const zvaiHashSearchState::Lookup table = m_state.lookup();
@@ -273,14 +279,15 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     // the step's own root.
     const bool oneGoal = plainEstimate && m_heuristic.m_numGoals == 1;
     const zvVector4f goal = oneGoal ? m_heuristic.m_goalPositions[0] : currentPosition;
-    for (int first = 0; first < step.m_numEdges; first += BATCH)
+    for (int first = 0; first < numFaceEdges; first += BATCH)
     {
         int numSteps = 0;
-        for (int n = first; n < zvMin2(first + int(BATCH), step.m_numEdges); ++n)
+        const int end = zvMin2(first + int(BATCH), numFaceEdges);
+        for (int n = first; n < end; ++n)
         {
-            const zvUint32 nb = faceBase | zvUint32(step.m_startEdge + n);
+            const zvUint32 nb = faceBase | zvUint32(startEdge + n);
             const int e = int(zvaiGetIndexFromPacked(nb));
-            if (zvUint32(e) >= numEdges || nb == step.m_landingKey)
+            if (zvUint32(e) >= numEdges || nb == landingKey)
             {
                 continue;
             }
@@ -301,13 +308,18 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             {
                 continue;
             }
-            const zvaiPackedKey oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
-            const zvVector4f mid = midpoint(out.m_a, out.m_b);
-            // The face's own section is loaded: most steps stay in it.
-            if (int(oppositeFace >> 22) != section && !g.getInstance(int(oppositeFace >> 22)))
+            // A local key leads into the face's own section, which is loaded: most steps stay in it.
+            const zvUint32 storedFace = edge.m_oppositeFace;
+            zvaiPackedKey oppositeFace = faceBase | (storedFace & (ZVAI_MAX_NUM_EDGES - 1));
+            if (ZV_UNLIKELY(storedFace == ZVAI_INVALID_PACKED_KEY || edge.isExternal()))
             {
-                continue;
+                oppositeFace = storedFace;
+                if (int(oppositeFace >> 22) != section && !g.getInstance(int(oppositeFace >> 22)))
+                {
+                    continue;
+                }
             }
+            const zvVector4f mid = midpoint(out.m_a, out.m_b);
             if (nb == key)
             {
                 ZV_ASSERT(0x5A1C0E18, step.m_incomingUser && oppositeFace == g.m_cachedFaceKey,
@@ -328,7 +340,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                 // triangle inequality, less a margin far above the roundings of either side).
                 zvReal least = gCost + d;
                 bool bounded = true;
-                if (step.m_throughMiddle)
+                if (throughMiddle)
                 {
                     const zvReal straight = distance(parentPosition, mid);
                     bounded = straight <= ZV_REAL_MAX;
@@ -341,13 +353,13 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
             zvReal base = gCost;
             const zvReal extra = edge.isUserEdge() ? edge.m_userEdgeCost.getReal() : 0.0f;
-            if (step.m_throughMiddle)
+            if (throughMiddle)
             {
                 zvVector4f pn;
                 pn.setSub(mid, parentPosition);
                 zvReal s;
                 zvReal t;
-                closestSegmentParameters(*step.m_middle, pn, s, t);
+                closestSegmentParameters(middle, pn, s, t);
                 zvVector4f v;
                 v.setAddMul(incomingA, ab, zvSimdReal(s));
                 zvReal vn;
@@ -476,7 +488,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
         }
     }
-    if (step.m_numEdges <= 0)
+    if (numFaceEdges <= 0)
     {
         m_openset.popMinimumTracked(m_heapPositions);
     }
