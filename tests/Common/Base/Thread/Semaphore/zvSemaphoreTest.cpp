@@ -1,5 +1,7 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
 
+#include "../zvWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -187,4 +189,81 @@ TEST(zvSemaphore, OneReleaseReachesEveryBlockedWaiter)
         }
         delete shared;
     }
+}
+
+// Waiters ask for the count, and the release comes after a pause swept from none to past the spin
+// and the look after it, round after round, so that it lands while a waiter spins, takes the step
+// from spinner to sleeper, is between its last look and its block, or is blocked; one count at a
+// time or all at once. Every release must reach a waiter: one that is lost leaves a waiter blocked
+// for good and the watchdog fails the test.
+TEST(zvSemaphore, ReleasesAroundTheEndOfTheSpinAreNeverLost)
+{
+    zvTest::runWatched(
+        120, "zvSemaphore.ReleasesAroundTheEndOfTheSpinAreNeverLost",
+        [](zvTest::WatchedProgress& progress)
+        {
+            constexpr int ROUNDS = 3000;
+            for (const int waiters : {1, 3})
+            {
+                progress.m_what = waiters == 1 ? "one waiter" : "three waiters";
+                zvSemaphore sem(0, 1000);
+                std::atomic<int> asked{0};
+                std::atomic<int> through{0};
+                std::atomic<bool> stop{false};
+                std::vector<std::thread> threads;
+                for (int i = 0; i < waiters; i++)
+                {
+                    threads.emplace_back(
+                        [&]
+                        {
+                            while (!stop.load())
+                            {
+                                asked++;
+                                sem.acquire();
+                                through++;
+                            }
+                        });
+                }
+                // A round starts once every waiter has asked again.
+                const auto allAsked = [&](int round)
+                {
+                    while (asked.load() < (round + 1) * waiters)
+                    {
+                        std::this_thread::yield();
+                    }
+                };
+                for (int round = 0; round < ROUNDS; round++)
+                {
+                    progress.m_round = round;
+                    allAsked(round);
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 7 % 90);
+                    while (std::chrono::steady_clock::now() < until)
+                    {
+                    }
+                    if (round % 2 == 0)
+                    {
+                        sem.release(waiters);
+                    }
+                    else
+                    {
+                        for (int i = 0; i < waiters; i++)
+                        {
+                            sem.release(1);
+                        }
+                    }
+                    while (through.load() < (round + 1) * waiters)
+                    {
+                        std::this_thread::yield();
+                    }
+                }
+                allAsked(ROUNDS);
+                stop = true;
+                sem.release(waiters);
+                for (std::thread& t : threads)
+                {
+                    t.join();
+                }
+                EXPECT_EQ(through.load(), (ROUNDS + 1) * waiters);
+            }
+        });
 }
