@@ -105,7 +105,10 @@ void zvCriticalSection::enterContended()
         {
             continue;
         }
-        m_state.wait(waitFor, std::memory_order_relaxed);
+        // A sequentially consistent read, against the leave's sequentially consistent step: the
+        // library's notify skips its wake call when it counts no waiter, which only these orders
+        // make sure to see.
+        m_state.wait(waitFor, std::memory_order_seq_cst);
         state = m_state.load(std::memory_order_relaxed);
     }
 }
@@ -126,7 +129,7 @@ void zvCriticalSection::leave()
             {
                 next |= WAKE_PENDING;
             }
-        } while (!m_state.compare_exchange_weak(state, next, std::memory_order_release, std::memory_order_relaxed));
+        } while (!m_state.compare_exchange_weak(state, next, std::memory_order_seq_cst, std::memory_order_relaxed));
         if ((next & WAKE_PENDING) && !(state & WAKE_PENDING))
         {
             m_state.notify_one();

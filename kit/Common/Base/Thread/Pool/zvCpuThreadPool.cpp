@@ -22,10 +22,10 @@ zvCpuThreadPool::zvCpuThreadPool(const zvCpuThreadPoolCinfo& cinfo)
         m_threads[i] = std::thread(&zvCpuThreadPool::workerMain, this, i + 1);
     }
     // The streams are read from this thread later: every worker has made its own first.
-    for (int ready = m_numReady.load(std::memory_order_acquire); ready != m_numThreads;
-         ready = m_numReady.load(std::memory_order_acquire))
+    for (int ready = m_numReady.load(std::memory_order_seq_cst); ready != m_numThreads;
+         ready = m_numReady.load(std::memory_order_seq_cst))
     {
-        m_numReady.wait(ready, std::memory_order_acquire);
+        m_numReady.wait(ready, std::memory_order_seq_cst);
     }
 }
 
@@ -131,7 +131,12 @@ void zvCpuThreadPool::wakeSleepers(zvUint32 generation, int numWakes)
             m_wakesLeft.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        m_sleeping[i].m_woken.store(1, std::memory_order_release);
+        // Stored and read sequentially consistent, as every word the pool waits on: the library's
+        // notify makes its wake call only when its count of waiters, raised by a waiter before it
+        // reads the word, is not zero, and with a release store and an acquire read the two sides
+        // may each read the other's old value, the notify finding nobody while the waiter, not yet
+        // seeing the word set, blocks for good.
+        m_sleeping[i].m_woken.store(1, std::memory_order_seq_cst);
         m_sleeping[i].m_woken.notify_one();
         ++woken;
     }
@@ -153,10 +158,10 @@ bool zvCpuThreadPool::sleep(int workerIndex, zvUint32 seen)
     else
     {
         // Claimed, or about to be: the waker's word ends the wait.
-        for (zvUint32 woken = self.m_woken.load(std::memory_order_acquire); woken == 0;
-             woken = self.m_woken.load(std::memory_order_acquire))
+        for (zvUint32 woken = self.m_woken.load(std::memory_order_seq_cst); woken == 0;
+             woken = self.m_woken.load(std::memory_order_seq_cst))
         {
-            self.m_woken.wait(0, std::memory_order_acquire);
+            self.m_woken.wait(0, std::memory_order_seq_cst);
             blocked = true;
         }
         self.m_woken.store(0, std::memory_order_relaxed);
@@ -246,10 +251,10 @@ void zvCpuThreadPool::waitForCompletion()
     {
         return;
     }
-    for (int busy = m_numBusy.load(std::memory_order_acquire); busy != 0;
-         busy = m_numBusy.load(std::memory_order_acquire))
+    for (int busy = m_numBusy.load(std::memory_order_seq_cst); busy != 0;
+         busy = m_numBusy.load(std::memory_order_seq_cst))
     {
-        m_numBusy.wait(busy, std::memory_order_acquire);
+        m_numBusy.wait(busy, std::memory_order_seq_cst);
     }
 }
 
@@ -285,7 +290,7 @@ void zvCpuThreadPool::workerMain(int workerIndex)
             m_streams[workerIndex - 1] = stream;
         }
     }
-    m_numReady.fetch_add(1, std::memory_order_release);
+    m_numReady.fetch_add(1, std::memory_order_seq_cst);
     m_numReady.notify_all();
 
     zvUint32 seen = 0;
@@ -331,7 +336,7 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         {
             static_cast<zvTaskQueue*>(queue)->processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
         }
-        if (m_numBusy.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_numBusy.fetch_sub(1, std::memory_order_seq_cst) == 1)
         {
             m_numBusy.notify_all();
         }

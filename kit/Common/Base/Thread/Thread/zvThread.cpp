@@ -33,7 +33,9 @@ namespace
         {
             pthread_setname_np(pthread_self(), info->m_name);
         }
-        info->m_threadId.store(zvThread::getMyThreadId(), std::memory_order_release);
+        // Sequentially consistent, as the wait's reads: the notify skips its wake call when the
+        // library counts no waiter, which only these orders make sure to see.
+        info->m_threadId.store(zvThread::getMyThreadId(), std::memory_order_seq_cst);
         info->m_threadId.notify_all();
         func(arg);
         info->m_finished.store(true, std::memory_order_release);
@@ -84,7 +86,7 @@ zvResult zvThread::startThread(StartFunction func, void* arg, const char* name, 
         return ZV_FAILURE;
     }
 
-    info->m_threadId.wait(0, std::memory_order_acquire);
+    info->m_threadId.wait(0, std::memory_order_seq_cst);
     m_thread = info;
     m_threadId = info->m_threadId.load(std::memory_order_acquire);
     return ZV_SUCCESS;
