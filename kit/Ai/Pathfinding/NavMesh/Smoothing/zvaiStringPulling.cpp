@@ -26,6 +26,39 @@ namespace
         return zvVector4f(_mm_shuffle_ps(p.m_quad, zw, _MM_SHUFFLE(2, 0, 1, 0)));
     }
 
+    static_assert(offsetof(zvaiPath::PathPoint, m_userEdgeData) == 32 && offsetof(zvaiPath::PathPoint, m_sectionId) == 36 &&
+                      offsetof(zvaiPath::PathPoint, m_flags) == 40 && sizeof(zvaiPath::PathPoint) == 48,
+                  "a path point's user data, section and flags fill its last 16 bytes");
+
+    /// The buffer's addPoint with the point's last 16 bytes written in one store: the point is copied 16 bytes at a
+    /// time, and a copy of a tail stored field by field waits until the fields reach the cache, which made the copy
+    /// the costliest step of writing a straight path.
+    ZV_FORCE_INLINE void addPoint(zvaiPathPointBuffer& buffer, const zvVector4f& position, const zvVector4f& normal,
+                                  int sectionId, zvUint32 userEdgeData, zvUint8 flags)
+    {
+        zvaiPath::PathPoint point;
+        point.m_position = position;
+        point.m_normal = normal;
+        const __m128i tail = _mm_setr_epi32(int(userEdgeData), sectionId, int(flags), 0);
+        std::memcpy(static_cast<void*>(&point.m_userEdgeData), &tail, sizeof(tail));
+        if (buffer.m_array)
+        {
+            buffer.m_array->pushBack(point);
+        }
+        if (buffer.m_storage && buffer.m_numStored < buffer.m_capacity)
+        {
+            *buffer.m_storage++ = point;
+            ++buffer.m_numStored;
+        }
+        if (buffer.m_numAdded > 0)
+        {
+            buffer.m_length =
+                buffer.m_length + zvSimdReal(zvaiPathPointBuffer::distance3(position, buffer.m_lastPosition));
+        }
+        ++buffer.m_numAdded;
+        buffer.m_lastPosition = position;
+    }
+
     typedef zvaiStringPulling::Vertex Vertex;
     static_assert(offsetof(Vertex, m_index) == 0 && offsetof(Vertex, m_side) == 4 && offsetof(Vertex, m_kind) == 5 &&
                       offsetof(Vertex, m_offsettable) == 6 && offsetof(Vertex, m_userEdge) == 7 &&
@@ -1014,7 +1047,7 @@ void zvaiStringPulling::outputVertex(const Vertex& v, zvUint8 flags)
         }
     }
     zvVector4f p = withW(v.m_position, 0.0f);
-    m_buffer->addPoint(p, normal, int(sectionKey >> 22), data, flags);
+    addPoint(*m_buffer, p, normal, int(sectionKey >> 22), data, flags);
     m_lastOutput = v;
 }
 
@@ -1133,83 +1166,101 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
             zvaiPathProjectionUtil::projectPointOntoFace(*accessor, up, goalFaceKey, goal);
         }
     }
-    buffer->addPoint(withW(start, 0.0f), startNormal, int(startFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
+    addPoint(*buffer, withW(start, 0.0f), startNormal, int(startFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
     if (projected)
     {
-        // Four edges' crossings at a time; the last group repeats its last edge in the lanes it lacks.
+        // Four edges' crossings at a time; the last group repeats its last edge in the lanes it lacks. A group's
+        // crossings are one long chain of dependent operations, so the groups of a run are all computed before any
+        // is written out, which lets the processor overlap them.
+        constexpr int GROUPS_PER_RUN = 8;
         const zvaiNavMeshInstance* judged = ZV_NULL;
         bool identity = false;
         int readSection = -1;
-        for (int first = 0; first < pathLength; first += 4)
+        for (int run = 0; run < pathLength; run += 4 * GROUPS_PER_RUN)
         {
-            const int count = zvMin2(4, pathLength - first);
-            const zvaiNavMesh::Edge* edges[4];
-            zvVector4f a[4], b[4];
-            for (int j = 0; j < 4; ++j)
+            const int runEnd = zvMin2(pathLength, run + 4 * GROUPS_PER_RUN);
+            const zvaiNavMesh::Edge* edges[4 * GROUPS_PER_RUN];
+            FourPoints crossings[GROUPS_PER_RUN];
+            int crossed[GROUPS_PER_RUN];
+            int numGroups = 0;
+            for (int first = run; first < runEnd; first += 4, ++numGroups)
             {
-                if (j < count)
+                const int count = zvMin2(4, pathLength - first);
+                const zvaiNavMesh::Edge** groupEdges = edges + 4 * numGroups;
+                zvVector4f a[4], b[4];
+                for (int j = 0; j < 4; ++j)
                 {
-                    // The keys were checked above; the section is looked up where it changes.
-                    const zvaiPackedKey key = edgeKeys[first + j];
-                    if (int(key >> 22) != readSection)
+                    if (j < count)
                     {
-                        readSection = int(key >> 22);
-                        accessor->setSection(readSection);
-                        if (accessor->getInstance() != judged)
+                        // The keys were checked above; the section is looked up where it changes.
+                        const zvaiPackedKey key = edgeKeys[first + j];
+                        if (int(key >> 22) != readSection)
                         {
-                            judged = accessor->getInstance();
-                            identity = zvaiNavMeshUtils::isAtIdentity(*judged);
+                            readSection = int(key >> 22);
+                            accessor->setSection(readSection);
+                            if (accessor->getInstance() != judged)
+                            {
+                                judged = accessor->getInstance();
+                                identity = zvaiNavMeshUtils::isAtIdentity(*judged);
+                            }
                         }
-                    }
-                    const zvaiNavMeshInstance& instance = *judged;
-                    edges[j] = &instance.getEdge(int(zvaiGetIndexFromPacked(key)));
-                    if (identity)
-                    {
-                        // At the identity the transform of a finite point only turns -0 into +0, as adding +0 does.
-                        const zvVector4f zero = zvVector4f::getConstant<ZV_QUADREAL_0>();
-                        a[j].setAdd(instance.getVertexPositionLocal(edges[j]->m_a), zero);
-                        b[j].setAdd(instance.getVertexPositionLocal(edges[j]->m_b), zero);
+                        const zvaiNavMeshInstance& instance = *judged;
+                        groupEdges[j] = &instance.getEdge(int(zvaiGetIndexFromPacked(key)));
+                        if (identity)
+                        {
+                            // At the identity the transform of a finite point only turns -0 into +0, as adding +0
+                            // does.
+                            const zvVector4f zero = zvVector4f::getConstant<ZV_QUADREAL_0>();
+                            a[j].setAdd(instance.getVertexPositionLocal(groupEdges[j]->m_a), zero);
+                            b[j].setAdd(instance.getVertexPositionLocal(groupEdges[j]->m_b), zero);
+                        }
+                        else
+                        {
+                            instance.getVertexPositionWorld(groupEdges[j]->m_a, a[j]);
+                            instance.getVertexPositionWorld(groupEdges[j]->m_b, b[j]);
+                        }
                     }
                     else
                     {
-                        instance.getVertexPositionWorld(edges[j]->m_a, a[j]);
-                        instance.getVertexPositionWorld(edges[j]->m_b, b[j]);
+                        a[j] = a[count - 1];
+                        b[j] = b[count - 1];
                     }
                 }
-                else
+                crossed[numGroups] =
+                    edgeCrossings4(transposed(a[0], a[1], a[2], a[3]), transposed(b[0], b[1], b[2], b[3]), startPoint,
+                                   goalPoint, up, crossings[numGroups]);
+            }
+            for (int g = 0; g < numGroups; ++g)
+            {
+                if (crossed[g] == 0)
                 {
-                    a[j] = a[count - 1];
-                    b[j] = b[count - 1];
+                    continue;
                 }
-            }
-            FourPoints crossings;
-            const int crossed = edgeCrossings4(transposed(a[0], a[1], a[2], a[3]), transposed(b[0], b[1], b[2], b[3]),
-                                               startPoint, goalPoint, up, crossings);
-            if (crossed == 0)
-            {
-                continue;
-            }
-            zvVector4f points[4];
-            __m128 w = _mm_setzero_ps();
-            __m128 x = crossings.m_x, y = crossings.m_y, z = crossings.m_z;
-            _MM_TRANSPOSE4_PS(x, y, z, w);
-            points[0].m_quad = x;
-            points[1].m_quad = y;
-            points[2].m_quad = z;
-            points[3].m_quad = w;
-            for (int j = 0; j < count; ++j)
-            {
-                if ((crossed >> j) & 1)
+                const int first = run + 4 * g;
+                const int count = zvMin2(4, pathLength - first);
+                zvVector4f points[4];
+                __m128 w = _mm_setzero_ps();
+                __m128 x = crossings[g].m_x, y = crossings[g].m_y, z = crossings[g].m_z;
+                _MM_TRANSPOSE4_PS(x, y, z, w);
+                points[0].m_quad = x;
+                points[1].m_quad = y;
+                points[2].m_quad = z;
+                points[3].m_quad = w;
+                for (int j = 0; j < count; ++j)
                 {
-                    const zvaiPackedKey key = edgeKeys[first + j];
-                    zvVector4f normal;
-                    normalOf(zvaiGlobalOppositeKey(*edges[j], edges[j]->m_oppositeFace, int(key >> 22)), normal);
-                    buffer->addPoint(points[j], normal, int(key >> 22), 0, 0);
+                    if ((crossed[g] >> j) & 1)
+                    {
+                        const zvaiPackedKey key = edgeKeys[first + j];
+                        const zvaiNavMesh::Edge& edge = *edges[4 * g + j];
+                        zvVector4f normal;
+                        normalOf(zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, int(key >> 22)), normal);
+                        addPoint(*buffer, points[j], normal, int(key >> 22), 0, 0);
+                    }
                 }
             }
         }
     }
-    buffer->addPoint(withW(goal, 0.0f), goalNormal, int(goalFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_END);
+    addPoint(*buffer, withW(goal, 0.0f), goalNormal, int(goalFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_END);
     const bool ok = buffer->m_array != ZV_NULL || buffer->m_numStored < buffer->m_capacity;
     buffer->addInvalidPoint();
     return ok;
@@ -1547,7 +1598,7 @@ namespace
                 farNormal(index, normal);
                 sectionKey = m_edgeKeys[index];
             }
-            m_buffer->addPoint(withW(position, 0.0f), normal, int(sectionKey >> 22), 0u, flags);
+            addPoint(*m_buffer, withW(position, 0.0f), normal, int(sectionKey >> 22), 0u, flags);
         }
 
         void addSegment(const NarrowVertex& from, const NarrowVertex& to)

@@ -279,19 +279,62 @@ namespace
                 (instance.m_edgeMap.isEmpty() && instance.m_instancedEdges.begin() == instance.m_originalEdges));
     }
 
+    /// One kind of a section's elements in the instance's scheme (owned past the originals, else instanced where the
+    /// map names a copy, else original), its arrays read once: the walk's stores into its outputs would otherwise
+    /// make every element read load the instance's array pointers and sizes again.
+    template <typename T> struct ElementArrays
+    {
+        ElementArrays(const T* original, int numOriginal, const zvArray<zvInt32>& map, const zvArray<T>& instanced,
+                      const zvArray<T>& owned)
+            : m_original(original), m_map(map.begin()), m_instanced(instanced.begin()), m_owned(owned.begin()),
+              m_numOriginal(numOriginal), m_mapSize(map.getSize()), m_numInstanced(instanced.getSize())
+        {
+        }
+        /// As the instance's getFace and getEdge; DIRECT: the originals from the mesh's array, as readsMeshArrays
+        /// allows.
+        template <bool DIRECT> ZV_FORCE_INLINE const T& get(int i) const
+        {
+            if (i >= m_numOriginal)
+            {
+                return m_owned[i - m_numOriginal];
+            }
+            if (DIRECT)
+            {
+                return m_original[i];
+            }
+            if (m_mapSize == 0)
+            {
+                return i >= 0 && i < m_numInstanced ? m_instanced[i] : m_original[i];
+            }
+            const int mapped = m_map[i];
+            return mapped >= 0 ? m_instanced[mapped] : m_original[i];
+        }
+
+        const T* m_original;
+        const zvInt32* m_map;
+        const T* m_instanced;
+        const T* m_owned;
+        int m_numOriginal;
+        int m_mapSize;
+        int m_numInstanced;
+    };
+
     /// A section's faces, edges and corners as a walk reads them. DIRECT: from the mesh's arrays, as readsMeshArrays
     /// allows; IDENTITY: corners without the transform, as isAtIdentity allows.
     template <bool DIRECT, bool IDENTITY> struct SectionReader
     {
-        explicit SectionReader(const zvaiNavMeshInstance& instance) : m_instance(instance) {}
-        ZV_FORCE_INLINE const Face& face(int f) const
+        explicit SectionReader(const zvaiNavMeshInstance& instance)
+            : m_instance(instance),
+              m_faces(instance.m_originalFaces, instance.m_numOriginalFaces, instance.m_faceMap,
+                      instance.m_instancedFaces, instance.m_ownedFaces),
+              m_edges(instance.m_originalEdges, instance.m_numOriginalEdges, instance.m_edgeMap,
+                      instance.m_instancedEdges, instance.m_ownedEdges),
+              m_originalVertices(instance.m_originalVertices), m_ownedVertices(instance.m_ownedVertices.begin()),
+              m_numOriginalVertices(instance.m_numOriginalVertices)
         {
-            return DIRECT && f < m_instance.m_numOriginalFaces ? m_instance.m_originalFaces[f] : m_instance.getFace(f);
         }
-        ZV_FORCE_INLINE const Edge& edge(int e) const
-        {
-            return DIRECT && e < m_instance.m_numOriginalEdges ? m_instance.m_originalEdges[e] : m_instance.getEdge(e);
-        }
+        ZV_FORCE_INLINE const Face& face(int f) const { return m_faces.template get<DIRECT>(f); }
+        ZV_FORCE_INLINE const Edge& edge(int e) const { return m_edges.template get<DIRECT>(e); }
         /// At the identity the transform of a finite point only turns -0 into +0 and clears w, as adding +0 does.
         ZV_FORCE_INLINE void corner(int v, zvVector4f& out) const
         {
@@ -299,7 +342,8 @@ namespace
             {
                 zvVector4f zero;
                 zero.setZero();
-                out.setXYZ_0(m_instance.getVertexPositionLocal(v));
+                out.setXYZ_0(v < m_numOriginalVertices ? m_originalVertices[v]
+                                                       : m_ownedVertices[v - m_numOriginalVertices]);
                 out.setAdd(out, zero);
             }
             else
@@ -308,6 +352,11 @@ namespace
             }
         }
         const zvaiNavMeshInstance& m_instance;
+        ElementArrays<Face> m_faces;
+        ElementArrays<Edge> m_edges;
+        const zvVector4f* m_originalVertices;
+        const zvVector4f* m_ownedVertices;
+        int m_numOriginalVertices;
     };
 
     /// The corners of the edge the walk came in by and the last corner placed against the side plane: a face
