@@ -30,11 +30,12 @@ namespace
                       offsetof(zvaiPath::PathPoint, m_flags) == 40 && sizeof(zvaiPath::PathPoint) == 48,
                   "a path point's user data, section and flags fill its last 16 bytes");
 
-    /// The buffer's addPoint with the point's last 16 bytes written in one store: the point is copied 16 bytes at a
-    /// time, and a copy of a tail stored field by field waits until the fields reach the cache, which made the copy
-    /// the costliest step of writing a straight path.
-    ZV_FORCE_INLINE void addPoint(zvaiPathPointBuffer& buffer, const zvVector4f& position, const zvVector4f& normal,
-                                  int sectionId, zvUint32 userEdgeData, zvUint8 flags)
+    /// The buffer's addPoint on a buffer or a PointWriter, with the point's last 16 bytes written in one store: the
+    /// point is copied 16 bytes at a time, and a copy of a tail stored field by field waits until the fields reach
+    /// the cache, which made the copy the costliest step of writing a straight path.
+    template <typename Buffer>
+    ZV_FORCE_INLINE void addPoint(Buffer& buffer, const zvVector4f& position, const zvVector4f& normal, int sectionId,
+                                  zvUint32 userEdgeData, zvUint8 flags)
     {
         zvaiPath::PathPoint point;
         point.m_position = position;
@@ -58,6 +59,37 @@ namespace
         ++buffer.m_numAdded;
         buffer.m_lastPosition = position;
     }
+
+    /// A buffer's state in locals while a run of points is added, where each point's stores into the path made the
+    /// next load the buffer's counts, length and last point again; finish hands it back.
+    struct PointWriter
+    {
+        explicit PointWriter(zvaiPathPointBuffer& buffer)
+            : m_buffer(buffer), m_array(buffer.m_array), m_storage(buffer.m_storage), m_capacity(buffer.m_capacity),
+              m_numStored(buffer.m_numStored), m_numAdded(buffer.m_numAdded), m_lastPosition(buffer.m_lastPosition),
+              m_length(buffer.m_length)
+        {
+        }
+        PointWriter(const PointWriter&) = delete;
+        PointWriter& operator=(const PointWriter&) = delete;
+        void finish()
+        {
+            m_buffer.m_storage = m_storage;
+            m_buffer.m_numStored = m_numStored;
+            m_buffer.m_numAdded = m_numAdded;
+            m_buffer.m_lastPosition = m_lastPosition;
+            m_buffer.m_length = m_length;
+        }
+
+        zvaiPathPointBuffer& m_buffer;
+        zvArray<zvaiPath::PathPoint>* const m_array;
+        zvaiPath::PathPoint* m_storage;
+        const zvInt32 m_capacity;
+        zvInt32 m_numStored;
+        zvInt32 m_numAdded;
+        zvVector4f m_lastPosition;
+        zvSimdReal m_length;
+    };
 
     typedef zvaiStringPulling::Vertex Vertex;
     static_assert(offsetof(Vertex, m_index) == 0 && offsetof(Vertex, m_side) == 4 && offsetof(Vertex, m_kind) == 5 &&
@@ -1166,7 +1198,8 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
             zvaiPathProjectionUtil::projectPointOntoFace(*accessor, up, goalFaceKey, goal);
         }
     }
-    addPoint(*buffer, withW(start, 0.0f), startNormal, int(startFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
+    PointWriter writer(*buffer);
+    addPoint(writer, withW(start, 0.0f), startNormal, int(startFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
     if (projected)
     {
         // Four edges' crossings at a time; the last group repeats its last edge in the lanes it lacks. A group's
@@ -1254,13 +1287,14 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
                         const zvaiNavMesh::Edge& edge = *edges[4 * g + j];
                         zvVector4f normal;
                         normalOf(zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, int(key >> 22)), normal);
-                        addPoint(*buffer, points[j], normal, int(key >> 22), 0, 0);
+                        addPoint(writer, points[j], normal, int(key >> 22), 0, 0);
                     }
                 }
             }
         }
     }
-    addPoint(*buffer, withW(goal, 0.0f), goalNormal, int(goalFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_END);
+    addPoint(writer, withW(goal, 0.0f), goalNormal, int(goalFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_END);
+    writer.finish();
     const bool ok = buffer->m_array != ZV_NULL || buffer->m_numStored < buffer->m_capacity;
     buffer->addInvalidPoint();
     return ok;

@@ -22,6 +22,9 @@ typedef zvaiAstarOutputParameters Out;
 
 namespace
 {
+    void expectSamePoints(const zvaiPath::PathPoint* got, const zvaiPath::PathPoint* want, int count,
+                          const std::string& what);
+
     struct Corridors : public ::testing::Test
     {
         void load(zvaiNavMesh* mesh, int nx)
@@ -77,6 +80,34 @@ namespace
         {
             return Smooth::smoothPath(sections(), edges, face0(a), from, to, projected, false, upZ(), radius, simple,
                                       array, block, capacity);
+        }
+
+        /// The straight line written into an array (when withArray) and a block of the capacity, against the puller's
+        /// segment written into the same: the same answer, points and block, bit for bit. Answers the points written.
+        int expectStraightLineAsPuller(const zvArray<zvaiPackedKey>& edges, zvaiPackedKey startFace,
+                                       const zvVector4f& from, const zvVector4f& to, bool projected, bool normals,
+                                       int capacity, bool withArray, const std::string& what)
+        {
+            zvArray<zvaiPath::PathPoint> got;
+            std::vector<zvaiPath::PathPoint> gotBlock(size_t(capacity) + 1);
+            const bool gotOk = Smooth::addStraightPath(sections(), edges, startFace, from, to, projected, normals,
+                                                       upZ(), 0.3f, withArray ? &got : ZV_NULL, gotBlock.data(),
+                                                       capacity);
+            zvArray<zvaiPath::PathPoint> want;
+            std::vector<zvaiPath::PathPoint> wantBlock(size_t(capacity) + 1);
+            zvaiSectionAccessor accessor(sections().begin());
+            zvaiPathPointBuffer buffer;
+            buffer.setStorage(withArray ? &want : ZV_NULL, wantBlock.data(), capacity);
+            zvaiStringPulling puller(&accessor, sections().getSize(), edges, startFace, from, to, projected, normals,
+                                     upZ(), 0.3f, &buffer);
+            puller.addSegment(puller.makeStart(), puller.makeGoal());
+            const bool wantOk = puller.finish();
+            EXPECT_EQ(gotOk, wantOk) << what;
+            EXPECT_EQ(got.getSize(), want.getSize()) << what;
+            expectSamePoints(got.begin(), want.begin(), zvMin2(got.getSize(), want.getSize()), what);
+            // The block past its capacity must stay untouched, as the puller leaves it.
+            expectSamePoints(gotBlock.data(), wantBlock.data(), capacity + 1, what + " block");
+            return withArray ? got.getSize() : buffer.m_numAdded;
         }
 
         int m_nx = 0;
@@ -291,37 +322,42 @@ TEST_F(Corridors, TheStraightLineIsThePullersSegmentBitForBit)
                 to.setAdd(local1, shift);
             }
             // A block one short of the points and the terminator, so the result reports the overflow too.
-            const int capacity = edges.getSize() + 2;
-            zvArray<zvaiPath::PathPoint> got;
-            std::vector<zvaiPath::PathPoint> gotBlock(capacity);
-            const bool gotOk = Smooth::addStraightPath(sections(), edges, face0(a), from, to, projected, normals, upZ(),
-                                                       0.3f, &got, gotBlock.data(), capacity);
-            zvArray<zvaiPath::PathPoint> want;
-            std::vector<zvaiPath::PathPoint> wantBlock(capacity);
-            zvaiSectionAccessor accessor(sections().begin());
-            zvaiPathPointBuffer buffer;
-            buffer.setStorage(&want, wantBlock.data(), capacity);
-            zvaiStringPulling puller(&accessor, sections().getSize(), edges, face0(a), from, to, projected, normals,
-                                     upZ(), 0.3f, &buffer);
-            puller.addSegment(puller.makeStart(), puller.makeGoal());
-            const bool wantOk = puller.finish();
-            EXPECT_EQ(gotOk, wantOk) << a << " -> " << b << " mode " << mode;
-            ASSERT_EQ(got.getSize(), want.getSize()) << a << " -> " << b << " mode " << mode;
-            for (int i = 0; i < got.getSize(); ++i)
-            {
-                EXPECT_EQ(std::memcmp(&got[i].m_position, &want[i].m_position, sizeof(zvVector4f)), 0) << i;
-                EXPECT_EQ(std::memcmp(&got[i].m_normal, &want[i].m_normal, sizeof(zvVector4f)), 0) << i;
-                EXPECT_EQ(got[i].m_sectionId, want[i].m_sectionId) << i;
-                EXPECT_EQ(got[i].m_userEdgeData, want[i].m_userEdgeData) << i;
-                EXPECT_EQ(got[i].m_flags, want[i].m_flags) << i;
-            }
-            crossings += projected ? got.getSize() - 2 : 0;
+            const std::string what = std::to_string(a) + " -> " + std::to_string(b) + " mode " + std::to_string(mode);
+            const int points = expectStraightLineAsPuller(edges, face0(a), from, to, projected, normals,
+                                                          edges.getSize() + 2, true, what);
+            crossings += projected ? points - 2 : 0;
         }
         m_world->section(0).getReferenceFrame().m_transform.setIdentity();
         ++compared;
     }
     EXPECT_GT(compared, 8);
     EXPECT_GT(crossings, 2 * compared);
+}
+
+TEST_F(Corridors, ALongStraightLineIsThePullersSegmentBitForBit)
+{
+    // 70 faces in a row: the line's crossings are worked out in runs of corridor edges, the last run and the last
+    // group of four short; written into an array and a block, or a block alone that is full before the goal.
+    loadGrid(70, 1);
+    const zvArray<zvaiPackedKey> edges = corridor(0, 69);
+    ASSERT_EQ(edges.getSize(), 69);
+    const zvVector4f from = zvVector4f(0.2f, 0.15f, 0.0f, 0.0f);
+    const zvVector4f to = zvVector4f(69.7f, 0.85f, 0.0f, 0.0f);
+    for (const bool projected : {false, true})
+    {
+        for (const bool withArray : {true, false})
+        {
+            for (const int capacity : {71, 72, 40})
+            {
+                const std::string what = std::string(projected ? "projected" : "flat") +
+                                         (withArray ? ", array and block of " : ", block of ") +
+                                         std::to_string(capacity);
+                const int points =
+                    expectStraightLineAsPuller(edges, face0(0), from, to, projected, false, capacity, withArray, what);
+                EXPECT_EQ(points, projected ? 71 : 2) << what;
+            }
+        }
+    }
 }
 
 TEST_F(Corridors, WithoutWidthThePathIsThePullersBitForBit)
