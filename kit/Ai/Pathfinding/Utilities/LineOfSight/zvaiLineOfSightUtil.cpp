@@ -62,6 +62,20 @@ namespace
         return a.getSize() != size;
     }
 
+    template <typename T> ZV_FORCE_INLINE bool hasRoom(const zvArray<T>& a)
+    {
+        return a.getSize() < a.getCapacity();
+    }
+
+    /// A full array skips the value, as one that must not grow does.
+    template <typename T> ZV_FORCE_INLINE void appendIfRoom(zvArray<T>& a, const T& value)
+    {
+        if (ZV_LIKELY(hasRoom(a)))
+        {
+            a.pushBackUnchecked(value);
+        }
+    }
+
     template <typename T>
     [[nodiscard]] ZV_FORCE_INLINE bool appendOutput(zvArray<T>& a, const T& value, bool doNotExceed)
     {
@@ -253,8 +267,6 @@ namespace
         zvReal m_accumulated;
         zvReal m_bestProgress;
         int m_iteration;
-        /// False when an output could not grow: the walk stops at m_point in m_face.
-        bool m_kept = true;
     };
 
     /// Where the side plane cuts edge [a, b], whose ends lie at signed distances da and db from it.
@@ -405,11 +417,28 @@ namespace
         int m_vertex[3] = {-1, -1, -1};
     };
 
+    /// The packed key's parts and a key from its parts without the checks of zvaiGetRuntimeIdFromPacked and
+    /// friends, for the pass through faces, whose keys are valid by construction (a face it goes to is a crossable
+    /// edge's opposite in a section below ZVAI_MAX_NUM_SECTIONS): a report's call in its loop would make the loop keep
+    /// the walk's state in memory.
+    ZV_FORCE_INLINE zvUint32 sectionOfKey(zvaiPackedKey key)
+    {
+        return key >> ZVAI_NUM_BITS_FOR_INDEX;
+    }
+    ZV_FORCE_INLINE zvUint32 indexOfKey(zvaiPackedKey key)
+    {
+        return key & (ZVAI_MAX_NUM_FACES - 1);
+    }
+    ZV_FORCE_INLINE zvaiPackedKey keyOf(int section, int index)
+    {
+        return (zvUint32(section) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(index);
+    }
+
     /// Walks on through the faces a line of sight only passes through and stops before the first face that needs
     /// the full step: the goal, another section, a face whose first exit is a wall, a user edge, a link to another
-    /// section or no further ahead than an earlier one, or a limit. Each face passed gets what the full step gives
-    /// it, bit for bit. Only for walks without a search radius or boundary checks; the backtrack list is emptied as
-    /// the full step empties it.
+    /// section or no further ahead than an earlier one, a limit, or an output that would have to grow. Each face
+    /// passed gets what the full step gives it, bit for bit. Only for walks without a search radius or boundary
+    /// checks; the backtrack list is emptied as the full step empties it.
     template <bool DIRECT, bool IDENTITY, bool TRACE>
     ZV_NEVER_INLINE void passThroughFaces(WalkState& state, const zvaiNavMeshInstance& instance, int section,
                                           zvaiPackedKey goalFaceKey, const SidePlane& side,
@@ -427,12 +456,20 @@ namespace
         zvReal bestProgress = state.m_bestProgress;
         int iteration = state.m_iteration;
         FaceCorners<IDENTITY> corners;
-        while (face != goalFaceKey && int(zvaiGetRuntimeIdFromPacked(face)) == section && iteration < maxIterations)
+        // A face passed adds one value to each output. An output that would have to grow leaves the face to the full
+        // step, which grows it: without a call to the heap in the loop, the walk's state stays in registers.
+        auto haveRoom = [&]()
         {
-            const Face& faceRecord = reader.face(int(zvaiGetIndexFromPacked(face)));
+            return doNotExceed || (hasRoom(output.m_visitedEdgesOut) &&
+                                   (!TRACE || (hasRoom(output.m_distancesOut) && hasRoom(output.m_pointsOut))));
+        };
+        while (face != goalFaceKey && int(sectionOfKey(face)) == section && iteration < maxIterations &&
+               haveRoom())
+        {
+            const Face& faceRecord = reader.face(int(indexOfKey(face)));
             const int entry =
-                entryEdge != ZVAI_INVALID_PACKED_KEY && int(zvaiGetRuntimeIdFromPacked(entryEdge)) == section
-                    ? int(zvaiGetIndexFromPacked(entryEdge))
+                entryEdge != ZVAI_INVALID_PACKED_KEY && int(sectionOfKey(entryEdge)) == section
+                    ? int(indexOfKey(entryEdge))
                     : -1;
             const Edge* exit = ZV_NULL;
             int exitIndex = -1;
@@ -446,8 +483,13 @@ namespace
                 }
                 const Edge& edge = reader.edge(e);
                 corners.get(reader, edge.m_a, side, a, da);
+                // An edge starting on the wrong side is no exit, whatever its end.
+                if (!(da <= -w))
+                {
+                    continue;
+                }
                 corners.get(reader, edge.m_b, side, b, db);
-                if (da <= -w && db >= w)
+                if (db >= w)
                 {
                     exit = &edge;
                     exitIndex = e;
@@ -475,18 +517,18 @@ namespace
             backtrack.clear();
             bestProgress = progress;
             ++iteration;
-            bool kept = appendOutput(output.m_visitedEdgesOut, zvaiGetPackedKey(section, exitIndex), doNotExceed);
-            const zvVector4f reached =
-                appendAdvance<TRACE>(output, accumulated, p, next, cost, whole, doNotExceed, kept);
-            if (ZV_UNLIKELY(!kept))
+            appendIfRoom(output.m_visitedEdgesOut, keyOf(section, exitIndex));
+            accumulated += cost * whole.getReal();
+            if (TRACE)
             {
-                p = reached;
-                state.m_kept = false;
-                break;
+                zvVector4f reached;
+                reached.setInterpolate(p, next, whole);
+                appendIfRoom(output.m_distancesOut, accumulated);
+                appendIfRoom(output.m_pointsOut, reached);
             }
             corners.keepEnds(*exit, a, da, b, db);
-            face = zvaiGetPackedKey(section, exit->getOppositeFaceIndex());
-            entryEdge = zvaiGetPackedKey(section, exit->getOppositeEdgeIndex());
+            face = keyOf(section, exit->getOppositeFaceIndex());
+            entryEdge = keyOf(section, exit->getOppositeEdgeIndex());
             p = next;
         }
         state.m_point = p;
@@ -749,10 +791,6 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             accumulated = state.m_accumulated;
             bestProgress = state.m_bestProgress;
             iteration = state.m_iteration;
-            if (ZV_UNLIKELY(!state.m_kept))
-            {
-                return stopRefused(p);
-            }
         }
         const int section = int(zvaiGetRuntimeIdFromPacked(face));
         const Face& faceRecord = accessor.getFaceByKey(face);

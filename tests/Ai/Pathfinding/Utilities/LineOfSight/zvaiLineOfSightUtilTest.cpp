@@ -495,17 +495,22 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
         bool m_blockEdge;
         /// A section away from the identity: the walk then reads its corners through the transform.
         bool m_moved;
+        /// Arrays of the capacity may grow: the walk fills them (the points one face before the others, after the
+        /// start point) and grows them on the way.
+        bool m_growing;
     };
     const Case cases[] = {
-        {"plain", 0.0f, true, 1e30f, 100000, -1, false, false},
-        {"plain, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, false},
-        {"path length limit", 0.0f, true, 3.7f, 100000, -1, false, false},
-        {"iteration limit", 0.0f, true, 1e30f, 5, -1, true, false},
-        {"full arrays", 0.0f, true, 1e30f, 100000, 4, false, false},
-        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1, false, false},
-        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1, true, false},
-        {"moved", 0.0f, true, 1e30f, 100000, -1, false, true},
-        {"moved, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, true},
+        {"plain", 0.0f, true, 1e30f, 100000, -1, false, false, false},
+        {"plain, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, false, false},
+        {"path length limit", 0.0f, true, 3.7f, 100000, -1, false, false, false},
+        {"iteration limit", 0.0f, true, 1e30f, 5, -1, true, false, false},
+        {"full arrays", 0.0f, true, 1e30f, 100000, 4, false, false, false},
+        {"growing arrays", 0.0f, true, 1e30f, 100000, 2, false, false, true},
+        {"growing arrays, blocked edge", 0.0f, true, 1e30f, 100000, 3, true, false, true},
+        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1, false, false, false},
+        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1, true, false, false},
+        {"moved", 0.0f, true, 1e30f, 100000, -1, false, true, false},
+        {"moved, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, true, false},
     };
     const int n = 12;
     const std::vector<int> holes = zvaiTest::randomHoles(n, n, 21);
@@ -561,7 +566,7 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
                     out->m_visitedEdgesOut.reserve(c.m_capacity);
                     out->m_distancesOut.reserve(c.m_capacity);
                     out->m_pointsOut.reserve(c.m_capacity);
-                    out->m_doNotExceedArrayCapacity = true;
+                    out->m_doNotExceedArrayCapacity = !c.m_growing;
                 }
             }
             SCOPED_TRACE(testing::Message() << c.m_name << ", trial " << trial);
