@@ -67,6 +67,11 @@ namespace
         return a.getSize() < a.getCapacity();
     }
 
+    template <typename T> ZV_FORCE_INLINE int room(const zvArray<T>& a)
+    {
+        return a.getCapacity() - a.getSize();
+    }
+
     /// A full array skips the value, as one that must not grow does.
     template <typename T> ZV_FORCE_INLINE void appendIfRoom(zvArray<T>& a, const T& value)
     {
@@ -456,80 +461,116 @@ namespace
         zvReal bestProgress = state.m_bestProgress;
         int iteration = state.m_iteration;
         FaceCorners<IDENTITY> corners;
-        // A face passed adds one value to each output. An output that would have to grow leaves the face to the full
-        // step, which grows it: without a call to the heap in the loop, the walk's state stays in registers.
-        auto haveRoom = [&]()
+        // The faces come in batches: first their exits, which only the corners' sides decide, then the steps through
+        // them, each a long chain of dependent operations (the crossing, its progress, its length) that no longer
+        // waits for the next face's reads, so the steps of a batch overlap.
+        constexpr int BATCH = 16;
+        struct Exit
         {
-            return doNotExceed || (hasRoom(output.m_visitedEdgesOut) &&
-                                   (!TRACE || (hasRoom(output.m_distancesOut) && hasRoom(output.m_pointsOut))));
+            zvVector4f m_a;
+            zvVector4f m_b;
+            const Edge* m_edge;
+            int m_index;
+            zvReal m_da;
+            zvReal m_db;
         };
-        while (face != goalFaceKey && int(sectionOfKey(face)) == section && iteration < maxIterations &&
-               haveRoom())
+        Exit exits[BATCH];
+        for (;;)
         {
-            const Face& faceRecord = reader.face(int(indexOfKey(face)));
-            const int entry =
-                entryEdge != ZVAI_INVALID_PACKED_KEY && int(sectionOfKey(entryEdge)) == section
-                    ? int(indexOfKey(entryEdge))
-                    : -1;
-            const Edge* exit = ZV_NULL;
-            int exitIndex = -1;
-            zvVector4f a, b;
-            zvReal da = 0.0f, db = 0.0f;
-            for (int e = faceRecord.m_startEdgeIndex; e < faceRecord.m_startEdgeIndex + faceRecord.m_numEdges; ++e)
+            // A face passed adds one value to each output. An output that would have to grow leaves the face to the
+            // full step, which grows it: without a call to the heap in the loop, the walk's state stays in registers.
+            int budget = zvMin2(BATCH, maxIterations - iteration);
+            if (!doNotExceed)
             {
-                if (e == entry)
+                budget = zvMin2(budget, room(output.m_visitedEdgesOut));
+                if (TRACE)
                 {
-                    continue;
+                    budget = zvMin2(budget, zvMin2(room(output.m_distancesOut), room(output.m_pointsOut)));
                 }
-                const Edge& edge = reader.edge(e);
-                corners.get(reader, edge.m_a, side, a, da);
-                // An edge starting on the wrong side is no exit, whatever its end.
-                if (!(da <= -w))
+            }
+            int numExits = 0;
+            zvaiPackedKey at = face;
+            zvaiPackedKey atEntry = entryEdge;
+            while (numExits < budget && at != goalFaceKey && int(sectionOfKey(at)) == section)
+            {
+                const Face& faceRecord = reader.face(int(indexOfKey(at)));
+                const int entry = atEntry != ZVAI_INVALID_PACKED_KEY && int(sectionOfKey(atEntry)) == section
+                                      ? int(indexOfKey(atEntry))
+                                      : -1;
+                Exit& x = exits[numExits];
+                const Edge* exit = ZV_NULL;
+                for (int e = faceRecord.m_startEdgeIndex; e < faceRecord.m_startEdgeIndex + faceRecord.m_numEdges;
+                     ++e)
                 {
-                    continue;
+                    if (e == entry)
+                    {
+                        continue;
+                    }
+                    const Edge& edge = reader.edge(e);
+                    corners.get(reader, edge.m_a, side, x.m_a, x.m_da);
+                    // An edge starting on the wrong side is no exit, whatever its end.
+                    if (!(x.m_da <= -w))
+                    {
+                        continue;
+                    }
+                    corners.get(reader, edge.m_b, side, x.m_b, x.m_db);
+                    if (x.m_db >= w)
+                    {
+                        exit = &edge;
+                        x.m_index = e;
+                        break;
+                    }
                 }
-                corners.get(reader, edge.m_b, side, b, db);
-                if (db >= w)
+                if (exit == ZV_NULL || !canCross(*exit) || exit->m_oppositeFace == ZVAI_INVALID_PACKED_KEY ||
+                    (exit->m_flags & (zvaiNavMesh::EDGE_USER | zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE)) != 0)
                 {
-                    exit = &edge;
-                    exitIndex = e;
                     break;
                 }
+                x.m_edge = exit;
+                ++numExits;
+                corners.keepEnds(*exit, x.m_a, x.m_da, x.m_b, x.m_db);
+                at = keyOf(section, exit->getOppositeFaceIndex());
+                atEntry = keyOf(section, exit->getOppositeEdgeIndex());
             }
-            if (exit == ZV_NULL || !canCross(*exit) || exit->m_oppositeFace == ZVAI_INVALID_PACKED_KEY ||
-                (exit->m_flags & (zvaiNavMesh::EDGE_USER | zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE)) != 0)
+            int passed = 0;
+            for (; passed < numExits; ++passed)
+            {
+                const Exit& x = exits[passed];
+                const zvVector4f next = sideCrossing(x.m_a, x.m_b, x.m_da, x.m_db);
+                const zvReal progress = dot3(next, progressDir);
+                if (!(progress > bestProgress))
+                {
+                    break;
+                }
+                const zvReal cost = sub(next, p).length<3>().getReal();
+                // The whole step, as the full step takes it: its point is interpolated too, which need not be next's
+                // bits.
+                const zvSimdReal whole(1.0f);
+                if (passesLengthLimit(accumulated, cost, whole, maximumPathLength))
+                {
+                    break;
+                }
+                backtrack.clear();
+                bestProgress = progress;
+                ++iteration;
+                appendIfRoom(output.m_visitedEdgesOut, keyOf(section, x.m_index));
+                accumulated += cost * whole.getReal();
+                if (TRACE)
+                {
+                    zvVector4f reached;
+                    reached.setInterpolate(p, next, whole);
+                    appendIfRoom(output.m_distancesOut, accumulated);
+                    appendIfRoom(output.m_pointsOut, reached);
+                }
+                face = keyOf(section, x.m_edge->getOppositeFaceIndex());
+                entryEdge = keyOf(section, x.m_edge->getOppositeEdgeIndex());
+                p = next;
+            }
+            // A batch cut short, by its exits or its steps, ends at the face the pass stops before.
+            if (numExits == 0 || passed < numExits)
             {
                 break;
             }
-            const zvVector4f next = sideCrossing(a, b, da, db);
-            const zvReal progress = dot3(next, progressDir);
-            if (!(progress > bestProgress))
-            {
-                break;
-            }
-            const zvReal cost = sub(next, p).length<3>().getReal();
-            // The whole step, as the full step takes it: its point is interpolated too, which need not be next's bits.
-            const zvSimdReal whole(1.0f);
-            if (passesLengthLimit(accumulated, cost, whole, maximumPathLength))
-            {
-                break;
-            }
-            backtrack.clear();
-            bestProgress = progress;
-            ++iteration;
-            appendIfRoom(output.m_visitedEdgesOut, keyOf(section, exitIndex));
-            accumulated += cost * whole.getReal();
-            if (TRACE)
-            {
-                zvVector4f reached;
-                reached.setInterpolate(p, next, whole);
-                appendIfRoom(output.m_distancesOut, accumulated);
-                appendIfRoom(output.m_pointsOut, reached);
-            }
-            corners.keepEnds(*exit, a, da, b, db);
-            face = keyOf(section, exit->getOppositeFaceIndex());
-            entryEdge = keyOf(section, exit->getOppositeEdgeIndex());
-            p = next;
         }
         state.m_point = p;
         state.m_face = face;

@@ -504,6 +504,9 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
         {"plain, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, false, false},
         {"path length limit", 0.0f, true, 3.7f, 100000, -1, false, false, false},
         {"iteration limit", 0.0f, true, 1e30f, 5, -1, true, false, false},
+        // Limits past the walk's first 16 faces.
+        {"later iteration limit", 0.0f, true, 1e30f, 17, -1, false, false, false},
+        {"later path length limit", 0.0f, true, 16.3f, 100000, -1, false, false, false},
         {"full arrays", 0.0f, true, 1e30f, 100000, 4, false, false, false},
         {"growing arrays", 0.0f, true, 1e30f, 100000, 2, false, false, true},
         {"growing arrays, blocked edge", 0.0f, true, 1e30f, 100000, 3, true, false, true},
