@@ -11,6 +11,9 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace zvaiNavMeshCutterSavepointUtil
 {
@@ -97,21 +100,132 @@ namespace zvaiNavMeshCutterSavepointUtil
     }
 } // namespace zvaiNavMeshCutterSavepointUtil
 
+/// An array whose entries but a few hold one value (the maps' -1 of an original without a copy,
+/// an original face not cut, a face without flags), kept as its size and the 64-byte blocks that
+/// hold any other value. The maps are as long as the section's original edges and faces and a
+/// step changes a few of their entries: taking them reads them without writing a copy or asking
+/// for a block their size.
+template <typename T> struct zvaiNavMeshCutterSparseCopy
+{
+    static constexpr int BLOCK = 64 / int(sizeof(T));
+    static_assert(BLOCK * int(sizeof(T)) == 64, "whole entries a block");
+
+    int m_size = 0;
+    T m_fill = T();
+    /// Index of every block kept, increasing; block k's entries are m_values[k * BLOCK, ...).
+    zvArray<zvInt32> m_blocks;
+    zvArray<T> m_values;
+
+    /// False when the heap refused the room for a block. allFill: every entry is known to hold fill.
+    bool take(const zvArray<T>& live, T fill, bool allFill)
+    {
+        m_size = live.getSize();
+        m_fill = fill;
+        if (allFill)
+        {
+            return true;
+        }
+        T pattern[16 / sizeof(T)];
+        std::fill(pattern, pattern + 16 / sizeof(T), fill);
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+        const T* const p = live.begin();
+        const int numWhole = m_size / BLOCK;
+        bool ok = true;
+        for (int b = 0; b < numWhole && ok; ++b)
+        {
+            const __m128i* q = reinterpret_cast<const __m128i*>(p + b * BLOCK);
+            const __m128i same = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), f), _mm_cmpeq_epi8(_mm_loadu_si128(q + 1), f)),
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q + 2), f), _mm_cmpeq_epi8(_mm_loadu_si128(q + 3), f)));
+            if (_mm_movemask_epi8(same) != 0xFFFF)
+            {
+                ok = keep(p, b);
+            }
+        }
+        const int tail = m_size - numWhole * BLOCK;
+        if (ok && tail > 0)
+        {
+            bool same = true;
+            for (int i = numWhole * BLOCK; i < m_size; ++i)
+            {
+                same = same && std::memcmp(&p[i], &fill, sizeof(T)) == 0;
+            }
+            if (!same)
+            {
+                ok = keep(p, numWhole);
+            }
+        }
+        return ok;
+    }
+
+    /// The blocks of the given entries alone, when every other entry is known to hold fill;
+    /// entries in increasing order. False when the heap refused the room for a block.
+    bool takeEntries(const zvArray<T>& live, T fill, const zvArray<int>& entries)
+    {
+        m_size = live.getSize();
+        m_fill = fill;
+        const T* const p = live.begin();
+        for (int k = 0; k < entries.getSize(); ++k)
+        {
+            const int b = entries[k] / BLOCK;
+            if (!m_blocks.isEmpty() && m_blocks.back() == b)
+            {
+                continue;
+            }
+            if (!keep(p, b))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Block b of the live entries p kept; false when the heap refused the room.
+    bool keep(const T* p, int b)
+    {
+        const int n = zvMin2(BLOCK, m_size - b * BLOCK);
+        const int before = m_blocks.getSize();
+        m_blocks.pushBack(b);
+        const int valuesBefore = m_values.getSize();
+        m_values.append(p + b * BLOCK, n);
+        return m_blocks.getSize() > before && m_values.getSize() == valuesBefore + n;
+    }
+
+    /// live as it was when taken, without a block while its room is there; the step never gives
+    /// these arrays' room back, so it is.
+    void putBack(zvArray<T>& live)
+    {
+        if (live.getCapacity() < m_size && live.reserveExactly(m_size).isFailure())
+        {
+            ZV_ASSERT(0x5AB1E7C1, false, "The cutting step gave back the room of a section's map.");
+            return;
+        }
+        live.setSizeUnchecked(m_size);
+        std::fill(live.begin(), live.begin() + m_size, m_fill);
+        for (int k = 0; k < m_blocks.getSize(); ++k)
+        {
+            const int first = m_blocks[k] * BLOCK;
+            std::copy(m_values.begin() + k * BLOCK, m_values.begin() + zvMin2((k + 1) * BLOCK, m_values.getSize()),
+                      live.begin() + first);
+        }
+    }
+};
+
 /// What a cutting step may change in one section: its instance's run-time arrays and the
 /// cutter's face bookkeeping, copied before the first change.
 struct zvaiNavMeshCutterSectionCopy
 {
     zvaiNavMeshInstance* m_instance = ZV_NULL;
     zvArray<zvInt32>* m_liveMagic = ZV_NULL;
-    zvArray<zvInt32> m_magic;
-    zvArray<zvInt32> m_edgeMap;
-    zvArray<zvInt32> m_faceMap;
+    zvaiNavMeshCutterSparseCopy<zvInt32> m_magic;
+    zvaiNavMeshCutterSparseCopy<zvInt32> m_edgeMap;
+    zvaiNavMeshCutterSparseCopy<zvInt32> m_faceMap;
+    zvaiNavMeshCutterSparseCopy<zvUint8> m_faceFlags;
     zvArray<zvaiNavMesh::Face> m_instancedFaces;
     zvArray<zvaiNavMesh::Edge> m_instancedEdges;
     zvArray<zvaiNavMesh::Face> m_ownedFaces;
     zvArray<zvaiNavMesh::Edge> m_ownedEdges;
     zvArray<zvVector4f> m_ownedVertices;
-    zvArray<zvUint8> m_faceFlags;
     zvArray<zvUint16> m_cuttingInfo;
     zvArray<zvaiNavMesh::FaceData> m_instancedFaceData;
     zvArray<zvaiNavMesh::EdgeData> m_instancedEdgeData;
@@ -129,20 +243,93 @@ struct zvaiNavMeshCutterSectionCopy
     /// zvaiNavMeshCutterSavepointUtil::originalClearanceEntries when taken, for a layout not copied.
     int m_originalClearanceEntries = -1;
 
-    /// Calls f(live, saved) for every array of the section; the clearance arrays only when they
-    /// were copied.
+    /// False when the heap refused the room of a copy. links: the edges whose links cutting saved.
+    bool takeSparse(const zvSetUint32& links, int section)
+    {
+        zvaiNavMeshInstance& i = *m_instance;
+        zvArray<int> originals;
+        // A map names only slots of the copies there are, each by one original, so without copies
+        // every entry is -1, and when the saved links' originals name every slot no other entry
+        // names one.
+        const bool edgesKnown = !i.m_instancedEdges.isEmpty() && copyOriginals(i, links, section, originals);
+        return m_magic.take(*m_liveMagic, zvInt32(zvaiNavMeshCutter::FACE_NOT_CUT), false) &&
+               (edgesKnown ? m_edgeMap.takeEntries(i.m_edgeMap, -1, originals)
+                           : m_edgeMap.take(i.m_edgeMap, -1, i.m_instancedEdges.isEmpty())) &&
+               m_faceMap.take(i.m_faceMap, -1, i.m_instancedFaces.isEmpty()) &&
+               m_faceFlags.take(i.m_faceFlags, 0, false);
+    }
+
+    /// The original edges of the section's saved links that have a copy, increasing, when they
+    /// name every slot of the instance's copies; false when they do not (or the heap refused the
+    /// list), the map is then read whole.
+    static bool copyOriginals(const zvaiNavMeshInstance& instance, const zvSetUint32& links, int section,
+                              zvArray<int>& out)
+    {
+        const int numSlots = instance.m_instancedEdges.getSize();
+        const zvArray<zvInt32>& map = instance.m_edgeMap;
+        if (map.isEmpty() || out.reserve(numSlots).isFailure())
+        {
+            return false;
+        }
+        for (int k = 0; k < links.getCapacity(); ++k)
+        {
+            const zvUint32 key = links.m_elem[k];
+            if (!links.isSlotUsed(k) || int(zvaiGetRuntimeIdFromPacked(key)) != section)
+            {
+                continue;
+            }
+            const int e = int(zvaiGetIndexFromPacked(key));
+            if (e < map.getSize() && map[e] >= 0 && map[e] < numSlots)
+            {
+                if (out.getSize() == numSlots)
+                {
+                    return false;
+                }
+                out.pushBackUnchecked(e);
+            }
+        }
+        if (out.getSize() != numSlots)
+        {
+            return false;
+        }
+        // Every slot named once: the links are distinct edges, so a repeat is two naming one slot.
+        zvBitField named(numSlots, 0);
+        if (named.getSize() < numSlots)
+        {
+            return false;
+        }
+        for (int k = 0; k < numSlots; ++k)
+        {
+            const int slot = map[out[k]];
+            if (named.get(slot) != 0)
+            {
+                return false;
+            }
+            named.set(slot);
+        }
+        std::sort(out.begin(), out.end());
+        return true;
+    }
+
+    void putBackSparse()
+    {
+        zvaiNavMeshInstance& i = *m_instance;
+        m_magic.putBack(*m_liveMagic);
+        m_edgeMap.putBack(i.m_edgeMap);
+        m_faceMap.putBack(i.m_faceMap);
+        m_faceFlags.putBack(i.m_faceFlags);
+    }
+
+    /// Calls f(live, saved) for every array of the section copied whole; the clearance arrays only
+    /// when they were copied.
     template <typename F> void forEachArray(F&& f)
     {
         zvaiNavMeshInstance& i = *m_instance;
-        f(*m_liveMagic, m_magic);
-        f(i.m_edgeMap, m_edgeMap);
-        f(i.m_faceMap, m_faceMap);
         f(i.m_instancedFaces, m_instancedFaces);
         f(i.m_instancedEdges, m_instancedEdges);
         f(i.m_ownedFaces, m_ownedFaces);
         f(i.m_ownedEdges, m_ownedEdges);
         f(i.m_ownedVertices, m_ownedVertices);
-        f(i.m_faceFlags, m_faceFlags);
         f(i.m_cuttingInfo, m_cuttingInfo);
         f(i.m_instancedFaceData, m_instancedFaceData);
         f(i.m_instancedEdgeData, m_instancedEdgeData);
@@ -226,6 +413,7 @@ public:
             c.m_clearanceCopied = !(clearanceRebuilt && instance->hasClearanceInfo());
             c.m_originalClearanceEntries =
                 c.m_clearanceCopied ? -1 : zvaiNavMeshCutterSavepointUtil::originalClearanceEntries(*instance);
+            ok = c.takeSparse(connectivity, s) && ok;
             c.forEachArray(copy);
         }
         reached.clearAndDeallocate();
@@ -278,6 +466,7 @@ public:
         for (zvaiNavMeshCutterSectionCopy& c : m_sections)
         {
             c.m_clearanceLaidOut = false;
+            c.putBackSparse();
             c.forEachArray(back);
             c.m_instance->m_maxGlobalClearance = c.m_maxGlobalClearance;
         }
