@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace
 {
     constexpr int roundUp8(int n)
@@ -26,16 +28,29 @@ namespace
         // Whole blocks of eight, into the capacity the caches keep for them.
         const int n = zvMin2(roundUp8(count), a.getCapacity());
         zvHalf* p = a.begin();
-        zvHalf block[8];
-        for (zvHalf& h : block)
-        {
-            h.setBits(bits);
-        }
-        // One 16-byte store a block: the reset runs over every face and vertex each cutting step.
+        // The reset runs over every face and vertex each cutting step, and the searches between
+        // steps write few entries: a block already reset is only read, four at a time, where a
+        // store would own its line and write it back.
+        const __m128i block = _mm_set1_epi16(short(bits));
         int i = 0;
+        for (; i + 32 <= n; i += 32)
+        {
+            __m128i* q = reinterpret_cast<__m128i*>(p + i);
+            const __m128i v0 = _mm_loadu_si128(q), v1 = _mm_loadu_si128(q + 1);
+            const __m128i v2 = _mm_loadu_si128(q + 2), v3 = _mm_loadu_si128(q + 3);
+            const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(v0, block), _mm_cmpeq_epi16(v1, block)),
+                                               _mm_and_si128(_mm_cmpeq_epi16(v2, block), _mm_cmpeq_epi16(v3, block)));
+            if (_mm_movemask_epi8(same) != 0xFFFF)
+            {
+                _mm_storeu_si128(q, block);
+                _mm_storeu_si128(q + 1, block);
+                _mm_storeu_si128(q + 2, block);
+                _mm_storeu_si128(q + 3, block);
+            }
+        }
         for (; i + 8 <= n; i += 8)
         {
-            std::memcpy(static_cast<void*>(p + i), block, sizeof(block));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), block);
         }
         for (; i < n; ++i)
         {

@@ -303,6 +303,65 @@ TEST(zvaiNavMeshInstanceTest, ClearanceCachesHoldThreeEntriesPerFanTriangle)
     }
 }
 
+TEST(zvaiNavMeshInstanceTest, ResettingClearancesResetsEveryWrittenEntryAndItsBlock)
+{
+    // 9 x 9 quads: 486 face entries and 100 vertices, neither a whole number of 32-entry blocks.
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 9, 9);
+    zvaiNavMeshInstance instance;
+    instance.init(mesh, 0, true);
+    mesh->removeReference();
+    zvArray<zvHalf>& faces = instance.m_clearanceCache;
+    zvArray<zvHalf>& vertices = instance.m_globalClearanceCache;
+    ASSERT_EQ(486, faces.getSize());
+    ASSERT_EQ(100, vertices.getSize());
+    const auto every = [](int step, int first) {
+        std::vector<int> out;
+        for (int i = first; i < 512; i += step)
+        {
+            out.push_back(i);
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<int> written;
+    } cases[] = {
+        {"none", {}},
+        {"first", {0}},
+        {"one in each quarter of a 32-entry block", {37, 42, 51, 63, 64 + 7, 96 + 15, 128 + 23, 160 + 31}},
+        {"last of the last whole block and past it", {95, 96, 99, 479, 480, 485}},
+        {"the rounding past the size", {486, 487, 100, 103}},
+        {"every third", every(3, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i : c.written)
+        {
+            // Into the rounding's room too: the reset covers whole blocks of eight.
+            if (i < zvMin2((faces.getSize() + 7) & ~7, faces.getCapacity()))
+            {
+                faces.begin()[i].setReal(0.25f);
+            }
+            if (i < zvMin2((vertices.getSize() + 7) & ~7, vertices.getCapacity()))
+            {
+                vertices.begin()[i].setReal(0.5f);
+            }
+        }
+        instance.resetVertexClearances();
+        for (int i = 0; i < zvMin2((faces.getSize() + 7) & ~7, faces.getCapacity()); ++i)
+        {
+            ASSERT_EQ(zvInt16(zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED), faces.begin()[i].getBits()) << i;
+        }
+        for (int i = 0; i < zvMin2((vertices.getSize() + 7) & ~7, vertices.getCapacity()); ++i)
+        {
+            ASSERT_EQ(zvInt16(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET), vertices.begin()[i].getBits()) << i;
+        }
+    }
+}
+
 TEST(zvaiNavMeshInstanceTest, FinishingALoadedInstanceRePointsItAtItsMesh)
 {
     zvaiNavMesh* mesh = new zvaiNavMesh();
