@@ -681,38 +681,60 @@ void zvaiNavMeshUtils::resizeClearanceCache(zvaiNavMeshInstance& instance)
 {
     const int numFaces = instance.getNumFaces();
     const int oldCount = instance.m_faceClearanceIndices.getSize();
+    const int oldSize = instance.m_clearanceCache.getSize();
+    // The faces up to the first whose start moves keep their entries where they are: a step
+    // changes the owned faces at the end, so only the entries from there on are copied and laid
+    // out again, from the old entries of the same face as before.
+    int firstMoved = numFaces;
+    int movedStart = 0;
     int finalSize = 0;
     for (int f = 0; f < numFaces; ++f)
     {
+        if (firstMoved == numFaces && (f >= oldCount || instance.m_faceClearanceIndices[f] != finalSize))
+        {
+            firstMoved = f;
+            movedStart = finalSize;
+        }
         finalSize += clearanceEntriesOf(instance.getFace(f));
     }
+    if (firstMoved == numFaces)
+    {
+        movedStart = finalSize;
+    }
     // Everything is taken before the first change, so a failure leaves the cache as it was.
+    const int kept = zvMin2(movedStart, oldSize);
     zvArray<zvHalf> saved;
-    if (saved.reserveExactly(zvMax2(instance.m_clearanceCache.getSize(), 1)).isFailure() ||
+    if (saved.reserveExactly(zvMax2(oldSize - kept, 1)).isFailure() ||
         instance.m_faceClearanceIndices.reserve(numFaces).isFailure() ||
         instance.m_clearanceCache.reserve(roundUpTo8(finalSize)).isFailure())
     {
         return;
     }
-    saved.append(instance.m_clearanceCache.begin(), instance.m_clearanceCache.getSize());
+    saved.append(instance.m_clearanceCache.begin() + kept, oldSize - kept);
     zvArray<zvHalf>& cache = instance.m_clearanceCache;
-    cache.clear();
+    cache.setSize(kept);
     while (instance.m_faceClearanceIndices.getSize() < numFaces)
     {
         instance.m_faceClearanceIndices.pushBackUnchecked(-1);
     }
     zvHalf unknown;
     unknown.setBits(zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED);
-    int size = 0;
-    for (int f = 0; f < numFaces; ++f)
+    // The kept faces' entries past the old cache are new.
+    while (cache.getSize() < movedStart)
+    {
+        cache.pushBackUnchecked(unknown);
+    }
+    int size = movedStart;
+    for (int f = firstMoved; f < numFaces; ++f)
     {
         const int n = clearanceEntriesOf(instance.getFace(f));
         const int old = f < oldCount ? instance.m_faceClearanceIndices[f] : -1;
         instance.m_faceClearanceIndices[f] = size;
         for (int k = 0; k < n; ++k)
         {
-            const bool known = f < oldCount && old >= 0 && old + k < saved.getSize();
-            cache.pushBackUnchecked(known ? saved[old + k] : unknown);
+            // An entry before the copied ones is still in place: only entries from movedStart on are written.
+            const int from = old >= 0 ? old + k : oldSize;
+            cache.pushBackUnchecked(from >= oldSize ? unknown : from < kept ? cache[from] : saved[from - kept]);
         }
         size += n;
     }

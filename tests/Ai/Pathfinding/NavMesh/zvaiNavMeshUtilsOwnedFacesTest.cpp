@@ -1,10 +1,12 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -492,6 +494,117 @@ TEST_F(OwnedFaceFixture, ClearanceLayoutFollowsTheFacesAndKeepsKnownValues)
     for (int i = 0; i < m_instance.m_clearanceCache.getSize(); ++i)
     {
         EXPECT_EQ(m_instance.m_clearanceCache[i].getBits(), zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED) << i;
+    }
+}
+
+TEST_F(OwnedFaceFixture, ClearanceLayoutFromTheFirstMovedFaceIsTheWholeLayout)
+{
+    // Each face's entries come from its own old start, every face laid out again from the first:
+    // the layout that keeps the faces before the first moved one in place must give the same.
+    const auto wholeLayout = [](const zvaiNavMeshInstance& instance, const std::vector<int>& starts,
+                                const std::vector<zvInt16>& cache, std::vector<int>& newStarts,
+                                std::vector<zvInt16>& newCache) {
+        newStarts.clear();
+        newCache.clear();
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            const int n = zvMax2(3 * int(instance.getFace(f).m_numEdges) - 6, 0);
+            const int old = f < int(starts.size()) ? starts[size_t(f)] : -1;
+            newStarts.push_back(int(newCache.size()));
+            for (int k = 0; k < n; ++k)
+            {
+                const bool known = old >= 0 && old + k < int(cache.size());
+                newCache.push_back(known ? cache[size_t(old + k)] : zvInt16(zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED));
+            }
+        }
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(zvaiNavMeshInstance&)> change;
+    } cases[] = {
+        {"unchanged", [](zvaiNavMeshInstance&) {}},
+        {"a piece after the faces", [](zvaiNavMeshInstance& i) { replaceWithPiece(i, 4); }},
+        {"two pieces, the first start spoilt",
+         [](zvaiNavMeshInstance& i) {
+             replaceWithPiece(i, 1);
+             replaceWithPiece(i, 4);
+             U::resizeClearanceCache(i);
+             i.m_faceClearanceIndices[6] = 3;
+         }},
+        {"no starts", [](zvaiNavMeshInstance& i) { i.m_faceClearanceIndices.clear(); }},
+        {"a middle start moved", [](zvaiNavMeshInstance& i) { i.m_faceClearanceIndices[2] = 5; }},
+        {"a start read after its entries are written",
+         [](zvaiNavMeshInstance& i) {
+             i.m_faceClearanceIndices[2] = 20;
+             i.m_faceClearanceIndices[3] = 14;
+         }},
+        {"a middle start unknown", [](zvaiNavMeshInstance& i) { i.m_faceClearanceIndices[3] = -1; }},
+        {"the last start past the cache", [](zvaiNavMeshInstance& i) { i.m_faceClearanceIndices[5] = 40; }},
+        {"a cache shorter than its faces",
+         [](zvaiNavMeshInstance& i) {
+             replaceWithPiece(i, 0);
+             i.m_clearanceCache.setSize(14);
+         }},
+        {"a longer cache, a piece gone",
+         [](zvaiNavMeshInstance& i) {
+             replaceWithPiece(i, 2);
+             replaceWithPiece(i, 3);
+             U::resizeClearanceCache(i);
+             i.m_faceClearanceIndices[7] = 30;
+             i.m_faceClearanceIndices.setSize(7);
+         }},
+    };
+    const auto bitsOf = [](const zvArray<zvHalf>& a) {
+        std::vector<zvInt16> out;
+        for (int i = 0; i < a.getSize(); ++i)
+        {
+            out.push_back(a[i].getBits());
+        }
+        return out;
+    };
+    const int granted[] = {0, 1, 2, 0x7FFFFFFF};
+    for (const auto& c : cases)
+    {
+        for (int g : granted)
+        {
+            SCOPED_TRACE(::testing::Message() << c.name << ", requests granted " << g);
+            zvTest::FailingAllocator heap;
+            zvTest::ScopedHeap scoped(heap);
+            zvaiNavMeshInstance instance;
+            instance.init(m_mesh, 0, true);
+            instance.setRuntimeId(0);
+            for (int i = 0; i < instance.m_clearanceCache.getSize(); ++i)
+            {
+                instance.m_clearanceCache[i].setReal(0.25f * float(i + 1));
+            }
+            c.change(instance);
+            for (int i = 0; i < instance.m_clearanceCache.getSize(); ++i)
+            {
+                instance.m_clearanceCache[i].setReal(0.5f * float(i + 1));
+            }
+            const std::vector<int> starts(instance.m_faceClearanceIndices.begin(),
+                                          instance.m_faceClearanceIndices.end());
+            const std::vector<zvInt16> cache = bitsOf(instance.m_clearanceCache);
+            std::vector<int> expectedStarts;
+            std::vector<zvInt16> expectedCache;
+            wholeLayout(instance, starts, cache, expectedStarts, expectedCache);
+            {
+                zvTest::MessageCapture messages;
+                heap.setAllocationsBeforeFailure(g);
+                U::resizeClearanceCache(instance);
+                heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+            }
+            const std::vector<int> gotStarts(instance.m_faceClearanceIndices.begin(),
+                                             instance.m_faceClearanceIndices.end());
+            const std::vector<zvInt16> gotCache = bitsOf(instance.m_clearanceCache);
+            // Refused any of its blocks, the layout is left as it was.
+            if (g == 0x7FFFFFFF || gotStarts != starts || gotCache != cache)
+            {
+                EXPECT_EQ(expectedStarts, gotStarts);
+                EXPECT_EQ(expectedCache, gotCache);
+            }
+        }
     }
 }
 
