@@ -80,6 +80,30 @@ namespace
         pairs.pushBack(Pair(pair.m_a, pair.m_b));
     }
 
+    /// Appends the batch's pairs whose action is the given one, in the batch's order, under one turn of the
+    /// lock: the island jobs of a step collect at once, and a turn per pair queued them on the lock. The
+    /// step's end sorts the pairs by uid, so where other jobs' pairs fall between this batch's changes
+    /// nothing. Refused the room, each pair is pushed as before.
+    void appendWithAction(zvArray<Pair>& pairs, zvCriticalSection& section, const zvpTypedBroadPhaseHandlePair* batch,
+                          const zvUint8* actions, int numPairs, zvUint8 action)
+    {
+        int numCollected = 0;
+        for (int k = 0; k < numPairs; k++)
+            numCollected += actions[k] == action ? 1 : 0;
+        if (numCollected == 0)
+            return;
+        zvCriticalSectionLock lock(&section);
+        const bool room = pairs.reserve(pairs.getSize() + numCollected) == ZV_SUCCESS;
+        for (int k = 0; k < numPairs; k++)
+            if (actions[k] == action)
+            {
+                if (room)
+                    pairs.pushBackUnchecked(Pair(batch[k].m_a, batch[k].m_b));
+                else
+                    pairs.pushBack(Pair(batch[k].m_a, batch[k].m_b));
+            }
+    }
+
     /// Tells the sides of the given type about the other collidable, each phantom under its write mark.
     void notifySides(zvpTypedBroadPhaseHandlePair& pair, int type, bool added)
     {
@@ -372,9 +396,8 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
         if (splitCheck)
             island->m_needsSplitCheck = 1;
     }
-    for (int k = 0; k < numPairs; k++)
-        if (actions[k] == LOST_PAIR_COLLECT)
-            append(m_removedCrossIslandPairs, m_removeCrossIslandPairCriticalSection, pairs[k]);
+    appendWithAction(m_removedCrossIslandPairs, m_removeCrossIslandPairCriticalSection, pairs, actions.begin(),
+                     numPairs, LOST_PAIR_COLLECT);
     return true;
 }
 
@@ -520,14 +543,12 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
                 plans[k].m_contactMgr->cleanup();
         return false;
     }
+    appendWithAction(m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs, actions.begin(), numPairs,
+                     NEW_PAIR_COLLECT);
     int numAdded = 0;
     for (int k = 0; k < numPairs; k++)
-    {
-        if (actions[k] == NEW_PAIR_COLLECT)
-            append(m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs[k]);
-        else if (actions[k] == NEW_PAIR_ADD)
+        if (actions[k] == NEW_PAIR_ADD)
             plans[numAdded++] = plans[k];
-    }
     // The collidables' records grow on the threads only where the helpers have memory routers of their own.
     if (!zvpWorldAgentUtil::addPlannedAgents(plans.begin(), numAdded, input,
                                              threads == &m_broadPhaseParallelFor ? threads : ZV_NULL))

@@ -3,6 +3,7 @@
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpThreadsParallelFor.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
@@ -615,6 +616,106 @@ namespace
             }
         }
         EXPECT_GT(refusedMerges, 0);
+    }
+
+    /// Refuses the request counted m_refuse from 0 (every request below it and after it goes through).
+    class RefuseOne : public zvTest::ForwardingAllocator
+    {
+    public:
+        using zvTest::ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            return m_count++ == m_refuse ? ZV_NULL : m_next.allocateBlock(size);
+        }
+        int m_count = 0;
+        int m_refuse = -1;
+    };
+
+    // One box's batch of pairs found and then lost, as its island's broadphase job hands them over: 70 with
+    // boxes of other islands wait for the step's end, in the batch's order, and the pair with the ground,
+    // amid them, gets its agent and loses it at once. Under each heap request refused in turn a batch either
+    // leaves every pair to the one-by-one path (false, nothing collected) or collects every one.
+    TEST(MtPairsBatch, ABatchCollectsItsCrossIslandPairsInOrderAndHandlesTheRest)
+    {
+        constexpr int NUM_OTHERS = 70;
+        constexpr int GROUND_AT = 35;
+        for (int refuse = -1;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+            zvTest::Pile pile(mtCinfo(0));
+            zvpWorld* world = pile.m_world;
+            zvpRigidBody* a = pile.addBox(0.0f, 5.0f, 0.0f);
+            std::vector<zvpTypedBroadPhaseHandlePair> pairs;
+            for (int i = 0; i < NUM_OTHERS; i++)
+            {
+                if (i == GROUND_AT)
+                    pairs.emplace_back(a->getCollidableRw()->getBroadPhaseHandle(),
+                                       pile.m_ground->getCollidableRw()->getBroadPhaseHandle());
+                zvpRigidBody* other = pile.addBox(3.0f * float(i + 1), 5.0f, 0.0f);
+                // Either order of the handles: the step's end puts each pair in its own order.
+                if (i % 3 == 0)
+                    pairs.emplace_back(other->getCollidableRw()->getBroadPhaseHandle(),
+                                       a->getCollidableRw()->getBroadPhaseHandle());
+                else
+                    pairs.emplace_back(a->getCollidableRw()->getBroadPhaseHandle(),
+                                       other->getCollidableRw()->getBroadPhaseHandle());
+            }
+            auto expectCollected = [&](const zvArray<zvpBroadPhaseHandlePair>& collected)
+            {
+                ASSERT_EQ(collected.getSize(), NUM_OTHERS);
+                int c = 0;
+                for (int k = 0; k < int(pairs.size()); k++)
+                    if (k != GROUND_AT)
+                    {
+                        EXPECT_EQ(collected[c].m_a, pairs[k].m_a) << "pair " << k;
+                        EXPECT_EQ(collected[c].m_b, pairs[k].m_b) << "pair " << k;
+                        c++;
+                    }
+            };
+            Sim* s = static_cast<Sim*>(world->m_simulation);
+            zvpSimulationIsland* island = a->getSimulationIsland();
+            zvBpTest::ThreadsParallelFor threads;
+            const zvpBroadPhaseParallelFor::Scope scope(&threads);
+            RefuseOne refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            s->m_collectCrossIslandPairs = true;
+            world->lockCriticalOperations();
+            bool added, removed;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap heap(refusing);
+                added = s->addAgentsOfNewPairs(island, pairs.data(), int(pairs.size()), ZV_NULL);
+            }
+            if (added)
+                expectCollected(s->m_addedCrossIslandPairs);
+            else
+                EXPECT_TRUE(s->m_addedCrossIslandPairs.isEmpty());
+            const bool groundAgent =
+                zvAgentNnMachine_FindAgent(a->getCollidable(), pile.m_ground->getCollidable()) != ZV_NULL;
+            EXPECT_TRUE(groundAgent || !added);
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap heap(refusing);
+                removed = s->removeAgentsOfLostPairs(island, pairs.data(), int(pairs.size()));
+            }
+            if (removed)
+            {
+                expectCollected(s->m_removedCrossIslandPairs);
+                EXPECT_EQ(zvAgentNnMachine_FindAgent(a->getCollidable(), pile.m_ground->getCollidable()), nullptr);
+            }
+            else
+                EXPECT_TRUE(s->m_removedCrossIslandPairs.isEmpty());
+            if (zvpAgentNnEntry* e = zvAgentNnMachine_FindAgent(a->getCollidable(), pile.m_ground->getCollidable()))
+                zvpWorldAgentUtil::removeAgent(e, world);
+            s->m_addedCrossIslandPairs.clear();
+            s->m_removedCrossIslandPairs.clear();
+            world->unlockAndAttemptToExecutePendingOperations();
+            s->m_collectCrossIslandPairs = false;
+            if (refuse == -1)
+                ASSERT_TRUE(added && removed);
+            else if (refusing.m_count <= refuse)
+                break;
+        }
     }
 
     TEST_F(MtPairs, TheJobsEventChecksSeeEventsQueuedBeforeTheStepAndDuringIt)
