@@ -151,6 +151,35 @@ public:
     bool addAgentsOfNewPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int numPairs,
                              const zvpCollidableCollidableFilter* filter);
 
+    /// While it lives, the pairs between islands that the calling thread's entity listener collects one by one
+    /// wait in lists of its own, which go into the step's lists when it goes, each under one turn of its lock:
+    /// an island's broadphase job of a few pairs at a time otherwise took a turn per pair. The step's end
+    /// sorts the lists, so that where other jobs' pairs fall between its own changes nothing.
+    class CrossIslandPairsGather
+    {
+    public:
+        /// A null simulation gathers nothing.
+        explicit CrossIslandPairsGather(zvpMultiThreadedSimulation* simulation);
+        ~CrossIslandPairsGather();
+        CrossIslandPairsGather(const CrossIslandPairsGather&) = delete;
+        CrossIslandPairsGather& operator=(const CrossIslandPairsGather&) = delete;
+
+        /// Whether the pair waits here (for one of the simulation's lists); false when it must go in now.
+        bool gather(const zvArray<zvpBroadPhaseHandlePair>& list, const zvpBroadPhaseHandlePair& pair);
+        /// The gather of this thread for the simulation, or null.
+        static CrossIslandPairsGather* forThisThread(const zvpMultiThreadedSimulation* simulation);
+
+    private:
+        /// Appends what waits for one list to it and empties the waiting list.
+        void flush(zvArray<zvpBroadPhaseHandlePair>& waiting, zvArray<zvpBroadPhaseHandlePair>& list,
+                   zvCriticalSection& section);
+
+        zvpMultiThreadedSimulation* m_simulation;
+        CrossIslandPairsGather* m_previous;
+        zvArray<zvpBroadPhaseHandlePair> m_added;
+        zvArray<zvpBroadPhaseHandlePair> m_removed;
+    };
+
     /// Lost pairs' contact managers whose clean-up only frees storage, in blocks: the narrow phase's jobs take
     /// a block each and free it beside their work, and the step's end frees what is left. Returns how many
     /// of the managers are kept (the first ones; fewer when the heap refuses a block).

@@ -80,28 +80,54 @@ namespace
         pairs.pushBack(Pair(pair.m_a, pair.m_b));
     }
 
+    /// Appends the pairs forEach hands to its argument (count of them), in that order, under one turn of the
+    /// lock. Refused the room, each pair is pushed as a pair's own turn would push it.
+    template <typename FOR_EACH>
+    void appendUnderLock(zvArray<Pair>& pairs, zvCriticalSection& section, int count, FOR_EACH forEach)
+    {
+        if (count == 0)
+            return;
+        zvCriticalSectionLock lock(&section);
+        const bool room = pairs.reserve(pairs.getSize() + count) == ZV_SUCCESS;
+        forEach(
+            [&](const Pair& pair)
+            {
+                if (room)
+                    pairs.pushBackUnchecked(pair);
+                else
+                    pairs.pushBack(pair);
+            });
+    }
+
     /// Appends the batch's pairs whose action is the given one, in the batch's order, under one turn of the
     /// lock: the island jobs of a step collect at once, and a turn per pair queued them on the lock. The
     /// step's end sorts the pairs by uid, so where other jobs' pairs fall between this batch's changes
-    /// nothing. Refused the room, each pair is pushed as before.
+    /// nothing.
     void appendWithAction(zvArray<Pair>& pairs, zvCriticalSection& section, const zvpTypedBroadPhaseHandlePair* batch,
                           const zvUint8* actions, int numPairs, zvUint8 action)
     {
         int numCollected = 0;
         for (int k = 0; k < numPairs; k++)
             numCollected += actions[k] == action ? 1 : 0;
-        if (numCollected == 0)
-            return;
-        zvCriticalSectionLock lock(&section);
-        const bool room = pairs.reserve(pairs.getSize() + numCollected) == ZV_SUCCESS;
-        for (int k = 0; k < numPairs; k++)
-            if (actions[k] == action)
-            {
-                if (room)
-                    pairs.pushBackUnchecked(Pair(batch[k].m_a, batch[k].m_b));
-                else
-                    pairs.pushBack(Pair(batch[k].m_a, batch[k].m_b));
-            }
+        appendUnderLock(pairs, section, numCollected,
+                        [&](auto push)
+                        {
+                            for (int k = 0; k < numPairs; k++)
+                                if (actions[k] == action)
+                                    push(Pair(batch[k].m_a, batch[k].m_b));
+                        });
+    }
+
+    thread_local zvpMultiThreadedSimulation::CrossIslandPairsGather* t_crossIslandPairsGather = ZV_NULL;
+
+    /// A pair for the step's end: into the calling thread's gather where one is open, else into the list.
+    void collect(const zvpMultiThreadedSimulation& sim, zvArray<Pair>& pairs, zvCriticalSection& section,
+                 const zvpTypedBroadPhaseHandlePair& pair)
+    {
+        zvpMultiThreadedSimulation::CrossIslandPairsGather* gather =
+            zvpMultiThreadedSimulation::CrossIslandPairsGather::forThisThread(&sim);
+        if (gather == ZV_NULL || !gather->gather(pairs, Pair(pair.m_a, pair.m_b)))
+            append(pairs, section, pair);
     }
 
     /// Tells the sides of the given type about the other collidable, each phantom under its write mark.
@@ -178,12 +204,67 @@ namespace
         if (waitsForStepEnd(sim, static_cast<const zvpEntity*>(collA->getOwner()),
                             static_cast<const zvpEntity*>(collB->getOwner())))
         {
-            append(collected, section, pair);
+            collect(sim, collected, section, pair);
             return false;
         }
         return true;
     }
 } // namespace
+
+zvpMultiThreadedSimulation::CrossIslandPairsGather::CrossIslandPairsGather(zvpMultiThreadedSimulation* simulation)
+    : m_simulation(simulation), m_previous(t_crossIslandPairsGather)
+{
+    t_crossIslandPairsGather = this;
+}
+
+zvpMultiThreadedSimulation::CrossIslandPairsGather::~CrossIslandPairsGather()
+{
+    t_crossIslandPairsGather = m_previous;
+    if (m_simulation == ZV_NULL)
+        return;
+    flush(m_added, m_simulation->m_addedCrossIslandPairs, m_simulation->m_addCrossIslandPairCriticalSection);
+    flush(m_removed, m_simulation->m_removedCrossIslandPairs, m_simulation->m_removeCrossIslandPairCriticalSection);
+}
+
+zvpMultiThreadedSimulation::CrossIslandPairsGather*
+zvpMultiThreadedSimulation::CrossIslandPairsGather::forThisThread(const zvpMultiThreadedSimulation* simulation)
+{
+    CrossIslandPairsGather* gather = t_crossIslandPairsGather;
+    return gather != ZV_NULL && gather->m_simulation == simulation ? gather : ZV_NULL;
+}
+
+bool zvpMultiThreadedSimulation::CrossIslandPairsGather::gather(const zvArray<Pair>& list, const Pair& pair)
+{
+    const bool added = &list == &m_simulation->m_addedCrossIslandPairs;
+    if (!added && &list != &m_simulation->m_removedCrossIslandPairs)
+        return false;
+    zvArray<Pair>& waiting = added ? m_added : m_removed;
+    const int size = waiting.getSize();
+    if (size == waiting.getCapacity() && waiting.reserve(zvMax2(2 * size, 16)) != ZV_SUCCESS)
+    {
+        // Those waiting go first, so that the list still takes the pairs in the order they came.
+        if (added)
+            flush(m_added, m_simulation->m_addedCrossIslandPairs, m_simulation->m_addCrossIslandPairCriticalSection);
+        else
+            flush(m_removed, m_simulation->m_removedCrossIslandPairs,
+                  m_simulation->m_removeCrossIslandPairCriticalSection);
+        return false;
+    }
+    waiting.pushBackUnchecked(pair);
+    return true;
+}
+
+void zvpMultiThreadedSimulation::CrossIslandPairsGather::flush(zvArray<Pair>& waiting, zvArray<Pair>& list,
+                                                               zvCriticalSection& section)
+{
+    appendUnderLock(list, section, waiting.getSize(),
+                    [&](auto push)
+                    {
+                        for (const Pair& pair : waiting)
+                            push(pair);
+                    });
+    waiting.clear();
+}
 
 void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
 {

@@ -631,6 +631,17 @@ namespace
         int m_refuse = -1;
     };
 
+    /// A box and boxes of islands of their own 3 m apart in the air, for a batch's or a gather's pairs.
+    struct BoxAmongIslands
+    {
+        zvTest::Pile m_pile{mtCinfo(0)};
+        zvpRigidBody* m_box = m_pile.addBox(0.0f, 5.0f, 0.0f);
+
+        Sim* sim() const { return static_cast<Sim*>(m_pile.m_world->m_simulation); }
+        static zvpTypedBroadPhaseHandle* handle(zvpEntity* e) { return e->getCollidableRw()->getBroadPhaseHandle(); }
+        zvpRigidBody* addOther(int i) { return m_pile.addBox(3.0f * float(i + 1), 5.0f, 0.0f); }
+    };
+
     // One box's batch of pairs found and then lost, as its island's broadphase job hands them over: 70 with
     // boxes of other islands wait for the step's end, in the batch's order, and the pair with the ground,
     // amid them, gets its agent and loses it at once. Under each heap request refused in turn a batch either
@@ -642,23 +653,21 @@ namespace
         for (int refuse = -1;; ++refuse)
         {
             SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
-            zvTest::Pile pile(mtCinfo(0));
+            BoxAmongIslands w;
+            zvTest::Pile& pile = w.m_pile;
             zvpWorld* world = pile.m_world;
-            zvpRigidBody* a = pile.addBox(0.0f, 5.0f, 0.0f);
+            zvpRigidBody* a = w.m_box;
             std::vector<zvpTypedBroadPhaseHandlePair> pairs;
             for (int i = 0; i < NUM_OTHERS; i++)
             {
                 if (i == GROUND_AT)
-                    pairs.emplace_back(a->getCollidableRw()->getBroadPhaseHandle(),
-                                       pile.m_ground->getCollidableRw()->getBroadPhaseHandle());
-                zvpRigidBody* other = pile.addBox(3.0f * float(i + 1), 5.0f, 0.0f);
+                    pairs.emplace_back(w.handle(a), w.handle(pile.m_ground));
+                zvpRigidBody* other = w.addOther(i);
                 // Either order of the handles: the step's end puts each pair in its own order.
                 if (i % 3 == 0)
-                    pairs.emplace_back(other->getCollidableRw()->getBroadPhaseHandle(),
-                                       a->getCollidableRw()->getBroadPhaseHandle());
+                    pairs.emplace_back(w.handle(other), w.handle(a));
                 else
-                    pairs.emplace_back(a->getCollidableRw()->getBroadPhaseHandle(),
-                                       other->getCollidableRw()->getBroadPhaseHandle());
+                    pairs.emplace_back(w.handle(a), w.handle(other));
             }
             auto expectCollected = [&](const zvArray<zvpBroadPhaseHandlePair>& collected)
             {
@@ -672,7 +681,7 @@ namespace
                         c++;
                     }
             };
-            Sim* s = static_cast<Sim*>(world->m_simulation);
+            Sim* s = w.sim();
             zvpSimulationIsland* island = a->getSimulationIsland();
             zvBpTest::ThreadsParallelFor threads;
             const zvpBroadPhaseParallelFor::Scope scope(&threads);
@@ -714,6 +723,56 @@ namespace
             if (refuse == -1)
                 ASSERT_TRUE(added && removed);
             else if (refusing.m_count <= refuse)
+                break;
+        }
+    }
+
+    // A box's 40 pairs with boxes of other islands found one by one through the listener, and 20 of them
+    // lost, while the thread gathers: they wait until the gather goes and then lie in the step's lists in the
+    // order they came, also under each heap request refused in turn (the gather's lists grow three times).
+    TEST(MtPairsBatch, AGatherPutsTheListenersPairsInTheStepsListsInTheirOrderWhenItGoes)
+    {
+        constexpr int NUM_OTHERS = 40;
+        for (int refuse = -1;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+            BoxAmongIslands w;
+            std::vector<zvpTypedBroadPhaseHandlePair> pairs;
+            for (int i = 0; i < NUM_OTHERS; i++)
+                pairs.emplace_back(w.handle(w.m_box), w.handle(w.addOther(i)));
+            Sim* s = w.sim();
+            s->m_collectCrossIslandPairs = true;
+            RefuseOne refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap heap(refusing);
+                Sim::CrossIslandPairsGather gather(s);
+                for (zvpTypedBroadPhaseHandlePair& pair : pairs)
+                    s->m_entityEntityBroadPhaseListener.addCollisionPair(pair);
+                for (int k = 0; k < NUM_OTHERS; k += 2)
+                    s->m_entityEntityBroadPhaseListener.removeCollisionPair(pairs[k]);
+                if (refuse == -1)
+                {
+                    EXPECT_TRUE(s->m_addedCrossIslandPairs.isEmpty());
+                    EXPECT_TRUE(s->m_removedCrossIslandPairs.isEmpty());
+                }
+            }
+            EXPECT_EQ(Sim::CrossIslandPairsGather::forThisThread(s), nullptr);
+            ASSERT_EQ(s->m_addedCrossIslandPairs.getSize(), NUM_OTHERS);
+            ASSERT_EQ(s->m_removedCrossIslandPairs.getSize(), NUM_OTHERS / 2);
+            for (int k = 0; k < NUM_OTHERS; k++)
+            {
+                EXPECT_EQ(s->m_addedCrossIslandPairs[k].m_b, pairs[k].m_b) << "added " << k;
+                if (k % 2 == 0)
+                {
+                    EXPECT_EQ(s->m_removedCrossIslandPairs[k / 2].m_b, pairs[k].m_b) << "removed " << k;
+                }
+            }
+            s->m_addedCrossIslandPairs.clear();
+            s->m_removedCrossIslandPairs.clear();
+            s->m_collectCrossIslandPairs = false;
+            if (refuse >= 0 && refusing.m_count <= refuse)
                 break;
         }
     }

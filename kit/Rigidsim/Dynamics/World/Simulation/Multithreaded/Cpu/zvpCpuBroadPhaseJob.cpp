@@ -146,6 +146,8 @@ namespace
                 ? &simulation->m_broadPhaseParallelFor
                 : ZV_NULL;
         const zvpCpuBroadPhaseParallelFor::RunsScope runs(threads);
+        // The pairs the one-by-one calls leave for the step's end go into its lists when the island is done.
+        zvpMultiThreadedSimulation::CrossIslandPairsGather gather(simulation);
         const zvpTypedBroadPhaseDispatcher& dispatcher = *world->m_broadPhaseDispatcher;
         zvpTypedBroadPhaseHandlePair* const removed = static_cast<zvpTypedBroadPhaseHandlePair*>(removedPairs.begin());
         if (!removeAsBatch(world, island, removed, removedPairs.getSize()))
