@@ -225,6 +225,8 @@ public:
     void setEdgeInfo(Triangle* t, int side, EdgeInfo* record);
     void invalidateEdge(EdgeInfo* record);
     void removeInvalidEdge(EdgeInfo* record);
+    /// Drops from m_freedNodes the nodes that insertions have taken off the free list.
+    void dropTakenFreedNodes();
     void updateTrianglePlane(const Triangle* t);
     zvVector4f computePlane(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2) const;
 
@@ -300,6 +302,11 @@ public:
     /// collapses so far left it. Cleared by a reset.
     bool m_queueRefused = false;
     ICustomMetric* m_cstMetric = ZV_NULL;
+    /// The tree nodes freed since the edges were last costed, in the order freed: the free list
+    /// starts with them, last first, so a costing finds the nodes its insertions will take without
+    /// walking the list, one dependent load a node. Only the loads ahead of the insertions read it,
+    /// so a missing entry (a refused append) costs speed, never a result.
+    zvArray<zvInt32> m_freedNodes;
 
 private:
     void removeFromRing(VertexInfo& v, const Triangle* t);

@@ -107,6 +107,7 @@ zvgpCgoInternal::~zvgpCgoInternal()
     m_jobQueue.destroy();
     m_sets.clearAndDeallocate();
     m_invalidEdges.clearAndDeallocate();
+    m_freedNodes.clearAndDeallocate();
     m_edgesTree.m_nodes.clearAndDeallocate();
     m_edgesStorage.clearAndDeallocate();
     m_triangles.clearAndDeallocate();
@@ -129,6 +130,7 @@ void zvgpCgoInternal::reset()
     m_triangles.setSize(0);
     m_invalidEdges.setSize(0);
     m_edgesTree.clear(0);
+    m_freedNodes.setSize(0);
     m_edgesStorage.setSize(0);
     m_queueRefused = false;
 }
@@ -188,7 +190,19 @@ void zvgpCgoInternal::invalidateEdge(EdgeInfo* record)
     if (record->m_treeNode)
     {
         m_edgesTree.remove(record->m_treeNode);
+        m_freedNodes.pushBack(record->m_treeNode);
         record->m_treeNode = 0;
+    }
+}
+
+void zvgpCgoInternal::dropTakenFreedNodes()
+{
+    // The insertions took the free list's first nodes, the last logged: the log keeps those before
+    // the list's new first node, or none when that node is not logged.
+    const zvInt32 first = m_edgesTree.m_free;
+    while (m_freedNodes.getSize() && m_freedNodes.back() != first)
+    {
+        m_freedNodes.popBack();
     }
 }
 
@@ -620,6 +634,7 @@ void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
         {
             refuseQueue();
         }
+        dropTakenFreedNodes();
         m_lock.leave();
     }
 }

@@ -1062,10 +1062,11 @@ bool zvgpCgoInternal::updateInMeshOrder()
     all.m_queued = queued.begin();
     all.m_slots = slots.begin();
     all.m_csr = _mm_getcsr();
-    // The free nodes the insertions will take, in the free list's order: a chain of dependent
-    // loads, walked while the workers evaluate. Without its storage the insertions walk it alone.
-    // The storage is taken before any worker starts: the workers enter this thread's heap through
-    // a lock that this thread's own requests would pass by.
+    // The free nodes the insertions will take, in the free list's order: those the collapses freed
+    // are logged, last first; the list after them is a chain of dependent loads, walked while the
+    // workers evaluate. Without its storage the insertions walk it alone. The storage is taken
+    // before any worker starts: the workers enter this thread's heap through a lock that this
+    // thread's own requests would pass by.
     zvArray<zvInt32> freeNodes;
     const bool freeNodesStored = freeNodes.reserveExactly(n) == ZV_SUCCESS;
     const auto walkFreeNodes = [&]()
@@ -1074,8 +1075,17 @@ bool zvgpCgoInternal::updateInMeshOrder()
         {
             return;
         }
-        for (zvInt32 at = m_edgesTree.m_free; at != 0 && freeNodes.getSize() < n;
-             at = m_edgesTree.m_nodes[int(at)].m_parent)
+        const int numLogged = m_freedNodes.getSize();
+        for (int k = numLogged - 1; k >= 0 && freeNodes.getSize() < n; k--)
+        {
+            freeNodes.pushBackUnchecked(m_freedNodes[k]);
+        }
+        if (freeNodes.getSize() == n)
+        {
+            return;
+        }
+        const zvInt32 rest = numLogged ? m_edgesTree.m_nodes[int(m_freedNodes[0])].m_parent : m_edgesTree.m_free;
+        for (zvInt32 at = rest; at != 0 && freeNodes.getSize() < n; at = m_edgesTree.m_nodes[int(at)].m_parent)
         {
             freeNodes.pushBackUnchecked(at);
         }
@@ -1124,6 +1134,7 @@ bool zvgpCgoInternal::updateInMeshOrder()
     {
         refuseQueue();
     }
+    dropTakenFreedNodes();
     m_lock.leave();
     freeNodes.clearAndDeallocate();
     stretchOrder.clearAndDeallocate();
