@@ -91,6 +91,12 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
             cgo.setTracker(tracker);
         }
         firstPass = false;
+        // Without a tracker to tell or a progress to look, nothing reads the clusters of merged
+        // triangles: the collapses keep none, which spares a growing list a collapse and its frees.
+        if (!cgo.m_tracker && !progress)
+        {
+            cgo.m_config.m_trackClusters = false;
+        }
         runRounds(cgo, progress);
         // Refused an edge's place in the queue, the pass stopped and no other follows.
         const bool refused = cgo.m_queueRefused;

@@ -9,6 +9,7 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -177,6 +178,52 @@ TEST(zvgpCgo, StopsAtTheVertexFloorAndReportsToTheTrackerOnce)
     EXPECT_GE(g.m_vertices.getSize(), 40);
     EXPECT_LT(g.m_triangles.getSize(), 2 * 16 * 9);
     EXPECT_FALSE(tracker.m_costs.empty());
+}
+
+// The clusters of merged triangles reach whoever can see them: a tracker is told of them, and a
+// progress finds them in the optimiser it is handed, the closed sphere's two triangles for each
+// collapse so far.
+TEST(zvgpCgo, ClustersReachTheTrackerAndTheProgress)
+{
+    class ClusterProgress : public zvgpCgo::IProgress
+    {
+    public:
+        bool step(const zvgpCgoInternal& optimiser, float, int numVertices, int) override
+        {
+            int merged = 0;
+            for (const zvgpCgoInternal::VertexInfo& v : optimiser.m_vertices)
+            {
+                merged += v.m_cluster.getSize();
+            }
+            EXPECT_EQ(merged, 2 * (m_startVertices - numVertices));
+            m_largest = std::max(m_largest, merged);
+            return true;
+        }
+        int m_startVertices = 0;
+        int m_largest = 0;
+    };
+    for (const bool withProgress : {false, true})
+    {
+        SCOPED_TRACE(withProgress);
+        zvGeometry g;
+        makeSphere(g, 16, 10, 0.01f, 3);
+        zvgpCgo::Config config;
+        config.m_minVertices = 60;
+        const int numTriangles = g.m_triangles.getSize();
+        ClusterProgress progress;
+        progress.m_startVertices = g.m_vertices.getSize();
+        RecordingTracker tracker;
+        zvgpCgo::optimize(config, g, withProgress ? &progress : ZV_NULL, withProgress ? ZV_NULL : &tracker);
+        ASSERT_LT(g.m_triangles.getSize(), numTriangles - 20);
+        if (withProgress)
+        {
+            EXPECT_GT(progress.m_largest, 20);
+        }
+        else
+        {
+            EXPECT_GT(tracker.m_clusterCalls, 10);
+        }
+    }
 }
 
 TEST(zvgpCgo, RefusedStepEndsOnlyItsRound)
