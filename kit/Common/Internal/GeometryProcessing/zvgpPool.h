@@ -10,6 +10,12 @@
 // and fans): without it their pages drain one element at a time and are freed
 // and fetched again, each round trip a heap block and often a page fault.
 //
+// A build that knows how many elements it makes reserves them: one page of
+// that many fresh slots, taken in one heap request before anything changes,
+// then handed out in address order by allocateReserved, which leaves to the
+// caller every field but the live-list links (no zero fill of a record the
+// caller writes in full).
+//
 // An element record starts with `next` and `prev` pointers to its own type
 // (the pool's live list, newest first; release reuses them for the list of
 // released slots, so a loop that releases reads `next` first) and must be
@@ -37,15 +43,25 @@ public:
         Page* m_page;
     };
 
+    /// A page's header; its slots follow it in the same heap block.
     struct Page
     {
-        Slot m_slots[PAGE_SIZE];
-        /// The next fresh slot; null when all 32 have been handed out once.
+        /// The next fresh slot; null when every slot has been handed out once.
         Slot* m_free;
         Page* m_prev;
         Page* m_next;
         int m_numUsed;
+        int m_numSlots;
+
+        ZV_FORCE_INLINE Slot* slots() { return reinterpret_cast<Slot*>(reinterpret_cast<char*>(this) + HEADER_BYTES); }
+        ZV_FORCE_INLINE Slot* end() { return slots() + m_numSlots; }
     };
+
+    /// The header's bytes, rounded so that the slots after it keep their alignment.
+    static constexpr int HEADER_BYTES = int((sizeof(Page) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot));
+
+    /// Bytes of the heap block of a page of numSlots slots.
+    static constexpr zvInt64 pageBytes(zvInt64 numSlots) { return HEADER_BYTES + numSlots * zvInt64(sizeof(Slot)); }
 
     static_assert(std::is_trivially_destructible_v<T>, "pool pages are freed without visiting their elements");
 
@@ -70,18 +86,72 @@ public:
             page = m_pages;
             if (!page || !page->m_free)
             {
-                page = newPage();
+                page = newPage(PAGE_SIZE);
                 if (!page)
                 {
                     return ZV_NULL;
                 }
             }
-            slot = page->m_free;
-            page->m_free = slot + 1 < page->m_slots + PAGE_SIZE ? slot + 1 : ZV_NULL;
-            slot->m_page = page;
+            slot = takeFresh(page);
         }
         page->m_numUsed++;
         T* e = ::new (static_cast<void*>(&slot->m_element)) T();
+        pushFront(m_used, e);
+        m_numUsed++;
+        return e;
+    }
+
+    /// Room for the next n calls of allocateReserved, in fresh slots of the first page in
+    /// address order: taken from its fresh slots when it has n, else from a new first page of
+    /// n slots (the old one's fresh slots go to the released list, so none is lost). False,
+    /// with nothing changed, when the page cannot be had.
+    bool reserve(int n)
+    {
+        if (n <= 0 || (m_pages && m_pages->m_free && m_pages->end() - m_pages->m_free >= n))
+        {
+            return true;
+        }
+        Page* const old = m_pages;
+        Page* const page = newPage(n);
+        if (!page)
+        {
+            return false;
+        }
+        if (old && old->m_free)
+        {
+            // Released in address order, so they come back last first, as released slots do.
+            for (Slot* s = old->m_free; s < old->end(); s++)
+            {
+                s->m_page = old;
+                pushFront(m_released, &s->m_element);
+            }
+            old->m_free = ZV_NULL;
+        }
+        return true;
+    }
+
+    /// Frees the first page when it holds no element: gives back a reservation nothing was
+    /// taken from.
+    void releaseUnusedReservation()
+    {
+        if (m_pages && m_pages->m_numUsed == 0)
+        {
+            Page* const page = m_pages;
+            // The slots a reservation put on the released list stay there: they are another page's.
+            releasePage(page);
+        }
+    }
+
+    /// The next reserved slot as a new element at the head of the live list, the slot after the
+    /// previous reserved one. Only the live-list links and the fields with initialisers in the
+    /// record are set; the caller writes the rest. reserve must have made room.
+    ZV_FORCE_INLINE T* allocateReserved()
+    {
+        Page* const page = m_pages;
+        ZV_ASSERT(0x5E8E620E, page && page->m_free, "No reserved slot");
+        Slot* const slot = takeFresh(page);
+        page->m_numUsed++;
+        T* e = ::new (static_cast<void*>(&slot->m_element)) T;
         pushFront(m_used, e);
         m_numUsed++;
         return e;
@@ -102,7 +172,7 @@ public:
         }
         Slot* slot = reinterpret_cast<Slot*>(e);
         Page* page = slot->m_page;
-        if (!page || slot < page->m_slots || slot >= page->m_slots + PAGE_SIZE)
+        if (!page || slot < page->slots() || slot >= page->end())
         {
             ZV_ASSERT(0x5E8E620D, false, "Invalid pool pointer");
             // The page the element names does not hold it: its count is not ours to change.
@@ -111,8 +181,8 @@ public:
         if (--page->m_numUsed == 0)
         {
             // Every other slot the page handed out is on the released list.
-            Slot* const end = page->m_free ? page->m_free : page->m_slots + PAGE_SIZE;
-            for (Slot* s = page->m_slots; s < end; s++)
+            Slot* const end = page->m_free ? page->m_free : page->end();
+            for (Slot* s = page->slots(); s < end; s++)
             {
                 if (s != slot)
                 {
@@ -162,7 +232,7 @@ public:
         {
             page->m_next->m_prev = page->m_prev;
         }
-        ALLOCATOR::get().freeBlock(page, int(sizeof(Page)));
+        ALLOCATOR::get().freeBlock(page, int(pageBytes(page->m_numSlots)));
     }
 
     ZV_FORCE_INLINE T* getFirst() const { return m_used; }
@@ -203,15 +273,32 @@ private:
         }
     }
 
-    Page* newPage()
+    /// The page's next fresh slot, which names the page from then on.
+    static ZV_FORCE_INLINE Slot* takeFresh(Page* page)
     {
-        void* block = ALLOCATOR::get().allocateBlock(int(sizeof(Page)));
+        Slot* const slot = page->m_free;
+        page->m_free = slot + 1 < page->end() ? slot + 1 : ZV_NULL;
+        slot->m_page = page;
+        return slot;
+    }
+
+    /// A page of numSlots fresh slots at the head of the page list; null when refused or
+    /// larger than one heap block can be.
+    Page* newPage(int numSlots)
+    {
+        const zvInt64 bytes = pageBytes(numSlots);
+        if (bytes > zvInt64(0x7FFFFFFF))
+        {
+            return ZV_NULL;
+        }
+        void* block = ALLOCATOR::get().allocateBlock(int(bytes));
         if (!block)
         {
             return ZV_NULL;
         }
         Page* page = static_cast<Page*>(block);
-        page->m_free = page->m_slots;
+        page->m_free = page->slots();
+        page->m_numSlots = numSlots;
         page->m_numUsed = 0;
         page->m_prev = ZV_NULL;
         page->m_next = m_pages;

@@ -341,15 +341,9 @@ namespace
         }
     }
 
-    /// A new vertex of the pool at the position with its source: no normal, data, counter or tag yet.
-    ZV_FORCE_INLINE Vertex* newAppendedVertex(zvgpMesh::VertexPool& pool, const zvVector4f& position,
-                                              const zvVector4f& source)
+    /// Writes a new vertex at the position with its source: no normal, data, counter or tag yet.
+    ZV_FORCE_INLINE Vertex* setAppendedVertex(Vertex* v, const zvVector4f& position, const zvVector4f& source)
     {
-        Vertex* v = pool.allocate();
-        if (!v)
-        {
-            return ZV_NULL;
-        }
         v->m_source = source;
         v->m_position = position;
         v->m_normal.setZero();
@@ -359,14 +353,10 @@ namespace
         return v;
     }
 
-    /// A triangle of a geometry append: naked, no plane index, user data 0, out of the tree.
-    Triangle* newAppendedTriangle(zvgpMesh::TrianglePool& pool, Vertex* const* v, int material)
+    /// Writes a new triangle of a geometry append: naked, no plane index, user data 0, out of
+    /// the tree; the plane and the part are the caller's to write.
+    ZV_FORCE_INLINE Triangle* setAppendedTriangle(Triangle* t, Vertex* const* v, int material)
     {
-        Triangle* t = pool.allocate();
-        if (!t)
-        {
-            return ZV_NULL;
-        }
         t->vertices[0] = v[0];
         t->vertices[1] = v[1];
         t->vertices[2] = v[2];
@@ -546,7 +536,8 @@ zvgpMesh::Vertex* zvgpMesh::newVertex(const zvVector4f& position)
 {
     zvVector4f noSource;
     noSource.setZero();
-    return newAppendedVertex(m_vertices, position, noSource);
+    Vertex* v = m_vertices.allocate();
+    return v ? setAppendedVertex(v, position, noSource) : ZV_NULL;
 }
 
 zvgpMesh::Triangle* zvgpMesh::newTriangle(Vertex* a, Vertex* b, Vertex* c)
@@ -837,17 +828,14 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     const int numVertices = geometry.m_vertices.getSize();
     const int numTriangles = geometry.m_triangles.getSize();
     // Per input vertex its vertex's serial (-1 for none), later the pair marks of the side
-    // matching; per serial its vertex; per appended triangle its corner serials and, apart
-    // (the links' pass reads them in the twins' order, and 8 bytes a triangle stay cached), its record;
-    // the sides bucketed by their smaller serial (a counting sort, so each pair's sides keep
+    // matching; per serial its first input; per appended triangle its corner serials; the sides bucketed by their smaller serial (a counting sort, so each pair's sides keep
     // their triangle order and are matched in one pass over small arrays instead of a table
-    // probe per side), and per side its twin. All scratch is taken before the mesh changes,
-    // so a refusal leaves it as it was. The scratch stays small beside the mesh: a block
+    // probe per side), and per side its twin. All scratch, and then the records, are taken
+    // before the mesh changes, so a refusal leaves it as it was. The scratch stays small beside the mesh: a block
     // much larger is given back to the system on free and faulted in page by page again.
     zvArray<zvInt32, zvContainerTempAllocator> ids;
-    zvArray<Vertex*, zvContainerTempAllocator> serials;
+    zvArray<zvInt32, zvContainerTempAllocator> firsts;
     zvArray<AppendedTriangle, zvContainerTempAllocator> appended;
-    zvArray<Triangle*, zvContainerTempAllocator> records;
     zvArray<zvInt32, zvContainerTempAllocator> bucketEnds;
     zvArray<SideEntry, zvContainerTempAllocator> sides;
     zvArray<zvUint32, zvContainerTempAllocator> twins;
@@ -857,15 +845,13 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         twins.clearAndDeallocate();
         sides.clearAndDeallocate();
         bucketEnds.clearAndDeallocate();
-        records.clearAndDeallocate();
         appended.clearAndDeallocate();
-        serials.clearAndDeallocate();
+        firsts.clearAndDeallocate();
         ids.clearAndDeallocate();
     };
     // Side numbers (four per triangle) stay within 31 bits.
     if (numTriangles >= (1 << 29) || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
-        serials.reserveExactly(numVertices) != ZV_SUCCESS || appended.reserveExactly(numTriangles) != ZV_SUCCESS ||
-        records.reserveExactly(numTriangles) != ZV_SUCCESS ||
+        firsts.reserveExactly(numVertices) != ZV_SUCCESS || appended.reserveExactly(numTriangles) != ZV_SUCCESS ||
         bucketEnds.reserveExactly(numVertices + 1) != ZV_SUCCESS ||
         sides.reserveExactly(3 * numTriangles) != ZV_SUCCESS || twins.reserveExactly(4 * numTriangles) != ZV_SUCCESS ||
         !positions.init(numVertices))
@@ -876,7 +862,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     }
     ids.setSizeUnchecked(numVertices);
     zvInt32* const id = ids.begin();
-    Vertex** const serial = serials.begin();
+    zvInt32* const first = firsts.begin();
     int numSerials = 0;
     // Each position is transformed and hashed, and its slot asked for, AHEAD positions before
     // it is looked up: a steady stream of requests, where whole batches asked at once left
@@ -917,28 +903,42 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             signDifferences = _mm_or_ps(signDifferences, _mm_xor_ps(slot.lanes(), position.m_quad));
             continue;
         }
-        id[i] = -1;
-        Vertex* v = newAppendedVertex(m_vertices, position, inputs[i]);
-        if (!v)
-        {
-            continue;
-        }
         // The slot in one store: a lane stored apart would stall the next probe's load of the slot.
         zvVector4f entry;
         entry.setXYZ_W(position, zvVector4f(_mm_castsi128_ps(_mm_set1_epi32(numSerials))));
         _mm_storeu_ps(slot.m_position, entry.m_quad);
         id[i] = numSerials;
-        serial[numSerials++] = v;
+        first[numSerials++] = i;
     }
     const bool zeroSigns =
         (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(signDifferences), _mm_setzero_si128())) & 0xFFF) != 0xFFF;
     positions.release();
 
+    // The records, each pool's in one page of fresh slots handed out in address order: serial
+    // c's vertex is the c-th after the first, the a-th appended triangle the a-th after its first.
+    if (!m_vertices.reserve(numSerials) || !m_triangles.reserve(numTriangles))
+    {
+        m_vertices.releaseUnusedReservation();
+        ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
+        freeScratch();
+        return;
+    }
+    VertexPool::Slot* const vertexSlots = m_vertices.m_pages ? m_vertices.m_pages->m_free : ZV_NULL;
+    TrianglePool::Slot* const triangleSlots = m_triangles.m_pages ? m_triangles.m_pages->m_free : ZV_NULL;
+    const auto vertexOf = [vertexSlots](zvInt32 c) { return &vertexSlots[c].m_element; };
+    const auto recordOf = [triangleSlots](zvUint32 a) { return &triangleSlots[a].m_element; };
+    // In serial order, so the live list is in first-sight order as the lookups found them.
+    for (int c = 0; c < numSerials; c++)
+    {
+        zvVector4f position;
+        transformPoint(columns, inputs[first[c]], position);
+        setAppendedVertex(m_vertices.allocateReserved(), position, inputs[first[c]]);
+    }
+
     bucketEnds.setSizeUnchecked(numSerials + 1);
     zvInt32* const bucketEnd = bucketEnds.begin();
     std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
     AppendedTriangle* const added = appended.begin();
-    Triangle** const record = records.begin();
     int numAdded = 0;
     Triangle* pending[4];
     zvVector4f pendingCorners[4][3];
@@ -967,21 +967,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     };
     for (int i = 0; i < numTriangles; i++)
     {
-        // Serials follow first sight, so a shuffled soup's corners are far apart: their
-        // vertex pointers are asked for, then the vertices the pointers name.
-        if (i + 2 * PREFETCH_DISTANCE < numTriangles)
-        {
-            const zvGeometry::Triangle& ahead = geometry.m_triangles[i + 2 * PREFETCH_DISTANCE];
-            for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
-            {
-                const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
-                if (c >= 0)
-                {
-                    // A pointer lies within one cache line.
-                    _mm_prefetch(reinterpret_cast<const char*>(&serial[c]), _MM_HINT_T0);
-                }
-            }
-        }
+        // Serials follow first sight, so a shuffled soup's corners are far apart: the
+        // vertices are asked for ahead.
         if (zeroSigns && i + PREFETCH_DISTANCE < numTriangles)
         {
             const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
@@ -990,7 +977,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
                 if (c >= 0)
                 {
-                    zvMemUtil::prefetch(&serial[c]->m_position, int(sizeof(zvVector4f)));
+                    zvMemUtil::prefetch(&vertexOf(c)->m_position, int(sizeof(zvVector4f)));
                 }
             }
         }
@@ -1008,12 +995,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             continue;
         }
-        Vertex* const v[3] = {serial[c[0]], serial[c[1]], serial[c[2]]};
-        Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
-        if (!t)
-        {
-            continue;
-        }
+        Vertex* const v[3] = {vertexOf(c[0]), vertexOf(c[1]), vertexOf(c[2])};
+        Triangle* t = setAppendedTriangle(m_triangles.allocateReserved(), v, gt.m_material);
         t->m_partId = partValue;
         // The corners' positions are those of the inputs when every one has its vertex's bits:
         // the inputs lie in the caller's order, where the vertices were made far apart.
@@ -1038,13 +1021,14 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             setPendingPlanes();
         }
-        record[numAdded] = t;
         added[numAdded++] = AppendedTriangle{{c[0], c[1], c[2]}};
         bucketEnd[zvMath::min2(c[0], c[1]) + 1]++;
         bucketEnd[zvMath::min2(c[1], c[2]) + 1]++;
         bucketEnd[zvMath::min2(c[2], c[0]) + 1]++;
     }
     setPendingPlanes();
+    // A soup of only degenerate triangles leaves its reservation untouched.
+    m_triangles.releaseUnusedReservation();
 
     for (int s = 1; s <= numSerials; s++)
     {
@@ -1065,7 +1049,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         }
     }
 
-    const auto edgeOf = [record](zvUint32 number) { return Edge(record[number >> 2], int(number & 3)); };
+    const auto edgeOf = [recordOf](zvUint32 number) { return Edge(recordOf(number >> 2), int(number & 3)); };
     // Per side number its twin's; the links are written afterwards in list order, where
     // binding here would write two triangles far apart per pair.
     constexpr zvUint32 NO_TWIN = ~0u;
@@ -1112,13 +1096,13 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     }
     for (int a = 0; a < numAdded; a++)
     {
-        Triangle* t = record[a];
+        Triangle* t = recordOf(zvUint32(a));
         for (int k = 0; k < 3; k++)
         {
             const zvUint32 number = twin[4 * a + k];
             if (number != NO_TWIN)
             {
-                t->links[k] = reinterpret_cast<zvgpTopology::Link>(record[number >> 2]) + (number & 3);
+                t->links[k] = reinterpret_cast<zvgpTopology::Link>(recordOf(number >> 2)) + (number & 3);
             }
         }
     }
@@ -1220,11 +1204,12 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
         {
             continue;
         }
-        Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
+        Triangle* t = m_triangles.allocate();
         if (!t)
         {
             continue;
         }
+        setAppendedTriangle(t, v, gt.m_material);
         const zvReal inv = 1.0f / lengthFromSquared(l2);
         const zvReal x = n.getComponent<0>() * inv, y = n.getComponent<1>() * inv, z = n.getComponent<2>() * inv;
         const zvVector4f& a = v[0]->m_position;

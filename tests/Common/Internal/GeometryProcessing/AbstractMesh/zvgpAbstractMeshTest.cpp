@@ -204,7 +204,19 @@ TEST(zvgpPool, MixedAllocationsAndReleasesKeepTheListsWhole)
     {
         const int phase = (step / 1000) % 3;
         const int allocatePercent = phase == 0 ? 70 : (phase == 1 ? 25 : 55);
-        if (live.empty() || int(rng() % 100) < allocatePercent)
+        if (step % 97 == 0)
+        {
+            // A reservation, of which at least one slot and at most all are taken, the rest
+            // left to later allocations.
+            const int n = 1 + int(rng() % 80);
+            ASSERT_TRUE(pool.reserve(n));
+            for (int k = 1 + int(rng() % n); k > 0; k--)
+            {
+                live.push_back(pool.allocateReserved());
+                live.back()->m_payload = payload++;
+            }
+        }
+        else if (live.empty() || int(rng() % 100) < allocatePercent)
         {
             Element* e = pool.allocate();
             ASSERT_NE(e, nullptr);
@@ -283,7 +295,7 @@ TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
         EXPECT_EQ(pool.allocate(), nullptr);
         EXPECT_EQ(pool.getSize(), 32);
         EXPECT_EQ(alloc.getNumBlocksInUse(), 1);
-        EXPECT_EQ(alloc.getBytesInUse(), int(sizeof(zvgpPool<Element, FailingPageAllocator>::Page)));
+        EXPECT_EQ(alloc.getBytesInUse(), int(zvgpPool<Element, FailingPageAllocator>::pageBytes(32)));
         // A released slot needs no page.
         Element* last = e.back();
         pool.release(last);
@@ -296,6 +308,88 @@ TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
     // The destructor frees the pages a live list still names.
     EXPECT_EQ(alloc.getNumBlocksInUse(), 0);
     EXPECT_EQ(alloc.getBytesInUse(), 0);
+}
+
+TEST(zvgpPool, ReservedSlotsFollowEachOtherAndNoneIsLost)
+{
+    typedef zvgpPool<Element, FailingPageAllocator> Paged;
+    zvTest::FailingAllocator& alloc = FailingPageAllocator::get();
+    alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+    const auto next = [](Element* e, int k) { return reinterpret_cast<Element*>(reinterpret_cast<Paged::Slot*>(e) + k); };
+    {
+        Paged pool;
+        std::vector<Element*> e;
+        for (int i = 0; i < 33; i++)
+        {
+            e.push_back(pool.allocate());
+        }
+        // The first page's 31 fresh slots hold a reservation of 20.
+        ASSERT_TRUE(pool.reserve(20));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 2);
+        for (int k = 1; k <= 20; k++)
+        {
+            e.push_back(pool.allocateReserved());
+            EXPECT_EQ(e.back(), next(e[32], k));
+            EXPECT_EQ(pool.getFirst(), e.back());
+        }
+        // 11 fresh slots are too few for 50: a page of 50 is taken, the 11 go to the released list.
+        ASSERT_TRUE(pool.reserve(50));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 3);
+        EXPECT_EQ(alloc.getBytesInUse(), int(2 * Paged::pageBytes(32) + Paged::pageBytes(50)));
+        Element* const run = pool.allocateReserved();
+        e.push_back(run);
+        for (int k = 1; k < 50; k++)
+        {
+            e.push_back(pool.allocateReserved());
+            EXPECT_EQ(e.back(), next(run, k));
+            EXPECT_EQ(Paged::pageOf(e.back()), Paged::pageOf(run));
+        }
+        EXPECT_NE(Paged::pageOf(run), Paged::pageOf(e[32]));
+        // The 11 come back before any fresh slot, the last first.
+        for (int k = 11; k >= 1; k--)
+        {
+            e.push_back(pool.allocate());
+            EXPECT_EQ(e.back(), next(e[52], k));
+        }
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 3);
+        e.push_back(pool.allocate());
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 4);
+        EXPECT_EQ(pool.getSize(), int(e.size()));
+        std::set<Element*> distinct(e.begin(), e.end());
+        EXPECT_EQ(distinct.size(), e.size());
+
+        // Refused, a reservation changes nothing; an untouched one can be given back.
+        Element* const released = e[40];
+        pool.release(released);
+        alloc.setAllocationsBeforeFailure(0);
+        EXPECT_FALSE(pool.reserve(100));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 4);
+        EXPECT_EQ(pool.m_released, released);
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        Element* const lastFresh = e.back();
+        ASSERT_TRUE(pool.reserve(100));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 5);
+        pool.releaseUnusedReservation();
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 4);
+        // The page that was first keeps its 31 fresh slots, now released ones, ahead of the other.
+        for (int k = 31; k >= 1; k--)
+        {
+            e.push_back(pool.allocate());
+            EXPECT_EQ(e.back(), next(lastFresh, k));
+        }
+        EXPECT_EQ(pool.allocate(), released);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 4);
+
+        // Released one by one, every page goes with its last element, the large one too.
+        for (Element* x : e)
+        {
+            pool.release(x);
+        }
+        EXPECT_EQ(pool.m_pages, nullptr);
+        EXPECT_EQ(pool.m_released, nullptr);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 0);
+        EXPECT_EQ(alloc.getBytesInUse(), 0);
+    }
 }
 
 TEST(zvgpPool, ElementOutsideItsPageIsReported)

@@ -347,11 +347,11 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
                              zvVector4f(0, 0, 0, 1)};
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& temp = router.temp();
-    // The welded append takes eight scratch blocks and the unwelded one two, all before the
+    // The welded append takes seven scratch blocks and the unwelded one two, all before the
     // mesh changes; each refusal in turn appends nothing and returns what was taken.
     for (const bool welded : {true, false})
     {
-        for (int granted = 0; granted < (welded ? 8 : 2); granted++)
+        for (int granted = 0; granted < (welded ? 7 : 2); granted++)
         {
             zvTest::FailingAllocator failing(granted);
             zvTest::MessageCapture capture;
@@ -374,50 +374,80 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
     }
 }
 
-TEST(zvgpMesh, AppendWithARefusedPageLinksOnlyTheTrianglesMade)
+TEST(zvgpMesh, AppendRefusedItsRecordsLeavesTheMeshAsItWas)
 {
-    // One page refused in turn: a refused triangle page drops one triangle of the closed ball,
-    // whose three neighbours keep a naked side each; a refused vertex page drops the triangles
-    // of that input vertex, and a later equal position makes the vertex. Either way the sides
-    // of what was not made are never linked.
-    Soup soup;
-    subdividedBox(soup, 4, 1.0f, true);
-    MeshRef full;
-    append(*full, soup);
-    const int numVertices = full->m_vertices.getSize();
-    const int numTriangles = full->m_triangles.getSize();
+    // The append's heap requests are the pages of its vertices and triangles, both taken before
+    // the mesh changes. A mesh that already holds a box, one of whose triangles is degenerate so
+    // that its triangle page keeps a fresh slot, is appended a ball under each request refused in
+    // turn: refused, it still holds the box alone and keeps no page for the ball; granted, it
+    // holds both, the ball's records and links as those of the ball appended alone.
+    Soup box;
+    box.box(5, 5, 5, 1, 1, 1);
+    box.triangle(0, 0, 1);
+    Soup ball;
+    subdividedBox(ball, 4, 1.0f, true);
+    MeshRef alone;
+    append(*alone, ball);
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    int droppedTriangle = 0, droppedVertex = 0;
+    int refusals = 0;
     for (int refuse = 0;; refuse++)
     {
         MeshRef mesh;
+        append(*mesh, box);
+        const int boxVertices = mesh->m_vertices.getSize(), boxTriangles = mesh->m_triangles.getSize();
+        ASSERT_EQ(boxTriangles, 12);
+        const auto pages = [&]()
+        { return std::make_pair(mesh->m_vertices.m_pages, mesh->m_triangles.m_pages); };
+        const auto boxPages = pages();
         zvTest::RefuseOneAllocator refusing(heap);
         refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
         {
             zvTest::ScopedHeap scoped(refusing);
-            append(*mesh, soup);
-        }
-        if (refusing.m_count <= refuse)
-        {
-            break;
+            append(*mesh, ball);
         }
         EXPECT_EQ(mesh->validateTopology(false), 0) << refuse;
         expectConsistentLinks(*mesh);
-        if (mesh->m_vertices.getSize() == numVertices && mesh->m_triangles.getSize() == numTriangles - 1)
+        if (refusing.m_count <= refuse)
         {
-            droppedTriangle++;
-            EXPECT_EQ(countNakedEdges(*mesh), 3) << refuse;
+            EXPECT_FALSE(capture.contains("nothing appended"));
+            ASSERT_EQ(mesh->m_vertices.getSize(), boxVertices + alone->m_vertices.getSize());
+            ASSERT_EQ(mesh->m_triangles.getSize(), boxTriangles + alone->m_triangles.getSize());
+            // The ball's records come first in both lists, in the same order and with the same links.
+            std::map<const zvgpMesh::Triangle*, int> order, aloneOrder;
+            const zvgpMesh::Triangle* t = mesh->m_triangles.getFirst();
+            const zvgpMesh::Triangle* u = alone->m_triangles.getFirst();
+            for (int n = 0; u; n++, t = t->next, u = u->next)
+            {
+                order[t] = aloneOrder[u] = n;
+            }
+            t = mesh->m_triangles.getFirst();
+            u = alone->m_triangles.getFirst();
+            for (; u; t = t->next, u = u->next)
+            {
+                for (int k = 0; k < 3; k++)
+                {
+                    EXPECT_TRUE(t->vertices[k]->m_position.allExactlyEqual<3>(u->vertices[k]->m_position));
+                    const zvgpMesh::Edge e(const_cast<zvgpMesh::Triangle*>(t), k);
+                    const zvgpMesh::Edge f(const_cast<zvgpMesh::Triangle*>(u), k);
+                    ASSERT_EQ(e.isNaked(), f.isNaked());
+                    if (!f.isNaked())
+                    {
+                        EXPECT_EQ(order.at(e.link().m_triangle), aloneOrder.at(f.link().m_triangle));
+                        EXPECT_EQ(e.link().m_index, f.link().m_index);
+                    }
+                }
+            }
+            break;
         }
-        else
-        {
-            // Every position of the ball recurs in later triangles, so the vertex is still made.
-            droppedVertex++;
-            EXPECT_EQ(mesh->m_vertices.getSize(), numVertices) << refuse;
-            EXPECT_LT(mesh->m_triangles.getSize(), numTriangles) << refuse;
-        }
+        refusals++;
+        EXPECT_TRUE(capture.contains("nothing appended")) << refuse;
+        EXPECT_EQ(mesh->m_vertices.getSize(), boxVertices) << refuse;
+        EXPECT_EQ(mesh->m_triangles.getSize(), boxTriangles) << refuse;
+        EXPECT_EQ(countNakedEdges(*mesh), 0) << refuse;
+        EXPECT_TRUE(pages() == boxPages) << refuse;
     }
-    EXPECT_GT(droppedTriangle, 0);
-    EXPECT_GT(droppedVertex, 0);
+    EXPECT_EQ(refusals, 2);
 }
 
 TEST(zvgpMesh, AppendOfSeparateTrianglesKeepsEverySideNaked)
