@@ -983,19 +983,26 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         }
         const zvGeometry::Triangle& gt = geometry.m_triangles[i];
         const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
-        zvInt32 c[3];
-        bool inRange = true;
-        for (int k = 0; k < 3; k++)
+        if (zvUint32(index[0]) >= zvUint32(numVertices) || zvUint32(index[1]) >= zvUint32(numVertices) ||
+            zvUint32(index[2]) >= zvUint32(numVertices))
         {
-            inRange = inRange && index[k] >= 0 && index[k] < numVertices;
-            ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
-            c[k] = inRange ? id[index[k]] : -1;
+            // Asserted for each corner from the first out of range on.
+            bool inRange = true;
+            for (int k = 0; k < 3; k++)
+            {
+                inRange = inRange && index[k] >= 0 && index[k] < numVertices;
+                ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
+            }
+            continue;
         }
-        if (!inRange || c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
+        // Every input has its serial. The serials stay in registers: stored apart and read
+        // back as a pair, they stalled the loop on the failed store forwarding.
+        const zvInt32 c0 = id[index[0]], c1 = id[index[1]], c2 = id[index[2]];
+        if (c0 == c1 || c1 == c2 || c0 == c2)
         {
             continue;
         }
-        Vertex* const v[3] = {vertexOf(c[0]), vertexOf(c[1]), vertexOf(c[2])};
+        Vertex* const v[3] = {vertexOf(c0), vertexOf(c1), vertexOf(c2)};
         Triangle* t = setAppendedTriangle(m_triangles.allocateReserved(), v, gt.m_material);
         t->m_partId = partValue;
         // The corners' positions are those of the inputs when every one has its vertex's bits:
@@ -1021,10 +1028,10 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             setPendingPlanes();
         }
-        added[numAdded++] = AppendedTriangle{{c[0], c[1], c[2]}};
-        bucketEnd[zvMath::min2(c[0], c[1]) + 1]++;
-        bucketEnd[zvMath::min2(c[1], c[2]) + 1]++;
-        bucketEnd[zvMath::min2(c[2], c[0]) + 1]++;
+        added[numAdded++] = AppendedTriangle{{c0, c1, c2}};
+        bucketEnd[zvMath::min2(c0, c1) + 1]++;
+        bucketEnd[zvMath::min2(c1, c2) + 1]++;
+        bucketEnd[zvMath::min2(c2, c0) + 1]++;
     }
     setPendingPlanes();
     // A soup of only degenerate triangles leaves its reservation untouched.
@@ -1036,17 +1043,19 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     }
     // Each bucket filled from its start: bucketEnd[s] ends as bucket s's end.
     SideEntry* const side = sides.begin();
+    const auto scatter = [side, bucketEnd](zvInt32 start, zvInt32 end, zvUint32 number)
+    {
+        const zvInt32 lo = zvMath::min2(start, end);
+        const zvUint32 hi = zvUint32(zvMath::max2(start, end)) | (start > end ? 0x80000000u : 0u);
+        side[bucketEnd[lo]++] = (SideEntry(hi) << 32) | number;
+    };
     for (int a = 0; a < numAdded; a++)
     {
-        const zvInt32* c = added[a].m_corners;
-        for (const int k : {2, 0, 1})
-        {
-            const zvInt32 start = c[k];
-            const zvInt32 end = c[k == 2 ? 0 : k + 1];
-            const zvInt32 lo = zvMath::min2(start, end);
-            const zvUint32 hi = zvUint32(zvMath::max2(start, end)) | (start > end ? 0x80000000u : 0u);
-            side[bucketEnd[lo]++] = (SideEntry(hi) << 32) | zvUint32(4 * a + k);
-        }
+        // Spelt out, so the corners and the side order stay in registers.
+        const zvInt32 c0 = added[a].m_corners[0], c1 = added[a].m_corners[1], c2 = added[a].m_corners[2];
+        scatter(c2, c0, zvUint32(4 * a + 2));
+        scatter(c0, c1, zvUint32(4 * a));
+        scatter(c1, c2, zvUint32(4 * a + 1));
     }
 
     const auto edgeOf = [recordOf](zvUint32 number) { return Edge(recordOf(number >> 2), int(number & 3)); };

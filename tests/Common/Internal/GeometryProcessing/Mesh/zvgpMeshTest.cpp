@@ -182,6 +182,38 @@ TEST(zvgpMesh, AppendWeldsEqualPositionsOnlyAmongTheAppended)
     }
 }
 
+TEST(zvgpMesh, AppendSkipsTrianglesNamingNoInputAndSaysSoPerCorner)
+{
+    // A closed box with extra triangles naming an index before or past the inputs, at each
+    // corner: each is asserted from its first bad corner on and left out, the box welded and
+    // bound as without them.
+    Soup soup;
+    soup.box(0, 0, 0, 1, 2, 3);
+    MeshRef plain;
+    append(*plain, soup);
+    // Both boxes' inputs.
+    const int past = 2 * soup.m_geometry->m_vertices.getSize();
+    const struct
+    {
+        int a, b, c, asserts;
+    } bad[] = {{-1, 1, 2, 3}, {0, past, 2, 2}, {0, 1, past + 7, 1}, {0x7FFFFFFF, -5, 1, 3}};
+    for (const auto& t : bad)
+    {
+        Soup withBad;
+        withBad.box(0, 0, 0, 1, 2, 3);
+        withBad.box(0, 0, 0, 1, 2, 3); // the same box again: its vertices weld, its sides non-manifold
+        withBad.triangle(t.a, t.b, t.c);
+        MeshRef mesh;
+        zvTest::MessageCapture capture;
+        append(*mesh, withBad);
+        EXPECT_EQ(capture.countId(0x2F7A1C3B), t.asserts) << t.a << " " << t.b << " " << t.c;
+        EXPECT_EQ(mesh->m_vertices.getSize(), plain->m_vertices.getSize());
+        EXPECT_EQ(mesh->m_triangles.getSize(), 2 * plain->m_triangles.getSize());
+        EXPECT_EQ(mesh->validateTopology(false), 0);
+        expectConsistentLinks(*mesh);
+    }
+}
+
 TEST(zvgpMesh, AppendedPlanesAreThoseOfTheWeldedVertices)
 {
     // A corner at the origin first met with one sign of zero and again with the other: moved
