@@ -827,22 +827,21 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
 {
     const int numVertices = geometry.m_vertices.getSize();
     const int numTriangles = geometry.m_triangles.getSize();
-    // Per input vertex its vertex's serial (-1 for none), later the pair marks of the side
-    // matching; per serial its first input; per appended triangle its corner serials; the sides bucketed by their smaller serial (a counting sort, so each pair's sides keep
-    // their triangle order and are matched in one pass over small arrays instead of a table
-    // probe per side), and per side its twin. All scratch, and then the records, are taken
-    // before the mesh changes, so a refusal leaves it as it was. The scratch stays small beside the mesh: a block
-    // much larger is given back to the system on free and faulted in page by page again.
+    // Per input vertex its vertex's serial, later the pair marks of the side matching; per
+    // serial its first input; per appended triangle its corner serials; and the sides bucketed
+    // by their smaller serial (a counting sort, so each pair's sides keep their triangle order
+    // and are matched in one pass over small arrays instead of a table probe per side). All
+    // scratch, and then the records, are taken before the mesh changes, so a refusal leaves it
+    // as it was. The scratch stays small beside the mesh: a block much larger is given back to
+    // the system on free and faulted in page by page again.
     zvArray<zvInt32, zvContainerTempAllocator> ids;
     zvArray<zvInt32, zvContainerTempAllocator> firsts;
     zvArray<AppendedTriangle, zvContainerTempAllocator> appended;
     zvArray<zvInt32, zvContainerTempAllocator> bucketEnds;
     zvArray<SideEntry, zvContainerTempAllocator> sides;
-    zvArray<zvUint32, zvContainerTempAllocator> twins;
     PositionTable positions;
     const auto freeScratch = [&]()
     {
-        twins.clearAndDeallocate();
         sides.clearAndDeallocate();
         bucketEnds.clearAndDeallocate();
         appended.clearAndDeallocate();
@@ -853,7 +852,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     if (numTriangles >= (1 << 29) || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
         firsts.reserveExactly(numVertices) != ZV_SUCCESS || appended.reserveExactly(numTriangles) != ZV_SUCCESS ||
         bucketEnds.reserveExactly(numVertices + 1) != ZV_SUCCESS ||
-        sides.reserveExactly(3 * numTriangles) != ZV_SUCCESS || twins.reserveExactly(4 * numTriangles) != ZV_SUCCESS ||
+        sides.reserveExactly(3 * numTriangles) != ZV_SUCCESS ||
         !positions.init(numVertices))
     {
         ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
@@ -1059,11 +1058,11 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     }
 
     const auto edgeOf = [recordOf](zvUint32 number) { return Edge(recordOf(number >> 2), int(number & 3)); };
-    // Per side number its twin's; the links are written afterwards in list order, where
-    // binding here would write two triangles far apart per pair.
-    constexpr zvUint32 NO_TWIN = ~0u;
-    zvUint32* const twin = twins.begin();
-    std::fill(twin, twin + 4 * numAdded, NO_TWIN);
+    // A side's link word, by its number: the records lie in one run, so no list of them is read.
+    const auto linkOf = [recordOf](zvUint32 number) -> zvgpTopology::Link&
+    { return recordOf(number >> 2)->links[number & 3]; };
+    const auto wordOf = [recordOf](zvUint32 number)
+    { return reinterpret_cast<zvgpTopology::Link>(recordOf(number >> 2)) + (number & 3); };
     // Per larger serial its mark in the bucket last to meet it: 1 + the position of its first
     // side, with PAIR_DONE set once its first two sides are past. Positions grow from bucket to
     // bucket, so a mark at or below the bucket's start is an earlier bucket's and reads as
@@ -1092,8 +1091,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             const SideEntry first = side[m - 1];
             if ((first ^ entry) >> 63)
             {
-                twin[zvUint32(entry)] = zvUint32(first);
-                twin[zvUint32(first)] = zvUint32(entry);
+                linkOf(zvUint32(entry)) = wordOf(zvUint32(first));
+                linkOf(zvUint32(first)) = wordOf(zvUint32(entry));
             }
             else
             {
@@ -1101,18 +1100,6 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 reportInconsistentEdge(e.start()->m_position, e.end()->m_position);
             }
             m |= PAIR_DONE;
-        }
-    }
-    for (int a = 0; a < numAdded; a++)
-    {
-        Triangle* t = recordOf(zvUint32(a));
-        for (int k = 0; k < 3; k++)
-        {
-            const zvUint32 number = twin[4 * a + k];
-            if (number != NO_TWIN)
-            {
-                t->links[k] = reinterpret_cast<zvgpTopology::Link>(recordOf(number >> 2)) + (number & 3);
-            }
         }
     }
     freeScratch();

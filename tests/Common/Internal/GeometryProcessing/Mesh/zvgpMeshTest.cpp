@@ -379,11 +379,11 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
                              zvVector4f(0, 0, 0, 1)};
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& temp = router.temp();
-    // The welded append takes seven scratch blocks and the unwelded one two, all before the
+    // The welded append takes six scratch blocks and the unwelded one two, all before the
     // mesh changes; each refusal in turn appends nothing and returns what was taken.
     for (const bool welded : {true, false})
     {
-        for (int granted = 0; granted < (welded ? 7 : 2); granted++)
+        for (int granted = 0; granted < (welded ? 6 : 2); granted++)
         {
             zvTest::FailingAllocator failing(granted);
             zvTest::MessageCapture capture;
