@@ -707,9 +707,11 @@ namespace
                 return;
             }
             const zvpShapeKeyPair keys = e->m_shapeKeyPair;
-            m_child.setShape(m_cacheB.get(m_container, keys.m_shapeKeyB), keys.m_shapeKeyB);
-            if (m_containerA)
-                m_childA.setShape(m_cacheA.get(m_containerA, keys.m_shapeKeyA), keys.m_shapeKeyA);
+            // A pair whose separating plane keeps it apart this step needs no child shape: such an entry's
+            // children are made only once the plane has not proved it (most entries of a resting mesh body).
+            const bool childrenLate = isTimCommand(command) && !(command & zvAgent3::STREAM_TRANSFORM_FLAG);
+            if (!childrenLate)
+                fetchChildren(keys);
             zvpAgentNnTransformLevels levelsA, levelsB;
             zvUint8 flag = 0;
             zvpAgent3ProcessInput in = m_input;
@@ -738,10 +740,12 @@ namespace
             zvVector4f* plane = ZV_NULL;
             if (isTimCommand(command))
             {
-                if (skipByTim(e, *f, run))
+                if (skipByTim(e, *f, run, childrenLate))
                     return;
                 plane = &timOf(e)->m_separatingNormal;
             }
+            if (childrenLate)
+                fetchChildren(keys);
             zvpProcessCdPoint* firstNew = m_output.m_firstFreeContactPoint;
             const zvReal toiBefore = m_output.m_toi.m_time;
             const zvpAgentData* end = f->m_processFunc(run, e, stateOf(e), plane, m_output);
@@ -795,8 +799,17 @@ namespace
             return true;
         }
 
-        /// The time-of-impact shortcut; true when the plane proves the pair apart for the step.
-        bool skipByTim(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run)
+        /// The children of the entry's keys into the pass's child bodies.
+        void fetchChildren(zvpShapeKeyPair keys)
+        {
+            m_child.setShape(m_cacheB.get(m_container, keys.m_shapeKeyB), keys.m_shapeKeyB);
+            if (m_containerA)
+                m_childA.setShape(m_cacheA.get(m_containerA, keys.m_shapeKeyA), keys.m_shapeKeyA);
+        }
+
+        /// The time-of-impact shortcut; true when the plane proves the pair apart for the step. childrenLate:
+        /// the child bodies have no shapes yet, made here before the plane is found anew from them.
+        bool skipByTim(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run, bool childrenLate)
         {
             zvpAgent1nMachineTimEntry* tim = timOf(e);
             const zvStepInfo& step = m_pin.m_stepInfo;
@@ -816,6 +829,8 @@ namespace
                 }
                 else
                 {
+                    if (childrenLate)
+                        fetchChildren(e->m_shapeKeyPair);
                     zvpAgent1nStartTimeBodies bodies;
                     zvpAgent3ProcessInput startIn;
                     zvAgent1nMachine_InitStartTimeInput(run, bodies, startIn);

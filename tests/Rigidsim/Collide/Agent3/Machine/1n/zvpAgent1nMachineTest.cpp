@@ -30,8 +30,10 @@ namespace
     /// bytes; key 77 asks for 144.
     struct Log
     {
-        std::map<zvUint32, int> creates, destroys;
+        std::map<zvUint32, int> creates, destroys, fetches;
         int processes = 0, cleanups = 0;
+        /// Agent calls whose child body was not the entry's own.
+        int wrongChild = 0;
         zvReal plane = 1.0f;
     };
     Log g_log;
@@ -66,18 +68,27 @@ namespace
         e->m_numContactPoints = 0;
         return advance(data, stateSize(keyOf(e)));
     }
-    zvpAgentData* process(const zvpAgent3ProcessInput&, zvpAgentEntry* e, zvpAgentData* data, zvVector4f*,
+    /// Counts a call whose child body (A for the mirrored agents of keys 2000.., B otherwise) is not e's.
+    void checkChild(const zvpAgent3Input& in, const zvpAgentEntry* e)
+    {
+        const zvpCdBody* child = keyOf(e) >= 2000 ? in.m_bodyA : in.m_bodyB;
+        if (child->getShapeKey() != keyOf(e) || !child->getShape())
+            ++g_log.wrongChild;
+    }
+    zvpAgentData* process(const zvpAgent3ProcessInput& in, zvpAgentEntry* e, zvpAgentData* data, zvVector4f*,
                           zvpProcessCollisionOutput& out)
     {
         ++g_log.processes;
+        checkChild(in, e);
         EXPECT_EQ(keyOf(e), *reinterpret_cast<zvUint32*>(data));
         out.m_firstFreeContactPoint->m_contact = zvContactPoint(zvVector4f(1, 2, 3), zvVector4f(0, 1, 0, 0.5f));
         out.reserveContactPoint(1);
         e->m_numContactPoints = 1;
         return advance(data, stateSize(keyOf(e)));
     }
-    void sepNormal(const zvpAgent3Input&, zvpAgentEntry*, zvpAgentData*, zvVector4f& n)
+    void sepNormal(const zvpAgent3Input& in, zvpAgentEntry* e, zvpAgentData*, zvVector4f& n)
     {
+        checkChild(in, e);
         n.set(0, 1, 0, g_log.plane);
     }
 
@@ -88,6 +99,7 @@ namespace
         zvpShapeKey getNextKey(zvpShapeKey) const override { return ZV_INVALID_SHAPE_KEY; }
         const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage&) const override
         {
+            ++g_log.fetches[key];
             switch (key / 1000)
             {
             case 0:
@@ -448,6 +460,33 @@ TEST(zvAgent1nMachine, TheSeparatingPlaneSkipsChildrenThatStayApart)
     zvAgent1nMachine_WarpTime(f.m_track, 3.0f, 0.0f, f.m_pin);
     EXPECT_EQ(0.0f, f.tim(1000)->m_timeOfSeparatingNormal);
     EXPECT_EQ(-1.0f, f.tim(1001)->m_timeOfSeparatingNormal);
+}
+
+TEST(zvAgent1nMachine, AChildItsPlaneKeepsApartIsNotMade)
+{
+    Fixture f;
+    const std::vector<zvUint32> keys = {1000, 1001, 3000};
+    f.step(keys);
+    ASSERT_EQ(0, g_log.processes);
+    f.m_pin.m_stepInfo = zvStepInfo(1.0f, 2.0f);
+    g_log.fetches.clear();
+    f.step(keys);
+    EXPECT_EQ(0, total(g_log.fetches)) << "every plane is current and apart";
+
+    // One plane within tolerance: only that child is made, and its agent sees it.
+    f.tim(1001)->m_separatingNormal.setComponent<3>(0.05f);
+    f.m_pin.m_stepInfo = zvStepInfo(2.0f, 3.0f);
+    f.step(keys);
+    EXPECT_EQ(1, g_log.processes);
+    EXPECT_EQ((std::map<zvUint32, int>{{1001, 1}}), g_log.fetches);
+
+    // Planes found anew from each child: every child is made before its plane.
+    zvAgent1nMachine_InvalidateTim(f.m_track, f.m_pin);
+    f.m_pin.m_stepInfo = zvStepInfo(3.0f, 4.0f);
+    g_log.fetches.clear();
+    f.step(keys);
+    EXPECT_EQ(3, total(g_log.fetches));
+    EXPECT_EQ(0, g_log.wrongChild);
 }
 
 TEST(zvAgent1nMachine, MendedFaults)
