@@ -30,36 +30,6 @@ namespace
                       offsetof(zvaiPath::PathPoint, m_flags) == 40 && sizeof(zvaiPath::PathPoint) == 48,
                   "a path point's user data, section and flags fill its last 16 bytes");
 
-    /// The buffer's addPoint on a buffer or a PointWriter, with the point's last 16 bytes written in one store: the
-    /// point is copied 16 bytes at a time, and a copy of a tail stored field by field waits until the fields reach
-    /// the cache, which made the copy the costliest step of writing a straight path.
-    template <typename Buffer>
-    ZV_FORCE_INLINE void addPoint(Buffer& buffer, const zvVector4f& position, const zvVector4f& normal, int sectionId,
-                                  zvUint32 userEdgeData, zvUint8 flags)
-    {
-        zvaiPath::PathPoint point;
-        point.m_position = position;
-        point.m_normal = normal;
-        const __m128i tail = _mm_setr_epi32(int(userEdgeData), sectionId, int(flags), 0);
-        std::memcpy(static_cast<void*>(&point.m_userEdgeData), &tail, sizeof(tail));
-        if (buffer.m_array)
-        {
-            buffer.m_array->pushBack(point);
-        }
-        if (buffer.m_storage && buffer.m_numStored < buffer.m_capacity)
-        {
-            *buffer.m_storage++ = point;
-            ++buffer.m_numStored;
-        }
-        if (buffer.m_numAdded > 0)
-        {
-            buffer.m_length =
-                buffer.m_length + zvSimdReal(zvaiPathPointBuffer::distance3(position, buffer.m_lastPosition));
-        }
-        ++buffer.m_numAdded;
-        buffer.m_lastPosition = position;
-    }
-
     /// A buffer's state in locals while a run of points is added, where each point's stores into the path made the
     /// next load the buffer's counts, length and last point again; finish hands it back.
     struct PointWriter
@@ -90,6 +60,35 @@ namespace
         zvVector4f m_lastPosition;
         zvSimdReal m_length;
     };
+
+    /// The buffer's addPoint through a writer, with the point's last 16 bytes written in one store: the point is
+    /// copied 16 bytes at a time, and a copy of a tail stored field by field waits until the fields reach the cache,
+    /// which made the copy the costliest step of writing a straight path.
+    ZV_FORCE_INLINE void addPoint(PointWriter& writer, const zvVector4f& position, const zvVector4f& normal,
+                                  int sectionId, zvUint32 userEdgeData, zvUint8 flags)
+    {
+        zvaiPath::PathPoint point;
+        point.m_position = position;
+        point.m_normal = normal;
+        const __m128i tail = _mm_setr_epi32(int(userEdgeData), sectionId, int(flags), 0);
+        std::memcpy(static_cast<void*>(&point.m_userEdgeData), &tail, sizeof(tail));
+        if (writer.m_array)
+        {
+            writer.m_array->pushBack(point);
+        }
+        if (writer.m_storage && writer.m_numStored < writer.m_capacity)
+        {
+            *writer.m_storage++ = point;
+            ++writer.m_numStored;
+        }
+        if (writer.m_numAdded > 0)
+        {
+            writer.m_length =
+                writer.m_length + zvSimdReal(zvaiPathPointBuffer::distance3(position, writer.m_lastPosition));
+        }
+        ++writer.m_numAdded;
+        writer.m_lastPosition = position;
+    }
 
     typedef zvaiStringPulling::Vertex Vertex;
     static_assert(offsetof(Vertex, m_index) == 0 && offsetof(Vertex, m_side) == 4 && offsetof(Vertex, m_kind) == 5 &&
@@ -1079,7 +1078,7 @@ void zvaiStringPulling::outputVertex(const Vertex& v, zvUint8 flags)
         }
     }
     zvVector4f p = withW(v.m_position, 0.0f);
-    addPoint(*m_buffer, p, normal, int(sectionKey >> 22), data, flags);
+    m_buffer->addPoint(p, normal, int(sectionKey >> 22), data, flags);
     m_lastOutput = v;
 }
 
@@ -1632,7 +1631,7 @@ namespace
                 farNormal(index, normal);
                 sectionKey = m_edgeKeys[index];
             }
-            addPoint(*m_buffer, withW(position, 0.0f), normal, int(sectionKey >> 22), 0u, flags);
+            m_buffer->addPoint(withW(position, 0.0f), normal, int(sectionKey >> 22), 0u, flags);
         }
 
         void addSegment(const NarrowVertex& from, const NarrowVertex& to)
