@@ -43,7 +43,9 @@ public:
         Page* m_page;
     };
 
-    /// A page's header; its slots follow it in the same heap block.
+    /// A page's header, which follows its slots in the same heap block: the slots start the
+    /// block, aligned as the heap aligns it, and the header's address ends them, so handing out
+    /// a fresh slot reads no size.
     struct Page
     {
         /// The next fresh slot; null when every slot has been handed out once.
@@ -53,15 +55,12 @@ public:
         int m_numUsed;
         int m_numSlots;
 
-        ZV_FORCE_INLINE Slot* slots() { return reinterpret_cast<Slot*>(reinterpret_cast<char*>(this) + HEADER_BYTES); }
-        ZV_FORCE_INLINE Slot* end() { return slots() + m_numSlots; }
+        ZV_FORCE_INLINE Slot* end() { return reinterpret_cast<Slot*>(this); }
+        ZV_FORCE_INLINE Slot* slots() { return end() - m_numSlots; }
     };
 
-    /// The header's bytes, rounded so that the slots after it keep their alignment.
-    static constexpr int HEADER_BYTES = int((sizeof(Page) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot));
-
     /// Bytes of the heap block of a page of numSlots slots.
-    static constexpr zvInt64 pageBytes(zvInt64 numSlots) { return HEADER_BYTES + numSlots * zvInt64(sizeof(Slot)); }
+    static constexpr zvInt64 pageBytes(zvInt64 numSlots) { return numSlots * zvInt64(sizeof(Slot)) + zvInt64(sizeof(Page)); }
 
     static_assert(std::is_trivially_destructible_v<T>, "pool pages are freed without visiting their elements");
 
@@ -232,7 +231,7 @@ public:
         {
             page->m_next->m_prev = page->m_prev;
         }
-        ALLOCATOR::get().freeBlock(page, int(pageBytes(page->m_numSlots)));
+        ALLOCATOR::get().freeBlock(page->slots(), int(pageBytes(page->m_numSlots)));
     }
 
     ZV_FORCE_INLINE T* getFirst() const { return m_used; }
@@ -296,8 +295,9 @@ private:
         {
             return ZV_NULL;
         }
-        Page* page = static_cast<Page*>(block);
-        page->m_free = page->slots();
+        // Slots hold pointers, so the header after them is aligned as a pointer.
+        Page* page = reinterpret_cast<Page*>(static_cast<Slot*>(block) + numSlots);
+        page->m_free = static_cast<Slot*>(block);
         page->m_numSlots = numSlots;
         page->m_numUsed = 0;
         page->m_prev = ZV_NULL;
