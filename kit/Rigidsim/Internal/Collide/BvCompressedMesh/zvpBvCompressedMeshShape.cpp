@@ -17,13 +17,25 @@ typedef zvpBvCompressedMeshShape_Internals Internals;
 
 namespace
 {
+    /// Primitive::getType's tests where the compiler sees them: a child is made for every key a query finds.
+    ZV_FORCE_INLINE zvcdStaticMeshTreeBase::Primitive::Type typeOf(const zvcdStaticMeshTreeBase::Primitive& p)
+    {
+        const zvUint8* i = p.m_indices;
+        if (i[2] == i[3])
+        {
+            return i[1] == i[2] ? zvcdStaticMeshTreeBase::Primitive::CUSTOM : zvcdStaticMeshTreeBase::Primitive::TRIANGLE;
+        }
+        return i[0] == 0xDE && i[1] == 0xAD && i[2] == 0xDE && i[3] == 0xAD ? zvcdStaticMeshTreeBase::Primitive::INVALID
+                                                                            : zvcdStaticMeshTreeBase::Primitive::QUAD;
+    }
+
     /// The vertex slots of one section, as zvpBvCompressedMeshShapeBaseQuery::decodeVertex decodes them with
     /// that section selected; the shared vertices' parameters are made at the first shared slot.
     struct SlotDecoder
     {
         SlotDecoder(const zvpBvCompressedMeshShapeTree& tree, const zvcdStaticMeshTreeBase::Section& s)
             : m_tree(tree), m_section(s), m_numPacked(s.m_sharedVertices.getCount()), m_haveShared(false),
-              m_page(ZV_NULL)
+              m_packed(zvpBvCompressedMeshShapeTree::getPackedParameters(s)), m_page(ZV_NULL)
         {
             // Set before use (m_haveShared); zeroed so that no path reads an unset value.
             m_shared.m_offset.setZero();
@@ -34,12 +46,10 @@ namespace
         {
             if (v < m_numPacked)
             {
-                const zvcdStaticMeshTreeBase::CodecParameters packed =
-                    zvpBvCompressedMeshShapeTree::getPackedParameters(m_section);
                 return zvcdStaticMeshTreeCodec::decode(
                     zvcdStaticMeshTreeCodec::unpack32(
                         m_tree.m_packedVertices.begin()[m_section.m_firstPackedVertex + v]),
-                    packed.m_offset, packed.m_scale);
+                    m_packed.m_offset, m_packed.m_scale);
             }
             if (!m_haveShared)
             {
@@ -60,6 +70,8 @@ namespace
         const zvcdStaticMeshTreeBase::Section& m_section;
         const int m_numPacked;
         bool m_haveShared;
+        /// Taken once: a triangle's slots are mostly packed ones.
+        const zvcdStaticMeshTreeBase::CodecParameters m_packed;
         zvcdStaticMeshTreeBase::CodecParameters m_shared;
         const zvUint64* m_page;
     };
@@ -341,7 +353,7 @@ const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShap
     const zvpBvCompressedMeshShapeTreeDataRun* run = m_tree.findDataRun(s, p);
     const zvUint32 value = run ? run->m_value : 0;
     zvpShape* child = ZV_NULL;
-    switch (primitive.getType())
+    switch (typeOf(primitive))
     {
     case zvcdStaticMeshTreeBase::Primitive::INVALID:
         return ZV_NULL;

@@ -244,6 +244,15 @@ TEST(zvpBvCompressedMeshShapeBuild, GridAndConvexShapesDecodeThroughTheirKeys)
         for (int k = 0; k < 3; ++k)
             input[k] = cinfo.m_vertices[cinfo.m_triangles[t][k]];
         EXPECT_TRUE(decodesTo(tree, key, input, cinfo.m_maxCompressionError)) << t;
+        // The child of the key has the tree's own decoding of its slots, packed and shared alike.
+        zvVector4f corners[3];
+        ASSERT_EQ(1, tree.getTriangleVertices(key, corners)) << t;
+        zvpShapeBufferStorage buffer;
+        const zvpShape* child = shape.getChildShape(key, buffer);
+        ASSERT_TRUE(child && child->getType() == zvcdShapeType::TRIANGLE) << t;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(static_cast<const zvpTriangleShape*>(child)->getVertex(k).allExactlyEqual<3>(corners[k]))
+                << t << " corner " << k;
         if (key & 1)
             ++numQuadPairs;
     }
