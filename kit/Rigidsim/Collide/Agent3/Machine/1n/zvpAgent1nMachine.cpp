@@ -16,6 +16,7 @@
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -65,6 +66,21 @@ namespace
     ZV_FORCE_INLINE int sizeUpTo(const Entry* entry, const zvpAgentData* end)
     {
         return int(reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(entry));
+    }
+
+    /// An entry's bytes into a free slot, sixteen at a time: the agent then reads its state in vectors, which a
+    /// copy in eight-byte words (the compiler's for a size it does not know) makes wait for the words' stores.
+    ZV_FORCE_INLINE void copyEntry(Entry* to, const Entry* from)
+    {
+        const int size = from->m_size;
+        char* d = reinterpret_cast<char*>(to);
+        const char* s = reinterpret_cast<const char*>(from);
+        int o = 0;
+        for (; o + 16 <= size; o += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + o),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + o)));
+        if (o < size)
+            std::memcpy(d + o, s + o, size_t(size - o));
     }
 
     void writeHead(void* at, zvUint8 command, zvpShapeKeyPair keys)
@@ -942,7 +958,7 @@ namespace
                 continue;
             }
             Entry* e = writer.slot();
-            std::memcpy(static_cast<void*>(e), old, old->m_size);
+            copyEntry(e, old);
             reader.advance();
             pass.process(e);
             if (!writer.commit(e->m_size))
