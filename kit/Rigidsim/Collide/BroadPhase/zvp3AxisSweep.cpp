@@ -417,10 +417,11 @@ bool zvp3AxisSweep::collectCandidates(int self, zvUint16 minValue, int iMin, int
     return true;
 }
 
-void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
+bool zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
                               zvArray<zvpBroadPhaseHandlePair>& pairsOut)
 {
     const zvpBpNode a = m_nodes[nodeIndex];
+    bool listed = true;
     auto emit = [&](int j)
     {
         const zvpBpNode& e = m_nodes[j];
@@ -430,7 +431,7 @@ void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse 
         }
         if (e.isNotMarker())
         {
-            pairsOut.pushBack(zvpBroadPhaseHandlePair(a.m_handle, e.m_handle));
+            listed &= appendPair(pairsOut, a.m_handle, e.m_handle);
         }
         else if (markerUse == MARKERS_ADD)
         {
@@ -442,6 +443,29 @@ void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse 
         }
     };
     forEachCandidate(bits, m_nodes, nodeIndex, a, emit);
+    return listed;
+}
+
+void zvp3AxisSweep::takeOutLastNode()
+{
+    const int n = m_nodes.getSize() - 1;
+    const zvpBpNode node = m_nodes[n];
+    if (m_numMarkers != 0)
+    {
+        BitSet bits;
+        collectCandidates(n, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
+        forEachCandidate(bits, m_nodes, n, node,
+                         [&](int j)
+                         {
+                             if (!m_nodes[j].isNotMarker() && overlapsYZ(node, m_nodes[j]))
+                             {
+                                 removeMarkerEntry(j, n);
+                             }
+                         });
+    }
+    removeEndPoints(n);
+    m_nodes.popBack();
+    node.m_handle->m_id = 0;
 }
 
 bool zvp3AxisSweep::reserveMarkerEntries(const zvpBpEndPoint* xPoints, int numBoxes)
@@ -727,10 +751,21 @@ void zvp3AxisSweep::addNode(zvpBroadPhaseHandle* object, const zvUint16 mn[3], c
     {
         return;
     }
-    BitSet bits;
-    const zvpBpNode& node = m_nodes[n];
-    collectCandidates(n, mn[0], node.min_x, node.max_x, bits);
-    emitPairs(n, bits, MARKERS_ADD, newPairsOut);
+    const int numListed = newPairsOut.getSize();
+    bool listed;
+    {
+        BitSet bits;
+        const zvpBpNode& node = m_nodes[n];
+        collectCandidates(n, mn[0], node.min_x, node.max_x, bits);
+        listed = emitPairs(n, bits, MARKERS_ADD, newPairsOut);
+    }
+    if (!listed)
+    {
+        // An object in the sweep whose pairs the caller was not told would never collide with them.
+        newPairsOut.setSize(numListed);
+        takeOutLastNode();
+        ZV_WARN(0x5A17E029, "Out of memory adding an object to the broadphase: it stays out of it.");
+    }
 }
 
 void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjectList,
@@ -909,6 +944,8 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
     const zvpBpNode* nodes = m_nodes.begin();
 
     // 6. Pairs inside the batch.
+    const int numListed = newPairsOut.getSize();
+    bool listed = true;
     for (int i = 0; i < num; i++)
     {
         const zvpBpNode& a = nodes[sortedNew[i]];
@@ -917,7 +954,7 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
             const zvpBpNode& b = nodes[sortedNew[j]];
             if (overlapsYZ(a, b))
             {
-                newPairsOut.pushBack(zvpBroadPhaseHandlePair(a.m_handle, b.m_handle));
+                listed &= appendPair(newPairsOut, a.m_handle, b.m_handle);
             }
         }
     }
@@ -933,7 +970,7 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
         }
         if (en.isNotMarker())
         {
-            newPairsOut.pushBack(zvpBroadPhaseHandlePair(nn.m_handle, en.m_handle));
+            listed &= appendPair(newPairsOut, nn.m_handle, en.m_handle);
         }
         else
         {
@@ -964,6 +1001,17 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
             }
             j++;
         }
+    }
+    if (!listed)
+    {
+        // Refused a pair's room, the batch goes out again, its pairs with it, and the objects are added one at
+        // a time as when the batch's own room was refused.
+        newPairsOut.setSize(numListed);
+        for (int k = 0; k < num; k++)
+        {
+            takeOutLastNode();
+        }
+        addOneByOne();
     }
 }
 

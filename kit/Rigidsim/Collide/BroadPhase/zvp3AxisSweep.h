@@ -173,14 +173,18 @@ public:
     /// x candidates for a value interval; false, as above, when refused.
     bool collectCandidatesForValues(zvUint16 minValue, zvUint16 maxValue, BitSet& bits) const;
     /// Appends pairs and changes marker lists for the candidates overlapping node on y and z: the set bits,
-    /// or, when they were refused, the nodes meeting it on x, in the same index order.
-    void emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
+    /// or, when they were refused, the nodes meeting it on x, in the same index order. False when the heap
+    /// refused the pair list room for a pair: the markers are changed all the same.
+    bool emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
                    zvArray<zvpBroadPhaseHandlePair>& pairsOut);
     /// Room in the markers' lists for the boxes whose x end points are given in pairs (minimum, maximum).
     bool reserveMarkerEntries(const zvpBpEndPoint* xPoints, int numBoxes);
     /// Inserts the node of a grid box and reports its pairs; refused its room, the object stays out.
     void addNode(zvpBroadPhaseHandle* object, const zvUint16 mn[3], const zvUint16 mx[3],
                  zvArray<zvpBroadPhaseHandlePair>& newPairsOut);
+    /// Takes the last node out again, with its places in the markers' lists, after an add whose pairs could
+    /// not all be listed; its handle's id is 0 again.
+    void takeOutLastNode();
     void updateNode(int nodeIndex, const zvUint16 mn[3], const zvUint16 mx[3],
                     zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs);
     void resortNodeDown(int id);

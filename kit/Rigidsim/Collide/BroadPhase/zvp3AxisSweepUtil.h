@@ -119,6 +119,18 @@ namespace zvp3AxisSweepUtil
         }
     }
 
+    /// Appends a pair; false, the list as it was, when the heap refused a full list its growth.
+    ZV_FORCE_INLINE bool appendPair(zvArray<zvpBroadPhaseHandlePair>& pairs, zvpBroadPhaseHandle* a,
+                                    zvpBroadPhaseHandle* b)
+    {
+        if (ZV_UNLIKELY(pairs.getSize() == pairs.getCapacity()) && pairs.reserve(pairs.getSize() + 1) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        pairs.pushBackUnchecked(zvpBroadPhaseHandlePair(a, b));
+        return true;
+    }
+
     ZV_FORCE_INLINE bool overlapOnOtherAxes(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b,
                                             int axis)
     {

@@ -169,6 +169,22 @@ namespace
              [](Row& row) { row.m_sweep->addObjectBatch(row.m_batch, row.m_batchBoxes, row.m_pairs); },
              [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet&)
              { checkAdded(row, newHandles(row, 12, 4)); }},
+            // The caller's list without room: its growth is among the requests refused.
+            {"add one to an empty list",
+             [](Row& row)
+             {
+                 Pairs().swap(row.m_pairs);
+                 row.m_sweep->addObject(&row.m_handles[12], Row::boxOf(5), row.m_pairs);
+             },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet&) { checkAdded(row, newHandles(row, 12, 1)); }},
+            {"add a batch to an empty list",
+             [](Row& row)
+             {
+                 Pairs().swap(row.m_pairs);
+                 row.m_sweep->addObjectBatch(row.m_batch, row.m_batchBoxes, row.m_pairs);
+             },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet&)
+             { checkAdded(row, newHandles(row, 12, 4)); }},
             {"remove one", [](Row& row) { row.m_sweep->removeObject(&row.m_handles[6], row.m_removed); },
              [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet& had)
              { checkRemoved(row, newHandles(row, 6, 1), had); }},
