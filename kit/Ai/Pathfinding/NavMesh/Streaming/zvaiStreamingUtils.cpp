@@ -149,7 +149,12 @@ void zvaiStreamingUtils::setupStreaming(const FindEdgeOverlapsInput& input)
     zvaiStreamingSet* meshSetB;
     zvaiStreamingSet::findConnection(input.m_meshA->m_streamingSets, input.m_meshB->m_streamingSets, input.m_uidA,
                                      input.m_uidB, meshSetA, meshSetB);
-    if (meshSetA == ZV_NULL || meshSetA == meshSetB)
+    if (meshSetA == ZV_NULL)
+    {
+        ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
+        return;
+    }
+    if (meshSetA == meshSetB)
     {
         return;
     }
@@ -166,7 +171,13 @@ void zvaiStreamingUtils::setupStreaming(const FindEdgeOverlapsInput& input)
     {
         zvaiStreamingSet::findConnection(input.m_clusterGraphA->m_streamingSets, input.m_clusterGraphB->m_streamingSets,
                                          input.m_uidA, input.m_uidB, graphSetA, graphSetB);
-        if (graphSetA && graphSetA != graphSetB)
+        if (graphSetA == ZV_NULL)
+        {
+            // Mesh connections without their graph's would let a coarse search miss the way between the two.
+            ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
+            return;
+        }
+        if (graphSetA != graphSetB)
         {
             graphSetA->m_thisUid = input.m_uidA;
             graphSetA->m_oppositeUid = input.m_uidB;
@@ -183,7 +194,7 @@ void zvaiStreamingUtils::setupStreaming(const FindEdgeOverlapsInput& input)
     findEdgeOverlaps(input, *meshSetA, *meshSetB, graphSetA, graphSetB);
 }
 
-void zvaiStreamingUtils::collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& instance,
+bool zvaiStreamingUtils::collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& instance,
                                                   const zvaiNavMeshQueryMediator& mediator, const zvAabb& searchBox,
                                                   zvArray<AabbInt>& boxesOut, zvArray<FaceEdgeKeys>& faceEdgesOut,
                                                   const zvVector4f& tolerance)
@@ -191,6 +202,13 @@ void zvaiStreamingUtils::collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& ins
     zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair> pairs;
     zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(instance, mediator, zvaiNavMeshQueryMediator::QueryInputBase(),
                                                         searchBox, pairs);
+    // A box and its keys go in together: a box without keys would name an edge past the list.
+    if (boxesOut.reserve(boxesOut.getSize() + pairs.getSize()).isFailure() ||
+        faceEdgesOut.reserve(faceEdgesOut.getSize() + pairs.getSize()).isFailure())
+    {
+        pairs.clearAndDeallocate();
+        return false;
+    }
     for (int i = 0; i < pairs.getSize(); ++i)
     {
         const int e = int(pairs[i].m_edgeKey & (ZVAI_MAX_NUM_EDGES - 1));
@@ -207,11 +225,12 @@ void zvaiStreamingUtils::collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& ins
         box.m_max.add(tolerance);
         AabbInt boxInt;
         boxInt.set(box, zvUint32(faceEdgesOut.getSize()));
-        boxesOut.pushBack(boxInt);
+        boxesOut.pushBackUnchecked(boxInt);
         FaceEdgeKeys keys = {pairs[i].m_faceKey, pairs[i].m_edgeKey};
-        faceEdgesOut.pushBack(keys);
+        faceEdgesOut.pushBackUnchecked(keys);
     }
     pairs.clearAndDeallocate();
+    return true;
 }
 
 void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zvaiStreamingSet& meshSetA,
@@ -246,25 +265,41 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
     instanceA.getReferenceFrame().m_transform = input.m_transformA;
     instanceB.getReferenceFrame().m_transform = input.m_transformB;
 
+    // Refused any room on the way, the sets go back to the connections they had: a half-made set would join
+    // some of the meeting edges and leave the others apart, or list a connection on one side only.
+    const int numMeshA = meshSetA.m_meshConnections.getSize();
+    const int numMeshB = meshSetB.m_meshConnections.getSize();
+    const int numGraphA = graphSetA ? graphSetA->m_graphConnections.getSize() : 0;
+    const int numGraphB = graphSetB ? graphSetB->m_graphConnections.getSize() : 0;
+    auto refused = [&]()
+    {
+        meshSetA.m_meshConnections.setSize(numMeshA);
+        meshSetB.m_meshConnections.setSize(numMeshB);
+        if (graphSetA && graphSetB)
+        {
+            graphSetA->m_graphConnections.setSize(numGraphA);
+            graphSetB->m_graphConnections.setSize(numGraphB);
+        }
+        ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
+    };
+
     const zvReal tol = input.m_edgeMatchTolerance;
     const zvVector4f tolerance(tol, tol, tol, tol);
     zvArray<AabbInt> boxesA, boxesB;
     zvArray<FaceEdgeKeys> edgesA, edgesB;
-    collectBoundaryEdgeAabbs(instanceA, *input.m_mediatorA, worldB, boxesA, edgesA, tolerance);
-    collectBoundaryEdgeAabbs(instanceB, *input.m_mediatorB, worldA, boxesB, edgesB, tolerance);
+    const bool collected = collectBoundaryEdgeAabbs(instanceA, *input.m_mediatorA, worldB, boxesA, edgesA, tolerance) &&
+                           collectBoundaryEdgeAabbs(instanceB, *input.m_mediatorB, worldA, boxesB, edgesB, tolerance);
     const int numA = boxesA.getSize();
     const int numB = boxesB.getSize();
-    const bool padded = appendPadding(boxesA) && appendPadding(boxesB);
+    const bool padded = collected && appendPadding(boxesA) && appendPadding(boxesB);
 
     ZV_TIMER_SPLIT_LIST("Stsort");
     const bool sorted = padded && zv1AxisSweep::sortAabbs(boxesA.begin(), numA).isSuccess() &&
                         zv1AxisSweep::sortAabbs(boxesB.begin(), numB).isSuccess();
     zvArray<zvKeyPair> pairs;
-    // Refused the room of the sort or the pairs, the edges of a missing pair would stay apart: no
-    // connection is made.
     if (!sorted || zv1AxisSweep::collideAB(boxesA.begin(), numA, boxesB.begin(), numB, pairs).isFailure())
     {
-        ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
+        refused();
         ZV_TIMER_END_LIST();
         return;
     }
@@ -290,11 +325,18 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
         if (a0.distanceToSquared(a1).getReal() >= q && b0.distanceToSquared(b1).getReal() >= q && within(a0, b1, tol) &&
             within(a1, b0, tol))
         {
-            addConnection(*input.m_meshA, int(a.m_faceKey), int(a.m_edgeKey), input.m_clusterGraphA, meshSetA,
-                          graphSetA, *input.m_meshB, int(b.m_faceKey), int(b.m_edgeKey), input.m_clusterGraphB,
-                          meshSetB, graphSetB);
-            matchedA.insert(a.m_edgeKey, 1);
-            matchedB.insert(b.m_edgeKey, 1);
+            zvResult insertedA = ZV_SUCCESS, insertedB = ZV_SUCCESS;
+            matchedA.tryInsert(a.m_edgeKey, 1, insertedA);
+            matchedB.tryInsert(b.m_edgeKey, 1, insertedB);
+            if (insertedA.isFailure() || insertedB.isFailure() ||
+                !addConnection(*input.m_meshA, int(a.m_faceKey), int(a.m_edgeKey), input.m_clusterGraphA, meshSetA,
+                               graphSetA, *input.m_meshB, int(b.m_faceKey), int(b.m_edgeKey), input.m_clusterGraphB,
+                               meshSetB, graphSetB))
+            {
+                refused();
+                ZV_TIMER_END_LIST();
+                return;
+            }
         }
     }
 
@@ -325,7 +367,13 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
             candidate.m_faceAKey = zvaiGetPackedKey(0, int(a.m_faceKey));
             candidate.m_edgeBKey = zvaiGetPackedKey(1, int(b.m_edgeKey));
             candidate.m_faceBKey = zvaiGetPackedKey(1, int(b.m_faceKey));
-            candidates.pushBack(candidate);
+            if (candidates.reserve(candidates.getSize() + 1).isFailure())
+            {
+                refused();
+                ZV_TIMER_END_LIST();
+                return;
+            }
+            candidates.pushBackUnchecked(candidate);
         }
     }
     ZV_TIMER_END_LIST();
@@ -337,12 +385,14 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
         for (int i = 0; i < candidates.getSize(); ++i)
         {
             const zvaiNavMeshEdgePair& c = candidates[i];
-            if (c.m_isValid)
+            if (c.m_isValid &&
+                !addConnection(*input.m_meshA, int(zvaiGetIndexFromPacked(c.m_faceAKey)),
+                               int(zvaiGetIndexFromPacked(c.m_edgeAKey)), input.m_clusterGraphA, meshSetA, graphSetA,
+                               *input.m_meshB, int(zvaiGetIndexFromPacked(c.m_faceBKey)),
+                               int(zvaiGetIndexFromPacked(c.m_edgeBKey)), input.m_clusterGraphB, meshSetB, graphSetB))
             {
-                addConnection(*input.m_meshA, int(zvaiGetIndexFromPacked(c.m_faceAKey)),
-                              int(zvaiGetIndexFromPacked(c.m_edgeAKey)), input.m_clusterGraphA, meshSetA, graphSetA,
-                              *input.m_meshB, int(zvaiGetIndexFromPacked(c.m_faceBKey)),
-                              int(zvaiGetIndexFromPacked(c.m_edgeBKey)), input.m_clusterGraphB, meshSetB, graphSetB);
+                refused();
+                break;
             }
         }
     }
@@ -354,7 +404,7 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
     edgesB.clearAndDeallocate();
 }
 
-void zvaiStreamingUtils::addConnection(const zvaiNavMesh& meshA, int faceA, int edgeA,
+bool zvaiStreamingUtils::addConnection(const zvaiNavMesh& meshA, int faceA, int edgeA,
                                        const zvaiDirectedGraphExplicitCost* graphA, zvaiStreamingSet& meshSetA,
                                        zvaiStreamingSet* graphSetA, const zvaiNavMesh& meshB, int faceB, int edgeB,
                                        const zvaiDirectedGraphExplicitCost* graphB, zvaiStreamingSet& meshSetB,
@@ -362,29 +412,39 @@ void zvaiStreamingUtils::addConnection(const zvaiNavMesh& meshA, int faceA, int 
 {
     const zvaiStreamingSet::NavMeshConnection ab = {faceA, edgeA, faceB, edgeB};
     const zvaiStreamingSet::NavMeshConnection ba = {faceB, edgeB, faceA, edgeA};
-    meshSetA.m_meshConnections.pushBack(ab);
-    meshSetB.m_meshConnections.pushBack(ba);
+    if (meshSetA.m_meshConnections.reserve(meshSetA.m_meshConnections.getSize() + 1).isFailure() ||
+        meshSetB.m_meshConnections.reserve(meshSetB.m_meshConnections.getSize() + 1).isFailure())
+    {
+        return false;
+    }
+    meshSetA.m_meshConnections.pushBackUnchecked(ab);
+    meshSetB.m_meshConnections.pushBackUnchecked(ba);
     if (graphA == ZV_NULL || graphB == ZV_NULL)
     {
-        return;
+        return true;
     }
     ZV_ASSERT(0x2819BB09, graphSetA && graphSetB, "graphSetA && graphSetB");
     if (graphSetA == ZV_NULL || graphSetB == ZV_NULL)
     {
-        return;
+        return true;
     }
     const int nodeA = meshA.getFace(faceA).m_clusterIndex;
     const int nodeB = meshB.getFace(faceB).m_clusterIndex;
     if (nodeA == -1 || nodeB == -1 || nodeA >= graphA->m_positions.getSize() || nodeB >= graphB->m_positions.getSize())
     {
-        return;
+        return true;
     }
     const bool alreadyAdded = graphSetA->containsGraphConnection(nodeA, nodeB);
     ZV_ASSERT(0x36F088E9, alreadyAdded == graphSetB->containsGraphConnection(nodeB, nodeA),
               "alreadyAdded == graphSetB->containsGraphConnection( nodeIdxB, nodeIdxA )");
     if (alreadyAdded)
     {
-        return;
+        return true;
+    }
+    if (graphSetA->m_graphConnections.reserve(graphSetA->m_graphConnections.getSize() + 1).isFailure() ||
+        graphSetB->m_graphConnections.reserve(graphSetB->m_graphConnections.getSize() + 1).isFailure())
+    {
+        return false;
     }
     zvaiStreamingSet::GraphConnection connection;
     connection.m_edgeData = 0;
@@ -392,8 +452,9 @@ void zvaiStreamingUtils::addConnection(const zvaiNavMesh& meshA, int faceA, int 
     connection.m_edgeCost.setRealRounded(distance(graphA->m_positions[nodeA], graphB->m_positions[nodeB]));
     connection.m_nodeIndex = nodeA;
     connection.m_oppositeNodeIndex = nodeB;
-    graphSetA->m_graphConnections.pushBack(connection);
+    graphSetA->m_graphConnections.pushBackUnchecked(connection);
     connection.m_nodeIndex = nodeB;
     connection.m_oppositeNodeIndex = nodeA;
-    graphSetB->m_graphConnections.pushBack(connection);
+    graphSetB->m_graphConnections.pushBackUnchecked(connection);
+    return true;
 }

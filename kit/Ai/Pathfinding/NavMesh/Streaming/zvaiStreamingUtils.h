@@ -73,15 +73,18 @@ public:
     /// masks share a bit.
     static void findDependencies(const zvArray<SectionAabbInfo>& sections, zvArray<IndexPair>& pairsOut,
                                  zvReal tolerance);
-    /// Rebuilds the mesh connections (and the graph connections) between the two meshes.
+    /// Rebuilds the mesh connections (and the graph connections) between the two meshes. Refused any room on
+    /// the way, it says so and leaves none.
     static void setupStreaming(const FindEdgeOverlapsInput& input);
     static void findEdgeOverlaps(const FindEdgeOverlapsInput& input, zvaiStreamingSet& meshSetA,
                                  zvaiStreamingSet& meshSetB, zvaiStreamingSet* graphSetA, zvaiStreamingSet* graphSetB);
-    /// Boxes (grown by tolerance) of the instance's edges without an opposite in the search box.
-    static void collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& instance, const zvaiNavMeshQueryMediator& mediator,
+    /// Boxes (grown by tolerance) of the instance's edges without an opposite in the search box; false, with
+    /// none appended, when the heap refused their room.
+    static bool collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& instance, const zvaiNavMeshQueryMediator& mediator,
                                          const zvAabb& searchBox, zvArray<zv1AxisSweep::AabbInt>& boxesOut,
                                          zvArray<FaceEdgeKeys>& faceEdgesOut, const zvVector4f& tolerance);
-    static void addConnection(const zvaiNavMesh& meshA, int faceA, int edgeA,
+    /// Records the connection on both sides; false, with neither side changed, when the heap refused its room.
+    static bool addConnection(const zvaiNavMesh& meshA, int faceA, int edgeA,
                               const zvaiDirectedGraphExplicitCost* graphA, zvaiStreamingSet& meshSetA,
                               zvaiStreamingSet* graphSetA, const zvaiNavMesh& meshB, int faceB, int edgeB,
                               const zvaiDirectedGraphExplicitCost* graphB, zvaiStreamingSet& meshSetB,

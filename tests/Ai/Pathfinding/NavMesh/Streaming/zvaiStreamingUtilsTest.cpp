@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -231,4 +232,87 @@ TEST(StreamingDependenciesTest, AllOrNoneAreListedUnderAnyRefusal)
             break;
         }
     }
+}
+
+// The two grids with a cluster graph each, matched under each request refused in turn: both sides get every
+// connection, mesh and graph, or, reported, none (a refused growth left a connection on one side only, or a
+// meeting edge without its box, unreported).
+TEST_F(SideBySideFixture, ConnectionsAreAllOrNoneOnBothSidesUnderAnyRefusal)
+{
+    zvaiDirectedGraphExplicitCost* graphA = new zvaiDirectedGraphExplicitCost();
+    zvaiDirectedGraphExplicitCost* graphB = new zvaiDirectedGraphExplicitCost();
+    graphA->m_positions.pushBack(zvVector4f(0.5f, 0.5f, 0.0f));
+    graphA->m_positions.pushBack(zvVector4f(1.5f, 1.5f, 0.0f));
+    graphB->m_positions.pushBack(zvVector4f(2.5f, 0.5f, 0.0f));
+    graphB->m_positions.pushBack(zvVector4f(2.5f, 1.5f, 0.0f));
+    m_meshA->m_faces[1].m_clusterIndex = 0;
+    m_meshA->m_faces[3].m_clusterIndex = 1;
+    m_meshB->m_faces[0].m_clusterIndex = 0;
+    m_meshB->m_faces[2].m_clusterIndex = 1;
+    m_input.m_clusterGraphA = graphA;
+    m_input.m_clusterGraphB = graphB;
+    auto graphConnections = [](const zvaiDirectedGraphExplicitCost& graph)
+    {
+        std::vector<std::vector<int>> out;
+        for (const zvaiStreamingSet& set : graph.m_streamingSets)
+        {
+            for (const zvaiStreamingSet::GraphConnection& c : set.m_graphConnections)
+            {
+                out.push_back({c.m_nodeIndex, c.m_oppositeNodeIndex, int(c.m_edgeCost.getBits())});
+            }
+        }
+        return out;
+    };
+    zvaiStreamingUtils::setupStreaming(m_input);
+    const auto meshA = connections(*m_meshA), meshB = connections(*m_meshB);
+    const auto nodesA = graphConnections(*graphA), nodesB = graphConnections(*graphB);
+    ASSERT_EQ(2u, meshA.size());
+    ASSERT_EQ(2u, nodesA.size());
+    for (int refuse = 0; refuse < 200; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        for (zvaiNavMesh* mesh : {m_meshA, m_meshB})
+        {
+            mesh->m_streamingSets.clearAndDeallocate();
+        }
+        for (zvaiDirectedGraphExplicitCost* graph : {graphA, graphB})
+        {
+            graph->m_streamingSets.clearAndDeallocate();
+        }
+        zvTest::MessageCapture capture;
+        const bool made = refusing(refuse, [&]() { zvaiStreamingUtils::setupStreaming(m_input); });
+        if (capture.hasId(0x5A17E02F))
+        {
+            EXPECT_TRUE(connections(*m_meshA).empty());
+            EXPECT_TRUE(connections(*m_meshB).empty());
+            EXPECT_TRUE(graphConnections(*graphA).empty());
+            EXPECT_TRUE(graphConnections(*graphB).empty());
+        }
+        else
+        {
+            // The face query's own refusals still find fewer edges unsaid; what is found is made on both sides.
+            const auto madeA = connections(*m_meshA), madeB = connections(*m_meshB);
+            ASSERT_EQ(madeA.size(), madeB.size());
+            for (size_t i = 0; i < madeA.size(); i++)
+            {
+                EXPECT_TRUE(std::find(meshA.begin(), meshA.end(), madeA[i]) != meshA.end());
+                EXPECT_EQ(madeA[i][2], madeB[i][4]);
+                EXPECT_EQ(madeA[i][3], madeB[i][5]);
+            }
+            const auto joinedA = graphConnections(*graphA), joinedB = graphConnections(*graphB);
+            EXPECT_EQ(joinedA.size(), madeA.size());
+            ASSERT_EQ(joinedA.size(), joinedB.size());
+            for (size_t i = 0; i < joinedA.size(); i++)
+            {
+                EXPECT_TRUE(std::find(nodesA.begin(), nodesA.end(), joinedA[i]) != nodesA.end());
+                EXPECT_EQ(joinedA[i][0], joinedB[i][1]);
+            }
+        }
+        if (!made || ::testing::Test::HasFailure())
+        {
+            break;
+        }
+    }
+    graphA->removeReference();
+    graphB->removeReference();
 }
