@@ -123,10 +123,22 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
             solidsOut[j]->removeReference();
         }
         solidsOut[j] = solid;
+        if (solid == ZV_NULL)
+        {
+            ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
+            continue;
+        }
         if (bucket.getSize() == 1)
         {
             const int n = polys->getNumBoundaryPlanes(bucket[0]);
-            bounds.setSize(n);
+            if (bounds.reserveExactly(n).isFailure())
+            {
+                ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
+                solid->removeReference();
+                solidsOut[j] = ZV_NULL;
+                continue;
+            }
+            bounds.setSizeUnchecked(n);
             for (int k = 0; k < n; k++)
             {
                 bounds[k] = polys->getPolygon(bucket[0]).getBoundaryPlaneId(k);
@@ -135,8 +147,22 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
             continue;
         }
         zvcdVertexGeometry* vertices = zvcdVertexGeometry::createFromPlanarGeometry(*boundary, bucket);
+        if (vertices == ZV_NULL)
+        {
+            // Refused (and reported): the plane has no solid, as a plane without polygons.
+            solid->removeReference();
+            solidsOut[j] = ZV_NULL;
+            continue;
+        }
         zvArray<zvUint32> vIds;
-        vertices->collectAllPolygons(vIds);
+        if (vertices->collectAllPolygons(vIds).isFailure())
+        {
+            ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
+            vertices->removeReference();
+            solid->removeReference();
+            solidsOut[j] = ZV_NULL;
+            continue;
+        }
         zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(boundary, vertices, vIds, solid);
         vertices->removeReference();
     }

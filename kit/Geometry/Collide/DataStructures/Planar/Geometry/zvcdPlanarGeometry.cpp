@@ -121,12 +121,17 @@ void zvcdPlanarGeometry::copyVerticesFrom(const zvcdPlanarGeometry& other)
     }
 }
 
-void zvcdPlanarGeometry::collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const
+zvResult zvcdPlanarGeometry::collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const
 {
     for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
     {
-        polygonIdsOut.pushBack(id);
+        if (polygonIdsOut.reserve(polygonIdsOut.getSize() + 1).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        polygonIdsOut.pushBackUnchecked(id);
     }
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarGeometry::removePolygons(const zvArray<PolygonId>& polygonIds)

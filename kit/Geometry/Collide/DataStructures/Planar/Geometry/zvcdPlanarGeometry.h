@@ -115,7 +115,8 @@ public:
     void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes) { setPlanesCollection(planes, ZV_NULL); }
 
     /// Appends every polygon id, ascending.
-    void collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const;
+    /// ZV_FAILURE, with the ids appended so far, when the heap refuses the list room for the next.
+    zvResult collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const;
     /// Frees the listed polygons, last entry first; an id that names no
     /// polygon is reported and passed over.
     void removePolygons(const zvArray<PolygonId>& polygonIds);

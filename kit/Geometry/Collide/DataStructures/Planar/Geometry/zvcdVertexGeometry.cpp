@@ -58,18 +58,22 @@ namespace
     }
 
     /// Sorts the records, keeps the first of each run of N equal key words and
-    /// fills remap[own id] with the kept position.
-    template <int N, typename T> void mergeSortedRuns(zvArray<T>& records, zvArray<int>& remap)
+    /// fills remap[own id] with the kept position; false, the records as they were, when the remap is refused.
+    template <int N, typename T> bool mergeSortedRuns(zvArray<T>& records, zvArray<int>& remap)
     {
         const int n = records.getSize();
-        remap.setSize(n);
+        if (remap.reserveExactly(n).isFailure())
+        {
+            return false;
+        }
+        remap.setSizeUnchecked(n);
         if (n > 1)
         {
             zvAlgorithm::sort(records.begin(), n, lessKey3<T>);
         }
         if (n == 0)
         {
-            return;
+            return true;
         }
         int r = 0;
         remap[records[0].m_id] = 0;
@@ -83,6 +87,7 @@ namespace
             remap[records[i].m_id] = r;
         }
         records.setSize(r + 1);
+        return true;
     }
 
     template <typename T> void renumber(zvArray<T>& records)
@@ -244,12 +249,17 @@ zvcdVertexGeometry::~zvcdVertexGeometry()
     }
 }
 
-void zvcdVertexGeometry::collectPolygons(zvArray<zvUint32>& polygonIdsOut) const
+zvResult zvcdVertexGeometry::collectPolygons(zvArray<zvUint32>& polygonIdsOut) const
 {
     for (VPolygonId id = m_polys.getFirstPolygonId(); id != 0; id = m_polys.getNextPolygonId(id))
     {
-        polygonIdsOut.pushBack(id);
+        if (polygonIdsOut.reserve(polygonIdsOut.getSize() + 1).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        polygonIdsOut.pushBackUnchecked(id);
     }
+    return ZV_SUCCESS;
 }
 
 bool zvcdVertexGeometry::verticesCoincide(const zvcdPlanarGeometryPlanesCollection& planes, const zvInt32* a,
@@ -277,28 +287,39 @@ bool zvcdVertexGeometry::linesCoincide(const zvcdPlanarGeometryPlanesCollection&
 
 // Merges and remaps.
 
-void zvcdVertexGeometry::removeDuplicateVertices()
+zvResult zvcdVertexGeometry::removeDuplicateVertices()
 {
     zvArray<int> remap;
-    mergeSortedRuns<3>(m_vertices, remap);
-    remapEdgeVertices(remap);
+    if (!mergeSortedRuns<3>(m_vertices, remap) || remapEdgeVertices(remap).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     renumber(m_vertices);
+    return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::removeDuplicateLines()
+zvResult zvcdVertexGeometry::removeDuplicateLines()
 {
     zvArray<int> remap;
-    mergeSortedRuns<2>(m_lines, remap);
+    if (!mergeSortedRuns<2>(m_lines, remap))
+    {
+        return ZV_FAILURE;
+    }
     remapEdgeLines(remap);
     renumber(m_lines);
+    return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::removeDuplicateEdges()
+zvResult zvcdVertexGeometry::removeDuplicateEdges()
 {
     zvArray<int> remap;
-    mergeSortedRuns<3>(m_edges, remap);
+    if (!mergeSortedRuns<3>(m_edges, remap))
+    {
+        return ZV_FAILURE;
+    }
     remapPolygonEdges(remap);
     renumber(m_edges);
+    return ZV_SUCCESS;
 }
 
 zvResult zvcdVertexGeometry::remapEdgeVertices(const zvArray<int>& remap)
@@ -362,7 +383,14 @@ void zvcdVertexGeometry::remapPolygonEdges(const zvArray<int>& remap)
 zvcdVertexGeometry* zvcdVertexGeometry::createFromPlanarGeometry(const zvcdPlanarGeometry& geometry)
 {
     zvArray<zvcdPlanarGeometry::PolygonId> ids;
-    geometry.collectAllPolygons(ids);
+    if (geometry.collectAllPolygons(ids).isFailure())
+    {
+        // A geometry of some of the polygons would have holes: as refused in the construction, it is empty.
+        const zvArray<zvcdPlanarGeometry::PolygonId> none;
+        zvcdVertexGeometry* vg = createFromPlanarGeometry(geometry, none);
+        ZV_WARN(0x5A17E0D1, "Out of memory building the vertex geometry: the result is empty.");
+        return vg;
+    }
     return createFromPlanarGeometry(geometry, ids);
 }
 
@@ -371,6 +399,11 @@ zvcdVertexGeometry::createFromPlanarGeometry(const zvcdPlanarGeometry& geometry,
                                              const zvArray<zvcdPlanarGeometry::PolygonId>& polygonIds)
 {
     zvcdVertexGeometry* vg = new zvcdVertexGeometry(geometry.getPlanesCollection(), geometry.getDebugger());
+    if (vg == ZV_NULL)
+    {
+        ZV_WARN(0x5A17E0D1, "Out of memory building the vertex geometry: the result is empty.");
+        return ZV_NULL;
+    }
     // Every step reads plane records by id: a polygon naming a plane the
     // collection lacks would read past it, so such a geometry gives an empty result.
     if (geometry.getPlanesCollection() == ZV_NULL || geometry.getPolygons() == ZV_NULL || !geometry.checkPlaneIds())
@@ -378,27 +411,38 @@ zvcdVertexGeometry::createFromPlanarGeometry(const zvcdPlanarGeometry& geometry,
         ZV_ASSERT(0x3E6A1D27, false, "source polygons name planes outside their planes collection");
         return vg;
     }
-    vg->appendPlanarPolygons(geometry, polygonIds);
-    vg->removeDuplicateVertices();
-    vg->removeDuplicateLines();
-    if (vg->weldCoincidentVertices().isFailure())
+    const auto emptied = [vg]()
     {
-        // Unwelded, coincident corners would make edges that meet nothing: the result is empty, as for
-        // polygons naming planes the collection lacks.
-        ZV_WARN(0x5A17E0C1, "Out of memory welding the vertex geometry's corners: the result is empty.");
         vg->m_polys.clear();
         vg->m_edges.clear();
         vg->m_lines.clear();
         vg->m_vertices.clear();
         return vg;
+    };
+    if (vg->appendPlanarPolygons(geometry, polygonIds).isFailure() || vg->removeDuplicateVertices().isFailure() ||
+        vg->removeDuplicateLines().isFailure())
+    {
+        ZV_WARN(0x5A17E0D1, "Out of memory building the vertex geometry: the result is empty.");
+        return emptied();
     }
-    vg->mergeCoincidentLines();
-    vg->splitEdgesAtCollinearVertices();
-    vg->removeDuplicateEdges();
+    if (vg->weldCoincidentVertices().isFailure())
+    {
+        // Unwelded, coincident corners would make edges that meet nothing: the result is empty, as for
+        // polygons naming planes the collection lacks.
+        ZV_WARN(0x5A17E0C1, "Out of memory welding the vertex geometry's corners: the result is empty.");
+        return emptied();
+    }
+    // A polygon or an edge left out, or a line not merged or split, would leave a hole or a crack.
+    if (vg->mergeCoincidentLines().isFailure() || vg->splitEdgesAtCollinearVertices().isFailure() ||
+        vg->removeDuplicateEdges().isFailure())
+    {
+        ZV_WARN(0x5A17E0D1, "Out of memory building the vertex geometry: the result is empty.");
+        return emptied();
+    }
     return vg;
 }
 
-void zvcdVertexGeometry::appendPlanarPolygons(const zvcdPlanarGeometry& geometry,
+zvResult zvcdVertexGeometry::appendPlanarPolygons(const zvcdPlanarGeometry& geometry,
                                               const zvArray<zvcdPlanarGeometry::PolygonId>& polygonIds)
 {
     zvcdPlanarGeometryPolygonCollection* src = geometry.getPolygons();
@@ -412,16 +456,21 @@ void zvcdVertexGeometry::appendPlanarPolygons(const zvcdPlanarGeometry& geometry
         {
             continue;
         }
+        const int base = m_vertices.getSize();
+        if (m_vertices.reserve(base + n).isFailure() || m_lines.reserve(m_lines.getSize() + n).isFailure() ||
+            m_edges.reserve(m_edges.getSize() + n).isFailure())
+        {
+            return ZV_FAILURE;
+        }
         const VPolygonId vid = m_polys.allocPolygon(polygon.getMaterialId(), pid, n);
         if (vid == 0)
         {
-            continue;
+            return ZV_FAILURE;
         }
         VPolygon vpoly = m_polys.getPolygon(vid);
-        const int base = m_vertices.getSize();
-        Vertex* vs = m_vertices.expandBy(n);
-        Line* ls = m_lines.expandBy(n);
-        Edge* es = m_edges.expandBy(n);
+        Vertex* vs = m_vertices.expandByUnchecked(n);
+        Line* ls = m_lines.expandByUnchecked(n);
+        Edge* es = m_edges.expandByUnchecked(n);
         const zvInt32 s = zvInt32(polygon.getSupportPlaneId()) & planeMask;
         for (int k = 0; k < n; k++)
         {
@@ -454,6 +503,7 @@ void zvcdVertexGeometry::appendPlanarPolygons(const zvcdPlanarGeometry& geometry
             vpoly.setEdgeId(k, zvUint32(base + k) | (a > b ? kFlip : 0u));
         }
     }
+    return ZV_SUCCESS;
 }
 
 zvResult zvcdVertexGeometry::weldCoincidentVertices()
@@ -543,7 +593,7 @@ zvResult zvcdVertexGeometry::weldCoincidentVertices()
     return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::mergeCoincidentLines()
+zvResult zvcdVertexGeometry::mergeCoincidentLines()
 {
     struct Key
     {
@@ -551,8 +601,16 @@ void zvcdVertexGeometry::mergeCoincidentLines()
         zvInt32 m_id;
     };
     const int n = m_lines.getSize();
+    // Every list is taken before a record changes; the merged lines are at most the lines.
     zvArray<Key> keys;
-    keys.setSize(n);
+    zvArray<int> remap;
+    zvArray<Line> merged;
+    if (keys.reserveExactly(n + 1).isFailure() || remap.reserveExactly(n).isFailure() ||
+        merged.reserveExactly(n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    keys.setSizeUnchecked(n);
     for (int i = n - 1; i >= 0; i--)
     {
         Plane a, b;
@@ -566,15 +624,13 @@ void zvcdVertexGeometry::mergeCoincidentLines()
     {
         zvAlgorithm::sort(keys.begin(), n, lessKey3<Key>);
     }
-    keys.pushBack({{-1, -1, -1}, -1});
+    keys.pushBackUnchecked({{-1, -1, -1}, -1});
 
-    zvArray<int> remap;
-    remap.setSize(n);
+    remap.setSizeUnchecked(n);
     for (int i = 0; i < n; i++)
     {
         remap[i] = -1;
     }
-    zvArray<Line> merged;
     int runStart = 0;
     for (int i = 0; i < n; i++)
     {
@@ -597,16 +653,17 @@ void zvcdVertexGeometry::mergeCoincidentLines()
         if (target < 0)
         {
             target = merged.getSize();
-            merged.pushBack(line);
+            merged.pushBackUnchecked(line);
         }
         remap[c] = target;
     }
     m_lines.swap(merged);
     remapEdgeLines(remap);
     renumber(m_lines);
+    return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::computePolygonAabbs(zvArray<zvcdIntAabb>& boundsOut) const
+zvResult zvcdVertexGeometry::computePolygonAabbs(zvArray<zvcdIntAabb>& boundsOut) const
 {
     for (VPolygonId id = m_polys.getFirstPolygonId(); id != 0; id = m_polys.getNextPolygonId(id))
     {
@@ -633,8 +690,13 @@ void zvcdVertexGeometry::computePolygonAabbs(zvArray<zvcdIntAabb>& boundsOut) co
             box.m_max[i] += 1;
         }
         box.m_min[3] = zvInt32(id);
-        boundsOut.pushBack(box);
+        if (boundsOut.reserve(boundsOut.getSize() + 1).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        boundsOut.pushBackUnchecked(box);
     }
+    return ZV_SUCCESS;
 }
 
 namespace
@@ -673,8 +735,8 @@ namespace
     }
 } // namespace
 
-void zvcdVertexGeometry::collectVertexLines(int v, const zvArray<zvcdIntAabb>& bounds,
-                                            zvArray<Incidence>& incidences) const
+zvResult zvcdVertexGeometry::collectVertexLines(int v, const zvArray<zvcdIntAabb>& bounds,
+                                                zvArray<Incidence>& incidences) const
 {
     const Vertex& vertex = m_vertices[v];
     const int first = incidences.getSize();
@@ -686,9 +748,14 @@ void zvcdVertexGeometry::collectVertexLines(int v, const zvArray<zvcdIntAabb>& b
         }
         const VPolygon poly = m_polys.getPolygon(VPolygonId(bounds[b].m_min[3]));
         const int numEdges = poly.getNumEdges();
+        if (incidences.reserve(incidences.getSize() + numEdges).isFailure())
+        {
+            incidences.setSize(first);
+            return ZV_FAILURE;
+        }
         for (int k = 0; k < numEdges; k++)
         {
-            incidences.pushBack({v, m_edges[int(poly.getEdgeId(k) & kEdgeMask)].m_lineId});
+            incidences.pushBackUnchecked({v, m_edges[int(poly.getEdgeId(k) & kEdgeMask)].m_lineId});
         }
     }
     Incidence* own = incidences.begin() + first;
@@ -708,10 +775,11 @@ void zvcdVertexGeometry::collectVertexLines(int v, const zvArray<zvcdIntAabb>& b
             incidences.popBack();
         }
     }
+    return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& bounds,
-                                                    zvArray<Incidence>& incidences) const
+zvResult zvcdVertexGeometry::collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& bounds,
+                                                        zvArray<Incidence>& incidences) const
 {
     // Vertices by (x, y): a box finds its first x by a binary search, and
     // within each run of one x its first y by another, so the long thin
@@ -724,7 +792,11 @@ void zvcdVertexGeometry::collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& 
         zvInt32 m_v;
     };
     zvArray<ByXY> order;
-    order.setSize(numVertices);
+    if (order.reserveExactly(numVertices).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    order.setSizeUnchecked(numVertices);
     for (int v = 0; v < numVertices; v++)
     {
         order[v] = {m_vertices[v].m_position[0], m_vertices[v].m_position[1], v};
@@ -769,9 +841,14 @@ void zvcdVertexGeometry::collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& 
                 {
                     continue;
                 }
+                if (incidences.reserve(incidences.getSize() + numEdges).isFailure())
+                {
+                    incidences.setSize(first);
+                    return ZV_FAILURE;
+                }
                 for (int k = 0; k < numEdges; k++)
                 {
-                    incidences.pushBack({v, m_edges[int(poly.getEdgeId(k) & kEdgeMask)].m_lineId});
+                    incidences.pushBackUnchecked({v, m_edges[int(poly.getEdgeId(k) & kEdgeMask)].m_lineId});
                 }
             }
             i = runEnd;
@@ -797,23 +874,25 @@ void zvcdVertexGeometry::collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& 
         }
     }
     incidences.setSize(numKept);
+    return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::sortCollinearVertices(int count, Incidence* incidences) const
+zvResult zvcdVertexGeometry::sortCollinearVertices(int count, Incidence* incidences) const
 {
     if (count < 2)
     {
         reportAssert(0x029C6443, "numColinearVerts >= 2", kBuildPath, 331);
-        return;
+        return ZV_SUCCESS;
     }
     if (count == 2)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    // Unsorted, the line's vertices would split its edges into pieces that overlap.
     zvLocalBuffer<OrderEntry> entries(count);
     if (entries.getSize() < count)
     {
-        return;
+        return ZV_FAILURE;
     }
     const Line& line = m_lines[incidences[0].m_lineId];
     Plane a, b;
@@ -860,14 +939,17 @@ void zvcdVertexGeometry::sortCollinearVertices(int count, Incidence* incidences)
     {
         incidences[i].m_vertexId = entries[i].m_vertexId;
     }
+    return ZV_SUCCESS;
 }
 
-void zvcdVertexGeometry::splitEdgesAtCollinearVertices()
+zvResult zvcdVertexGeometry::splitEdgesAtCollinearVertices()
 {
     zvArray<zvcdIntAabb> bounds;
-    computePolygonAabbs(bounds);
     zvArray<Incidence> incidences;
-    collectAllVertexLinesSwept(bounds, incidences);
+    if (computePolygonAabbs(bounds).isFailure() || collectAllVertexLinesSwept(bounds, incidences).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     const int numIncidences = incidences.getSize();
     if (numIncidences > 1)
     {
@@ -877,7 +959,11 @@ void zvcdVertexGeometry::splitEdgesAtCollinearVertices()
     // A line without incidences (only after a fault upstream) is reported and left empty.
     const int numLines = m_lines.getSize();
     zvArray<int> lineStart;
-    lineStart.setSize(numLines + 1);
+    if (lineStart.reserveExactly(numLines + 1).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    lineStart.setSizeUnchecked(numLines + 1);
     int prevLine = -1;
     for (int i = 0; i < numIncidences; i++)
     {
@@ -904,7 +990,10 @@ void zvcdVertexGeometry::splitEdgesAtCollinearVertices()
     {
         if (lineStart[l + 1] - lineStart[l] > 0)
         {
-            sortCollinearVertices(lineStart[l + 1] - lineStart[l], incidences.begin() + lineStart[l]);
+            if (sortCollinearVertices(lineStart[l + 1] - lineStart[l], incidences.begin() + lineStart[l]).isFailure())
+            {
+                return ZV_FAILURE;
+            }
         }
         else
         {
@@ -943,24 +1032,35 @@ void zvcdVertexGeometry::splitEdgesAtCollinearVertices()
                 if (s != t)
                 {
                     // An end the line does not list: the edge stays whole, so the cycle stays closed.
-                    words.pushBack(zvUint32(newEdges.getSize()) | (s > t ? kFlip : 0u));
-                    newEdges.pushBack({{zvMin2(s, t), zvMax2(s, t)}, l, newEdges.getSize()});
+                    if (words.reserve(words.getSize() + 1).isFailure() ||
+                        newEdges.reserve(newEdges.getSize() + 1).isFailure())
+                    {
+                        return ZV_FAILURE;
+                    }
+                    words.pushBackUnchecked(zvUint32(newEdges.getSize()) | (s > t ? kFlip : 0u));
+                    newEdges.pushBackUnchecked({{zvMin2(s, t), zvMax2(s, t)}, l, newEdges.getSize()});
                 }
                 continue;
             }
             const int step = eIdx > sIdx ? 1 : -1;
+            const int pieces = step * (eIdx - sIdx);
+            if (words.reserve(words.getSize() + pieces).isFailure() ||
+                newEdges.reserve(newEdges.getSize() + pieces).isFailure())
+            {
+                return ZV_FAILURE;
+            }
             for (int i = sIdx; i != eIdx; i += step)
             {
                 const int u = incidences[i].m_vertexId;
                 const int w = incidences[i + step].m_vertexId;
-                words.pushBack(zvUint32(newEdges.getSize()) | (u > w ? kFlip : 0u));
-                newEdges.pushBack({{zvMin2(u, w), zvMax2(u, w)}, l, newEdges.getSize()});
+                words.pushBackUnchecked(zvUint32(newEdges.getSize()) | (u > w ? kFlip : 0u));
+                newEdges.pushBackUnchecked({{zvMin2(u, w), zvMax2(u, w)}, l, newEdges.getSize()});
             }
         }
         const VPolygonId nid = rebuilt.allocPolygon(poly.getMaterialId(), poly.getSourcePolygonId(), words.getSize());
         if (nid == 0)
         {
-            continue;
+            return ZV_FAILURE;
         }
         VPolygon out = rebuilt.getPolygon(nid);
         for (int k = 0; k < words.getSize(); k++)
@@ -968,6 +1068,10 @@ void zvcdVertexGeometry::splitEdgesAtCollinearVertices()
             out.setEdgeId(k, words[k]);
         }
     }
+    if (m_polys.copyFrom(rebuilt).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     m_edges.swap(newEdges);
-    m_polys.copyFrom(rebuilt);
+    return ZV_SUCCESS;
 }

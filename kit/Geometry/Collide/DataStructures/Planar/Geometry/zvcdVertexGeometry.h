@@ -176,15 +176,20 @@ public:
 
     /// The listed polygons of geometry with welded vertices, merged lines and
     /// edges split where another polygon's vertex lies on them. The caller
-    /// owns the reference.
+    /// owns the reference. Refused its lists, it says so and is empty; refused
+    /// the object itself, it says so and is null.
     static zvcdVertexGeometry* createFromPlanarGeometry(const zvcdPlanarGeometry& geometry,
                                                         const zvArray<zvcdPlanarGeometry::PolygonId>& polygonIds);
     /// The same for every polygon of geometry.
     static zvcdVertexGeometry* createFromPlanarGeometry(const zvcdPlanarGeometry& geometry);
 
-    /// Appends every vertex-polygon id, ascending.
-    void collectPolygons(zvArray<zvUint32>& polygonIdsOut) const;
-    ZV_FORCE_INLINE void collectAllPolygons(zvArray<zvUint32>& polygonIdsOut) const { collectPolygons(polygonIdsOut); }
+    /// Appends every vertex-polygon id, ascending; ZV_FAILURE, with the ids so far, when the heap refuses the
+    /// list room for the next.
+    zvResult collectPolygons(zvArray<zvUint32>& polygonIdsOut) const;
+    ZV_FORCE_INLINE zvResult collectAllPolygons(zvArray<zvUint32>& polygonIdsOut) const
+    {
+        return collectPolygons(polygonIdsOut);
+    }
 
     ZV_FORCE_INLINE zvcdPlanarGeometryPlanesCollection* getPlanesCollection() const { return m_planes; }
     ZV_FORCE_INLINE const VPolygon getPolygon(VPolygonId id) const { return m_polys.getPolygon(id); }
@@ -208,9 +213,11 @@ public:
     // Merges of records with equal keys and the remaps of their references;
     // a remap holds the new id of every old id.
 
-    void removeDuplicateVertices();
-    void removeDuplicateLines();
-    void removeDuplicateEdges();
+    // The construction steps return ZV_FAILURE when the heap refuses them their lists; the geometry may then
+    // be half made, and the construction gives an empty one.
+    zvResult removeDuplicateVertices();
+    zvResult removeDuplicateLines();
+    zvResult removeDuplicateEdges();
     /// ZV_FAILURE, nothing changed, when its scratch is refused.
     zvResult remapEdgeVertices(const zvArray<int>& remap);
     void remapEdgeLines(const zvArray<int>& remap);
@@ -220,26 +227,26 @@ public:
 
     /// Vertex polygons of the listed planar polygons, one new vertex, line and
     /// edge per corner and side, before any merge.
-    void appendPlanarPolygons(const zvcdPlanarGeometry& geometry,
+    zvResult appendPlanarPolygons(const zvcdPlanarGeometry& geometry,
                               const zvArray<zvcdPlanarGeometry::PolygonId>& polygonIds);
 
     /// Joins vertices of different plane triples that are the same exact point; ZV_FAILURE, the
     /// geometry unchanged, when the heap refuses its lists.
     zvResult weldCoincidentVertices();
     /// Joins lines of different plane pairs with equal direction keys that are the same exact line.
-    void mergeCoincidentLines();
+    zvResult mergeCoincidentLines();
     /// Splits every edge at the vertices of its line that lie between its ends.
-    void splitEdgesAtCollinearVertices();
+    zvResult splitEdgesAtCollinearVertices();
     /// Per polygon, ascending id: its rounded corners' box padded by 1, the id in the min row's fourth lane.
-    void computePolygonAabbs(zvArray<zvcdIntAabb>& boundsOut) const;
+    zvResult computePolygonAabbs(zvArray<zvcdIntAabb>& boundsOut) const;
     /// Appends {v, l} for every line l of a polygon whose box holds v that v lies on exactly.
-    void collectVertexLines(int v, const zvArray<zvcdIntAabb>& bounds, zvArray<Incidence>& incidences) const;
+    zvResult collectVertexLines(int v, const zvArray<zvcdIntAabb>& bounds, zvArray<Incidence>& incidences) const;
     /// The same for every vertex, finding the boxes that hold each vertex by
     /// a sweep instead of testing all of them: the same incidences, in
     /// another order. splitEdgesAtCollinearVertices uses it.
-    void collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& bounds, zvArray<Incidence>& incidences) const;
+    zvResult collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& bounds, zvArray<Incidence>& incidences) const;
     /// Orders the count incidences of one line along the line.
-    void sortCollinearVertices(int count, Incidence* incidences) const;
+    zvResult sortCollinearVertices(int count, Incidence* incidences) const;
 
     /// Public for the simplifier and tests; use the operations otherwise.
     zvcdPlanarGeometryPlanesCollection* m_planes;

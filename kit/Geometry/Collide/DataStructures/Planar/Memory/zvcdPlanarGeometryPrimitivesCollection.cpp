@@ -394,17 +394,23 @@ namespace zvcdPlanarGeometryPrimitives
         addFreeBlock(blockAddr);
     }
 
-    template <int N> void Collection<N>::copyFrom(const Collection& other)
+    template <int N> zvResult Collection<N>::copyFrom(const Collection& other)
     {
         if (&other == this)
         {
-            return;
+            return ZV_SUCCESS;
+        }
+        // Refused, the words would be gone and the bitmaps another store's.
+        if (m_storage.reserve(other.m_storage.getSize()).isFailure())
+        {
+            return ZV_FAILURE;
         }
         m_storage.clear();
         m_storage.append(other.m_storage.begin(), other.m_storage.getSize());
         m_primaryBitmap = other.m_primaryBitmap;
         std::memcpy(m_secondaryBitmaps, other.m_secondaryBitmaps, sizeof(m_secondaryBitmaps));
         std::memcpy(m_freeBlocks, other.m_freeBlocks, sizeof(m_freeBlocks));
+        return ZV_SUCCESS;
     }
 
     template <int N> zvUint32 Collection<N>::getNextAllocatedBlock(zvUint32 a) const

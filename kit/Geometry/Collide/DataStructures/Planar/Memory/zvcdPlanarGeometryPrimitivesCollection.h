@@ -62,8 +62,9 @@ namespace zvcdPlanarGeometryPrimitives
         /// carries END_PAYLOAD_FLAG. A wrong address or length, or a block
         /// already free, is reported and the store is left unchanged.
         void freeBlock(zvUint32 blockAddr, int payloadLen);
-        /// Words, bitmaps and heads of other: every address stays valid.
-        void copyFrom(const Collection& other);
+        /// Words, bitmaps and heads of other: every address stays valid. ZV_FAILURE, the store as it was,
+        /// when the heap refuses the words' room.
+        zvResult copyFrom(const Collection& other);
 
         /// First allocated block after the one at blockAddr (0 starts the walk); 0 after the last.
         zvUint32 getNextAllocatedBlock(zvUint32 blockAddr) const;

@@ -812,6 +812,63 @@ TEST(VertexGeometry, ARefusedWeldLeavesTheGeometryAsItWas)
     EXPECT_GT(numRefused, 2);
 }
 
+// A tiling's whole construction, of all its polygons and of a list of them, under each heap request refused
+// in turn: it gives the records it gives without refusals or, reported, an empty geometry (or none); a
+// refused step dropped a polygon unsaid or wrote through its refused lists before.
+TEST(VertexGeometry, ARefusedConstructionIsWholeOrEmpty)
+{
+    Tiling t(1, false, false);
+    t.generate(4, 50, 5);
+    zvArray<PolygonId> ids;
+    t.m_geometry->collectAllPolygons(ids);
+    for (const bool listed : {false, true})
+    {
+        const auto build = [&]()
+        { return listed ? VG::createFromPlanarGeometry(*t.m_geometry, ids) : VG::createFromPlanarGeometry(*t.m_geometry); };
+        VG* whole = build();
+        const std::vector<zvInt32> built = records(*whole);
+        ASSERT_FALSE(whole->m_polys.getFirstPolygonId() == 0);
+        whole->removeReference();
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        int numRefused = 0;
+        for (int refuse = 0; refuse < 100000; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (listed ? "listed" : "all") << ", request " << refuse);
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            VG* vg;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                vg = build();
+            }
+            const bool reported = capture.hasId(0x5A17E0D1) || capture.hasId(0x5A17E0C1);
+            if (vg == ZV_NULL)
+            {
+                EXPECT_TRUE(reported);
+            }
+            else
+            {
+                const std::vector<zvInt32> got = records(*vg);
+                if (reported)
+                {
+                    EXPECT_TRUE(got.empty());
+                    EXPECT_TRUE(vg->m_lines.isEmpty());
+                }
+                else
+                {
+                    EXPECT_EQ(got, built);
+                }
+                vg->removeReference();
+            }
+            numRefused += reported;
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(numRefused, 10);
+    }
+}
+
 #if ZV_TEST_HAVE_CGAL
 
 namespace
