@@ -1048,14 +1048,21 @@ void zvpSaveContactPointsUtil::loadContactPoints(const LoadPointsInput& input, R
         return;
     }
     zvEntitySelectorListed listed(entities, numEntities);
+    if (!listed.isComplete())
+    {
+        // A listed body missing from the selection would keep its live pairs while the load reports nothing.
+        ZV_WARN(0x5A17E0D3, "Out of memory listing the bodies whose contact points are loaded: none are loaded.");
+        return;
+    }
     loadWithSelector(input, records, world, listed);
 }
 
 zvEntitySelectorListed::zvEntitySelectorListed(zvpEntity* const* entities, int numEntities)
 {
-    m_entities.reserve(numEntities);
-    for (int i = 0; i < numEntities; ++i)
-        m_entities.insert(entities[i], 1);
+    zvResult listed = m_entities.reserve(numEntities);
+    for (int i = 0; i < numEntities && listed.isSuccess(); ++i)
+        m_entities.tryInsert(entities[i], 1, listed);
+    m_complete = listed.isSuccess();
 }
 
 bool zvEntitySelectorListed::isEntityOk(const zvpEntity* entity)

@@ -118,7 +118,10 @@ class zvEntitySelectorListed : public zvpSaveContactPointsUtil::EntitySelector
 public:
     zvEntitySelectorListed(zvpEntity* const* entities, int numEntities);
     bool isEntityOk(const zvpEntity* entity) override;
+    /// False when the heap refused the list room for some of the entities, which it then does not select.
+    bool isComplete() const { return m_complete; }
 
 private:
     zvPointerMap<const zvpEntity*, int> m_entities;
+    bool m_complete = true;
 };

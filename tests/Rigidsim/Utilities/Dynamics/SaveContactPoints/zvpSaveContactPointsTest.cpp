@@ -396,6 +396,62 @@ TEST(zvpSaveContactPointsUtil, ALoadRefusedAnyRequestRestoresEachPairOrLeavesItC
     }
 }
 
+namespace
+{
+    /// Passes the requests counted (from 0) below m_from to another allocator and refuses the rest.
+    struct RefuseFromAllocator : zvTest::ForwardingAllocator
+    {
+        explicit RefuseFromAllocator(zvMemoryAllocator& next) : ForwardingAllocator(next) {}
+        void* allocateBlock(int size) override { return m_count++ >= m_from ? ZV_NULL : m_next.allocateBlock(size); }
+        int m_count = 0;
+        int m_from = 0;
+    };
+} // namespace
+
+// The load of a stack's records into a fresh copy for its listed bodies, the heap refusing every request
+// from each one on in turn: every pair is restored as saved, or the load says why not (a refused list of the
+// bodies loaded nothing, and the load did not say so: only the list's own error was heard).
+TEST(zvpSaveContactPointsUtil, AListedLoadRefusedFromAnyRequestOnRestoresEveryPairOrSaysSo)
+{
+    SceneShapes shapes;
+    const auto restored = [](const zvpAgentNnEntry* entry, const Record& r)
+    {
+        if (entry == ZV_NULL || entry->m_contactMgr == ZV_NULL)
+            return false;
+        const zvpSimpleContactConstraintAtom* atom = mgrOf(entry)->m_contactConstraintData.m_atom;
+        return atom->m_numContactPoints == r.m_atom.m_numContactPoints &&
+               std::memcmp(atom->getContactPoints(), r.m_contactPoints.begin(),
+                           r.m_contactPoints.getSize() * sizeof(zvContactPoint)) == 0;
+    };
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse << " refused");
+        Stack original(shapes);
+        ASSERT_EQ(original.snap.m_records.getSize(), 4);
+        ContactScene loaded(shapes);
+        original.copyInto(loaded);
+        const std::vector<zvpEntity*> listed(loaded.m_bodies.begin(), loaded.m_bodies.end());
+        RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_from = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            Util::loadContactPoints(loadByIds(), original.snap.m_records, listed.data(), int(listed.size()));
+        }
+        int numRestored = 0;
+        for (const Record* r : original.snap.m_records)
+            numRestored += restored(loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId)), *r);
+        if (numRestored < 4)
+        {
+            // The load's own word, not only a container's: a pair it failed, or the list it could not make.
+            EXPECT_TRUE(capture.hasId(0xAD810271) || capture.hasId(0x5A17E0D3)) << numRestored << " pairs restored";
+        }
+        loaded.step();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 TEST(zvpSaveContactPointsUtil, RoundTripByPointerIntoAFreshWorld)
 {
     SceneShapes shapes;
