@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace
@@ -39,6 +40,13 @@ namespace
         }
         ~SideBySideFixture() override
         {
+            for (zvaiDirectedGraphExplicitCost* graph : {m_graphA, m_graphB})
+            {
+                if (graph != ZV_NULL)
+                {
+                    graph->removeReference();
+                }
+            }
             m_mediatorA->removeReference();
             m_mediatorB->removeReference();
             m_meshA->removeReference();
@@ -59,8 +67,33 @@ namespace
             return out;
         }
 
+        /// A cluster graph over each mesh with the given node positions; clusters lists {mesh (0: A, 1: B),
+        /// face, node}.
+        void attachGraphs(std::initializer_list<zvVector4f> nodesA, std::initializer_list<zvVector4f> nodesB,
+                          std::initializer_list<std::array<int, 3>> clusters)
+        {
+            m_graphA = new zvaiDirectedGraphExplicitCost();
+            m_graphB = new zvaiDirectedGraphExplicitCost();
+            for (const zvVector4f& p : nodesA)
+            {
+                m_graphA->m_positions.pushBack(p);
+            }
+            for (const zvVector4f& p : nodesB)
+            {
+                m_graphB->m_positions.pushBack(p);
+            }
+            for (const std::array<int, 3>& c : clusters)
+            {
+                (c[0] == 0 ? m_meshA : m_meshB)->m_faces[c[1]].m_clusterIndex = c[2];
+            }
+            m_input.m_clusterGraphA = m_graphA;
+            m_input.m_clusterGraphB = m_graphB;
+        }
+
         zvaiNavMesh* m_meshA;
         zvaiNavMesh* m_meshB;
+        zvaiDirectedGraphExplicitCost* m_graphA = ZV_NULL;
+        zvaiDirectedGraphExplicitCost* m_graphB = ZV_NULL;
         zvaiStaticTreeNavMeshQueryMediator* m_mediatorA;
         zvaiStaticTreeNavMeshQueryMediator* m_mediatorB;
         zvaiStreamingUtils::FindEdgeOverlapsInput m_input;
@@ -143,16 +176,10 @@ TEST_F(SideBySideFixture, MissingOrEqualUidsRecordNothing)
 
 TEST_F(SideBySideFixture, FacesWithoutClustersGetNoGraphConnection)
 {
-    zvaiDirectedGraphExplicitCost* graphA = new zvaiDirectedGraphExplicitCost();
-    zvaiDirectedGraphExplicitCost* graphB = new zvaiDirectedGraphExplicitCost();
-    graphA->m_positions.pushBack(zvVector4f(1.5f, 0.5f, 0.0f));
-    graphB->m_positions.pushBack(zvVector4f(2.5f, 0.5f, 0.0f));
-    graphB->m_positions.pushBack(zvVector4f(5.5f, 3.5f, 0.0f));
-    m_meshA->m_faces[1].m_clusterIndex = 0;
-    m_meshB->m_faces[0].m_clusterIndex = 1;
-    m_meshB->m_faces[2].m_clusterIndex = 0;
-    m_input.m_clusterGraphA = graphA;
-    m_input.m_clusterGraphB = graphB;
+    attachGraphs({zvVector4f(1.5f, 0.5f, 0.0f)}, {zvVector4f(2.5f, 0.5f, 0.0f), zvVector4f(5.5f, 3.5f, 0.0f)},
+                 {{0, 1, 0}, {1, 0, 1}, {1, 2, 0}});
+    zvaiDirectedGraphExplicitCost* graphA = m_graphA;
+    zvaiDirectedGraphExplicitCost* graphB = m_graphB;
     zvaiStreamingUtils::setupStreaming(m_input);
     EXPECT_EQ(2u, connections(*m_meshA).size());
     ASSERT_EQ(1, graphA->m_streamingSets.getSize());
@@ -166,8 +193,6 @@ TEST_F(SideBySideFixture, FacesWithoutClustersGetNoGraphConnection)
     zvHalf expected;
     expected.setReal(5.0f * 1.00390625f);
     EXPECT_EQ(expected.getBits(), setA.m_graphConnections[0].m_edgeCost.getBits());
-    graphA->removeReference();
-    graphB->removeReference();
 }
 
 namespace
@@ -239,18 +264,11 @@ TEST(StreamingDependenciesTest, AllOrNoneAreListedUnderAnyRefusal)
 // meeting edge without its box, unreported).
 TEST_F(SideBySideFixture, ConnectionsAreAllOrNoneOnBothSidesUnderAnyRefusal)
 {
-    zvaiDirectedGraphExplicitCost* graphA = new zvaiDirectedGraphExplicitCost();
-    zvaiDirectedGraphExplicitCost* graphB = new zvaiDirectedGraphExplicitCost();
-    graphA->m_positions.pushBack(zvVector4f(0.5f, 0.5f, 0.0f));
-    graphA->m_positions.pushBack(zvVector4f(1.5f, 1.5f, 0.0f));
-    graphB->m_positions.pushBack(zvVector4f(2.5f, 0.5f, 0.0f));
-    graphB->m_positions.pushBack(zvVector4f(2.5f, 1.5f, 0.0f));
-    m_meshA->m_faces[1].m_clusterIndex = 0;
-    m_meshA->m_faces[3].m_clusterIndex = 1;
-    m_meshB->m_faces[0].m_clusterIndex = 0;
-    m_meshB->m_faces[2].m_clusterIndex = 1;
-    m_input.m_clusterGraphA = graphA;
-    m_input.m_clusterGraphB = graphB;
+    attachGraphs({zvVector4f(0.5f, 0.5f, 0.0f), zvVector4f(1.5f, 1.5f, 0.0f)},
+                 {zvVector4f(2.5f, 0.5f, 0.0f), zvVector4f(2.5f, 1.5f, 0.0f)},
+                 {{0, 1, 0}, {0, 3, 1}, {1, 0, 0}, {1, 2, 1}});
+    zvaiDirectedGraphExplicitCost* graphA = m_graphA;
+    zvaiDirectedGraphExplicitCost* graphB = m_graphB;
     auto graphConnections = [](const zvaiDirectedGraphExplicitCost& graph)
     {
         std::vector<std::vector<int>> out;
@@ -313,6 +331,4 @@ TEST_F(SideBySideFixture, ConnectionsAreAllOrNoneOnBothSidesUnderAnyRefusal)
             break;
         }
     }
-    graphA->removeReference();
-    graphB->removeReference();
 }
