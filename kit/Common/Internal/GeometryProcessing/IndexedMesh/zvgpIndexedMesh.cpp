@@ -229,26 +229,36 @@ bool zvgpIndexedMesh::takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* bucket
     return true;
 }
 
+void zvgpIndexedMesh::rejectTriangle(zvInt32 id)
+{
+    const int before = m_rejectedTriangles.getSize();
+    m_rejectedTriangles.pushBack(id);
+    if (m_rejectedTriangles.getSize() == before)
+    {
+        ZV_WARN(0x5A17E0D4, "Out of memory listing rejected triangle " << id << ": it is neither in the mesh nor listed.");
+    }
+}
+
 zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id,
                                                            zvInt32 material, zvUint32 flags)
 {
     if (i0 == i1 || i1 == i2 || i2 == i0)
     {
-        m_rejectedTriangles.pushBack(id);
+        rejectTriangle(id);
         return ZV_NULL;
     }
     if (m_edited)
     {
         // Edits leave table and map entries naming released or moved elements.
         ZV_REPORT(0xFFFFFFFF, "Cannot append triangle " << id << " to an edited mesh; reset it first");
-        m_rejectedTriangles.pushBack(id);
+        rejectTriangle(id);
         return ZV_NULL;
     }
     if (i0 == -1 || i1 == -1 || i2 == -1)
     {
         // -1 is the vertex map's empty key: storing it would corrupt the map.
         ZV_REPORT(0xFFFFFFFF, "Triangle " << id << " uses the reserved vertex index -1");
-        m_rejectedTriangles.pushBack(id);
+        rejectTriangle(id);
         return ZV_NULL;
     }
 
@@ -277,7 +287,7 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
                 m_vertices.release(v[k]);
             }
         }
-        m_rejectedTriangles.pushBack(id);
+        rejectTriangle(id);
         return ZV_NULL;
     }
 

@@ -190,6 +190,9 @@ public:
 
     /// The destructor body: frees set lists, rejected ids, buckets, the vertex map and the pools.
     void clearAll();
+    /// Lists a rejected triangle's id; refused the list's room, says so, since the triangle is then in
+    /// neither the mesh nor the list.
+    void rejectTriangle(zvInt32 id);
 
     zvPointerMap<zvInt32, Vertex*> m_vertexMap;
     OpenEdgeTable m_openEdges;

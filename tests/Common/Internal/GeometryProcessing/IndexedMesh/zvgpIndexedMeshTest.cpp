@@ -308,6 +308,36 @@ TEST(zvgpIndexedMesh, AnAppendUnderAnyRefusalKeepsTheTableWhole)
     }
 }
 
+// A tetrahedron and triangles the mesh rejects (a repeated corner, the reserved index) appended under each
+// heap request refused in turn: every triangle is in the mesh or listed as rejected, or the mesh says that
+// one is in neither (a refused list dropped its id unsaid).
+TEST(zvgpIndexedMesh, EveryTriangleIsKeptListedOrReportedUnderAnyRefusal)
+{
+    const std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {0, 0, 1}, {0, 3, 1}, {1, 3, 2},
+                                                       {2, -1, 3}, {2, 3, 0}, {3, 3, 3}};
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 256; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvgpIndexedMesh mesh;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            for (int i = 0; i < int(triangles.size()); ++i)
+            {
+                mesh.appendTriangle(triangles[i][0], triangles[i][1], triangles[i][2], i, 0, 0);
+            }
+        }
+        const int accounted = mesh.m_triangles.getSize() + mesh.m_rejectedTriangles.getSize();
+        EXPECT_TRUE(accounted == int(triangles.size()) || capture.hasId(0x5A17E0D4)) << accounted;
+        expectConsistent(mesh);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 // A mesh whose open-edge buckets the heap refused at its reset, and refuses again at each append,
 // rejects the triangles instead of hashing into no bucket (a division by zero); once the heap gives
 // the buckets, an append builds the mesh as usual.
