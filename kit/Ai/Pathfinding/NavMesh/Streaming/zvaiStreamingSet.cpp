@@ -93,7 +93,8 @@ void zvaiStreamingSet::findConnection(zvArray<zvaiStreamingSet>& setsA, zvArray<
     int a = findSetIndex(setsA, uidA, uidB);
     int b = findSetIndex(setsB, uidB, uidA);
     // Pointers only after both appends: when both are one array, the second append may move the first set.
-    if (a < 0)
+    const bool appendedA = a < 0;
+    if (appendedA)
     {
         a = setsA.getSize();
         if (setsA.reserve(a + 1).isFailure())
@@ -108,6 +109,11 @@ void zvaiStreamingSet::findConnection(zvArray<zvaiStreamingSet>& setsA, zvArray<
         b = setsB.getSize();
         if (setsB.reserve(b + 1).isFailure())
         {
+            // No set left behind that names no sections.
+            if (appendedA)
+            {
+                setsA.popBack();
+            }
             setAOut = setBOut = ZV_NULL;
             return;
         }

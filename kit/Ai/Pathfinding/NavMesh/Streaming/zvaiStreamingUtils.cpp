@@ -133,6 +133,21 @@ void zvaiStreamingUtils::findDependencies(const zvArray<SectionAabbInfo>& sectio
     ZV_TIMER_END();
 }
 
+namespace
+{
+    /// The connections a side's set for the pair (thisUid, oppositeUid) holds, dropped: a set-up that
+    /// cannot make the pair's sets leaves neither side pointing into the other.
+    void dropConnections(zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid)
+    {
+        const int i = zvaiStreamingSet::findSetIndex(sets, thisUid, oppositeUid);
+        if (i >= 0)
+        {
+            sets[i].m_meshConnections.clear();
+            sets[i].m_graphConnections.clear();
+        }
+    }
+} // namespace
+
 void zvaiStreamingUtils::setupStreaming(const FindEdgeOverlapsInput& input)
 {
     if (input.m_uidA == 0xFFFFFFFFu || input.m_uidB == 0xFFFFFFFFu)
@@ -151,6 +166,13 @@ void zvaiStreamingUtils::setupStreaming(const FindEdgeOverlapsInput& input)
                                      input.m_uidB, meshSetA, meshSetB);
     if (meshSetA == ZV_NULL)
     {
+        dropConnections(input.m_meshA->m_streamingSets, input.m_uidA, input.m_uidB);
+        dropConnections(input.m_meshB->m_streamingSets, input.m_uidB, input.m_uidA);
+        if (input.m_clusterGraphA && input.m_clusterGraphB)
+        {
+            dropConnections(input.m_clusterGraphA->m_streamingSets, input.m_uidA, input.m_uidB);
+            dropConnections(input.m_clusterGraphB->m_streamingSets, input.m_uidB, input.m_uidA);
+        }
         ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
         return;
     }
@@ -173,7 +195,10 @@ void zvaiStreamingUtils::setupStreaming(const FindEdgeOverlapsInput& input)
                                          input.m_uidA, input.m_uidB, graphSetA, graphSetB);
         if (graphSetA == ZV_NULL)
         {
-            // Mesh connections without their graph's would let a coarse search miss the way between the two.
+            // Mesh connections without their graph's would let a coarse search miss the way between the two;
+            // a graph set the pair had before is left without connections into the other side.
+            dropConnections(input.m_clusterGraphA->m_streamingSets, input.m_uidA, input.m_uidB);
+            dropConnections(input.m_clusterGraphB->m_streamingSets, input.m_uidB, input.m_uidA);
             ZV_WARN(0x5A17E02F, "Out of memory matching the sections' boundary edges: no connection is made.");
             return;
         }

@@ -298,7 +298,7 @@ TEST_F(SideBySideFixture, ConnectionsAreAllOrNoneOnBothSidesUnderAnyRefusal)
             graph->m_streamingSets.clearAndDeallocate();
         }
         zvTest::MessageCapture capture;
-        const bool made = refusing(refuse, [&]() { zvaiStreamingUtils::setupStreaming(m_input); });
+        const bool made = refusing(refuse / 2, [&]() { zvaiStreamingUtils::setupStreaming(m_input); });
         if (capture.hasId(0x5A17E02F))
         {
             EXPECT_TRUE(connections(*m_meshA).empty());
@@ -330,5 +330,44 @@ TEST_F(SideBySideFixture, ConnectionsAreAllOrNoneOnBothSidesUnderAnyRefusal)
         {
             break;
         }
+    }
+}
+
+// Set up again after B's cluster graph or B's mesh lost its sets (made anew), under each request refused
+// in turn: the set-up that says it made no connection leaves none, so A keeps no connection into B.
+TEST_F(SideBySideFixture, ARefusedSetUpAgainstANewSideLeavesNoConnection)
+{
+    attachGraphs({zvVector4f(0.5f, 0.5f, 0.0f), zvVector4f(1.5f, 1.5f, 0.0f)},
+                 {zvVector4f(2.5f, 0.5f, 0.0f), zvVector4f(2.5f, 1.5f, 0.0f)},
+                 {{0, 1, 0}, {0, 3, 1}, {1, 0, 0}, {1, 2, 1}});
+    const auto joined = [](const zvaiDirectedGraphExplicitCost& graph)
+    {
+        int n = 0;
+        for (const zvaiStreamingSet& set : graph.m_streamingSets)
+            n += set.m_graphConnections.getSize();
+        return n;
+    };
+    for (int refuse = 0; refuse < 400; ++refuse)
+    {
+        const bool newMesh = refuse % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "request " << refuse / 2 << (newMesh ? ", B's mesh new" : ", B's graph new"));
+        zvaiStreamingUtils::setupStreaming(m_input);
+        ASSERT_EQ(2, joined(*m_graphA));
+        (newMesh ? m_meshB->m_streamingSets : m_graphB->m_streamingSets).clearAndDeallocate();
+        zvTest::MessageCapture capture;
+        const bool made = refusing(refuse / 2, [&]() { zvaiStreamingUtils::setupStreaming(m_input); });
+        if (capture.hasId(0x5A17E02F))
+        {
+            EXPECT_TRUE(connections(*m_meshA).empty());
+            EXPECT_EQ(0, joined(*m_graphA));
+            EXPECT_EQ(0, joined(*m_graphB));
+        }
+        else
+        {
+            EXPECT_EQ(int(connections(*m_meshA).size()), joined(*m_graphA));
+            EXPECT_EQ(joined(*m_graphA), joined(*m_graphB));
+        }
+        if ((!made && newMesh) || ::testing::Test::HasFailure())
+            break;
     }
 }
