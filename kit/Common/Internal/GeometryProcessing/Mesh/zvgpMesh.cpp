@@ -913,8 +913,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(signDifferences), _mm_setzero_si128())) & 0xFFF) != 0xFFF;
     positions.release();
 
-    // The records, each pool's in one page of fresh slots handed out in address order: serial
-    // c's vertex is the c-th after the first, the a-th appended triangle the a-th after its first.
+    // The records, each pool's in reserved fresh slots handed out in order: serial c's vertex is
+    // the c-th reserved vertex, the a-th appended triangle the a-th reserved triangle.
     if (!m_vertices.reserve(numSerials) || !m_triangles.reserve(numTriangles))
     {
         m_vertices.releaseUnusedReservation();
@@ -922,10 +922,10 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         freeScratch();
         return;
     }
-    VertexPool::Slot* const vertexSlots = m_vertices.m_pages ? m_vertices.m_pages->m_free : ZV_NULL;
-    TrianglePool::Slot* const triangleSlots = m_triangles.m_pages ? m_triangles.m_pages->m_free : ZV_NULL;
-    const auto vertexOf = [vertexSlots](zvInt32 c) { return &vertexSlots[c].m_element; };
-    const auto recordOf = [triangleSlots](zvUint32 a) { return &triangleSlots[a].m_element; };
+    const VertexPool::Reserved vertexSlots = m_vertices.reserved();
+    const TrianglePool::Reserved triangleSlots = m_triangles.reserved();
+    const auto vertexOf = [vertexSlots](zvInt32 c) { return vertexSlots[zvUint32(c)]; };
+    const auto recordOf = [triangleSlots](zvUint32 a) { return triangleSlots[a]; };
     // In serial order, so the live list is in first-sight order as the lookups found them.
     for (int c = 0; c < numSerials; c++)
     {
@@ -1058,7 +1058,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     }
 
     const auto edgeOf = [recordOf](zvUint32 number) { return Edge(recordOf(number >> 2), int(number & 3)); };
-    // A side's link word, by its number: the records lie in one run, so no list of them is read.
+    // A side's link word, by its number: the records are found by their numbers, so no list of them is read.
     const auto linkOf = [recordOf](zvUint32 number) -> zvgpTopology::Link&
     { return recordOf(number >> 2)->links[number & 3]; };
     const auto wordOf = [recordOf](zvUint32 number)

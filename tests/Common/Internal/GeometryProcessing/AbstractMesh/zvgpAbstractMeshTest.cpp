@@ -392,6 +392,94 @@ TEST(zvgpPool, ReservedSlotsFollowEachOtherAndNoneIsLost)
     }
 }
 
+TEST(zvgpPool, ReservationAcrossPagesFindsEachSlotByItsNumber)
+{
+    typedef zvgpPool<Element, FailingPageAllocator> Paged;
+    // A full page of a reservation is the largest power of two of slots one heap block holds.
+    EXPECT_LE(Paged::pageBytes(zvInt64(1) << Paged::MAX_CHUNK_SHIFT), zvInt64(0x7FFFFFFF));
+    EXPECT_GT(Paged::pageBytes(zvInt64(2) << Paged::MAX_CHUNK_SHIFT), zvInt64(0x7FFFFFFF));
+    zvTest::FailingAllocator& alloc = FailingPageAllocator::get();
+    alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+    {
+        Paged pool;
+        pool.m_chunkShift = 3;
+        std::vector<Element*> e{pool.allocate()};
+        // 31 fresh slots are enough for 20 but not within one page of 8: a table and pages of
+        // 8, 8 and 4, the 31 released.
+        ASSERT_TRUE(pool.reserve(20));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 5);
+        EXPECT_EQ(alloc.getBytesInUse(), int(Paged::pageBytes(32) + 2 * Paged::pageBytes(8) + Paged::pageBytes(4) +
+                                             3 * sizeof(Paged::Slot*)));
+        Paged::Reserved r = pool.reserved();
+        for (int c = 0; c < 20; c++)
+        {
+            e.push_back(pool.allocateReserved());
+            ASSERT_EQ(e.back(), r[c]) << c;
+            EXPECT_EQ(pool.getFirst(), e.back());
+            EXPECT_EQ(pool.m_pages, Paged::pageOf(e.back())) << c;
+            EXPECT_EQ(Paged::pageOf(e.back()), Paged::pageOf(r[c & ~7])) << c;
+            EXPECT_EQ(Paged::pageOf(e.back()) == Paged::pageOf(e[1]), c < 8) << c;
+        }
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 5);
+        for (int k = 0; k < 31; k++)
+        {
+            e.push_back(pool.allocate());
+            EXPECT_EQ(Paged::pageOf(e.back()), Paged::pageOf(e[0]));
+        }
+
+        // Partly taken, a reservation gives back the pages it has not reached; the page it
+        // reached keeps its fresh slots for later allocations. The previous table goes.
+        ASSERT_TRUE(pool.reserve(20));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 8);
+        r = pool.reserved();
+        for (int c = 0; c < 10; c++)
+        {
+            e.push_back(pool.allocateReserved());
+            ASSERT_EQ(e.back(), r[c]) << c;
+        }
+        pool.releaseUnusedReservation();
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 7);
+        for (int c = 10; c < 16; c++)
+        {
+            e.push_back(pool.allocate());
+            EXPECT_EQ(e.back(), r[c]) << c;
+        }
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 7);
+
+        // Refused the table or any page, a reservation changes nothing, its earlier pages given back.
+        Element* const released = e[3];
+        pool.release(released);
+        Paged::Page* const first = pool.m_pages;
+        for (int refuse = 0; refuse < 4; refuse++)
+        {
+            alloc.setAllocationsBeforeFailure(refuse);
+            EXPECT_FALSE(pool.reserve(20)) << refuse;
+            EXPECT_EQ(alloc.getNumBlocksInUse(), 7) << refuse;
+            EXPECT_EQ(pool.m_pages, first) << refuse;
+            EXPECT_EQ(pool.m_released, released) << refuse;
+            EXPECT_EQ(pool.reserved()[15], r[15]) << refuse;
+        }
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        // Untouched, a reservation across pages is given back whole, its table too.
+        ASSERT_TRUE(pool.reserve(20));
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 10);
+        pool.releaseUnusedReservation();
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 6);
+        EXPECT_EQ(pool.m_pages, first);
+
+        std::set<Element*> distinct(e.begin(), e.end());
+        EXPECT_EQ(distinct.size(), e.size());
+        e.erase(e.begin() + 3);
+        for (Element* x : e)
+        {
+            pool.release(x);
+        }
+        EXPECT_EQ(pool.m_pages, nullptr);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 0);
+    }
+    EXPECT_EQ(alloc.getBytesInUse(), 0);
+}
+
 TEST(zvgpPool, ElementOutsideItsPageIsReported)
 {
     Pool pool;

@@ -408,78 +408,110 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
 
 TEST(zvgpMesh, AppendRefusedItsRecordsLeavesTheMeshAsItWas)
 {
-    // The append's heap requests are the pages of its vertices and triangles, both taken before
-    // the mesh changes. A mesh that already holds a box, one of whose triangles is degenerate so
-    // that its triangle page keeps a fresh slot, is appended a ball under each request refused in
-    // turn: refused, it still holds the box alone and keeps no page for the ball; granted, it
-    // holds both, the ball's records and links as those of the ball appended alone.
+    // The append's heap requests are its vertices' and triangles' reservations, both taken
+    // before the mesh changes: a page each, or with the pages' size lowered a table and several
+    // pages each. A mesh that already holds a box, one of whose triangles is degenerate so that
+    // its triangle page keeps a fresh slot, is appended a ball, with degenerate triangles last so
+    // that some reserved triangle pages are never reached, under each request refused in turn:
+    // refused, it still holds the box alone and keeps no page for the ball; granted, it holds
+    // both, the ball's records, their order and links as those of the ball appended alone.
     Soup box;
     box.box(5, 5, 5, 1, 1, 1);
     box.triangle(0, 0, 1);
     Soup ball;
     subdividedBox(ball, 4, 1.0f, true);
+    for (int i = 0; i < 40; i++)
+    {
+        ball.triangle(i, i, i + 1);
+    }
     MeshRef alone;
     append(*alone, ball);
+    const int ballTriangles = ball.m_geometry->m_triangles.getSize();
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    int refusals = 0;
-    for (int refuse = 0;; refuse++)
+    // Per pool the log2 of a full page's slots; the requests of a reservation of n.
+    const int defaultShifts[2] = {zvgpMesh::VertexPool::MAX_CHUNK_SHIFT, zvgpMesh::TrianglePool::MAX_CHUNK_SHIFT};
+    const int smallShifts[2] = {3, 4};
+    const auto requests = [](int n, int shift)
     {
-        MeshRef mesh;
-        append(*mesh, box);
-        const int boxVertices = mesh->m_vertices.getSize(), boxTriangles = mesh->m_triangles.getSize();
-        ASSERT_EQ(boxTriangles, 12);
-        const auto pages = [&]()
-        { return std::make_pair(mesh->m_vertices.m_pages, mesh->m_triangles.m_pages); };
-        const auto boxPages = pages();
-        zvTest::RefuseOneAllocator refusing(heap);
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
+        const int pages = (n + (1 << shift) - 1) >> shift;
+        return pages + (pages > 1);
+    };
+    for (const int* shifts : {defaultShifts, smallShifts})
+    {
+        int refusals = 0;
+        for (int refuse = 0;; refuse++)
         {
-            zvTest::ScopedHeap scoped(refusing);
-            append(*mesh, ball);
-        }
-        EXPECT_EQ(mesh->validateTopology(false), 0) << refuse;
-        expectConsistentLinks(*mesh);
-        if (refusing.m_count <= refuse)
-        {
-            EXPECT_FALSE(capture.contains("nothing appended"));
-            ASSERT_EQ(mesh->m_vertices.getSize(), boxVertices + alone->m_vertices.getSize());
-            ASSERT_EQ(mesh->m_triangles.getSize(), boxTriangles + alone->m_triangles.getSize());
-            // The ball's records come first in both lists, in the same order and with the same links.
-            std::map<const zvgpMesh::Triangle*, int> order, aloneOrder;
-            const zvgpMesh::Triangle* t = mesh->m_triangles.getFirst();
-            const zvgpMesh::Triangle* u = alone->m_triangles.getFirst();
-            for (int n = 0; u; n++, t = t->next, u = u->next)
+            MeshRef mesh;
+            append(*mesh, box);
+            const int boxVertices = mesh->m_vertices.getSize(), boxTriangles = mesh->m_triangles.getSize();
+            ASSERT_EQ(boxTriangles, 12);
+            mesh->m_vertices.m_chunkShift = shifts[0];
+            mesh->m_triangles.m_chunkShift = shifts[1];
+            const auto pages = [&]()
+            { return std::make_pair(mesh->m_vertices.m_pages, mesh->m_triangles.m_pages); };
+            const auto boxPages = pages();
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
             {
-                order[t] = aloneOrder[u] = n;
+                zvTest::ScopedHeap scoped(refusing);
+                append(*mesh, ball);
             }
-            t = mesh->m_triangles.getFirst();
-            u = alone->m_triangles.getFirst();
-            for (; u; t = t->next, u = u->next)
+            EXPECT_EQ(mesh->validateTopology(false), 0) << refuse;
+            expectConsistentLinks(*mesh);
+            if (refusing.m_count <= refuse)
             {
-                for (int k = 0; k < 3; k++)
+                EXPECT_FALSE(capture.contains("nothing appended"));
+                ASSERT_EQ(mesh->m_vertices.getSize(), boxVertices + alone->m_vertices.getSize());
+                ASSERT_EQ(mesh->m_triangles.getSize(), boxTriangles + alone->m_triangles.getSize());
+                // The ball's records come first in both lists, in the same order, with the same
+                // positions, corners and links.
+                std::map<const zvgpMesh::Vertex*, int> vertexOrder, aloneVertexOrder;
+                const zvgpMesh::Vertex* v = mesh->m_vertices.getFirst();
+                const zvgpMesh::Vertex* w = alone->m_vertices.getFirst();
+                for (int n = 0; w; n++, v = v->next, w = w->next)
                 {
-                    EXPECT_TRUE(t->vertices[k]->m_position.allExactlyEqual<3>(u->vertices[k]->m_position));
-                    const zvgpMesh::Edge e(const_cast<zvgpMesh::Triangle*>(t), k);
-                    const zvgpMesh::Edge f(const_cast<zvgpMesh::Triangle*>(u), k);
-                    ASSERT_EQ(e.isNaked(), f.isNaked());
-                    if (!f.isNaked())
+                    vertexOrder[v] = aloneVertexOrder[w] = n;
+                    EXPECT_TRUE(v->m_position.allExactlyEqual<4>(w->m_position)) << n;
+                    EXPECT_TRUE(v->m_source.allExactlyEqual<4>(w->m_source)) << n;
+                }
+                std::map<const zvgpMesh::Triangle*, int> order, aloneOrder;
+                const zvgpMesh::Triangle* t = mesh->m_triangles.getFirst();
+                const zvgpMesh::Triangle* u = alone->m_triangles.getFirst();
+                for (int n = 0; u; n++, t = t->next, u = u->next)
+                {
+                    order[t] = aloneOrder[u] = n;
+                }
+                t = mesh->m_triangles.getFirst();
+                u = alone->m_triangles.getFirst();
+                for (; u; t = t->next, u = u->next)
+                {
+                    EXPECT_TRUE(t->m_plane.allExactlyEqual<4>(u->m_plane));
+                    for (int k = 0; k < 3; k++)
                     {
-                        EXPECT_EQ(order.at(e.link().m_triangle), aloneOrder.at(f.link().m_triangle));
-                        EXPECT_EQ(e.link().m_index, f.link().m_index);
+                        EXPECT_EQ(vertexOrder.at(t->vertices[k]), aloneVertexOrder.at(u->vertices[k]));
+                        const zvgpMesh::Edge e(const_cast<zvgpMesh::Triangle*>(t), k);
+                        const zvgpMesh::Edge f(const_cast<zvgpMesh::Triangle*>(u), k);
+                        ASSERT_EQ(e.isNaked(), f.isNaked());
+                        if (!f.isNaked())
+                        {
+                            EXPECT_EQ(order.at(e.link().m_triangle), aloneOrder.at(f.link().m_triangle));
+                            EXPECT_EQ(e.link().m_index, f.link().m_index);
+                        }
                     }
                 }
+                break;
             }
-            break;
+            refusals++;
+            EXPECT_TRUE(capture.contains("nothing appended")) << refuse;
+            EXPECT_EQ(mesh->m_vertices.getSize(), boxVertices) << refuse;
+            EXPECT_EQ(mesh->m_triangles.getSize(), boxTriangles) << refuse;
+            EXPECT_EQ(countNakedEdges(*mesh), 0) << refuse;
+            EXPECT_TRUE(pages() == boxPages) << refuse;
         }
-        refusals++;
-        EXPECT_TRUE(capture.contains("nothing appended")) << refuse;
-        EXPECT_EQ(mesh->m_vertices.getSize(), boxVertices) << refuse;
-        EXPECT_EQ(mesh->m_triangles.getSize(), boxTriangles) << refuse;
-        EXPECT_EQ(countNakedEdges(*mesh), 0) << refuse;
-        EXPECT_TRUE(pages() == boxPages) << refuse;
+        EXPECT_EQ(refusals, requests(alone->m_vertices.getSize(), shifts[0]) + requests(ballTriangles, shifts[1]))
+            << shifts[0];
     }
-    EXPECT_EQ(refusals, 2);
 }
 
 TEST(zvgpMesh, AppendOfSeparateTrianglesKeepsEverySideNaked)
