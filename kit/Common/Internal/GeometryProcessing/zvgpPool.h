@@ -320,6 +320,9 @@ public:
     ZV_FORCE_INLINE T* getFirst() const { return m_used; }
     ZV_FORCE_INLINE int getSize() const { return m_numUsed; }
     ZV_FORCE_INLINE static Page*& pageOf(T* e) { return reinterpret_cast<Slot*>(e)->m_page; }
+    /// The first slot of the last reservation when it is one page, its slots in address order;
+    /// else null.
+    ZV_FORCE_INLINE Slot* reservedRun() const { return m_chunkTable ? ZV_NULL : m_firstChunk; }
     ZV_FORCE_INLINE Reserved reserved() const
     {
         return Reserved{m_chunkTable ? m_chunkTable : &m_firstChunk, m_reservedShift,

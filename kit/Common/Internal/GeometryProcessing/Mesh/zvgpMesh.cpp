@@ -922,10 +922,6 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         freeScratch();
         return;
     }
-    const VertexPool::Reserved vertexSlots = m_vertices.reserved();
-    const TrianglePool::Reserved triangleSlots = m_triangles.reserved();
-    const auto vertexOf = [vertexSlots](zvInt32 c) { return vertexSlots[zvUint32(c)]; };
-    const auto recordOf = [triangleSlots](zvUint32 a) { return triangleSlots[a]; };
     // In serial order, so the live list is in first-sight order as the lookups found them.
     for (int c = 0; c < numSerials; c++)
     {
@@ -934,173 +930,193 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         setAppendedVertex(m_vertices.allocateReserved(), position, inputs[first[c]]);
     }
 
-    bucketEnds.setSizeUnchecked(numSerials + 1);
-    zvInt32* const bucketEnd = bucketEnds.begin();
-    std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
-    AppendedTriangle* const added = appended.begin();
-    int numAdded = 0;
-    Triangle* pending[4];
-    zvVector4f pendingCorners[4][3];
-    int numPending = 0;
-    // The planes of the pending triangles: the sound at once, the others through the checked
-    // path, which reports, and zero where it fails too.
-    const auto setPendingPlanes = [&]()
+    // Each pool's reservation is one page for any append but one of many millions: its records
+    // are then found by their address alone, where the pages' table would add its load to each
+    // of the matching's random reads.
+    const auto weld = [&](const auto& vertexOf, const auto& recordOf)
     {
-        zvVector4f planes[4];
-        const int sound =
-            numPending == 4 ? planesIfSound4(pendingCorners, m_minEdgeLengthSquared, m_minCrossLength, planes) : 0;
-        for (int l = 0; l < numPending; l++)
+        bucketEnds.setSizeUnchecked(numSerials + 1);
+        zvInt32* const bucketEnd = bucketEnds.begin();
+        std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
+        AppendedTriangle* const added = appended.begin();
+        int numAdded = 0;
+        Triangle* pending[4];
+        zvVector4f pendingCorners[4][3];
+        int numPending = 0;
+        // The planes of the pending triangles: the sound at once, the others through the checked
+        // path, which reports, and zero where it fails too.
+        const auto setPendingPlanes = [&]()
         {
-            const zvVector4f* q = pendingCorners[l];
-            if (sound & (1 << l))
+            zvVector4f planes[4];
+            const int sound =
+                numPending == 4 ? planesIfSound4(pendingCorners, m_minEdgeLengthSquared, m_minCrossLength, planes) : 0;
+            for (int l = 0; l < numPending; l++)
             {
-                pending[l]->m_plane = planes[l];
-            }
-            else if (!planeIfSound(q, m_minEdgeLengthSquared, m_minCrossLength, pending[l]->m_plane) &&
-                     !computePlane(q[0], q[1], q[2], pending[l]->m_plane, true))
-            {
-                pending[l]->m_plane.setZero();
-            }
-        }
-        numPending = 0;
-    };
-    for (int i = 0; i < numTriangles; i++)
-    {
-        // Serials follow first sight, so a shuffled soup's corners are far apart: the
-        // vertices are asked for ahead.
-        if (zeroSigns && i + PREFETCH_DISTANCE < numTriangles)
-        {
-            const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
-            for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
-            {
-                const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
-                if (c >= 0)
+                const zvVector4f* q = pendingCorners[l];
+                if (sound & (1 << l))
                 {
-                    zvMemUtil::prefetch(&vertexOf(c)->m_position, int(sizeof(zvVector4f)));
+                    pending[l]->m_plane = planes[l];
+                }
+                else if (!planeIfSound(q, m_minEdgeLengthSquared, m_minCrossLength, pending[l]->m_plane) &&
+                         !computePlane(q[0], q[1], q[2], pending[l]->m_plane, true))
+                {
+                    pending[l]->m_plane.setZero();
                 }
             }
-        }
-        const zvGeometry::Triangle& gt = geometry.m_triangles[i];
-        const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
-        if (zvUint32(index[0]) >= zvUint32(numVertices) || zvUint32(index[1]) >= zvUint32(numVertices) ||
-            zvUint32(index[2]) >= zvUint32(numVertices))
+            numPending = 0;
+        };
+        for (int i = 0; i < numTriangles; i++)
         {
-            // Asserted for each corner from the first out of range on.
-            bool inRange = true;
+            // Serials follow first sight, so a shuffled soup's corners are far apart: the
+            // vertices are asked for ahead.
+            if (zeroSigns && i + PREFETCH_DISTANCE < numTriangles)
+            {
+                const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
+                for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
+                {
+                    const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
+                    if (c >= 0)
+                    {
+                        zvMemUtil::prefetch(&vertexOf(c)->m_position, int(sizeof(zvVector4f)));
+                    }
+                }
+            }
+            const zvGeometry::Triangle& gt = geometry.m_triangles[i];
+            const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
+            if (zvUint32(index[0]) >= zvUint32(numVertices) || zvUint32(index[1]) >= zvUint32(numVertices) ||
+                zvUint32(index[2]) >= zvUint32(numVertices))
+            {
+                // Asserted for each corner from the first out of range on.
+                bool inRange = true;
+                for (int k = 0; k < 3; k++)
+                {
+                    inRange = inRange && index[k] >= 0 && index[k] < numVertices;
+                    ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
+                }
+                continue;
+            }
+            // Every input has its serial. The serials stay in registers: stored apart and read
+            // back as a pair, they stalled the loop on the failed store forwarding.
+            const zvInt32 c0 = id[index[0]], c1 = id[index[1]], c2 = id[index[2]];
+            if (c0 == c1 || c1 == c2 || c0 == c2)
+            {
+                continue;
+            }
+            Vertex* const v[3] = {vertexOf(c0), vertexOf(c1), vertexOf(c2)};
+            Triangle* t = setAppendedTriangle(m_triangles.allocateReserved(), v, gt.m_material);
+            t->m_partId = partValue;
+            // The corners' positions are those of the inputs when every one has its vertex's bits:
+            // the inputs lie in the caller's order, where the vertices were made far apart.
+            zvVector4f p[3];
             for (int k = 0; k < 3; k++)
             {
-                inRange = inRange && index[k] >= 0 && index[k] < numVertices;
-                ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
+                if (zeroSigns)
+                {
+                    p[k] = v[k]->m_position;
+                }
+                else
+                {
+                    transformPoint(columns, inputs[index[k]], p[k]);
+                }
             }
-            continue;
-        }
-        // Every input has its serial. The serials stay in registers: stored apart and read
-        // back as a pair, they stalled the loop on the failed store forwarding.
-        const zvInt32 c0 = id[index[0]], c1 = id[index[1]], c2 = id[index[2]];
-        if (c0 == c1 || c1 == c2 || c0 == c2)
-        {
-            continue;
-        }
-        Vertex* const v[3] = {vertexOf(c0), vertexOf(c1), vertexOf(c2)};
-        Triangle* t = setAppendedTriangle(m_triangles.allocateReserved(), v, gt.m_material);
-        t->m_partId = partValue;
-        // The corners' positions are those of the inputs when every one has its vertex's bits:
-        // the inputs lie in the caller's order, where the vertices were made far apart.
-        zvVector4f p[3];
-        for (int k = 0; k < 3; k++)
-        {
-            if (zeroSigns)
+            // The planes four triangles at a time.
+            pending[numPending] = t;
+            pendingCorners[numPending][0] = p[0];
+            pendingCorners[numPending][1] = p[1];
+            pendingCorners[numPending][2] = p[2];
+            if (++numPending == 4)
             {
-                p[k] = v[k]->m_position;
+                setPendingPlanes();
             }
-            else
-            {
-                transformPoint(columns, inputs[index[k]], p[k]);
-            }
+            added[numAdded++] = AppendedTriangle{{c0, c1, c2}};
+            bucketEnd[zvMath::min2(c0, c1) + 1]++;
+            bucketEnd[zvMath::min2(c1, c2) + 1]++;
+            bucketEnd[zvMath::min2(c2, c0) + 1]++;
         }
-        // The planes four triangles at a time.
-        pending[numPending] = t;
-        pendingCorners[numPending][0] = p[0];
-        pendingCorners[numPending][1] = p[1];
-        pendingCorners[numPending][2] = p[2];
-        if (++numPending == 4)
-        {
-            setPendingPlanes();
-        }
-        added[numAdded++] = AppendedTriangle{{c0, c1, c2}};
-        bucketEnd[zvMath::min2(c0, c1) + 1]++;
-        bucketEnd[zvMath::min2(c1, c2) + 1]++;
-        bucketEnd[zvMath::min2(c2, c0) + 1]++;
-    }
-    setPendingPlanes();
-    // A soup of only degenerate triangles leaves its reservation untouched.
-    m_triangles.releaseUnusedReservation();
+        setPendingPlanes();
+        // A soup of only degenerate triangles leaves its reservation untouched.
+        m_triangles.releaseUnusedReservation();
 
-    for (int s = 1; s <= numSerials; s++)
-    {
-        bucketEnd[s] += bucketEnd[s - 1];
-    }
-    // Each bucket filled from its start: bucketEnd[s] ends as bucket s's end.
-    SideEntry* const side = sides.begin();
-    const auto scatter = [side, bucketEnd](zvInt32 start, zvInt32 end, zvUint32 number)
-    {
-        const zvInt32 lo = zvMath::min2(start, end);
-        const zvUint32 hi = zvUint32(zvMath::max2(start, end)) | (start > end ? 0x80000000u : 0u);
-        side[bucketEnd[lo]++] = (SideEntry(hi) << 32) | number;
+        for (int s = 1; s <= numSerials; s++)
+        {
+            bucketEnd[s] += bucketEnd[s - 1];
+        }
+        // Each bucket filled from its start: bucketEnd[s] ends as bucket s's end.
+        SideEntry* const side = sides.begin();
+        const auto scatter = [side, bucketEnd](zvInt32 start, zvInt32 end, zvUint32 number)
+        {
+            const zvInt32 lo = zvMath::min2(start, end);
+            const zvUint32 hi = zvUint32(zvMath::max2(start, end)) | (start > end ? 0x80000000u : 0u);
+            side[bucketEnd[lo]++] = (SideEntry(hi) << 32) | number;
+        };
+        for (int a = 0; a < numAdded; a++)
+        {
+            // Spelt out, so the corners and the side order stay in registers.
+            const zvInt32 c0 = added[a].m_corners[0], c1 = added[a].m_corners[1], c2 = added[a].m_corners[2];
+            scatter(c2, c0, zvUint32(4 * a + 2));
+            scatter(c0, c1, zvUint32(4 * a));
+            scatter(c1, c2, zvUint32(4 * a + 1));
+        }
+
+        const auto edgeOf = [recordOf](zvUint32 number) { return Edge(recordOf(number >> 2), int(number & 3)); };
+        // A side's link word, by its number: the records are found by their numbers, so no list of them is read.
+        const auto linkOf = [recordOf](zvUint32 number) -> zvgpTopology::Link&
+        { return recordOf(number >> 2)->links[number & 3]; };
+        const auto wordOf = [recordOf](zvUint32 number)
+        { return reinterpret_cast<zvgpTopology::Link>(recordOf(number >> 2)) + (number & 3); };
+        // Per larger serial its mark in the bucket last to meet it: 1 + the position of its first
+        // side, with PAIR_DONE set once its first two sides are past. Positions grow from bucket to
+        // bucket, so a mark at or below the bucket's start is an earlier bucket's and reads as
+        // unseen: no bucket has to clear its marks again.
+        zvUint32* const mark = reinterpret_cast<zvUint32*>(id);
+        std::fill(mark, mark + numSerials, 0u);
+        for (int lo = 0, begin = 0; lo < numSerials; begin = bucketEnd[lo++])
+        {
+            const int end = bucketEnd[lo];
+            for (int j = begin; j < end; j++)
+            {
+                const SideEntry entry = side[j];
+                zvUint32& m = mark[int(entry >> 32) & 0x7FFFFFFF];
+                if ((m & ~PAIR_DONE) <= zvUint32(begin))
+                {
+                    m = zvUint32(j) + 1;
+                    continue;
+                }
+                if (m & PAIR_DONE)
+                {
+                    const Edge e = edgeOf(zvUint32(entry));
+                    reportNonManifoldEdge(e.start()->m_position, e.end()->m_position);
+                    continue;
+                }
+                // The second side binds the first when they run opposite ways.
+                const SideEntry first = side[m - 1];
+                if ((first ^ entry) >> 63)
+                {
+                    linkOf(zvUint32(entry)) = wordOf(zvUint32(first));
+                    linkOf(zvUint32(first)) = wordOf(zvUint32(entry));
+                }
+                else
+                {
+                    const Edge e = edgeOf(zvUint32(entry));
+                    reportInconsistentEdge(e.start()->m_position, e.end()->m_position);
+                }
+                m |= PAIR_DONE;
+            }
+        }
     };
-    for (int a = 0; a < numAdded; a++)
+    VertexPool::Slot* const vertexRun = m_vertices.reservedRun();
+    TrianglePool::Slot* const triangleRun = m_triangles.reservedRun();
+    if (vertexRun && triangleRun)
     {
-        // Spelt out, so the corners and the side order stay in registers.
-        const zvInt32 c0 = added[a].m_corners[0], c1 = added[a].m_corners[1], c2 = added[a].m_corners[2];
-        scatter(c2, c0, zvUint32(4 * a + 2));
-        scatter(c0, c1, zvUint32(4 * a));
-        scatter(c1, c2, zvUint32(4 * a + 1));
+        weld([vertexRun](zvInt32 c) { return &vertexRun[c].m_element; },
+             [triangleRun](zvUint32 a) { return &triangleRun[a].m_element; });
     }
-
-    const auto edgeOf = [recordOf](zvUint32 number) { return Edge(recordOf(number >> 2), int(number & 3)); };
-    // A side's link word, by its number: the records are found by their numbers, so no list of them is read.
-    const auto linkOf = [recordOf](zvUint32 number) -> zvgpTopology::Link&
-    { return recordOf(number >> 2)->links[number & 3]; };
-    const auto wordOf = [recordOf](zvUint32 number)
-    { return reinterpret_cast<zvgpTopology::Link>(recordOf(number >> 2)) + (number & 3); };
-    // Per larger serial its mark in the bucket last to meet it: 1 + the position of its first
-    // side, with PAIR_DONE set once its first two sides are past. Positions grow from bucket to
-    // bucket, so a mark at or below the bucket's start is an earlier bucket's and reads as
-    // unseen: no bucket has to clear its marks again.
-    zvUint32* const mark = reinterpret_cast<zvUint32*>(id);
-    std::fill(mark, mark + numSerials, 0u);
-    for (int lo = 0, begin = 0; lo < numSerials; begin = bucketEnd[lo++])
+    else
     {
-        const int end = bucketEnd[lo];
-        for (int j = begin; j < end; j++)
-        {
-            const SideEntry entry = side[j];
-            zvUint32& m = mark[int(entry >> 32) & 0x7FFFFFFF];
-            if ((m & ~PAIR_DONE) <= zvUint32(begin))
-            {
-                m = zvUint32(j) + 1;
-                continue;
-            }
-            if (m & PAIR_DONE)
-            {
-                const Edge e = edgeOf(zvUint32(entry));
-                reportNonManifoldEdge(e.start()->m_position, e.end()->m_position);
-                continue;
-            }
-            // The second side binds the first when they run opposite ways.
-            const SideEntry first = side[m - 1];
-            if ((first ^ entry) >> 63)
-            {
-                linkOf(zvUint32(entry)) = wordOf(zvUint32(first));
-                linkOf(zvUint32(first)) = wordOf(zvUint32(entry));
-            }
-            else
-            {
-                const Edge e = edgeOf(zvUint32(entry));
-                reportInconsistentEdge(e.start()->m_position, e.end()->m_position);
-            }
-            m |= PAIR_DONE;
-        }
+        const VertexPool::Reserved vertexSlots = m_vertices.reserved();
+        const TrianglePool::Reserved triangleSlots = m_triangles.reserved();
+        weld([vertexSlots](zvInt32 c) { return vertexSlots[zvUint32(c)]; },
+             [triangleSlots](zvUint32 a) { return triangleSlots[a]; });
     }
     freeScratch();
 
