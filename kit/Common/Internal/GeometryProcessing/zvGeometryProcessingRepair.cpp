@@ -152,7 +152,11 @@ void zvGeometryProcessing::computeMaxEdgeAngles(zvGeometry& geometry, zvSimdReal
         normals.pushBack(n);
     }
     zvgpIndexedMesh mesh;
-    mesh.appendFromGeometry(geometry);
+    if (mesh.appendFromGeometry(geometry).isFailure())
+    {
+        ZV_WARN(0x5A17E0D5, "Out of memory building the geometry's mesh: no edge angles are computed.");
+        return;
+    }
     zvReal largest = 0.0f;
     for (MasterEdges it(mesh); it.isValid(); it.next())
     {
@@ -191,7 +195,11 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
     {
         zvGeometryWeld::weldVertices(geometry, tolerance);
         zvgpIndexedMesh mesh;
-        mesh.appendFromGeometry(geometry);
+        if (mesh.appendFromGeometry(geometry).isFailure())
+        {
+            ZV_WARN(0x5A17E0D5, "Out of memory building the geometry's mesh: the T-junctions left are not fixed.");
+            return;
+        }
         const int numVertices = geometry.m_vertices.getSize();
         VertexTree built;
         built.reserveNodes(numVertices);
@@ -315,7 +323,11 @@ void zvGeometryProcessing::smoothVertices(zvGeometry& geometry, int iterations, 
         counts[i] = 0;
     }
     zvgpIndexedMesh mesh;
-    mesh.appendFromGeometry(geometry);
+    if (mesh.appendFromGeometry(geometry).isFailure())
+    {
+        ZV_WARN(0x5A17E0D5, "Out of memory building the geometry's mesh: the vertices are not smoothed.");
+        return;
+    }
     for (int pass = 0; pass < iterations; pass++)
     {
         for (MasterEdges it(mesh); it.isValid(); it.next())
@@ -351,7 +363,11 @@ bool zvGeometryProcessing::isClosed(const zvGeometry& geometry)
         return false;
     }
     zvgpIndexedMesh mesh;
-    mesh.appendFromGeometry(geometry);
+    if (mesh.appendFromGeometry(geometry).isFailure())
+    {
+        ZV_WARN(0x5A17E0D5, "Out of memory building the geometry's mesh: it is not known to be closed.");
+        return false;
+    }
     return mesh.m_numNakedEdges == 0;
 }
 

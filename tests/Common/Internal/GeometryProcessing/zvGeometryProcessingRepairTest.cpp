@@ -4,6 +4,8 @@
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -252,6 +254,34 @@ TEST(zvgpGeometryRepair, ClosednessAndWeldingThroughTheMesh)
     gp::weldThroughMesh(g);
     EXPECT_EQ(g.m_vertices.getSize(), 4);
     EXPECT_EQ(g.m_triangles.getSize(), 2);
+}
+
+// A closed tetrahedron's closedness asked under each heap request refused in turn: it is closed or the
+// mesh's refusal is reported (a refused triangle left naked edges and read as an open mesh, unsaid).
+TEST(zvgpGeometryRepair, ClosednessUnderAnyRefusalIsTrueOrReported)
+{
+    zvGeometry g;
+    fill(g, tetrahedron());
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numReported = 0;
+    for (int refuse = 0; refuse < 256; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        bool closed;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            closed = gp::isClosed(g);
+        }
+        const bool reported = capture.hasId(0x5A17E0D5);
+        EXPECT_NE(closed, reported);
+        numReported += reported;
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numReported, 0);
 }
 
 TEST(zvgpGeometryRepair, HullGeometryAppendsWhatTheHullGenerates)

@@ -229,22 +229,33 @@ bool zvgpIndexedMesh::takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* bucket
     return true;
 }
 
-void zvgpIndexedMesh::rejectTriangle(zvInt32 id)
+bool zvgpIndexedMesh::rejectTriangle(zvInt32 id)
 {
     const int before = m_rejectedTriangles.getSize();
     m_rejectedTriangles.pushBack(id);
     if (m_rejectedTriangles.getSize() == before)
     {
         ZV_WARN(0x5A17E0D4, "Out of memory listing rejected triangle " << id << ": it is neither in the mesh nor listed.");
+        return false;
     }
+    return true;
 }
 
 zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id,
                                                            zvInt32 material, zvUint32 flags)
 {
+    bool refused;
+    return appendTriangleOrRefuse(i0, i1, i2, id, material, flags, refused);
+}
+
+zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleOrRefuse(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id,
+                                                                   zvInt32 material, zvUint32 flags,
+                                                                   bool& refusedOut)
+{
+    refusedOut = false;
     if (i0 == i1 || i1 == i2 || i2 == i0)
     {
-        rejectTriangle(id);
+        refusedOut = !rejectTriangle(id);
         return ZV_NULL;
     }
     if (m_edited)
@@ -252,13 +263,14 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
         // Edits leave table and map entries naming released or moved elements.
         ZV_REPORT(0xFFFFFFFF, "Cannot append triangle " << id << " to an edited mesh; reset it first");
         rejectTriangle(id);
+        refusedOut = true;
         return ZV_NULL;
     }
     if (i0 == -1 || i1 == -1 || i2 == -1)
     {
         // -1 is the vertex map's empty key: storing it would corrupt the map.
         ZV_REPORT(0xFFFFFFFF, "Triangle " << id << " uses the reserved vertex index -1");
-        rejectTriangle(id);
+        refusedOut = !rejectTriangle(id);
         return ZV_NULL;
     }
 
@@ -288,6 +300,7 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
             }
         }
         rejectTriangle(id);
+        refusedOut = true;
         return ZV_NULL;
     }
 
@@ -329,22 +342,26 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
     return t;
 }
 
-void zvgpIndexedMesh::appendFromGeometry(const zvGeometry& geometry)
+zvResult zvgpIndexedMesh::appendFromGeometry(const zvGeometry& geometry)
 {
-    for (int i = 0; i < geometry.m_triangles.getSize(); i++)
+    bool refused = false;
+    for (int i = 0; i < geometry.m_triangles.getSize() && !refused; i++)
     {
         const zvGeometry::Triangle& t = geometry.m_triangles[i];
-        appendTriangle(t.m_a, t.m_b, t.m_c, i, t.m_material, 0);
+        appendTriangleOrRefuse(t.m_a, t.m_b, t.m_c, i, t.m_material, 0, refused);
     }
+    return refused ? ZV_FAILURE : ZV_SUCCESS;
 }
 
-void zvgpIndexedMesh::appendFromMesh(const zvgpIndexedMesh& other)
+zvResult zvgpIndexedMesh::appendFromMesh(const zvgpIndexedMesh& other)
 {
-    for (const Triangle* t = other.m_triangles.getFirst(); t; t = t->next)
+    bool refused = false;
+    for (const Triangle* t = other.m_triangles.getFirst(); t && !refused; t = t->next)
     {
-        appendTriangle(t->vertices[0]->m_index, t->vertices[1]->m_index, t->vertices[2]->m_index, t->m_id,
-                       t->m_material, 0);
+        appendTriangleOrRefuse(t->vertices[0]->m_index, t->vertices[1]->m_index, t->vertices[2]->m_index, t->m_id,
+                               t->m_material, 0, refused);
     }
+    return refused ? ZV_FAILURE : ZV_SUCCESS;
 }
 
 namespace

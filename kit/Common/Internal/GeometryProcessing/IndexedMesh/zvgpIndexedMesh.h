@@ -139,10 +139,12 @@ public:
     /// The new triangle, or null when two indices are equal, an index is -1 or memory ran out
     /// (the id is then recorded in m_rejectedTriangles).
     Triangle* appendTriangle(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id, zvInt32 material, zvUint32 flags);
-    /// Triangle t of the geometry with id t, its material and no flags.
-    void appendFromGeometry(const zvGeometry& geometry);
-    /// The other mesh's triangles in its used-list order, with their ids and materials.
-    void appendFromMesh(const zvgpIndexedMesh& other);
+    /// Triangle t of the geometry with id t, its material and no flags. A failure when a triangle was
+    /// refused for memory (or the mesh is edited): the append stops there, keeping what it appended.
+    zvResult appendFromGeometry(const zvGeometry& geometry);
+    /// The other mesh's triangles in its used-list order, with their ids and materials; fails as
+    /// appendFromGeometry does.
+    zvResult appendFromMesh(const zvgpIndexedMesh& other);
 
     /// Numbers the connected sets and fills m_setLinks.
     void computeSets(const EdgeBarrier& barrier);
@@ -192,7 +194,12 @@ public:
     void clearAll();
     /// Lists a rejected triangle's id; refused the list's room, says so, since the triangle is then in
     /// neither the mesh nor the list.
-    void rejectTriangle(zvInt32 id);
+    /// False when the heap refused the id its place in the list.
+    bool rejectTriangle(zvInt32 id);
+    /// appendTriangle, telling in refusedOut whether a triangle it did not take was refused for memory
+    /// or editing rather than for its indices.
+    Triangle* appendTriangleOrRefuse(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id, zvInt32 material,
+                                     zvUint32 flags, bool& refusedOut);
 
     zvPointerMap<zvInt32, Vertex*> m_vertexMap;
     OpenEdgeTable m_openEdges;

@@ -338,6 +338,55 @@ TEST(zvgpIndexedMesh, EveryTriangleIsKeptListedOrReportedUnderAnyRefusal)
     }
 }
 
+// A tetrahedron and triangles the mesh rejects, appended from a geometry and from a mesh under each heap
+// request refused in turn: a successful append holds every triangle as without refusals (the tetrahedron
+// in the mesh, the others listed), and one that holds fewer fails.
+TEST(zvgpIndexedMesh, AnAppendFailsUnlessItTookEveryTriangle)
+{
+    const std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {0, 0, 1}, {0, 3, 1}, {1, 3, 2},
+                                                       {2, -1, 3}, {2, 3, 0}, {3, 3, 3}};
+    zvGeometry geom;
+    geom.m_vertices.setSize(4);
+    for (const auto& x : triangles)
+    {
+        zvGeometry::Triangle t;
+        t.set(x[0], x[1], x[2], 0);
+        geom.m_triangles.pushBack(t);
+    }
+    zvgpIndexedMesh source;
+    ASSERT_TRUE(source.appendFromGeometry(geom).isSuccess());
+    ASSERT_EQ(source.m_triangles.getSize(), 4);
+    ASSERT_EQ(source.m_rejectedTriangles.getSize(), 3);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool fromMesh : {false, true})
+    {
+        int numFailed = 0;
+        for (int refuse = 0; refuse < 256; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (fromMesh ? "mesh" : "geometry") << ", request " << refuse);
+            zvgpIndexedMesh mesh;
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvResult result;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                result = fromMesh ? mesh.appendFromMesh(source) : mesh.appendFromGeometry(geom);
+            }
+            if (result.isSuccess())
+            {
+                EXPECT_EQ(mesh.m_triangles.getSize(), 4);
+                EXPECT_EQ(mesh.m_rejectedTriangles.getSize(), fromMesh ? 0 : 3);
+                EXPECT_EQ(mesh.m_numNakedEdges, 0);
+            }
+            numFailed += result.isFailure();
+            expectConsistent(mesh);
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(numFailed, 0);
+    }
+}
+
 // A mesh whose open-edge buckets the heap refused at its reset, and refuses again at each append,
 // rejects the triangles instead of hashing into no bucket (a division by zero); once the heap gives
 // the buckets, an append builds the mesh as usual.
