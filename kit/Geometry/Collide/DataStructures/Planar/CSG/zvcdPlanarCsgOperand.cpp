@@ -497,9 +497,13 @@ void zvcdPlanarCsgOperand::cloneFrom(const zvcdPlanarCsgOperand& source, bool cl
     ZV_TIMER_BEGIN("TtClone regions");
     if (cloneRegions && source.m_regions)
     {
-        zvcdConvexCellsTree3D* regions = new zvcdConvexCellsTree3D(*source.m_regions);
+        // Refused (and reported), the copy has no regions: they are built from its solid when asked for.
+        zvcdConvexCellsTree3D* regions = zvcdConvexCellsTree3D::createCopy(*source.m_regions);
         setRegions(regions);
-        regions->removeReference();
+        if (regions)
+        {
+            regions->removeReference();
+        }
     }
     ZV_TIMER_END();
 

@@ -558,10 +558,14 @@ void zvcdBspBooleanImpl::mergeTrees(const zvcdPlanarCsgOperand* other, Operation
     {
         // Both results split alike, so the cells of the first serve the
         // second once its own labels are set on them.
-        zvcdConvexCellsTree3D* copy = new zvcdConvexCellsTree3D(*regions[0]);
+        // Refused (and reported), the second result keeps no regions and builds them from its solid when asked.
+        zvcdConvexCellsTree3D* copy = zvcdConvexCellsTree3D::createCopy(*regions[0]);
         results[1]->setRegions(copy);
-        copy->removeReference();
-        results[1]->getRegions()->setLabelsFromSolid(solids[1]);
+        if (copy)
+        {
+            copy->removeReference();
+            results[1]->getRegions()->setLabelsFromSolid(solids[1]);
+        }
     }
     items.clearAndDeallocate();
 }

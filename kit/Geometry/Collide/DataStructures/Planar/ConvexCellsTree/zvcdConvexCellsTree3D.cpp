@@ -85,20 +85,31 @@ zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, z
     ensureMembers();
 }
 
-zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(const zvcdConvexCellsTree3D& other)
-    : Base(ZV_NULL, ZV_NULL, other.m_debugger), m_withConnectivity(other.m_withConnectivity)
+zvcdConvexCellsTree3D* zvcdConvexCellsTree3D::createCopy(const zvcdConvexCellsTree3D& other)
 {
-    m_geometry = other.m_geometry ? zvcdPlanarGeometry::createCopy(*other.m_geometry) : ZV_NULL;
-    m_cells = new zvcdConvexCellsCollection();
-    if (other.m_cells)
+    // Refused a piece, a copy would hand on a tree whose cells name polygons it lacks (or no cells at all).
+    zvcdPlanarGeometry* geometry = other.m_geometry ? zvcdPlanarGeometry::createCopy(*other.m_geometry) : ZV_NULL;
+    zvcdConvexCellsCollection* cells = new zvcdConvexCellsCollection();
+    zvcdConvexCellsTree3D* copy = ZV_NULL;
+    if ((geometry || !other.m_geometry) && cells && (!other.m_cells || cells->copyFrom(*other.m_cells).isSuccess()))
     {
-        m_cells->copyFrom(*other.m_cells);
+        copy = new zvcdConvexCellsTree3D(cells, geometry, other);
     }
-    for (int b = 0; b < Planes::NUM_BOUNDS; b++)
+    if (cells)
     {
-        m_boundingPolygons[b] = other.m_boundingPolygons[b];
+        cells->removeReference();
     }
-    ensureMembers();
+    if (geometry)
+    {
+        geometry->removeReference();
+    }
+    if (copy == ZV_NULL)
+    {
+        ZV_WARN(0x5A17E0D7, "Out of memory copying a convex cells tree: there is no copy.");
+        return ZV_NULL;
+    }
+    copy->setDebugger(other.m_debugger);
+    return copy;
 }
 
 zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::allocCellWith(const PolygonId* polyIds, int numPolys)

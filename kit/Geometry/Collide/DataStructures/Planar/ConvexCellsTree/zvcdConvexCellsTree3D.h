@@ -44,8 +44,10 @@ public:
     /// Shares the cells and the geometry; connectivity and domain faces from other.
     zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, zvcdPlanarGeometry* geometry,
                           const zvcdConvexCellsTree3D& other);
-    /// A deep copy: copied geometry and cells with the same ids.
-    zvcdConvexCellsTree3D(const zvcdConvexCellsTree3D& other);
+    /// A deep copy: copied geometry and cells with the same ids. The caller owns the reference; null,
+    /// reported, when the heap refuses any of it.
+    static zvcdConvexCellsTree3D* createCopy(const zvcdConvexCellsTree3D& other);
+    zvcdConvexCellsTree3D(const zvcdConvexCellsTree3D& other) = delete;
     ~zvcdConvexCellsTree3D() override {}
     zvcdConvexCellsTree3D& operator=(const zvcdConvexCellsTree3D&) = delete;
 

@@ -98,13 +98,23 @@ zvcdPlanarGeometry* zvcdPlanarGeometry::createShared(zvcdPlanarGeometryPlanesCol
 
 zvcdPlanarGeometry* zvcdPlanarGeometry::createCopy(const zvcdPlanarGeometry& other)
 {
-    zvcdPlanarGeometryPolygonCollection* polys = other.m_polys ? new zvcdPlanarGeometryPolygonCollection(*other.m_polys)
-                                                               : new zvcdPlanarGeometryPolygonCollection();
-    zvcdPlanarGeometry* copy = new zvcdPlanarGeometry(other.m_planes, polys, new VertexStorage(), other.m_debugger);
     ZV_ASSERT(0x5A1C3E71, other.m_vertices != ZV_NULL, "other.m_vertices");
-    if (other.m_vertices)
+    zvcdPlanarGeometryPolygonCollection* polys = new zvcdPlanarGeometryPolygonCollection();
+    VertexStorage* vertices = new VertexStorage();
+    const int numVertices = other.m_vertices ? other.m_vertices->getSize() : 0;
+    bool whole = polys && vertices && (!other.m_polys || polys->copyFrom(*other.m_polys).isSuccess()) &&
+                 vertices->reserve(numVertices).isSuccess();
+    zvcdPlanarGeometry* copy = ZV_NULL;
+    if (whole)
     {
-        copy->m_vertices->append(other.m_vertices->begin(), other.m_vertices->getSize());
+        vertices->append(other.m_vertices ? other.m_vertices->begin() : ZV_NULL, numVertices);
+        copy = new zvcdPlanarGeometry(other.m_planes, polys, vertices, other.m_debugger);
+    }
+    if (copy == ZV_NULL)
+    {
+        release(polys);
+        release(vertices);
+        ZV_WARN(0x5A17E0D6, "Out of memory copying a planar geometry: there is no copy.");
     }
     return copy;
 }

@@ -103,7 +103,8 @@ public:
                                             zvcdPlanarGeometryPolygonCollection* polys,
                                             zvcdPlanarEntityDebugger* debugger);
     /// Shares other's planes and debugger and owns copies of its polygons and
-    /// vertices: every polygon and vertex id stays valid. The caller owns the reference.
+    /// vertices: every polygon and vertex id stays valid. The caller owns the reference; null, reported,
+    /// when the heap refuses the copy.
     static zvcdPlanarGeometry* createCopy(const zvcdPlanarGeometry& other);
     /// Replaces the vertex storage by a copy of other's.
     void copyVerticesFrom(const zvcdPlanarGeometry& other);

@@ -10,13 +10,6 @@ namespace
     const zvUint32 kFlags = zvUint32(BLOCK_FLAGS_MASK);
 } // namespace
 
-zvcdPlanarGeometryPolygonCollection::zvcdPlanarGeometryPolygonCollection(
-    const zvcdPlanarGeometryPolygonCollection& source)
-    : Base()
-{
-    copyFrom(source);
-}
-
 zvcdPlanarGeometryPolygonCollection::PolygonId
 zvcdPlanarGeometryPolygonCollection::addPolygon(zvUint32 supportPlaneId, zvUint32 materialId, int numBoundaryPlanes)
 {

@@ -69,8 +69,9 @@ public:
     };
 
     zvcdPlanarGeometryPolygonCollection() { clear(); }
-    /// Same words at the same addresses: polygon ids of source stay valid here.
-    zvcdPlanarGeometryPolygonCollection(const zvcdPlanarGeometryPolygonCollection& source);
+    /// Copies go through copyFrom, which tells a refusal: same words at the same addresses, so polygon
+    /// ids of the source stay valid in the copy.
+    zvcdPlanarGeometryPolygonCollection(const zvcdPlanarGeometryPolygonCollection& source) = delete;
     explicit zvcdPlanarGeometryPolygonCollection(zvFinishFlag f) : Base(f) {}
     ~zvcdPlanarGeometryPolygonCollection() override {}
 

@@ -3,6 +3,8 @@
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -238,7 +240,8 @@ TEST(ConvexCellsTree3D, MissingMembersAreReportedAndReplaced)
     EXPECT_EQ(shared->getBoundingPolygonId(3), tree->getBoundingPolygonId(3));
     EXPECT_TRUE(shared->hasConnectivity());
     shared->removeReference();
-    Tree* copy = new Tree(*tree);
+    Tree* copy = Tree::createCopy(*tree);
+    ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->getGeometry(), tree->getGeometry());
     EXPECT_EQ(copy->getCells()->getFirstCellId(), tree->getCells()->getFirstCellId());
     copy->removeReference();
@@ -910,5 +913,74 @@ TEST(ConvexCellsTree3D, SolidComponentsOfDisjointBoxes)
     for (int i = 0; i < components.getSize(); i++)
         total += components[i].getSize();
     EXPECT_EQ(total, int(leafCells(*t.m_tree, true).size()));
+    solid->removeReference();
+}
+
+namespace
+{
+    /// Each cell's id and boundary polygons, then each polygon's id, planes and cells: what a copy keeps.
+    std::vector<zvUint32> treeRecords(const Tree& tree)
+    {
+        std::vector<zvUint32> out;
+        const Cells* cells = tree.getCells();
+        for (CellId c = cells->getFirstCellId(); c != 0; c = cells->getNextCellId(c))
+        {
+            out.push_back(c);
+            for (int k = 0; k < cells->getNumBoundaryPolygons(c); k++)
+                out.push_back(const_cast<Cells*>(cells)->accessCell(c).getBoundaryPolygonId(k));
+        }
+        zvcdPlanarGeometryPolygonCollection* polys = tree.getGeometry()->getPolygons();
+        for (PolygonId p = polys->getFirstPolygonId(); p != 0; p = polys->getNextPolygonId(p))
+        {
+            const auto polygon = polys->getPolygon(p);
+            out.insert(out.end(), {p, polygon.getSupportPlaneId(), polygon.getPosCellId(), polygon.getNegCellId()});
+            for (int k = 0; k < polys->getNumBoundaryPlanes(p); k++)
+                out.push_back(polygon.getBoundaryPlaneId(k));
+        }
+        return out;
+    }
+} // namespace
+
+// A box's tree copied under each heap request refused in turn: the copy has the tree's cells and polygons
+// under the same ids, or there is none and that is reported (a refused cells copy handed on a tree with no
+// cells, and a refused polygon store one whose cells named polygons it lacked).
+TEST(ConvexCellsTree3D, ACopyUnderAnyRefusalIsWholeOrNone)
+{
+    std::mt19937 rng(1);
+    zvTest::PlanarBody body;
+    makeBody(body, BOX, rng);
+    Solid* solid = buildSolid(body);
+    TreeOf t(body, true);
+    t->buildFromSolid(solid);
+    const std::vector<zvUint32> built = treeRecords(*t.m_tree);
+    ASSERT_GT(built.size(), 20u);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numRefused = 0;
+    for (int refuse = 0; refuse < 256; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        Tree* copy;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            copy = Tree::createCopy(*t.m_tree);
+        }
+        if (copy == ZV_NULL)
+        {
+            EXPECT_TRUE(capture.hasId(0x5A17E0D7));
+            numRefused++;
+        }
+        else
+        {
+            EXPECT_EQ(treeRecords(*copy), built);
+            EXPECT_TRUE(copy->hasConnectivity());
+            copy->removeReference();
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numRefused, 2);
     solid->removeReference();
 }

@@ -121,7 +121,8 @@ TEST(PlanarPolygonCollection, CopiesKeepIdsAndCompactKeepsOrder)
     for (int i = 0; i < 40; i += 3)
         p.removePolygon(ids[i]);
 
-    Polygons copy(p);
+    Polygons copy;
+    ASSERT_EQ(copy.copyFrom(p), ZV_SUCCESS);
     std::vector<Content> expected;
     for (Polygons::PolygonId id = p.getFirstPolygonId(); id; id = p.getNextPolygonId(id))
     {
