@@ -152,11 +152,14 @@ public:
     /// or inside the solid; boundary ones always go.
     void filterDanglingGeometry(bool enabled, bool keepOutside, const zvcdPlanarSolid* solid);
     /// One solid per oriented support plane (2 per plane, null without
-    /// polygons) covering the listed polygons of boundary on that plane.
-    static void buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
+    /// polygons) covering the listed polygons of boundary on that plane. A
+    /// failure, reported, when the heap refused a plane its solid (that plane
+    /// has none) or refused the lists (solidsOut is then as it was).
+    static zvResult buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
                                  zvcdPlanarGeometryPlanesCollection* planes, zvArray<zvcdPlanarSolid*>& solidsOut);
-    /// The parts of the polygons inside the solid of their oriented support plane.
-    static void selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds, zvArray<PolygonId>& polygonIdsOut,
+    /// The parts of the polygons inside the solid of their oriented support
+    /// plane; a failure, reported, when the heap refused the selection room.
+    static zvResult selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds, zvArray<PolygonId>& polygonIdsOut,
                                             zvcdPlanarGeometry* geometry, const zvArray<zvcdPlanarSolid*>& planeSolids);
 
     // Copies.

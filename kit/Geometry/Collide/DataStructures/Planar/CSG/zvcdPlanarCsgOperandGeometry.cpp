@@ -22,8 +22,9 @@ namespace
     }
 
     /// The listed polygons by the oriented key of their support plane; keys
-    /// at or above the bucket count are passed over.
-    void bucketByPlane(const zvcdPlanarGeometry& geometry, const zvArray<PolygonId>& ids,
+    /// at or above the bucket count are passed over. False when the heap
+    /// refused a bucket its growth.
+    bool bucketByPlane(const zvcdPlanarGeometry& geometry, const zvArray<PolygonId>& ids,
                        zvArray<zvArray<PolygonId>>& buckets)
     {
         zvcdPlanarGeometryPolygonCollection* polys = geometry.getPolygons();
@@ -35,9 +36,27 @@ namespace
             const zvUint32 key = orientedKey(p);
             if (valid && key < zvUint32(buckets.getSize()))
             {
-                buckets[int(key)].pushBack(ids[i]);
+                zvArray<PolygonId>& bucket = buckets[int(key)];
+                const int before = bucket.getSize();
+                bucket.pushBack(ids[i]);
+                if (bucket.getSize() == before)
+                {
+                    return false;
+                }
             }
         }
+        return true;
+    }
+
+    /// buckets of n empty lists, false when refused.
+    bool takeBuckets(zvArray<zvArray<PolygonId>>& buckets, int n)
+    {
+        if (buckets.reserveExactly(n).isFailure())
+        {
+            return false;
+        }
+        buckets.setSizeUnchecked(n);
+        return true;
     }
 
     struct KeyedPolygon
@@ -87,14 +106,20 @@ namespace
     }
 } // namespace
 
-void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
-                                            zvcdPlanarGeometryPlanesCollection* planes,
-                                            zvArray<zvcdPlanarSolid*>& solidsOut)
+zvResult zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
+                                                zvcdPlanarGeometryPlanesCollection* planes,
+                                                zvArray<zvcdPlanarSolid*>& solidsOut)
 {
     const int numKeys = planes ? 2 * planes->getNumPlanes() : 0;
     zvArray<zvArray<PolygonId>> buckets;
-    buckets.setSize(numKeys);
-    bucketByPlane(*boundary, polygonIds, buckets);
+    // The lists' room is taken before any solid goes, so that a refusal leaves solidsOut as it was.
+    if (!takeBuckets(buckets, numKeys) || !bucketByPlane(*boundary, polygonIds, buckets) ||
+        solidsOut.reserveExactly(numKeys).isFailure())
+    {
+        ZV_WARN(0x5A17E0D8, "Out of memory sorting the boundary by plane: no plane's solid is built.");
+        return ZV_FAILURE;
+    }
+    bool whole = true;
     for (int j = numKeys; j < solidsOut.getSize(); j++)
     {
         if (solidsOut[j])
@@ -103,7 +128,7 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
         }
     }
     const int old = solidsOut.getSize();
-    solidsOut.setSize(numKeys);
+    solidsOut.setSizeUnchecked(numKeys);
     for (int j = old; j < numKeys; j++)
     {
         solidsOut[j] = ZV_NULL;
@@ -123,9 +148,16 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
             solidsOut[j]->removeReference();
         }
         solidsOut[j] = solid;
-        if (solid == ZV_NULL)
+        if (solid == ZV_NULL || solid->getNodes() == ZV_NULL)
         {
+            // A solid refused its node store would build through a null one.
             ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
+            if (solid)
+            {
+                solid->removeReference();
+                solidsOut[j] = ZV_NULL;
+            }
+            whole = false;
             continue;
         }
         if (bucket.getSize() == 1)
@@ -136,6 +168,7 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
                 ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
                 solid->removeReference();
                 solidsOut[j] = ZV_NULL;
+                whole = false;
                 continue;
             }
             bounds.setSizeUnchecked(n);
@@ -143,7 +176,13 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
             {
                 bounds[k] = polys->getPolygon(bucket[0]).getBoundaryPlaneId(k);
             }
-            solid->buildConvex(bounds.begin(), n);
+            if (solid->buildConvex(bounds.begin(), n).isFailure())
+            {
+                ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
+                solid->removeReference();
+                solidsOut[j] = ZV_NULL;
+                whole = false;
+            }
             continue;
         }
         zvcdVertexGeometry* vertices = zvcdVertexGeometry::createFromPlanarGeometry(*boundary, bucket);
@@ -152,6 +191,7 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
             // Refused (and reported): the plane has no solid, as a plane without polygons.
             solid->removeReference();
             solidsOut[j] = ZV_NULL;
+            whole = false;
             continue;
         }
         zvArray<zvUint32> vIds;
@@ -161,21 +201,27 @@ void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const 
             vertices->removeReference();
             solid->removeReference();
             solidsOut[j] = ZV_NULL;
+            whole = false;
             continue;
         }
         zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(boundary, vertices, vIds, solid);
         vertices->removeReference();
     }
+    return whole ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-void zvcdPlanarCsgOperand::selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds,
-                                                       zvArray<PolygonId>& polygonIdsOut, zvcdPlanarGeometry* geometry,
-                                                       const zvArray<zvcdPlanarSolid*>& planeSolids)
+zvResult zvcdPlanarCsgOperand::selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds,
+                                                           zvArray<PolygonId>& polygonIdsOut,
+                                                           zvcdPlanarGeometry* geometry,
+                                                           const zvArray<zvcdPlanarSolid*>& planeSolids)
 {
-    zvArray<zvArray<PolygonId>> buckets;
-    buckets.setSize(planeSolids.getSize());
-    bucketByPlane(*geometry, polygonIds, buckets);
     polygonIdsOut.clear();
+    zvArray<zvArray<PolygonId>> buckets;
+    if (!takeBuckets(buckets, planeSolids.getSize()) || !bucketByPlane(*geometry, polygonIds, buckets))
+    {
+        ZV_WARN(0x5A17E0D9, "Out of memory selecting polygons in the planes' solids: none is selected.");
+        return ZV_FAILURE;
+    }
     zvArray<PolygonId> inside, boundary, outside;
     for (int j = 0; j < buckets.getSize(); j++)
     {
@@ -185,10 +231,28 @@ void zvcdPlanarCsgOperand::selectPolygonsInPlaneSolids(const zvArray<PolygonId>&
             continue;
         }
         zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
+        // A store refused its first words gives no block, and the classification would lose polygons.
+        if (arrays == ZV_NULL || arrays->getStorageSize() == 0)
+        {
+            if (arrays)
+            {
+                arrays->removeReference();
+            }
+            polygonIdsOut.clear();
+            ZV_WARN(0x5A17E0D9, "Out of memory selecting polygons in the planes' solids: none is selected.");
+            return ZV_FAILURE;
+        }
         solid->classifyPolygons(geometry, solid->getRootNodeId(), buckets[j], inside, boundary, outside, *arrays);
         arrays->removeReference();
+        if (polygonIdsOut.reserve(polygonIdsOut.getSize() + inside.getSize()).isFailure())
+        {
+            polygonIdsOut.clear();
+            ZV_WARN(0x5A17E0D9, "Out of memory selecting polygons in the planes' solids: none is selected.");
+            return ZV_FAILURE;
+        }
         polygonIdsOut.append(inside.begin(), inside.getSize());
     }
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
@@ -204,6 +268,8 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
     zvcdPlanarGeometry* work = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
     zvArray<PolygonId> collected;
     zvArray<zvcdPlanarSolid*> planeSolids;
+    // A plane's solid or selection refused would drop that plane's polygons from the geometry unsaid.
+    bool refused = false;
     if (!useSolid)
     {
         zvcdConvexCellsTree3D* tree = m_regions;
@@ -223,7 +289,7 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
         zvcdPlanarGeometry* boundary = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
         zvArray<PolygonId> boundaryIds;
         tree->extractBoundaryPolygons(cells, boundary, boundaryIds);
-        buildPlaneSolids(boundary, boundaryIds, planes, planeSolids);
+        refused = buildPlaneSolids(boundary, boundaryIds, planes, planeSolids).isFailure();
         boundary->removeReference();
         tree->removeReference();
     }
@@ -231,7 +297,7 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
     const zvUint32 numPlanes = zvUint32(planes->getNumPlanes());
     zvArray<PolygonId> ids, kept, newIds, inside, boundaryIds, outside;
     zvArray<zvUint32> scratch;
-    for (int i = 0; i < m_geomSources.getSize(); i++)
+    for (int i = 0; i < m_geomSources.getSize() && !refused; i++)
     {
         zvcdPlanarGeometry* source = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
         ids.clear();
@@ -248,7 +314,7 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
         }
         else
         {
-            selectPolygonsInPlaneSolids(ids, kept, source, planeSolids);
+            refused = selectPolygonsInPlaneSolids(ids, kept, source, planeSolids).isFailure();
         }
         newIds.clear();
         work->appendPolygonsFrom(*source, kept, false, newIds, 0);
@@ -263,11 +329,18 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
         source->removeReference();
     }
 
-    zvcdPlanarGeometry* result = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
-    zvArray<PolygonId> resultIds;
-    result->appendPolygonsFrom(*work, collected, false, resultIds, 0);
-    setGeometry(result);
-    result->removeReference();
+    if (refused)
+    {
+        ZV_WARN(0x5A17E0DA, "Out of memory building the operand's geometry: it has none.");
+    }
+    else
+    {
+        zvcdPlanarGeometry* result = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+        zvArray<PolygonId> resultIds;
+        result->appendPolygonsFrom(*work, collected, false, resultIds, 0);
+        setGeometry(result);
+        result->removeReference();
+    }
     ZV_TIMER_END();
     work->removeReference();
     for (zvcdPlanarSolid* s : planeSolids)

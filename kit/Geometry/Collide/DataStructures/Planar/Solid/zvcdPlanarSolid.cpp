@@ -458,16 +458,16 @@ zvcdPlanarSolid::NodeId zvcdPlanarSolid::createInternalNode(PlaneId planeId, Nod
     return id;
 }
 
-void zvcdPlanarSolid::buildConvex(const PlaneId* planeIds, int numPlanes)
+zvResult zvcdPlanarSolid::buildConvex(const PlaneId* planeIds, int numPlanes)
 {
     if (numPlanes <= 0)
     {
-        return;
+        return ZV_SUCCESS;
     }
     NodeId a = m_nodes->allocateNode();
     if (a == kNoNode)
     {
-        return;
+        return ZV_FAILURE;
     }
     (*m_nodes)[int(a)].m_parent = kNoNode;
     m_rootNodeId = a;
@@ -486,10 +486,11 @@ void zvcdPlanarSolid::buildConvex(const PlaneId* planeIds, int numPlanes)
         node.m_right = k;
         if (j == kNoNode || k == kNoNode)
         {
-            return;
+            return ZV_FAILURE;
         }
         a = j;
     }
+    return ZV_SUCCESS;
 }
 
 namespace

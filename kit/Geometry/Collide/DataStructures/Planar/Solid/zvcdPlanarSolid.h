@@ -186,7 +186,8 @@ public:
 
     /// The chain whose only IN leaf is the region behind all numPlanes
     /// planes, the first at the root. Call on a cleared solid; 0 planes do nothing.
-    void buildConvex(const PlaneId* planeIds, int numPlanes);
+    /// A failure when the heap refused a node: the chain then stops short.
+    zvResult buildConvex(const PlaneId* planeIds, int numPlanes);
     /// The tree of the polyhedron bounded by the polygons, whose support
     /// planes face out of it. planeIds ascend (usually the polygons' support
     /// planes); useBoundaryPlanes also lets a side split by its polygons'

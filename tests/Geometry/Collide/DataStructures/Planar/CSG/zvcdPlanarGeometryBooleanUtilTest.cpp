@@ -3,6 +3,8 @@
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -719,4 +721,62 @@ TEST(PlanarGeometryBooleanUtil, CutoutAndDanglingGeometry)
     }
     dangling->removeReference();
     o->removeReference();
+}
+
+// Two boxes apart, a polygon on each plane: their plane solids built under each heap request refused in
+// turn select, without refusals, what the solids built without refusals select, or the build reports its
+// refusal (a refused bucket dropped a polygon from its plane unsaid, a refused list of solids or buckets
+// was written through, and a solid refused a node was handed on as if whole).
+TEST(PlanarGeometryBooleanUtil, PlaneSolidsBuiltUnderAnyRefusalSelectAllOrSaySo)
+{
+    BodyOperand a({box(1, 1, 1, 5, 5, 5), box(6, 7, 8, 9, 10, 11)});
+    zvcdPlanarGeometry* boundary = a.body.m_geometry;
+    zvcdPlanarGeometryPlanesCollection* planes = a.body.m_planes;
+    zvArray<PolygonId> ids;
+    ASSERT_EQ(boundary->collectAllPolygons(ids), ZV_SUCCESS);
+    const auto selected = [&](const zvArray<zvcdPlanarSolid*>& solids)
+    {
+        zvArray<PolygonId> kept;
+        EXPECT_EQ(Operand::selectPolygonsInPlaneSolids(ids, kept, boundary, solids), ZV_SUCCESS);
+        return std::vector<PolygonId>(kept.begin(), kept.end());
+    };
+    const auto releaseAll = [](zvArray<zvcdPlanarSolid*>& solids)
+    {
+        for (zvcdPlanarSolid* solid : solids)
+            if (solid)
+                solid->removeReference();
+    };
+    zvArray<zvcdPlanarSolid*> whole;
+    ASSERT_EQ(Operand::buildPlaneSolids(boundary, ids, planes, whole), ZV_SUCCESS);
+    const std::vector<PolygonId> expected = selected(whole);
+    releaseAll(whole);
+    ASSERT_EQ(int(expected.size()), ids.getSize());
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int numRefused = 0;
+    for (int refuse = 0; refuse < 100000; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        zvArray<zvcdPlanarSolid*> solids;
+        zvResult built;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            built = Operand::buildPlaneSolids(boundary, ids, planes, solids);
+        }
+        if (built.isSuccess())
+        {
+            EXPECT_EQ(selected(solids), expected);
+        }
+        else
+        {
+            EXPECT_TRUE(capture.hasId(0x5A17E0D8) || capture.hasId(0x5A17E0D2));
+            numRefused++;
+        }
+        releaseAll(solids);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numRefused, 5);
 }
