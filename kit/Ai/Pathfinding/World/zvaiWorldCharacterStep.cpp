@@ -582,7 +582,13 @@ namespace
         }
 
         ZV_TIMER_SPLIT_LIST("StsortAabbs");
-        zv1AxisSweep::sortAabbs(boxes.begin(), n + g);
+        // Unsorted, the sweep would stop short and miss neighbours: a refused sort fails the step.
+        if (zv1AxisSweep::sortAabbs(boxes.begin(), n + g).isFailure())
+        {
+            boxes.clearAndDeallocate();
+            ZV_TIMER_END_LIST();
+            return false;
+        }
 
         ZV_TIMER_SPLIT_LIST("Stscan");
         NeighborSweep sweep;

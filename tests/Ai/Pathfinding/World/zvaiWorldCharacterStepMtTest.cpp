@@ -648,3 +648,72 @@ TEST(zvaiWorldCharacterStepMtTest, ARefusedBlockStepsEveryCharacterOrNoneAndSays
             EXPECT_GT(refusedCount, 0) << kind.name;
         }
 }
+
+namespace
+{
+    /// A far sphere whose box the neighbour sweep reads last before it sorts the boxes: the
+    /// refuser's count then is the sort's first request.
+    struct SortProbe : public zvaiSimpleObstacleGenerator
+    {
+        SortProbe()
+        {
+            zvaiAvoidanceSolver::SphereObstacle s;
+            s.m_sphere = zvSphere(zvVector4f(100, 100, 0), zvSimdReal(0.5f));
+            s.m_velocity.setZero();
+            m_spheres.pushBack(s);
+            recalcCachedData();
+        }
+        void getAabb(zvAabb& aabbOut) const override
+        {
+            zvaiSimpleObstacleGenerator::getAabb(aabbOut);
+            m_sortRequest = m_refuser ? m_refuser->m_count : -1;
+        }
+        const zvTest::RefuseOneAllocator* m_refuser = ZV_NULL;
+        mutable int m_sortRequest = -1;
+    };
+
+    struct ProbedCrowd : public Crowd
+    {
+        ProbedCrowd() : Crowd(7, 48, 48, zvaiWorld::Cinfo()) { m_world.m_world->addObstacleGenerator(m_probe); }
+        ~ProbedCrowd() { m_probe->removeReference(); }
+        SortProbe* m_probe = new SortProbe();
+    };
+} // namespace
+
+// A seeded crowd lists its characters in no order along x, so the neighbour sweep holds only
+// over sorted boxes: each of the sort's two scratch blocks refused fails the step, reported,
+// with every character as it was (refused, the step steered on neighbours found unsorted).
+TEST(zvaiWorldCharacterStepMtTest, ARefusedSortOfTheSensorBoxesFailsTheStep)
+{
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    for (int block = 0; block < 2; ++block)
+    {
+        SCOPED_TRACE(::testing::Message() << "scratch block " << block);
+        int sortRequest = -1;
+        {
+            zvTest::RefuseOneAllocator counter(temp);
+            ProbedCrowd counted;
+            counted.m_probe->m_refuser = &counter;
+            router.setTemp(&counter);
+            counted.step(ZV_NULL);
+            router.setTemp(&temp);
+            sortRequest = counted.m_probe->m_sortRequest;
+        }
+        ASSERT_GE(sortRequest, 0);
+        const ProbedCrowd before;
+        ProbedCrowd refused;
+        zvTest::RefuseOneAllocator refuser(temp);
+        refuser.m_refuse = sortRequest + block;
+        zvTest::MessageCapture capture;
+        router.setTemp(&refuser);
+        refused.step(ZV_NULL);
+        router.setTemp(&temp);
+        EXPECT_TRUE(capture.hasId(0x3BB9CAE1));
+        EXPECT_TRUE(capture.hasId(0x6C904DCE));
+        for (int i = 0; i < before.m_characters.getSize(); ++i)
+        {
+            ASSERT_TRUE(sameBits(refused.m_characters[i]->m_velocity, before.m_characters[i]->m_velocity)) << i;
+        }
+    }
+}
