@@ -282,19 +282,20 @@ public:
     };
 
     /// Appends (face, edge) for every own edge of the faces the mediator finds in the box whose
-    /// world segment touches the box.
-    static void getEdgesOverlappingAabb(const zvaiStreamingCollection& collection,
-                                        const zvaiNavMeshQueryMediator& mediator,
-                                        const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvAabb& aabb,
-                                        zvArray<FaceEdgeKeyPair>& pairsOut);
-    static void getEdgesOverlappingAabbDefault(const zvaiStreamingCollection& collection,
-                                               const zvaiNavMeshQueryMediator& mediator, const zvAabb& aabb,
-                                               zvArray<FaceEdgeKeyPair>& pairsOut);
+    /// world segment touches the box; ZV_FAILURE, reported and with pairsOut as it was, when the
+    /// list could not grow.
+    static zvResult getEdgesOverlappingAabb(const zvaiStreamingCollection& collection,
+                                            const zvaiNavMeshQueryMediator& mediator,
+                                            const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvAabb& aabb,
+                                            zvArray<FaceEdgeKeyPair>& pairsOut);
+    static zvResult getEdgesOverlappingAabbDefault(const zvaiStreamingCollection& collection,
+                                                   const zvaiNavMeshQueryMediator& mediator, const zvAabb& aabb,
+                                                   zvArray<FaceEdgeKeyPair>& pairsOut);
     /// The same for one instance (keys in section 0).
-    static void getEdgesOverlappingAabbInInstance(const zvaiNavMeshInstance& instance,
-                                                  const zvaiNavMeshQueryMediator& mediator,
-                                                  const zvaiNavMeshQueryMediator::QueryInputBase& input,
-                                                  const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut);
+    static zvResult getEdgesOverlappingAabbInInstance(const zvaiNavMeshInstance& instance,
+                                                      const zvaiNavMeshQueryMediator& mediator,
+                                                      const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                      const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut);
     static void getNearbyBoundaries(const zvaiStreamingCollection::InstanceInfo* infos, int numInfos,
                                     zvaiPackedKey startFaceKey, const zvAabb& aabb,
                                     const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,

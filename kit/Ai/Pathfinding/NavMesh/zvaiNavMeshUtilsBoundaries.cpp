@@ -221,22 +221,36 @@ namespace
         }
     }
 
-    void appendOverlappingEdges(const zvaiNavMeshInstance* instance, int f, int section, const zvAabb& aabb,
+    /// False when the list could not grow for an edge that touches the box.
+    bool appendOverlappingEdges(const zvaiNavMeshInstance* instance, int f, int section, const zvAabb& aabb,
                                 zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair>& pairsOut)
     {
         if (instance == ZV_NULL || f >= instance->getNumFaces())
         {
-            return;
+            return true;
         }
         const Face& face = instance->getFace(f);
         for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
         {
             if (zvaiNavMeshUtils::edgeOverlapsAabbWorld(*instance, aabb, e))
             {
+                if (pairsOut.reserve(pairsOut.getSize() + 1).isFailure())
+                {
+                    return false;
+                }
                 zvaiNavMeshUtils::FaceEdgeKeyPair pair = {zvaiGetPackedKey(section, f), zvaiGetPackedKey(section, e)};
-                pairsOut.pushBack(pair);
+                pairsOut.pushBackUnchecked(pair);
             }
         }
+        return true;
+    }
+
+    /// A refused edge leaves the list as it was, so that a caller never works with part of the edges.
+    zvResult refuseEdges(zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair>& pairsOut, int numBefore)
+    {
+        ZV_WARN(0x5A1F10D4, "Out of memory listing the edges in a box: none is listed.");
+        pairsOut.setSize(numBefore);
+        return ZV_FAILURE;
     }
 
     void boxAround(const zvVector4f& p, zvSimdReal r, zvAabb& box)
@@ -478,47 +492,60 @@ zvaiNavMeshUtils::DistanceToBoundaryInput::DistanceToBoundaryInput()
     m_agentInfo.m_filterInfo = 0;
 }
 
-void zvaiNavMeshUtils::getEdgesOverlappingAabb(const zvaiStreamingCollection& collection,
-                                               const zvaiNavMeshQueryMediator& mediator,
-                                               const zvaiNavMeshQueryMediator::QueryInputBase& input,
-                                               const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
+zvResult zvaiNavMeshUtils::getEdgesOverlappingAabb(const zvaiStreamingCollection& collection,
+                                                   const zvaiNavMeshQueryMediator& mediator,
+                                                   const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                   const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
 {
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     query.m_aabb = aabb;
     zvArray<zvUint32> faces;
     mediator.queryAabb(query, faces);
+    const int numBefore = pairsOut.getSize();
     for (int i = 0; i < faces.getSize(); ++i)
     {
         const int section = int(faces[i] >> ZVAI_NUM_BITS_FOR_INDEX);
-        appendOverlappingEdges(sectionOf(collection.m_instances.begin(), collection.getNumInstanceInfos(), faces[i]),
-                               int(faces[i] & (ZVAI_MAX_NUM_FACES - 1)), section, aabb, pairsOut);
+        if (!appendOverlappingEdges(sectionOf(collection.m_instances.begin(), collection.getNumInstanceInfos(),
+                                              faces[i]),
+                                    int(faces[i] & (ZVAI_MAX_NUM_FACES - 1)), section, aabb, pairsOut))
+        {
+            faces.clearAndDeallocate();
+            return refuseEdges(pairsOut, numBefore);
+        }
     }
     faces.clearAndDeallocate();
+    return ZV_SUCCESS;
 }
 
-void zvaiNavMeshUtils::getEdgesOverlappingAabbDefault(const zvaiStreamingCollection& collection,
-                                                      const zvaiNavMeshQueryMediator& mediator, const zvAabb& aabb,
-                                                      zvArray<FaceEdgeKeyPair>& pairsOut)
+zvResult zvaiNavMeshUtils::getEdgesOverlappingAabbDefault(const zvaiStreamingCollection& collection,
+                                                          const zvaiNavMeshQueryMediator& mediator,
+                                                          const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
 {
-    getEdgesOverlappingAabb(collection, mediator, zvaiNavMeshQueryMediator::QueryInputBase(), aabb, pairsOut);
+    return getEdgesOverlappingAabb(collection, mediator, zvaiNavMeshQueryMediator::QueryInputBase(), aabb, pairsOut);
 }
 
-void zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(const zvaiNavMeshInstance& instance,
-                                                         const zvaiNavMeshQueryMediator& mediator,
-                                                         const zvaiNavMeshQueryMediator::QueryInputBase& input,
-                                                         const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
+zvResult zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(const zvaiNavMeshInstance& instance,
+                                                             const zvaiNavMeshQueryMediator& mediator,
+                                                             const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                             const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
 {
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     query.setInstance(&instance);
     query.m_aabb = aabb;
     zvArray<zvUint32> faces;
     mediator.queryAabb(query, faces);
+    const int numBefore = pairsOut.getSize();
     for (int i = 0; i < faces.getSize(); ++i)
     {
         // Whatever section the mediator names, the one instance is section 0 here.
-        appendOverlappingEdges(&instance, int(faces[i] & (ZVAI_MAX_NUM_FACES - 1)), 0, aabb, pairsOut);
+        if (!appendOverlappingEdges(&instance, int(faces[i] & (ZVAI_MAX_NUM_FACES - 1)), 0, aabb, pairsOut))
+        {
+            faces.clearAndDeallocate();
+            return refuseEdges(pairsOut, numBefore);
+        }
     }
     faces.clearAndDeallocate();
+    return ZV_SUCCESS;
 }
 
 void zvaiNavMeshUtils::getNearbyBoundaries(const InstanceInfo* infos, int numInfos, zvaiPackedKey startFaceKey,
@@ -577,26 +604,24 @@ void zvaiNavMeshUtils::getBoundariesNeighbors(const InstanceInfo* infos, int num
     ZV_TIMER_BEGIN_LIST("LtgetBoundariesNeighbors", "Stinit");
     const int section = int(faceKey >> ZVAI_NUM_BITS_FOR_INDEX);
     const Face& face = instance->getFace(f);
-    zvArray<zvaiPackedKey> candidates;
-    candidates.reserve(face.m_numEdges + 1);
-    for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
-    {
-        const zvaiPackedKey opposite = oppositeFaceKey(instance->getEdge(e), section);
-        if (opposite != ZVAI_INVALID_PACKED_KEY)
-        {
-            candidates.pushBack(opposite);
-        }
-    }
-    candidates.pushBack(faceKey);
 
     ZV_TIMER_SPLIT_LIST("Stneighbors");
     const zvaiNavMeshEdgePairInfo::EdgeInfo incoming(position);
     bool full = false;
-    for (int c = 0; c < candidates.getSize() && !full; ++c)
+    // The faces across the face's edges in edge order, then the face itself: walked as they are
+    // named, with no list to be refused.
+    const int numCandidates = face.m_numEdges + 1;
+    for (int c = 0; c < numCandidates && !full; ++c)
     {
-        const zvaiNavMeshInstance* candidate = sectionOf(infos, numInfos, candidates[c]);
-        const int cf = int(candidates[c] & (ZVAI_MAX_NUM_FACES - 1));
-        const int cs = int(candidates[c] >> ZVAI_NUM_BITS_FOR_INDEX);
+        const zvaiPackedKey key =
+            c < face.m_numEdges ? oppositeFaceKey(instance->getEdge(face.m_startEdgeIndex + c), section) : faceKey;
+        if (key == ZVAI_INVALID_PACKED_KEY)
+        {
+            continue;
+        }
+        const zvaiNavMeshInstance* candidate = sectionOf(infos, numInfos, key);
+        const int cf = int(key & (ZVAI_MAX_NUM_FACES - 1));
+        const int cs = int(key >> ZVAI_NUM_BITS_FOR_INDEX);
         if (candidate == ZV_NULL || cf >= candidate->getNumFaces())
         {
             continue;
@@ -614,7 +639,6 @@ void zvaiNavMeshUtils::getBoundariesNeighbors(const InstanceInfo* infos, int num
             full = segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b);
         }
     }
-    candidates.clearAndDeallocate();
     ZV_TIMER_END_LIST();
 }
 

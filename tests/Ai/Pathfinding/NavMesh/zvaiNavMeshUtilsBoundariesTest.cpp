@@ -489,3 +489,91 @@ TEST_F(RoomFixture, RandomClearPointsAreClearOrFail)
                     .isFailure());
     EXPECT_TRUE(capture.hasId(0x05465454));
 }
+
+// The edges in a box, listed after an entry already held, with each heap block refused in turn:
+// the whole list, or, reported, the list as it was (a refused growth left edges out unsaid).
+// A refused face query of the mediator still finds no face, unsaid.
+TEST_F(RoomFixture, ARefusedEdgeListIsWholeOrAsItWas)
+{
+    const Mediator& mediator = *m_world.m_mediator;
+    const zvaiNavMeshInstance& instance = *m_world.m_collection->m_instances[0].m_instancePtr;
+    const zvAabb room = box(at(-0.1f, -0.1f, -0.1f), at(3.1f, 3.1f, 0.1f));
+    const zvaiNavMeshUtils::FaceEdgeKeyPair held = {zvaiGetPackedKey(0, 8), zvaiGetPackedKey(0, 35)};
+    zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair> all;
+    all.pushBack(held);
+    ASSERT_TRUE(zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(instance, mediator, Mediator::QueryInputBase(),
+                                                                    room, all)
+                    .isSuccess());
+    ASSERT_GT(all.getSize(), 24);
+    const auto same = [](const zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair>& a,
+                         const zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair>& b)
+    {
+        if (a.getSize() != b.getSize())
+            return false;
+        for (int i = 0; i < a.getSize(); ++i)
+            if (a[i].m_faceKey != b[i].m_faceKey || a[i].m_edgeKey != b[i].m_edgeKey)
+                return false;
+        return true;
+    };
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair> pairs;
+        pairs.pushBack(held);
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvResult result = ZV_FAILURE;
+        {
+            zvTest::ScopedHeap heap(refusing);
+            result = zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(instance, mediator,
+                                                                         Mediator::QueryInputBase(), room, pairs);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        EXPECT_EQ(result.isFailure(), capture.hasId(0x5A1F10D4));
+        if (result.isFailure() || pairs.getSize() == 1)
+        {
+            ASSERT_EQ(1, pairs.getSize());
+            EXPECT_EQ(held.m_edgeKey, pairs[0].m_edgeKey);
+        }
+        else
+        {
+            EXPECT_TRUE(same(pairs, all));
+        }
+        pairs.clearAndDeallocate();
+    }
+    all.clearAndDeallocate();
+}
+
+// The walls of a face and its neighbours are gathered with no heap block of their own, so none
+// can be refused (a refused list of neighbours left their walls out unsaid).
+TEST_F(RoomFixture, TheNeighboursWallsNeedNoHeap)
+{
+    const zvaiStreamingCollection& c = *m_world.m_collection;
+    const zvAabb room = box(at(-0.1f, -0.1f, -0.1f), at(3.1f, 3.1f, 0.1f));
+    for (int f : {0, 4})
+    {
+        zvArray<zvVector4f> expected, out;
+        expected.reserveExactly(64);
+        out.reserveExactly(64);
+        zvaiNavMeshUtils::getBoundariesNeighbors(c.m_instances.begin(), c.getNumInstanceInfos(),
+                                                 zvaiGetPackedKey(0, f), room, ZV_NULL, ZV_NULL, at(0.5f, 0.5f),
+                                                 expected);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = 0;
+        {
+            zvTest::ScopedHeap heap(refusing);
+            zvaiNavMeshUtils::getBoundariesNeighbors(c.m_instances.begin(), c.getNumInstanceInfos(),
+                                                     zvaiGetPackedKey(0, f), room, ZV_NULL, ZV_NULL, at(0.5f, 0.5f),
+                                                     out);
+        }
+        EXPECT_EQ(0, refusing.m_count) << f;
+        ASSERT_EQ(expected.getSize(), out.getSize()) << f;
+        for (int i = 0; i < out.getSize(); ++i)
+            EXPECT_TRUE(out[i].allExactlyEqual<3>(expected[i])) << f << " " << i;
+        EXPECT_GT(out.getSize(), 0) << f;
+        expected.clearAndDeallocate();
+        out.clearAndDeallocate();
+    }
+}

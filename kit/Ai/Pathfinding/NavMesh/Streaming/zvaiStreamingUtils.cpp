@@ -225,10 +225,12 @@ bool zvaiStreamingUtils::collectBoundaryEdgeAabbs(const zvaiNavMeshInstance& ins
                                                   const zvVector4f& tolerance)
 {
     zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair> pairs;
-    zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(instance, mediator, zvaiNavMeshQueryMediator::QueryInputBase(),
-                                                        searchBox, pairs);
     // A box and its keys go in together: a box without keys would name an edge past the list.
-    if (boxesOut.reserve(boxesOut.getSize() + pairs.getSize()).isFailure() ||
+    if (zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(instance, mediator,
+                                                            zvaiNavMeshQueryMediator::QueryInputBase(), searchBox,
+                                                            pairs)
+            .isFailure() ||
+        boxesOut.reserve(boxesOut.getSize() + pairs.getSize()).isFailure() ||
         faceEdgesOut.reserve(faceEdgesOut.getSize() + pairs.getSize()).isFailure())
     {
         pairs.clearAndDeallocate();
