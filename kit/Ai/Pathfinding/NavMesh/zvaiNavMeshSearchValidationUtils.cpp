@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshSearchValidationUtils.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 
 namespace
 {
@@ -143,8 +144,9 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
         }
     }
     const bool reports = searchParameters.m_validateInputs;
-    // Goals are judged one by one: from goal 32 on the mask bits are shared.
-    zvArray<GoalState> goals;
+    // Goals are judged one by one: from goal 32 on the mask bits are shared. A search's few goals
+    // fit on the stack; only more of them ask the heap.
+    zvInplaceArray<GoalState, 16> goals;
     goals.setSize(numGoalFaceKeys);
     if (goals.getSize() != numGoalFaceKeys)
     {

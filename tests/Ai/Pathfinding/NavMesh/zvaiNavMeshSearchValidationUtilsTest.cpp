@@ -194,38 +194,49 @@ TEST_F(RequestFixture, GoalsSharingAMaskBitAreJudgedOneByOne)
 
 TEST_F(RequestFixture, RefusedGoalArraysRefuseTheSearch)
 {
+    // Sixteen goals' states live on the stack; the seventeenth asks the heap for them all.
     addGoal(zvaiGetPackedKey(0, 0), at(0.5f, 0.5f));
     addGoal(zvaiGetPackedKey(0, 8), at(2.5f, 2.5f));
     struct Case
     {
         const char* what;
+        int numGoals;
         bool perGoal;
         int allowed;
+        bool refused;
     } cases[] = {
-        {"the caller's per-goal answers refused", true, 0},
-        {"the goals' states refused after the answers", true, 1},
-        {"the goals' states refused, no answers asked", false, 0},
+        {"the caller's per-goal answers refused", 2, true, 0, true},
+        {"two goals' states need no heap", 2, true, 1, false},
+        {"two goals, no answers asked, need no heap", 2, false, 0, false},
+        {"seventeen goals' per-goal answers refused", 17, true, 0, true},
+        {"seventeen goals' states refused after the answers", 17, true, 1, true},
+        {"seventeen goals' states refused, no answers asked", 17, false, 0, true},
     };
     zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
     zvTest::FailingAllocator failing;
-    zvMemoryRouter::getInstance().setHeap(&failing);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        while (m_input->m_goalFaceKeys.getSize() < c.numGoals)
+        {
+            addGoal(zvaiGetPackedKey(0, 0), at(0.5f, 0.5f));
+        }
+        const zvUint32 all = (1u << c.numGoals) - 1;
         zvArray<bool> perGoal;
         zvUint32 mask = 7;
         zvTest::MessageCapture capture;
+        zvMemoryRouter::getInstance().setHeap(&failing);
         failing.setAllocationsBeforeFailure(c.allowed);
-        EXPECT_FALSE(validate(mask, c.perGoal ? &perGoal : ZV_NULL));
+        EXPECT_EQ(!c.refused, validate(mask, c.perGoal ? &perGoal : ZV_NULL));
         failing.setAllocationsBeforeFailure(0x7FFFFFFF);
-        EXPECT_EQ(0u, mask);
-        EXPECT_EQ(1, capture.countId(0x25733C12));
-        EXPECT_EQ(0, perGoal.getSize());
+        EXPECT_EQ(c.refused ? 0u : all, mask);
+        EXPECT_EQ(c.refused ? 1 : 0, capture.countId(0x25733C12));
+        EXPECT_EQ(c.refused || !c.perGoal ? 0 : c.numGoals, perGoal.getSize());
         capture.clear();
         EXPECT_TRUE(validate(mask, c.perGoal ? &perGoal : ZV_NULL)) << "the heap back, the same request passes";
-        EXPECT_EQ(3u, mask);
         perGoal.clearAndDeallocate();
+        zvMemoryRouter::getInstance().setHeap(saved);
+        EXPECT_EQ(all, mask);
     }
-    zvMemoryRouter::getInstance().setHeap(saved);
     EXPECT_EQ(0, failing.getNumBlocksInUse());
 }
