@@ -1069,6 +1069,16 @@ void zvp3AxisSweep::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpBroadPh
         BitSet bits;
         const zvpBpNode& node = m_nodes[id];
         collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
+        // The caller's list takes every pair before anything changes: an object gone from the sweep with a
+        // pair left unreported would keep its agent, and the body it names, in the caller's hands.
+        int numPairs = 0;
+        forEachCandidate(bits, m_nodes, id, node,
+                         [&](int j) { numPairs += m_nodes[j].isNotMarker() && overlapsYZ(node, m_nodes[j]); });
+        if (delPairsOut.reserve(delPairsOut.getSize() + numPairs) != ZV_SUCCESS)
+        {
+            ZV_WARN(0x5A17E0B1, "Out of memory removing an object from the broadphase: it stays in it.");
+            return;
+        }
         emitPairs(id, bits, MARKERS_REMOVE, delPairsOut);
     }
     removeEndPoints(id);
@@ -1138,6 +1148,8 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
 
     // 2. Pairs, while every node still holds its old positions: inside the
     // removed set, and with the live objects that meet its bounds.
+    const int numReported = delPairsOut.getSize();
+    bool listed = true;
     {
         for (int j = 1; j < numNodes; j++)
         {
@@ -1168,7 +1180,7 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
                 const zvpBpNode& b = nodes[sortedR[j]];
                 if (overlapsYZ(a, b))
                 {
-                    delPairsOut.pushBack(zvpBroadPhaseHandlePair(a.m_handle, b.m_handle));
+                    listed &= appendPair(delPairsOut, a.m_handle, b.m_handle);
                 }
             }
         }
@@ -1183,7 +1195,7 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
                 {
                     if (overlapsYZ(r, nodes[sortedE[k]]))
                     {
-                        delPairsOut.pushBack(zvpBroadPhaseHandlePair(r.m_handle, nodes[sortedE[k]].m_handle));
+                        listed &= appendPair(delPairsOut, r.m_handle, nodes[sortedE[k]].m_handle);
                     }
                 }
                 i++;
@@ -1194,12 +1206,28 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
                 {
                     if (overlapsYZ(nodes[sortedR[k]], e))
                     {
-                        delPairsOut.pushBack(zvpBroadPhaseHandlePair(nodes[sortedR[k]].m_handle, e.m_handle));
+                        listed &= appendPair(delPairsOut, nodes[sortedR[k]].m_handle, e.m_handle);
                     }
                 }
                 j++;
             }
         }
+    }
+
+    if (!listed)
+    {
+        // Refused a pair's room, nothing has moved yet: the objects are held again and leave one at a time,
+        // each reserving its own pairs' room.
+        delPairsOut.setSize(numReported);
+        for (int k = 0; k < removed.getSize(); k++)
+        {
+            m_nodes[removed[k]].m_handle->m_id = removed[k];
+        }
+        for (int i = 0; i < numListed; i++)
+        {
+            removeObject(removeObjectList[i], delPairsOut);
+        }
+        return;
     }
 
     // 3. Compact the nodes: each removed place takes the last live node.
@@ -1442,10 +1470,21 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
             return;
         }
     }
+    // The box's old values, to walk back to when a pair cannot be listed.
+    zvUint16 oldMn[3], oldMx[3];
+    for (int axis = 0; axis < 3; axis++)
+    {
+        const zvpBpEndPoint* ep = m_axis[axis].m_endPoints.begin();
+        oldMn[axis] = ep[a.minPos(axis)].m_value;
+        oldMx[axis] = ep[a.maxPos(axis)].m_value;
+    }
+    const int numAdded = addedPairs.getSize();
+    const int numRemoved = removedPairs.getSize();
+    bool listed = true;
     for (int axis = 0; axis < 3; axis++)
     {
         // Reports a begin (true) or end of overlap with node e on this axis.
-        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool begins)
+        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs, &listed](int e, bool begins)
         {
             zvpBpNode& other = nodes[e];
             if (!overlapOnOtherAxes(a, other, axis))
@@ -1464,9 +1503,37 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
                 }
                 return;
             }
-            (begins ? addedPairs : removedPairs).pushBack(zvpBroadPhaseHandlePair(a.m_handle, other.m_handle));
+            listed &= appendPair(begins ? addedPairs : removedPairs, a.m_handle, other.m_handle);
         };
         walkAxis(NodePositions(nodes, axis), m_axis[axis].m_endPoints.begin(), i, mn[axis], mx[axis], report);
+    }
+    if (ZV_UNLIKELY(!listed))
+    {
+        // A begun or ended overlap the caller was not told of would leave its agent wrong: the box walks back
+        // to its old values, which puts every end point where it was (key order fixes the places), the
+        // markers' lists change back within the room taken above, and its pairs come off the lists.
+        for (int axis = 0; axis < 3; axis++)
+        {
+            auto restore = [this, nodes, &a, i, axis](int e, bool begins)
+            {
+                if (!nodes[e].isNotMarker() && overlapOnOtherAxes(a, nodes[e], axis))
+                {
+                    if (begins)
+                    {
+                        addMarkerEntry(e, i);
+                    }
+                    else
+                    {
+                        removeMarkerEntry(e, i);
+                    }
+                }
+            };
+            walkAxis(NodePositions(nodes, axis), m_axis[axis].m_endPoints.begin(), i, oldMn[axis], oldMx[axis],
+                     restore);
+        }
+        addedPairs.setSize(numAdded);
+        removedPairs.setSize(numRemoved);
+        ZV_WARN(0x5A17E02B, "Out of memory moving an object in the broadphase: it stays where it was.");
     }
 }
 
@@ -2456,9 +2523,9 @@ namespace
         }
     }
 
-    /// Places the walks' reports and the nodes' new places, on the threads when the lists have room for the
-    /// reports, else one after the other as the lists grow.
-    void finishOnThreads(ParallelUpdate& u, zvpBroadPhaseParallelFor& parallelFor, int numPieces,
+    /// Places the walks' reports and the nodes' new places on the threads; false, with nothing placed, when the
+    /// heap refused the lists room for the reports.
+    bool finishOnThreads(ParallelUpdate& u, zvpBroadPhaseParallelFor& parallelFor, int numPieces,
                          zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs)
     {
         WalkPiece* const pieces = u.m_pieces;
@@ -2479,22 +2546,9 @@ namespace
             FinishedUpdate f = {
                 &u, nodes, numPlacePieces(u.m_numNodes), numPieces, addedPairs.begin(), removedPairs.begin()};
             parallelFor.run(&finishUpdate, &f, f.m_numPlacePieces + numReportPieces(numPieces));
-            return;
+            return true;
         }
-        // Short of memory each report is kept while the lists can grow, as the one-by-one update keeps them.
-        FinishedUpdate f = {&u, nodes, numPlacePieces(u.m_numNodes), numPieces, ZV_NULL, ZV_NULL};
-        for (int piece = 0; piece < f.m_numPlacePieces; piece++)
-        {
-            finishUpdate(&f, piece);
-        }
-        for (int k = 0; k < numPieces; k++)
-        {
-            for (const AxisEvent& e : pieces[k].m_events)
-            {
-                (e.m_begins ? addedPairs : removedPairs)
-                    .pushBack(zvpBroadPhaseHandlePair(u.m_objects[e.m_rank], nodes[e.m_other].m_handle));
-            }
-        }
+        return false;
     }
 
     template <typename Boxes>
@@ -2703,6 +2757,9 @@ namespace
         {
             failed = failed || pieces[k].m_failed;
         }
+        // Refused the reports' room, the nodes are not placed yet and the update goes one node at a time, as
+        // when a piece could not keep its reports: each node then lists its pairs or stays where it was.
+        failed = failed || !finishOnThreads(u, parallelFor, numPieces, addedPairs, removedPairs);
         if (failed)
         {
             // The axes as they stood, from both kinds in key order; the end padding stays last.
@@ -2720,10 +2777,6 @@ namespace
                 }
                 ep[2 * numNodes - 1] = maxs[numNodes - 1];
             }
-        }
-        else
-        {
-            finishOnThreads(u, parallelFor, numPieces, addedPairs, removedPairs);
         }
         for (int k = 0; k < numPieces; k++)
         {

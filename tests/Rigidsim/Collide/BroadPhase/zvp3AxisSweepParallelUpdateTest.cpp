@@ -1,6 +1,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -444,8 +445,8 @@ TEST(zvp3AxisSweepParallelUpdate, WalksShortOfMemoryGiveTheOneThreadAnswer)
     boxes.expectSameUpdates(addedSerial, removedSerial, addedParallel, removedParallel);
 }
 
-// A caller's list that cannot grow by all the walks' reports at once takes them one by one, as far as it
-// can grow: refused only the one block of the whole, the lists end as the one-thread update's.
+// A caller's list that cannot grow by all the walks' reports at once takes them one node at a time, as far
+// as it can grow: refused only the one block of the whole, the lists end as the one-thread update's.
 TEST(zvp3AxisSweepParallelUpdate, ListsRefusedTheirRoomTakeTheReportsOneByOne)
 {
     const int n = 600;
@@ -462,6 +463,70 @@ TEST(zvp3AxisSweepParallelUpdate, ListsRefusedTheirRoomTakeTheReportsOneByOne)
     boxes.updateOnThreads(refusing, addedParallel, removedParallel);
     EXPECT_EQ(refusing.m_refused, 1);
     boxes.expectSameUpdates(addedSerial, removedSerial, addedParallel, removedParallel);
+}
+
+namespace
+{
+    /// Refuses every request from the one counted m_from on, on any thread.
+    struct RefuseFrom : zvTest::ForwardingAllocator
+    {
+        RefuseFrom(zvMemoryAllocator& next, int from) : ForwardingAllocator(next), m_from(from) {}
+        void* allocateBlock(int size) override { return m_count++ >= m_from ? ZV_NULL : m_next.allocateBlock(size); }
+        const int m_from;
+        std::atomic<int> m_count{0};
+    };
+
+    /// Every overlap the sweep holds among the handles, by its own queries.
+    PairSet heldOverlaps(const zvp3AxisSweep& sweep, const std::vector<zvpBroadPhaseHandle*>& handles)
+    {
+        PairSet out;
+        for (zvpBroadPhaseHandle* h : handles)
+        {
+            Pairs pairs;
+            sweep.queryObjectOverlaps(h, pairs);
+            for (const zvpBroadPhaseHandlePair& p : pairs)
+            {
+                out.insert(key(p.m_a, p.m_b));
+            }
+        }
+        return out;
+    }
+} // namespace
+
+// An update on threads onto lists without room, the heap refusing every request from each one on in turn
+// (the helpers' pieces, the lists' room for all the reports, their growth one node at a time): the overlaps
+// held before, changed by the reported ones, are the overlaps held after, and the sweep stays whole.
+TEST(zvp3AxisSweepParallelUpdate, AnUpdateRefusedFromAnyRequestOnReportsEveryChangeItMakes)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int from = 0; from < 256; from++)
+    {
+        SCOPED_TRACE(testing::Message() << "refused from request " << from);
+        NudgedBoxes boxes(600, 12.0f, 1.0f, 0.3f, 20270101u);
+        const PairSet had = heldOverlaps(*boxes.m_parallel, boxes.m_parallelBatch);
+        Pairs added, removed;
+        RefuseFrom refusing(heap, from);
+        {
+            zvTest::MessageCapture capture;
+            boxes.updateOnThreads(refusing, added, removed);
+        }
+        zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
+        PairSet now = had;
+        for (const zvpBroadPhaseHandlePair& p : removed)
+        {
+            EXPECT_EQ(now.erase(key(p.m_a, p.m_b)), 1u);
+        }
+        for (const zvpBroadPhaseHandlePair& p : added)
+        {
+            EXPECT_TRUE(now.insert(key(p.m_a, p.m_b)).second);
+        }
+        EXPECT_EQ(now, heldOverlaps(*boxes.m_parallel, boxes.m_parallelBatch));
+        zvTest::MessageCapture capture;
+        boxes.m_parallel->checkConsistency();
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        if (::testing::Test::HasFailure() || refusing.m_count.load() <= from)
+            break;
+    }
 }
 
 // Without threads an update of a good share of the sweep's nodes sorts and merges the axes instead of

@@ -159,6 +159,30 @@ namespace
         EXPECT_EQ(Row::asSet(row.m_removed), expected);
     }
 
+    /// Box 3 moved onto box 8's place, past the boxes between: overlaps begin and end.
+    void moveOne(Row& row)
+    {
+        zvpBroadPhaseHandle* moved[1] = {&row.m_handles[3]};
+        const zvAabb to = Row::boxOf(8);
+        row.m_sweep->updateAabbs(moved, &to, 1, row.m_pairs, row.m_removed);
+    }
+
+    /// The overlaps held before, changed by the reported ones, are the overlaps held now.
+    void checkMoved(Row& row, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet& had)
+    {
+        zvpTypedBroadPhaseDispatcher::removeDuplicates(row.m_pairs, row.m_removed);
+        PairSet now = had;
+        for (const Key& k : Row::asSet(row.m_removed))
+        {
+            EXPECT_EQ(now.erase(k), 1u);
+        }
+        for (const Key& k : Row::asSet(row.m_pairs))
+        {
+            EXPECT_TRUE(now.insert(k).second);
+        }
+        EXPECT_EQ(now, oracle(*row.m_sweep, before));
+    }
+
     const std::vector<Operation>& operations()
     {
         static const std::vector<Operation> ops = {
@@ -192,27 +216,31 @@ namespace
              [](Row& row) { row.m_sweep->removeObjectBatch(row.m_leaving, row.m_removed); },
              [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet& had)
              { checkRemoved(row, std::vector<zvpBroadPhaseHandle*>(row.m_leaving.begin(), row.m_leaving.end()), had); }},
-            {"move one",
+            {"remove one from an empty list",
              [](Row& row)
              {
-                 zvpBroadPhaseHandle* moved[1] = {&row.m_handles[3]};
-                 const zvAabb to = Row::boxOf(8);
-                 row.m_sweep->updateAabbs(moved, &to, 1, row.m_pairs, row.m_removed);
+                 Pairs().swap(row.m_removed);
+                 row.m_sweep->removeObject(&row.m_handles[6], row.m_removed);
              },
-             [](Row& row, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet& had)
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet& had)
+             { checkRemoved(row, newHandles(row, 6, 1), had); }},
+            {"remove a batch from an empty list",
+             [](Row& row)
              {
-                 zvpTypedBroadPhaseDispatcher::removeDuplicates(row.m_pairs, row.m_removed);
-                 PairSet now = had;
-                 for (const Key& k : Row::asSet(row.m_removed))
-                 {
-                     EXPECT_EQ(now.erase(k), 1u);
-                 }
-                 for (const Key& k : Row::asSet(row.m_pairs))
-                 {
-                     EXPECT_TRUE(now.insert(k).second);
-                 }
-                 EXPECT_EQ(now, oracle(*row.m_sweep, before));
-             }},
+                 Pairs().swap(row.m_removed);
+                 row.m_sweep->removeObjectBatch(row.m_leaving, row.m_removed);
+             },
+             [](Row& row, const std::vector<zvpBroadPhaseHandle*>&, const PairSet& had)
+             { checkRemoved(row, std::vector<zvpBroadPhaseHandle*>(row.m_leaving.begin(), row.m_leaving.end()), had); }},
+            {"move one", [](Row& row) { moveOne(row); }, checkMoved},
+            {"move one with empty lists",
+             [](Row& row)
+             {
+                 Pairs().swap(row.m_pairs);
+                 Pairs().swap(row.m_removed);
+                 moveOne(row);
+             },
+             checkMoved},
             {"query a box",
              [](Row& row) { row.m_sweep->querySingleAabb(box(-6.0f, -0.5f, -0.5f, 1.0f, 0.5f, 0.5f), row.m_pairs); },
              [](Row& row, const std::vector<zvpBroadPhaseHandle*>& before, const PairSet&)
