@@ -245,6 +245,14 @@ zvpWorld::Result zvpWorld::removeEntityImpl(zvpEntity* entity, bool releaseRefer
 
     lockCriticalOperations();
     zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_removeEntityBroadPhase, this, entity);
+    if (entity->getCollidable()->getBroadPhaseHandle()->m_id != 0)
+    {
+        // The broadphase kept it, refused the room to list its pairs: leaving now would free a body that the
+        // broadphase and the pairs' agents still name, so it stays in the world as it was.
+        ZV_WARN(0x5A17E0B2, "Out of memory removing an entity from the world: it stays in it.");
+        unlockAndAttemptToExecutePendingOperations();
+        return DONE;
+    }
     ZV_ASSERT(0xAD000095, entity->getCollidable()->getCollisionEntries().isEmpty(),
               "0 == entity->getLinkedCollidable()->getCollisionEntriesNonDeterministic().getSize()");
     zvpWorldCallbackUtil::fireEntityRemoved(this, entity);

@@ -276,8 +276,16 @@ void zvpWorld::removeEntityBatch(zvpEntity* const* entities, int numEntities)
     }
 
     ZV_TIMER_SPLIT_LIST("StRemoveCb");
+    bool kept = false;
     for (zvpEntity* entity : leaving)
     {
+        if (entity->getCollidable()->getBroadPhaseHandle()->m_id != 0)
+        {
+            // Kept by the broadphase, refused the room to list its pairs: it stays in the world, as one removed
+            // alone does, since its agents and the broadphase still name it.
+            kept = true;
+            continue;
+        }
         zvpWorldCallbackUtil::fireEntityRemoved(this, entity);
         zvpEntityCallbackUtil::fireEntityRemoved(entity);
         zvpWorldOperationUtil::removeEntitySI(this, entity);
@@ -298,6 +306,8 @@ void zvpWorld::removeEntityBatch(zvpEntity* const* entities, int numEntities)
         }
         zvpReleaseLeavingObject(entity);
     }
+    if (kept)
+        ZV_WARN(0x5A17E0B2, "Out of memory removing an entity from the world: it stays in it.");
     ZV_TIMER_END_LIST();
     unlockAndAttemptToExecutePendingOperations();
 }

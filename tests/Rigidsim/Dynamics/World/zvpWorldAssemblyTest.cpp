@@ -1439,3 +1439,56 @@ TEST(zvpWorldAssembly, ABatchRemovalRefusedItsHandleListRemovesEveryBody)
     zvpWorldOperationUtil::validateWorld(world);
     EXPECT_TRUE(capture.lines().empty()) << capture.text();
 }
+
+// A row of four touching boxes, the world's pair lists without room of their own, one box removed alone and
+// two as a batch under each heap request refused in turn: a box leaves the world with its agents, or stays
+// in it with them and in the broadphase, so that the agents are always the broadphase's overlaps of the
+// boxes in the world, and the world validates.
+TEST(zvpWorldAssembly, ARemovalRefusedItsPairsRoomLeavesNoAgentBehind)
+{
+    SimulationSlots slots;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool batched : {false, true})
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (batched ? "batch" : "alone") << ", request " << refuse);
+            zvpWorldCinfo info = discreteCinfo();
+            info.m_broadPhaseQuerySize = 1;
+            Scene scene(info);
+            zvpWorld* world = scene.m_world;
+            zvpRigidBody* row[4];
+            for (int i = 0; i < 4; i++)
+            {
+                row[i] = scene.body(zvVector4f(0.6f * float(i), 0, 0));
+                world->addEntity(row[i]);
+            }
+            const auto had = scene.agentPairs();
+            ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
+            zvpEntity* leaving[] = {row[1], row[2]};
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                if (batched)
+                    world->removeEntityBatch(leaving, 2);
+                else
+                    world->removeEntity(row[1]);
+            }
+            auto expected = had;
+            for (zvpRigidBody* body : row)
+            {
+                const bool inBroadPhase = body->getCollidable()->getBroadPhaseHandle()->m_id != 0;
+                EXPECT_EQ(inBroadPhase, body->getWorld() == world) << "body " << body->getUid();
+                if (body->getWorld() == ZV_NULL)
+                    for (auto it = expected.begin(); it != expected.end();)
+                        it = it->first == body->getUid() || it->second == body->getUid() ? expected.erase(it) : ++it;
+            }
+            EXPECT_EQ(scene.agentPairs(), expected);
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+}
