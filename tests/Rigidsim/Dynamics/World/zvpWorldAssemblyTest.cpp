@@ -102,6 +102,16 @@ namespace
         zvpBodyWorldOperations::EntityFunc m_savedCollide;
     };
 
+    /// Runs f with the heap refusing the request counted refuse, its messages captured; refusing keeps the count.
+    template <typename F>
+    void runRefusing(zvTest::RefuseOneAllocator& refusing, int refuse, F&& f)
+    {
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        zvTest::ScopedHeap scope(refusing);
+        f();
+    }
+
     zvpWorldCinfo discreteCinfo()
     {
         zvpWorldCinfo c;
@@ -709,15 +719,14 @@ TEST(zvpWorldAssembly, AnAddUnderEachRefusedRequestListsItsEntitiesOrLeavesThemO
                                          scene.body(zvVector4f(6, 0, 0), zvpMotion::MOTION_FIXED, false)};
                 const int numEntities = batched ? 3 : 1;
                 zvTest::RefuseOneAllocator refusing(heap);
-                refusing.m_refuse = refuse;
-                {
-                    zvTest::MessageCapture capture;
-                    zvTest::ScopedHeap scope(refusing);
-                    if (batched)
-                        world->addEntityBatch(entities, 3);
-                    else
-                        world->addEntity(entities[0]);
-                }
+                runRefusing(refusing, refuse,
+                            [&]
+                            {
+                                if (batched)
+                                    world->addEntityBatch(entities, 3);
+                                else
+                                    world->addEntity(entities[0]);
+                            });
                 expectListed(world, entities, numEntities);
                 {
                     zvTest::MessageCapture capture;
@@ -1466,15 +1475,14 @@ TEST(zvpWorldAssembly, ARemovalRefusedItsPairsRoomLeavesNoAgentBehind)
             ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
             zvpEntity* leaving[] = {row[1], row[2]};
             zvTest::RefuseOneAllocator refusing(heap);
-            refusing.m_refuse = refuse;
-            {
-                zvTest::MessageCapture capture;
-                zvTest::ScopedHeap scope(refusing);
-                if (batched)
-                    world->removeEntityBatch(leaving, 2);
-                else
-                    world->removeEntity(row[1]);
-            }
+            runRefusing(refusing, refuse,
+                        [&]
+                        {
+                            if (batched)
+                                world->removeEntityBatch(leaving, 2);
+                            else
+                                world->removeEntity(row[1]);
+                        });
             auto expected = had;
             for (zvpRigidBody* body : row)
             {
