@@ -8,6 +8,10 @@
 #include <Ai/Pathfinding/Character/zvaiPath.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include <emmintrin.h>
 
 struct zvaiPathPointBuffer
 {
@@ -18,12 +22,7 @@ struct zvaiPathPointBuffer
     ZV_FORCE_INLINE void addPoint(const zvVector4f& position, const zvVector4f& normal, int sectionId,
                                   zvUint32 userEdgeData, zvUint8 flags)
     {
-        zvaiPath::PathPoint point;
-        point.m_position = position;
-        point.m_normal = normal;
-        point.m_sectionId = sectionId;
-        point.m_userEdgeData = userEdgeData;
-        point.m_flags = flags;
+        const zvaiPath::PathPoint point = makePoint(position, normal, sectionId, userEdgeData, flags);
         if (m_array)
             m_array->pushBack(point);
         if (m_storage && m_numStored < m_capacity)
@@ -35,6 +34,22 @@ struct zvaiPathPointBuffer
             m_length = m_length + zvSimdReal(distance3(position, m_lastPosition));
         ++m_numAdded;
         m_lastPosition = position;
+    }
+    /// A point whose last 16 bytes (user data, section, flags) are written in one store: points are copied 16 bytes
+    /// at a time, and a copy of a tail stored field by field waits until the fields reach the cache.
+    static ZV_FORCE_INLINE zvaiPath::PathPoint makePoint(const zvVector4f& position, const zvVector4f& normal,
+                                                        int sectionId, zvUint32 userEdgeData, zvUint8 flags)
+    {
+        static_assert(offsetof(zvaiPath::PathPoint, m_userEdgeData) == 32 &&
+                          offsetof(zvaiPath::PathPoint, m_sectionId) == 36 &&
+                          offsetof(zvaiPath::PathPoint, m_flags) == 40 && sizeof(zvaiPath::PathPoint) == 48,
+                      "a path point's user data, section and flags fill its last 16 bytes");
+        zvaiPath::PathPoint point;
+        point.m_position = position;
+        point.m_normal = normal;
+        const __m128i tail = _mm_setr_epi32(int(userEdgeData), sectionId, int(flags), 0);
+        std::memcpy(static_cast<void*>(&point.m_userEdgeData), &tail, sizeof(tail));
+        return point;
     }
     /// A terminating point into the fixed storage only, when room is left.
     void addInvalidPoint();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -217,4 +218,42 @@ TEST(zvaiPathPointBufferTest, FixedStorageDropsOverflowButCountsItsLength)
     none.addInvalidPoint();
     EXPECT_EQ(0, none.m_numStored);
     EXPECT_EQ(1, none.m_numAdded);
+}
+
+TEST(zvaiPathPointBufferTest, PointsKeepEveryFieldInTheArrayAndTheBlock)
+{
+    struct Case
+    {
+        int m_section;
+        zvUint32 m_userData;
+        zvUint8 m_flags;
+    };
+    // Extremes of each field: a lane out of order or a flag byte carried into its neighbours shows in one of them.
+    const Case cases[] = {{0, 0u, 0},
+                          {-1, zvaiPath::NO_USER_EDGE_DATA, zvaiPath::EDGE_TYPE_SEGMENT_END},
+                          {0x7FFFFFFF, 0x80000001u, 0xFF},
+                          {int(0x80000000u), 1u, zvaiPath::EDGE_TYPE_USER_START},
+                          {3, 0xDEADBEEFu, zvaiPath::EDGE_TYPE_SEGMENT_START}};
+    constexpr int N = int(sizeof(cases) / sizeof(cases[0]));
+    zvaiPath::PathPoint block[N];
+    zvArray<zvaiPath::PathPoint> grown;
+    zvaiPathPointBuffer buffer;
+    buffer.setStorage(&grown, block, N);
+    for (int i = 0; i < N; ++i)
+        buffer.addPoint(v(zvReal(i), -2.5f, 1e-30f, 7.0f), v(0.0f, -0.0f, 1.0f, -3.0f), cases[i].m_section,
+                        cases[i].m_userData, cases[i].m_flags);
+    ASSERT_EQ(N, grown.getSize());
+    for (int i = 0; i < N; ++i)
+    {
+        for (const zvaiPath::PathPoint* p : {&grown[i], &block[i]})
+        {
+            EXPECT_EQ(cases[i].m_section, p->m_sectionId) << i;
+            EXPECT_EQ(cases[i].m_userData, p->m_userEdgeData) << i;
+            EXPECT_EQ(cases[i].m_flags, p->m_flags) << i;
+            const zvVector4f position = v(zvReal(i), -2.5f, 1e-30f, 7.0f);
+            const zvVector4f normal = v(0.0f, -0.0f, 1.0f, -3.0f);
+            EXPECT_EQ(0, std::memcmp(&position, &p->m_position, sizeof(position))) << i;
+            EXPECT_EQ(0, std::memcmp(&normal, &p->m_normal, sizeof(normal))) << i;
+        }
+    }
 }

@@ -26,10 +26,6 @@ namespace
         return zvVector4f(_mm_shuffle_ps(p.m_quad, zw, _MM_SHUFFLE(2, 0, 1, 0)));
     }
 
-    static_assert(offsetof(zvaiPath::PathPoint, m_userEdgeData) == 32 && offsetof(zvaiPath::PathPoint, m_sectionId) == 36 &&
-                      offsetof(zvaiPath::PathPoint, m_flags) == 40 && sizeof(zvaiPath::PathPoint) == 48,
-                  "a path point's user data, section and flags fill its last 16 bytes");
-
     /// A buffer's state in locals while a run of points is added, where each point's stores into the path made the
     /// next load the buffer's counts, length and last point again; finish hands it back.
     struct PointWriter
@@ -61,17 +57,12 @@ namespace
         zvSimdReal m_length;
     };
 
-    /// The buffer's addPoint through a writer, with the point's last 16 bytes written in one store: the point is
-    /// copied 16 bytes at a time, and a copy of a tail stored field by field waits until the fields reach the cache,
-    /// which made the copy the costliest step of writing a straight path.
+    /// The buffer's addPoint through a writer.
     ZV_FORCE_INLINE void addPoint(PointWriter& writer, const zvVector4f& position, const zvVector4f& normal,
                                   int sectionId, zvUint32 userEdgeData, zvUint8 flags)
     {
-        zvaiPath::PathPoint point;
-        point.m_position = position;
-        point.m_normal = normal;
-        const __m128i tail = _mm_setr_epi32(int(userEdgeData), sectionId, int(flags), 0);
-        std::memcpy(static_cast<void*>(&point.m_userEdgeData), &tail, sizeof(tail));
+        const zvaiPath::PathPoint point =
+            zvaiPathPointBuffer::makePoint(position, normal, sectionId, userEdgeData, flags);
         if (writer.m_array)
         {
             writer.m_array->pushBack(point);
