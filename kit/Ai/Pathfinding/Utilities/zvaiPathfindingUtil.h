@@ -197,9 +197,11 @@ public:
     static bool checkDirectPath(const zvaiStreamingCollection& collection, const FindPathInput& input, int goalIndex,
                                 FindPathOutput* output);
     /// The straight line to the goal across the output's visited edges as the result; a smoothed path the
-    /// heap refused a point leaves the result invalid, without edges or points.
+    /// heap refused a point leaves the result invalid, without edges or points. edgeEnds, when it holds the
+    /// line-of-sight walk's two ends of every visited edge, spares the path reading the edges again.
     static void writeDirectPathOutput(const zvaiStreamingCollection& collection, const FindPathInput& input,
-                                      int goalIndex, FindPathOutput& output);
+                                      int goalIndex, FindPathOutput& output,
+                                      const zvArrayBase<zvVector4f>* edgeEnds = ZV_NULL);
 
     /// A* over the collection's graphs from the start nodes (with their initial costs) to the nearest
     /// goal node; clusterCollection (or null) holds cluster graphs for the heuristic. The route keeps

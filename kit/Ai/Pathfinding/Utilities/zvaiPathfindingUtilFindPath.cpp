@@ -9,6 +9,7 @@
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiFaceCallbackWrappers.h>
 #include <Ai/Pathfinding/Utilities/zvaiNavMeshPathSteps.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
@@ -58,13 +59,14 @@ namespace
     /// The straight line to goal goalIndex: its crossed edges into edgesOut and, when clear, its length.
     /// refusedOut tells a walk stopped by a refused output (which says nothing of the line) from a blocked line.
     bool walkDirectPath(const zvaiStreamingCollection& collection, const zvaiPathfindingUtil::FindPathInput& input,
-                        int goalIndex, zvArray<zvaiPackedKey>& edgesOut, zvReal& lengthOut, bool& refusedOut)
+                        int goalIndex, zvArray<zvaiPackedKey>& edgesOut, zvReal& lengthOut, bool& refusedOut,
+                        zvArray<zvVector4f>* edgeEndsOut = ZV_NULL)
     {
         zvaiLineOfSightUtil::LineOfSightInput sight;
         zvaiNavMeshPathSteps::setLineOfSightInput(input.m_searchParameters, zvaiNavMeshPathSteps::requestOf(input),
                                                   goalIndex, input.m_maxNumberOfIterations, sight);
         return zvaiLineOfSightUtil::checkLineOfSightEdges(collection.m_instances.begin(), sight, edgesOut, lengthOut,
-                                                          &refusedOut);
+                                                          &refusedOut, edgeEndsOut);
     }
 } // namespace
 
@@ -99,7 +101,8 @@ bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collect
 }
 
 void zvaiPathfindingUtil::writeDirectPathOutput(const zvaiStreamingCollection& collection, const FindPathInput& input,
-                                                int goalIndex, FindPathOutput& output)
+                                                int goalIndex, FindPathOutput& output,
+                                                const zvArrayBase<zvVector4f>* edgeEnds)
 {
     const zvaiNavMeshPathSearchParameters& parameters = input.m_searchParameters;
     output.m_outputParameters.m_status = zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
@@ -114,7 +117,7 @@ void zvaiPathfindingUtil::writeDirectPathOutput(const zvaiStreamingCollection& c
                 input.m_goalPoints[goalIndex],
                 (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
                 (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
-                parameters.m_up, 0.5f * input.m_agentInfo.m_diameter, &output.m_pathOut, ZV_NULL, 0))
+                parameters.m_up, 0.5f * input.m_agentInfo.m_diameter, &output.m_pathOut, ZV_NULL, 0, edgeEnds))
         {
             writeLostRoute(output.m_visitedEdges, output.m_outputParameters);
         }
@@ -167,8 +170,14 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
                                parameters.m_costModifier == ZV_NULL);
         // A clear line that ends the request is walked straight into the output's edges, which are empty here.
         zvArray<zvaiPackedKey>& edges = earlyOut ? output.m_visitedEdges : lineEdges;
+        // The walk's edge ends feed the straight path of a line that ends the request; on the stack for most lines.
+        const int pathFlags = parameters.m_outputPathFlags;
+        const bool wantEnds = earlyOut && (pathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_SMOOTHED) &&
+                              (pathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) &&
+                              !(pathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS);
+        zvInplaceArray<zvVector4f, 256> ends;
         bool refused = false;
-        lineClear = walkDirectPath(collection, input, lineGoal, edges, lineLength, refused);
+        lineClear = walkDirectPath(collection, input, lineGoal, edges, lineLength, refused, wantEnds ? &ends : ZV_NULL);
         if (refused)
         {
             // A line cut short by a refused block is neither the answer nor blocked: the search it would bound
@@ -181,7 +190,7 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
         if (lineClear && earlyOut)
         {
             result.m_pathLength = lineLength;
-            writeDirectPathOutput(collection, input, lineGoal, output);
+            writeDirectPathOutput(collection, input, lineGoal, output, &ends);
             ZV_TIMER_END_LIST();
             return;
         }

@@ -359,7 +359,7 @@ bool zvaiNavMeshPathSmoothingUtil::addStraightPath(const Sections& sections, con
                                                    const zvVector4f& goalPoint, bool projected, bool computeNormals,
                                                    const zvVector4f& up, zvReal radius,
                                                    zvArray<zvaiPath::PathPoint>* pathOut, zvaiPath::PathPoint* blockOut,
-                                                   int blockCapacity)
+                                                   int blockCapacity, const zvArrayBase<zvVector4f>* edgeEnds)
 {
     zvaiSectionAccessor accessor(sections.begin());
     zvaiPathPointBuffer buffer;
@@ -368,6 +368,6 @@ bool zvaiNavMeshPathSmoothingUtil::addStraightPath(const Sections& sections, con
     // Nothing on a straight line is offset by the radius.
     (void)radius;
     const bool ok = zvaiStringPulling::straightPath(&accessor, sections.getSize(), corridor, startFaceKey, startPoint,
-                                                    goalPoint, projected, computeNormals, up, &buffer);
+                                                    goalPoint, projected, computeNormals, up, &buffer, edgeEnds);
     return keptEveryPoint(pathOut, sizeBefore, buffer) && ok;
 }

@@ -43,12 +43,13 @@ public:
                            bool projected, bool computeNormals, const zvVector4f& up, zvReal radius, bool useSimple,
                            zvArray<zvaiPath::PathPoint>* pathOut, zvaiPath::PathPoint* blockOut, int blockCapacity,
                            zvReal* lengthOut = ZV_NULL);
-    /// The straight line from start to goal across the corridor; false as for smoothPath.
+    /// The straight line from start to goal across the corridor; false as for smoothPath. edgeEnds as for
+    /// zvaiStringPulling::straightPath.
     static bool addStraightPath(const Sections& sections, const zvArrayBase<zvaiPackedKey>& corridor,
                                 zvaiPackedKey startFaceKey, const zvVector4f& startPoint, const zvVector4f& goalPoint,
                                 bool projected, bool computeNormals, const zvVector4f& up, zvReal radius,
                                 zvArray<zvaiPath::PathPoint>* pathOut, zvaiPath::PathPoint* blockOut,
-                                int blockCapacity);
+                                int blockCapacity, const zvArrayBase<zvVector4f>* edgeEnds = ZV_NULL);
     /// One point per portal, relaxed across the portals; ignores the radius.
     static bool simpleSmooth(const SimpleSmoothInput& input, bool computeNormals);
 };

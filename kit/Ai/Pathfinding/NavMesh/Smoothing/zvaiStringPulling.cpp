@@ -1108,7 +1108,8 @@ void zvaiStringPulling::addSegment(const Vertex& from, const Vertex& to)
 bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSections,
                                      const zvArrayBase<zvaiPackedKey>& edgeKeys, zvaiPackedKey startFaceKey,
                                      const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected,
-                                     bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer)
+                                     bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer,
+                                     const zvArrayBase<zvVector4f>* edgeEnds)
 {
     // The checks of cacheMeshData, in its order: a corridor that cannot be read writes nothing.
     const int numLoaded = zvMin2(numSections, int(ZVAI_MAX_NUM_SECTIONS));
@@ -1124,12 +1125,26 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
         return false;
     }
     const int pathLength = edgeKeys.getSize();
+    // Ends for every edge, from the walk that found the corridor: the corridor was read by that walk, and only the
+    // goal's face is looked up. Normals need every edge's far face, so they read the corridor.
+    const zvVector4f* ends =
+        projected && !computeNormals && edgeEnds != ZV_NULL && edgeEnds->getSize() == 2 * pathLength && pathLength > 0
+            ? edgeEnds->begin()
+            : ZV_NULL;
     zvaiPackedKey faceKey = startFaceKey;
+    if (ends != ZV_NULL)
+    {
+        const zvaiPackedKey key = edgeKeys[pathLength - 1];
+        const int section = int(key >> 22);
+        accessor->setSection(section);
+        const zvaiNavMesh::Edge& edge = accessor->getInstance()->getEdge(int(zvaiGetIndexFromPacked(key)));
+        faceKey = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+    }
     // A corridor's keys share a section but at its links: the section, its instance and its edge count are looked
     // up where the section changes, and an opposite in the same section is loaded with it.
     int section = -1;
     zvUint32 numEdges = 0;
-    for (int i = 0; i < pathLength; ++i)
+    for (int i = 0; ends == ZV_NULL && i < pathLength; ++i)
     {
         const zvaiPackedKey key = edgeKeys[i];
         if (int(key >> 22) != section || key == ZVAI_INVALID_PACKED_KEY)
@@ -1213,7 +1228,12 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
                 zvVector4f a[4], b[4];
                 for (int j = 0; j < 4; ++j)
                 {
-                    if (j < count)
+                    if (j < count && ends != ZV_NULL)
+                    {
+                        a[j] = ends[2 * (first + j)];
+                        b[j] = ends[2 * (first + j) + 1];
+                    }
+                    else if (j < count)
                     {
                         // The keys were checked above; the section is looked up where it changes.
                         const zvaiPackedKey key = edgeKeys[first + j];
@@ -1274,9 +1294,12 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
                     if ((crossed[g] >> j) & 1)
                     {
                         const zvaiPackedKey key = edgeKeys[first + j];
-                        const zvaiNavMesh::Edge& edge = *edges[4 * g + j];
-                        zvVector4f normal;
-                        normalOf(zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, int(key >> 22)), normal);
+                        zvVector4f normal = up;
+                        if (ends == ZV_NULL)
+                        {
+                            const zvaiNavMesh::Edge& edge = *edges[4 * g + j];
+                            normalOf(zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, int(key >> 22)), normal);
+                        }
                         addPoint(writer, points[j], normal, int(key >> 22), 0, 0);
                     }
                 }

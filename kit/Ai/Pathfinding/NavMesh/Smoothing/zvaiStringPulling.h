@@ -149,10 +149,13 @@ public:
 
     /// The straight segment from start to goal, with a point where it crosses each corridor edge when projected:
     /// the points of a puller's addSegment(makeStart(), makeGoal()) and finish(), read from the mesh as it goes
-    /// instead of from a cached corridor. False, with nothing written, when the corridor cannot be read.
+    /// instead of from a cached corridor. False, with nothing written, when the corridor cannot be read. edgeEnds,
+    /// when it holds two world points an edge (the line-of-sight walk's, which read and checked the corridor), gives
+    /// the edges' ends in place of the mesh's; otherwise it is ignored.
     static bool straightPath(zvaiSectionAccessor* accessor, int numSections, const zvArrayBase<zvaiPackedKey>& edgeKeys,
                              zvaiPackedKey startFaceKey, const zvVector4f& startPoint, const zvVector4f& goalPoint,
-                             bool projected, bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer);
+                             bool projected, bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer,
+                             const zvArrayBase<zvVector4f>* edgeEnds = ZV_NULL);
     /// The whole path of a character without width through a corridor without user edges: the points of a
     /// puller's stringPull() at radius 0, made straight from the mesh without the puller's corridor records.
     /// False, with nothing written, when the corridor needs the puller (a user edge, or no scratch memory); true

@@ -448,7 +448,8 @@ namespace
     ZV_NEVER_INLINE void passThroughFaces(WalkState& state, const zvaiNavMeshInstance& instance, int section,
                                           zvaiPackedKey goalFaceKey, const SidePlane& side,
                                           const zvVector4f& progressDir, zvReal w, const Util::InputBase& input,
-                                          Util::LineOfSightOutput& output, zvLocalArray<zvUint32>& backtrack)
+                                          Util::LineOfSightOutput& output, zvLocalArray<zvUint32>& backtrack,
+                                          zvArray<zvVector4f>* edgeEndsOut)
     {
         const SectionReader<DIRECT, IDENTITY> reader(instance);
         const bool doNotExceed = output.m_doNotExceedArrayCapacity;
@@ -483,6 +484,10 @@ namespace
             if (!doNotExceed)
             {
                 budget = zvMin2(budget, room(output.m_visitedEdgesOut));
+                if (edgeEndsOut != ZV_NULL)
+                {
+                    budget = zvMin2(budget, room(*edgeEndsOut) / 2);
+                }
                 if (TRACE)
                 {
                     budget = zvMin2(budget, zvMin2(room(output.m_distancesOut), room(output.m_pointsOut)));
@@ -554,6 +559,11 @@ namespace
                 bestProgress = progress;
                 ++iteration;
                 appendIfRoom(output.m_visitedEdgesOut, keyOf(section, x.m_index));
+                if (edgeEndsOut != ZV_NULL)
+                {
+                    appendIfRoom(*edgeEndsOut, x.m_a);
+                    appendIfRoom(*edgeEndsOut, x.m_b);
+                }
                 accumulated += cost * whole.getReal();
                 if (TRACE)
                 {
@@ -679,10 +689,15 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
 }
 
 bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, const LineOfSightInput& input,
-                                                zvArray<zvUint32>& edgesOut, zvReal& lengthOut, bool* outputRefusedOut)
+                                                zvArray<zvUint32>& edgesOut, zvReal& lengthOut, bool* outputRefusedOut,
+                                                zvArray<zvVector4f>* edgeEndsOut)
 {
     bool refused = false;
     edgesOut.clear();
+    if (edgeEndsOut != ZV_NULL)
+    {
+        edgeEndsOut->clear();
+    }
     if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || input.m_goalFaceKey == ZVAI_INVALID_PACKED_KEY)
     {
         return false;
@@ -703,7 +718,7 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
                        (input.m_userEdgeHandling & USER_EDGE_FOLLOW) == 0;
     // The same walks as walkMesh's, told whether an output was refused.
     const LineOfSightResult result = plain ? walkFaces<true, false>(direction, input.m_goalPoint, input.m_goalFaceKey,
-                                                                    sections, input, output, &refused)
+                                                                    sections, input, output, &refused, edgeEndsOut)
                                            : walkFaces<false, true>(direction, input.m_goalPoint, input.m_goalFaceKey,
                                                                     sections, input, output, &refused);
     bool copied = true;
@@ -731,7 +746,7 @@ template <bool PLAIN, bool TRACE>
 zvaiLineOfSightUtil::LineOfSightResult
 zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& targetPoint, zvaiPackedKey goalFaceKey,
                                const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output,
-                               bool* outputRefusedOut)
+                               bool* outputRefusedOut, zvArray<zvVector4f>* edgeEndsOut)
 {
     if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || sections == ZV_NULL ||
         sections[zvaiGetRuntimeIdFromPacked(input.m_startFaceKey)].m_instancePtr == ZV_NULL)
@@ -825,7 +840,8 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             const auto pass = !identity                   ? passThroughFaces<false, false, TRACE>
                               : readsMeshArrays(instance) ? passThroughFaces<true, true, TRACE>
                                                           : passThroughFaces<false, true, TRACE>;
-            pass(state, instance, accessor.getSection(), goalFaceKey, side, progressDir, w, input, output, backtrack);
+            pass(state, instance, accessor.getSection(), goalFaceKey, side, progressDir, w, input, output, backtrack,
+                 PLAIN ? edgeEndsOut : ZV_NULL);
             p = state.m_point;
             face = state.m_face;
             entryEdge = state.m_entryEdge;
@@ -1048,6 +1064,11 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
                 if (exitEdge)
                 {
                     kept = appendOutput(output.m_visitedEdgesOut, exitKey, doNotExceed);
+                    // Refused, the ends fall short of the edges and their reader reads the edges itself.
+                    if (PLAIN && kept && edgeEndsOut != ZV_NULL && appendOutput(*edgeEndsOut, exitA, false))
+                    {
+                        (void)appendOutput(*edgeEndsOut, exitB, false);
+                    }
                 }
             }
             else

@@ -137,9 +137,13 @@ public:
                                  LineOfSightOutput& output);
     /// checkLineOfSight keeping only the edges crossed (into edgesOut, emptied first) and the length walked; no
     /// points or distances are recorded. When given, outputRefusedOut tells whether a false answer came from an
-    /// output that could not grow rather than from the mesh.
+    /// output that could not grow rather than from the mesh. edgeEndsOut, when given and the walk is plain (no
+    /// callbacks, user-edge following or wall climbing), gets each crossed edge's two ends in world space as the walk
+    /// read them, in the edges' order; it falls short of twice the edges when it could not grow, or the walk was not
+    /// plain.
     static bool checkLineOfSightEdges(const InstanceInfo* sections, const LineOfSightInput& input,
-                                      zvArray<zvUint32>& edgesOut, zvReal& lengthOut, bool* outputRefusedOut = ZV_NULL);
+                                      zvArray<zvUint32>& edgesOut, zvReal& lengthOut, bool* outputRefusedOut = ZV_NULL,
+                                      zvArray<zvVector4f>* edgeEndsOut = ZV_NULL);
     static LineOfSightResult findDirectPath(const zvaiStreamingCollection& collection, const DirectPathInput& input,
                                             LineOfSightOutput& output);
     static LineOfSightResult walkMesh(const zvVector4f& direction, const zvVector4f& targetPoint,
@@ -147,11 +151,13 @@ public:
                                       LineOfSightOutput& output);
     /// walkMesh's body; PLAIN: a line of sight without callbacks, user-edge following or wall climbing; TRACE: the
     /// points and distances are recorded. outputRefusedOut, when given, is set when the walk stopped because an
-    /// output could not grow (RESULT_CANT_ADVANCE also means the walk found no exit).
+    /// output could not grow (RESULT_CANT_ADVANCE also means the walk found no exit). edgeEndsOut as for
+    /// checkLineOfSightEdges, PLAIN walks only.
     template <bool PLAIN, bool TRACE>
     static LineOfSightResult walkFaces(const zvVector4f& direction, const zvVector4f& targetPoint,
                                        zvaiPackedKey goalFaceKey, const InstanceInfo* sections, const InputBase& input,
-                                       LineOfSightOutput& output, bool* outputRefusedOut = ZV_NULL);
+                                       LineOfSightOutput& output, bool* outputRefusedOut = ZV_NULL,
+                                       zvArray<zvVector4f>* edgeEndsOut = ZV_NULL);
 
     /// Boundaries within r of the segment p0 -> p1, flooding from startFaceKey over at most 64 faces;
     /// a touch writes its fraction.

@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/NavMesh/Smoothing/zvaiStringPulling.h>
 
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
+#include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
@@ -358,6 +359,97 @@ TEST_F(Corridors, ALongStraightLineIsThePullersSegmentBitForBit)
             }
         }
     }
+}
+
+TEST_F(Corridors, ALineOfSightPathIsTheStraightLineOverItsWalkedEdgesBitForBit)
+{
+    // The walk hands its edges' ends to the straight path: on and off the identity, with and without a width (which
+    // walks face by face), over a bumpy grid and a 200-face row, whose ends outgrow the request's in-place room.
+    struct Floor
+    {
+        int m_nx, m_ny;
+        std::vector<std::pair<int, int>> m_pairs;
+    };
+    const Floor floors[] = {{8, 8, {{0, 63}, {7, 56}, {9, 54}, {3, 60}, {16, 23}}}, {200, 1, {{0, 199}, {3, 150}}}};
+    int lines = 0;
+    for (const Floor& floor : floors)
+    {
+        zvaiNavMesh* mesh = zvaiTest::gridWithHoles(floor.m_nx, floor.m_ny, {});
+        for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
+        {
+            mesh->m_vertices[v].setComponent<2>(0.15f * float((v * 7) % 5));
+        }
+        delete m_world;
+        load(mesh, floor.m_nx);
+        for (const bool moved : {false, true})
+        {
+            const zvVector4f shift = moved ? zvVector4f(0.37f, -0.21f, 0.13f, 0.0f) : at(0.0f, 0.0f);
+            m_world->section(0).getReferenceFrame().m_transform.m_translation = shift;
+            for (const zvReal diameter : {0.0f, 0.2f})
+            {
+                for (const std::pair<int, int>& ab : floor.m_pairs)
+                {
+                    zvVector4f from, to;
+                    from.setAdd(centre(ab.first), shift);
+                    to.setAdd(centre(ab.second), shift);
+                    from.add(at(0.1f, 0.05f));
+                    const std::string what = std::to_string(floor.m_nx) + ": " + std::to_string(ab.first) + " -> " +
+                                             std::to_string(ab.second) + (moved ? " moved" : "") + " diameter " +
+                                             std::to_string(diameter);
+                    zvaiTest::PathRequest r;
+                    r.from(from, ab.first).to(to, ab.second);
+                    r.m_input->m_agentInfo.m_diameter = diameter;
+                    const zvaiPathfindingUtil::FindPathOutput& out = r.run(*m_world->m_collection);
+                    ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED) << what;
+                    if (out.m_outputParameters.m_numIterations != 0)
+                    {
+                        // The line was not clear: searched, not walked.
+                        continue;
+                    }
+                    const zvArray<zvaiPackedKey>& edges = out.m_visitedEdges;
+
+                    // The walk's ends are the mesh's, two an edge in its order.
+                    zvaiLineOfSightUtil::LineOfSightInput sight;
+                    sight.m_startPoint = from;
+                    sight.m_goalPoint = to;
+                    sight.m_startFaceKey = face0(ab.first);
+                    sight.m_goalFaceKey = face0(ab.second);
+                    sight.m_up = upZ();
+                    sight.m_agentInfo.m_diameter = diameter;
+                    zvArray<zvUint32> walked;
+                    zvArray<zvVector4f> ends;
+                    zvReal length = 0.0f;
+                    ASSERT_TRUE(zvaiLineOfSightUtil::checkLineOfSightEdges(sections().begin(), sight, walked, length,
+                                                                           ZV_NULL, &ends))
+                        << what;
+                    ASSERT_EQ(walked.getSize(), edges.getSize()) << what;
+                    ASSERT_EQ(ends.getSize(), 2 * edges.getSize()) << what;
+                    const zvaiNavMeshInstance& instance = m_world->section(0);
+                    for (int i = 0; i < edges.getSize(); ++i)
+                    {
+                        const zvaiNavMesh::Edge& edge = instance.getEdge(int(zvaiGetIndexFromPacked(edges[i])));
+                        zvVector4f a, b;
+                        instance.getVertexPositionWorld(edge.m_a, a);
+                        instance.getVertexPositionWorld(edge.m_b, b);
+                        EXPECT_EQ(std::memcmp(&a, &ends[2 * i], 3 * sizeof(zvReal)), 0) << what << " edge " << i;
+                        EXPECT_EQ(std::memcmp(&b, &ends[2 * i + 1], 3 * sizeof(zvReal)), 0) << what << " edge " << i;
+                    }
+
+                    // The request's path is the straight line read from the mesh.
+                    zvArray<zvaiPath::PathPoint> want;
+                    ASSERT_TRUE(Smooth::addStraightPath(sections(), edges, face0(ab.first), from, to, true, false,
+                                                        upZ(), 0.5f * diameter, &want, ZV_NULL, 0))
+                        << what;
+                    ASSERT_EQ(out.m_pathOut.getSize(), want.getSize()) << what;
+                    EXPECT_EQ(want.getSize(), edges.getSize() + 2) << what;
+                    expectSamePoints(out.m_pathOut.begin(), want.begin(), want.getSize(), what);
+                    ++lines;
+                }
+            }
+        }
+        m_world->section(0).getReferenceFrame().m_transform.setIdentity();
+    }
+    EXPECT_GE(lines, 16);
 }
 
 TEST_F(Corridors, WithoutWidthThePathIsThePullersBitForBit)
