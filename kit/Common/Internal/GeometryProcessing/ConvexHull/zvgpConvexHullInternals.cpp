@@ -4,6 +4,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -868,6 +869,197 @@ namespace
         }
         return newest;
     }
+
+    /// A pending point of the caller's-order build: its quantised position beside its index, so
+    /// that the points a removal hands back are read in runs, not from their scattered records.
+    struct PendingPoint
+    {
+        int m_position[3];
+        int m_index;
+    };
+
+    /// The pending points of the caller's-order build, one run for each triangle that strictly
+    /// sees some: a header (its m_index the count) and the points, at the slot the triangle's
+    /// m_pending word holds. New runs go at the end; those of released triangles are dropped when
+    /// the pool is full and the live runs move down. Each point lies in one run beside at most
+    /// one header, so the live runs and a step's new runs fit in two slots a point.
+    struct PendingPool
+    {
+        static constexpr int MAX_POINTS = (zvArray<PendingPoint>::CAPACITY_MASK - 8) / 2;
+
+        zvArray<PendingPoint> m_points;
+        /// The runs of the triangles a removal released, read by the next distribution.
+        zvArray<int> m_released;
+        /// A distribution's scratch: each point's triangle (-1 none), each triangle's count and
+        /// then its write slot, the points kept over a compaction, the live triangles' runs.
+        zvArray<int> m_target;
+        zvArray<int> m_counts;
+        zvArray<PendingPoint> m_kept;
+        zvArray<Triangle*> m_live;
+
+        bool init(int numPoints) { return m_points.reserveExactly(2 * numPoints + 8) == ZV_SUCCESS; }
+
+        int releasedCount() const
+        {
+            int n = 0;
+            for (int run : m_released)
+            {
+                n += m_points[run].m_index;
+            }
+            return n;
+        }
+
+        /// Moves the live triangles' runs down to the start of the pool, in slot order.
+        bool compact(const zvgpConvexHullImpl::Mesh& mesh)
+        {
+            m_live.clear();
+            for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                if (t->m_pending >= 0)
+                {
+                    if (m_live.reserve(m_live.getSize() + 1) != ZV_SUCCESS)
+                    {
+                        return false;
+                    }
+                    m_live.pushBack(t);
+                }
+            }
+            // The list runs newest first and runs are laid out in creation order.
+            Triangle** live = m_live.begin();
+            const int n = m_live.getSize();
+            std::reverse(live, live + n);
+            auto bySlot = [](const Triangle* a, const Triangle* b) { return a->m_pending < b->m_pending; };
+            if (!std::is_sorted(live, live + n, bySlot))
+            {
+                std::sort(live, live + n, bySlot);
+            }
+            PendingPoint* points = m_points.begin();
+            int used = 0;
+            for (int i = 0; i < n; i++)
+            {
+                const int from = live[i]->m_pending;
+                const int length = points[from].m_index + 1;
+                std::memmove(static_cast<void*>(points + used), points + from, sizeof(PendingPoint) * length);
+                live[i]->m_pending = used;
+                used += length;
+            }
+            m_points.setSizeUnchecked(used);
+            return true;
+        }
+
+        /// Gives each of the (at most total) points each visits to the first of the triangles that
+        /// strictly sees it, writing its owner; a point none sees is inside and owned by none. False
+        /// when a block is refused.
+        template <typename Each>
+        bool distribute(Each each, int total, Triangle* const* tris, int numTris, Triangle** owner,
+                        const zvgpConvexHullImpl::Mesh& mesh)
+        {
+            if (!sizeArray(m_counts, numTris) || !sizeArray(m_target, total))
+            {
+                return false;
+            }
+            int* counts = m_counts.begin();
+            int* target = m_target.begin();
+            std::fill(counts, counts + numTris, 0);
+            int visited = 0, assigned = 0;
+            each(
+                [&](const int* position, int index)
+                {
+                    int k = 0;
+                    while (k < numTris && tris[k]->planeValue(position) <= 0)
+                    {
+                        k++;
+                    }
+                    if (k == numTris)
+                    {
+                        owner[index] = ZV_NULL;
+                        k = -1;
+                    }
+                    else
+                    {
+                        counts[k]++;
+                        assigned++;
+                    }
+                    target[visited++] = k;
+                });
+            if (assigned == 0)
+            {
+                return true;
+            }
+            int needed = 0;
+            for (int k = 0; k < numTris; k++)
+            {
+                needed += counts[k] ? counts[k] + 1 : 0;
+            }
+            // A compaction moves the runs the points are read from: they wait in m_kept.
+            const bool compacting = m_points.getSize() + needed > m_points.getCapacity();
+            if (compacting)
+            {
+                if (!sizeArray(m_kept, assigned))
+                {
+                    return false;
+                }
+                PendingPoint* kept = m_kept.begin();
+                int j = 0, w = 0;
+                each(
+                    [&](const int* position, int index)
+                    {
+                        if (target[j++] >= 0)
+                        {
+                            kept[w++] = PendingPoint{{position[0], position[1], position[2]}, index};
+                        }
+                    });
+                if (!compact(mesh))
+                {
+                    return false;
+                }
+            }
+            PendingPoint* points = m_points.begin();
+            int at = m_points.getSize();
+            for (int k = 0; k < numTris; k++)
+            {
+                if (counts[k])
+                {
+                    tris[k]->m_pending = at;
+                    points[at].m_index = counts[k];
+                    at += counts[k] + 1;
+                    counts[k] = tris[k]->m_pending + 1;
+                }
+            }
+            m_points.setSizeUnchecked(at);
+            auto place = [&](int k, const int* position, int index)
+            {
+                PendingPoint& d = points[counts[k]++];
+                d.m_position[0] = position[0];
+                d.m_position[1] = position[1];
+                d.m_position[2] = position[2];
+                d.m_index = index;
+                owner[index] = tris[k];
+            };
+            if (compacting)
+            {
+                const PendingPoint* kept = m_kept.begin();
+                for (int j = 0, r = 0; j < visited; j++)
+                {
+                    if (target[j] >= 0)
+                    {
+                        place(target[j], kept[r].m_position, kept[r].m_index);
+                        r++;
+                    }
+                }
+            }
+            else
+            {
+                int j = 0;
+                each([&](const int* position, int index) { const int k = target[j++];
+                    if (k >= 0)
+                    {
+                        place(k, position, index);
+                    } });
+            }
+            return true;
+        }
+    };
 
     /// Vertices from which the sorted build keeps walk starts: below, the map has a few coarse
     /// cells whose starts lie farther from a point than the newest triangles do. From the first
@@ -1741,40 +1933,32 @@ bool zvgpConvexHullImpl::buildSolidHull()
     // is the first one a scan of the live list (newest first) would meet.
     const int m = m_inputPoints.getSize();
     P = m_inputPoints.begin();
-    zvArray<int> nextPending;
     zvArray<Triangle*> owner;
-    if (!sizeArray(nextPending, m) || !sizeArray(owner, m))
+    PendingPool pool;
+    if (m > PendingPool::MAX_POINTS || !sizeArray(owner, m) || !pool.init(m))
     {
         m_outOfMemory = true;
         return true;
     }
-    auto assign = [&](int p, Triangle* const* tris, int numTris)
-    {
-        owner[p] = ZV_NULL;
-        for (int k = 0; k < numTris; k++)
-        {
-            if (tris[k]->planeValue(P[p].m_position) > 0)
-            {
-                owner[p] = tris[k];
-                nextPending[p] = tris[k]->m_pending;
-                tris[k]->m_pending = p;
-                return;
-            }
-        }
-    };
     {
         // The live list order: T3, T2, T1, T0.
         Triangle* const initial[4] = {T[3], T[2], T[1], T[0]};
-        for (int p = 0; p < m; p++)
+        auto eachInput = [&](auto visit)
         {
-            assign(p, initial, 4);
+            for (int p = 0; p < m; p++)
+            {
+                visit(P[p].m_position, p);
+            }
+        };
+        if (!pool.distribute(eachInput, m, initial, 4, owner.begin(), m_mesh))
+        {
+            m_outOfMemory = true;
         }
     }
 
     zvArray<Triangle*> region;
     zvArray<Triangle*> fan;
-    zvArray<int> orphans;
-    for (int p = m - 1; p >= 0; p--)
+    for (int p = m - 1; p >= 0 && !m_outOfMemory; p--)
     {
         Triangle* seen = owner[p];
         if (!seen)
@@ -1787,22 +1971,23 @@ bool zvgpConvexHullImpl::buildSolidHull()
         {
             break;
         }
-        orphans.clear();
+        pool.m_released.clear();
         m_stamp++;
         Edge horizon;
         removeRegion(*this, v, Edge(newest, 0), horizon,
                      [&](Triangle* t)
                      {
-                         for (int q = t->m_pending; q >= 0; q = nextPending[q])
+                         if (t->m_pending < 0)
                          {
-                             if (q != p && orphans.reserve(orphans.getSize() + 1) != ZV_SUCCESS)
-                             {
-                                 m_outOfMemory = true;
-                             }
-                             else if (q != p)
-                             {
-                                 orphans.pushBack(q);
-                             }
+                             return;
+                         }
+                         if (pool.m_released.reserve(pool.m_released.getSize() + 1) != ZV_SUCCESS)
+                         {
+                             m_outOfMemory = true;
+                         }
+                         else
+                         {
+                             pool.m_released.pushBack(t->m_pending);
                          }
                      });
         if (m_outOfMemory)
@@ -1815,16 +2000,31 @@ bool zvgpConvexHullImpl::buildSolidHull()
         {
             break;
         }
-        for (int q : orphans)
+        // The released triangles' runs stay in the pool until the next compaction, which only
+        // moves the runs of live triangles.
+        auto eachOrphan = [&](auto visit)
         {
-            assign(q, fan.begin(), fan.getSize());
+            for (int run : pool.m_released)
+            {
+                const PendingPoint* q = pool.m_points.begin() + run;
+                const int count = q->m_index;
+                for (int j = 1; j <= count; j++)
+                {
+                    if (q[j].m_index != p)
+                    {
+                        visit(q[j].m_position, q[j].m_index);
+                    }
+                }
+            }
+        };
+        if (!pool.distribute(eachOrphan, pool.releasedCount(), fan.begin(), fan.getSize(), owner.begin(), m_mesh))
+        {
+            m_outOfMemory = true;
         }
     }
-    nextPending.clearAndDeallocate();
     owner.clearAndDeallocate();
     region.clearAndDeallocate();
     fan.clearAndDeallocate();
-    orphans.clearAndDeallocate();
     m_inputPoints.clearAndDeallocate();
     return true;
 }
