@@ -879,10 +879,11 @@ namespace
     };
 
     /// The pending points of the caller's-order build, one run for each triangle that strictly
-    /// sees some: a header (its m_index the count) and the points, at the slot the triangle's
-    /// m_pending word holds. New runs go at the end; those of released triangles are dropped when
-    /// the pool is full and the live runs move down. Each point lies in one run beside at most
-    /// one header, so the live runs and a step's new runs fit in two slots a point.
+    /// sees some: a header and the points, at the slot the triangle's m_pending word holds. The
+    /// header's m_index is the count, negated once the triangle is released, and its first two
+    /// words the triangle. New runs go at the end; when the pool is full the live runs move down
+    /// over the released ones. Each point lies in one run beside at most one header, so the live
+    /// runs and a step's new runs fit in two slots a point.
     struct PendingPool
     {
         static constexpr int MAX_POINTS = (zvArray<PendingPoint>::CAPACITY_MASK - 8) / 2;
@@ -891,68 +892,68 @@ namespace
         /// The runs of the triangles a removal released, read by the next distribution.
         zvArray<int> m_released;
         /// A distribution's scratch: each point's triangle (-1 none), each triangle's count and
-        /// then its write slot, the points kept over a compaction, the live triangles' runs.
+        /// then its write slot, the points kept over a compaction.
         zvArray<int> m_target;
         zvArray<int> m_counts;
         zvArray<PendingPoint> m_kept;
-        zvArray<Triangle*> m_live;
 
         bool init(int numPoints) { return m_points.reserveExactly(2 * numPoints + 8) == ZV_SUCCESS; }
+
+        /// Notes the run of a triangle that is released; false when the note is refused.
+        bool release(Triangle* t)
+        {
+            if (t->m_pending < 0)
+            {
+                return true;
+            }
+            if (m_released.reserve(m_released.getSize() + 1) != ZV_SUCCESS)
+            {
+                return false;
+            }
+            m_released.pushBack(t->m_pending);
+            PendingPoint& header = m_points[t->m_pending];
+            header.m_index = -header.m_index;
+            return true;
+        }
 
         int releasedCount() const
         {
             int n = 0;
             for (int run : m_released)
             {
-                n += m_points[run].m_index;
+                n -= m_points[run].m_index;
             }
             return n;
         }
 
-        /// Moves the live triangles' runs down to the start of the pool, in slot order.
-        bool compact(const zvgpConvexHullImpl::Mesh& mesh)
+        /// Moves the live runs down to the start of the pool, in slot order.
+        void compact()
         {
-            m_live.clear();
-            for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
-            {
-                if (t->m_pending >= 0)
-                {
-                    if (m_live.reserve(m_live.getSize() + 1) != ZV_SUCCESS)
-                    {
-                        return false;
-                    }
-                    m_live.pushBack(t);
-                }
-            }
-            // The list runs newest first and runs are laid out in creation order.
-            Triangle** live = m_live.begin();
-            const int n = m_live.getSize();
-            std::reverse(live, live + n);
-            auto bySlot = [](const Triangle* a, const Triangle* b) { return a->m_pending < b->m_pending; };
-            if (!std::is_sorted(live, live + n, bySlot))
-            {
-                std::sort(live, live + n, bySlot);
-            }
             PendingPoint* points = m_points.begin();
+            const int size = m_points.getSize();
             int used = 0;
-            for (int i = 0; i < n; i++)
+            for (int at = 0; at < size;)
             {
-                const int from = live[i]->m_pending;
-                const int length = points[from].m_index + 1;
-                std::memmove(static_cast<void*>(points + used), points + from, sizeof(PendingPoint) * length);
-                live[i]->m_pending = used;
-                used += length;
+                const int count = points[at].m_index;
+                const int length = (count < 0 ? -count : count) + 1;
+                if (count > 0)
+                {
+                    Triangle* t;
+                    std::memcpy(&t, points[at].m_position, sizeof(t));
+                    std::memmove(static_cast<void*>(points + used), points + at, sizeof(PendingPoint) * length);
+                    t->m_pending = used;
+                    used += length;
+                }
+                at += length;
             }
             m_points.setSizeUnchecked(used);
-            return true;
         }
 
         /// Gives each of the (at most total) points each visits to the first of the triangles that
         /// strictly sees it, writing its owner; a point none sees is inside and owned by none. False
         /// when a block is refused.
         template <typename Each>
-        bool distribute(Each each, int total, Triangle* const* tris, int numTris, Triangle** owner,
-                        const zvgpConvexHullImpl::Mesh& mesh)
+        bool distribute(Each each, int total, Triangle* const* tris, int numTris, Triangle** owner)
         {
             if (!sizeArray(m_counts, numTris) || !sizeArray(m_target, total))
             {
@@ -1009,10 +1010,7 @@ namespace
                             kept[w++] = PendingPoint{{position[0], position[1], position[2]}, index};
                         }
                     });
-                if (!compact(mesh))
-                {
-                    return false;
-                }
+                compact();
             }
             PendingPoint* points = m_points.begin();
             int at = m_points.getSize();
@@ -1022,6 +1020,7 @@ namespace
                 {
                     tris[k]->m_pending = at;
                     points[at].m_index = counts[k];
+                    std::memcpy(points[at].m_position, &tris[k], sizeof(Triangle*));
                     at += counts[k] + 1;
                     counts[k] = tris[k]->m_pending + 1;
                 }
@@ -1950,7 +1949,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 visit(P[p].m_position, p);
             }
         };
-        if (!pool.distribute(eachInput, m, initial, 4, owner.begin(), m_mesh))
+        if (!pool.distribute(eachInput, m, initial, 4, owner.begin()))
         {
             m_outOfMemory = true;
         }
@@ -1977,17 +1976,9 @@ bool zvgpConvexHullImpl::buildSolidHull()
         removeRegion(*this, v, Edge(newest, 0), horizon,
                      [&](Triangle* t)
                      {
-                         if (t->m_pending < 0)
-                         {
-                             return;
-                         }
-                         if (pool.m_released.reserve(pool.m_released.getSize() + 1) != ZV_SUCCESS)
+                         if (!pool.release(t))
                          {
                              m_outOfMemory = true;
-                         }
-                         else
-                         {
-                             pool.m_released.pushBack(t->m_pending);
                          }
                      });
         if (m_outOfMemory)
@@ -2007,7 +1998,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
             for (int run : pool.m_released)
             {
                 const PendingPoint* q = pool.m_points.begin() + run;
-                const int count = q->m_index;
+                const int count = -q->m_index;
                 for (int j = 1; j <= count; j++)
                 {
                     if (q[j].m_index != p)
@@ -2017,7 +2008,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 }
             }
         };
-        if (!pool.distribute(eachOrphan, pool.releasedCount(), fan.begin(), fan.getSize(), owner.begin(), m_mesh))
+        if (!pool.distribute(eachOrphan, pool.releasedCount(), fan.begin(), fan.getSize(), owner.begin()))
         {
             m_outOfMemory = true;
         }
