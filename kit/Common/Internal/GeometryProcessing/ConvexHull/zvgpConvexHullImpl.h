@@ -214,12 +214,11 @@ namespace zvgpConvexHullInternals
     /// quantised position, no distance and no number.
     void fillRecord(const zvgpConvexHullImpl& hull, const zvVector4f* points, int i, bool tagSourceIndex,
                     zvgpConvexHullImpl::Vertex& out);
-    /// The records of the n points written straight in the order sortPoints gives them, each once
-    /// in its sorted place (sorting written records moves each across memory along the
-    /// permutation's cycles): quantised positions packed at a fixed 14 bits a coordinate order
-    /// lexicographically in one radix sort. False, with nothing promised of the records, when two
-    /// positions are equal (the comparison sort alone fixes the order of equal records) or the
-    /// key buffer is refused.
+    /// The records of the n points written straight in the order the comparison sort gives them,
+    /// each once in its sorted place (sorting written records moves each across memory): quantised
+    /// positions packed at a fixed 14 bits a coordinate order lexicographically, in one radix sort
+    /// when they are distinct, else in that sort's own exchanges on the keys, which leave equal
+    /// positions in its order. False, with nothing promised of the records, when a buffer is refused.
     bool fillSortedRecords(const zvgpConvexHullImpl& hull, const zvVector4f* points, int n, bool tagSourceIndices,
                            zvgpConvexHullImpl::Vertex* out);
     /// Positive when p lies to the left of a -> b (x, y of the quantised positions).

@@ -167,7 +167,9 @@ namespace
     };
 
     /// Above this many (16 MB of records) the moves along the permutation's cycles miss the caches
-    /// on almost every record and take longer than the comparison sort's sequential partitions.
+    /// on almost every record and take longer than the comparison sort's sequential partitions, and
+    /// the keys' radix passes, which a sphere's equal positions mostly waste, gain nothing on the
+    /// comparison sort of the keys.
     constexpr int MAX_RADIX_SORT = 1 << 18;
 
     /// Orders the items by ascending key over the low keyBits bits. False, the order then
@@ -314,16 +316,39 @@ bool zvgpConvexHullInternals::fillSortedRecords(const zvgpConvexHullImpl& hull, 
     {
         return false;
     }
-    for (int i = 0; i < n; i++)
+    auto keyAll = [&]()
     {
-        int q[3];
-        hull.quantize(points[i], q);
-        const zvUint64 x = zvUint64(q[0] + 8192), y = zvUint64(q[1] + 8192), z = zvUint64(q[2] + 8192);
-        items[i] = KeyedIndex{(x << 28) | (y << 14) | z, i};
+        for (int i = 0; i < n; i++)
+        {
+            int q[3];
+            hull.quantize(points[i], q);
+            const zvUint64 x = zvUint64(q[0] + 8192), y = zvUint64(q[1] + 8192), z = zvUint64(q[2] + 8192);
+            items[i] = KeyedIndex{(x << 28) | (y << 14) | z, i};
+        }
+    };
+    keyAll();
+    // Distinct keys have one order, which the radix sort reaches. Equal ones are left as the
+    // comparison sort leaves them: its own exchanges, made on the keys in the caller's order (the
+    // packed keys compare as the positions do), give the records' permutation.
+    const bool radix = n >= zvgpConvexHullInternals::MIN_RADIX_SORT && n <= MAX_RADIX_SORT;
+    if (!radix || !sortDistinctKeys(items, 42))
+    {
+        if (radix)
+        {
+            keyAll();
+        }
+        zvgpConvexHullInternals::quickSortInBlocks(items.begin(), 0, n - 1,
+                                                   [](const KeyedIndex& a, const KeyedIndex& b)
+                                                   { return a.m_key < b.m_key; });
     }
-    const bool ok = sortDistinctKeys(items, 42);
-    for (int j = 0; ok && j < n; j++)
+    // The sources are read in sorted order, far apart: the cursor ahead asks for them early.
+    constexpr int AHEAD = 16;
+    for (int j = 0; j < n; j++)
     {
+        if (j + AHEAD < n)
+        {
+            zvMemUtil::prefetch(&points[items[j + AHEAD].m_index], int(sizeof(zvVector4f)));
+        }
         fillSource(points, items[j].m_index, tagSourceIndices, out[j]);
         // The position from its key rather than a second quantisation.
         const zvUint64 key = items[j].m_key;
@@ -332,7 +357,7 @@ bool zvgpConvexHullInternals::fillSortedRecords(const zvgpConvexHullImpl& hull, 
         out[j].m_position[2] = int(key & 0x3fff) - 8192;
     }
     items.clearAndDeallocate();
-    return ok;
+    return true;
 }
 
 int zvgpConvexHullInternals::orient2d(const Vertex& a, const Vertex& b, const Vertex& p)
@@ -2247,8 +2272,7 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
 
         m_outOfMemory = !sizeArray(m_inputPoints, numPoints);
         const bool sorting = !planar && m_config.m_sortPoints && !m_outOfMemory && numPoints > 1;
-        const bool byKey = sorting && numPoints >= zvgpConvexHullInternals::MIN_RADIX_SORT &&
-                           numPoints <= MAX_RADIX_SORT;
+        const bool byKey = sorting && numPoints >= zvgpConvexHullInternals::MIN_RADIX_SORT;
         const bool filled = byKey && zvgpConvexHullInternals::fillSortedRecords(*this, points, numPoints,
                                                                                 m_config.m_tagSourceIndices,
                                                                                 m_inputPoints.begin());
@@ -2258,8 +2282,7 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
         }
         if (sorting && !filled)
         {
-            // Equal positions (or a refused key buffer) when the keys were tried: the comparison
-            // sort decides, as it alone fixes the order of equal records.
+            // A refused key buffer: the comparison sort of the records themselves.
             if (byKey)
             {
                 zvgpConvexHullInternals::sortPoints(m_inputPoints.begin(), 0, numPoints - 1);

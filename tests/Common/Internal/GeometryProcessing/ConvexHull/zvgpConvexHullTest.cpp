@@ -967,20 +967,19 @@ TEST(zvgpConvexHull, PointSortKeepsTheComparisonOrder)
             EXPECT_EQ(mismatches, 0) << kind << " " << n;
             sorted.clearAndDeallocate();
 
-            // The build's records written straight in that order, tagged sources included; equal
-            // positions are refused and left to the comparison sort.
+            // The build's records written straight in that order, tagged sources included, equal
+            // positions of different sources as the comparison sort leaves them.
             std::vector<ImplVertex> tagged(n), direct(n);
             for (int i = 0; i < n; i++)
                 zvgpConvexHullInternals::fillRecord(domain, p.data(), i, true, tagged[i]);
             zvgpConvexHullInternals::sortPoints(tagged.data(), 0, n - 1);
-            const bool written = zvgpConvexHullInternals::fillSortedRecords(domain, p.data(), n, true, direct.data());
+            ASSERT_TRUE(zvgpConvexHullInternals::fillSortedRecords(domain, p.data(), n, true, direct.data()));
             bool distinct = true;
             for (int i = 1; i < n; i++)
                 distinct = distinct && key(want[i]) != key(want[i - 1]);
-            ASSERT_EQ(written, distinct) << kind << " " << n;
             EXPECT_EQ(distinct, kind < 3) << kind << " " << n; // both outcomes reached
             mismatches = 0;
-            for (int i = 0; written && i < n; i++)
+            for (int i = 0; i < n; i++)
                 mismatches += key(direct[i]) != key(tagged[i]) ||
                               std::memcmp(&direct[i].m_source, &tagged[i].m_source, sizeof(zvVector4f)) != 0 ||
                               direct[i].m_distance != 0.0f || direct[i].m_index != -1;
