@@ -323,6 +323,13 @@ private:
 
     /// Position of the cell (x, y) of a 2^bits square along the Hilbert curve through it.
     static std::uint64_t hilbertIndex(unsigned x, unsigned y, int bits);
+    /// Below this many points the comparison sort is as quick as the radix passes.
+    static constexpr int RADIX_MIN_KEYS = 2048;
+    /// Bits of one radix digit: its counts stay in the first-level cache.
+    static constexpr int RADIX_DIGIT_BITS = 11;
+    /// Sorts the insertion keys (a curve position of curveKeyBits above an index of indexBits,
+    /// in index order) ascending.
+    static void sortCurveKeys(zvArray<std::uint64_t, ALLOCATOR>& keys, int indexBits, int curveKeyBits);
     /// Point location that also counts the steps the walk took.
     Location walkTo(const Edge& start, int x, int y, std::int64_t& steps) const;
 

@@ -892,30 +892,119 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertex(int x, int y, bool restoreDelaun
     return insertVertexAt(x, y, restoreDelaunay, locate(x, y), false);
 }
 
+namespace zvgpTriangulatorDetail
+{
+    /// One level of the Hilbert curve as a state machine: the state is the transform the levels
+    /// above left on the coordinates (bit 0 x and y swapped, bit 1 both complemented; the two
+    /// commute), the cell's bits (rx, ry) under it give the level's digit and the next state.
+    constexpr unsigned hilbertStep(unsigned state, unsigned bx, unsigned by, unsigned& digit)
+    {
+        unsigned rx = (state & 1u) ? by : bx;
+        unsigned ry = (state & 1u) ? bx : by;
+        rx ^= state >> 1;
+        ry ^= state >> 1;
+        digit = (3u * rx) ^ ry;
+        if (ry == 0u)
+        {
+            state ^= 1u | (rx << 1);
+        }
+        return state;
+    }
+
+    /// Three levels at once: entry (state << 6 | x bits << 3 | y bits) holds the six digit bits
+    /// and the next state above them.
+    struct HilbertTable
+    {
+        unsigned char m_entries[256];
+        constexpr HilbertTable() : m_entries()
+        {
+            for (unsigned e = 0; e < 256u; e++)
+            {
+                unsigned state = e >> 6;
+                unsigned digits = 0;
+                for (int level = 2; level >= 0; level--)
+                {
+                    unsigned digit = 0;
+                    state = hilbertStep(state, (e >> (3 + level)) & 1u, (e >> level) & 1u, digit);
+                    digits = digits << 2 | digit;
+                }
+                m_entries[e] = static_cast<unsigned char>(state << 6 | digits);
+            }
+        }
+    };
+    inline constexpr HilbertTable HILBERT_TABLE{};
+} // namespace zvgpTriangulatorDetail
+
 ZV_TRI_TEMPLATE
 std::uint64_t ZV_TRI::hilbertIndex(unsigned x, unsigned y, int bits)
 {
-    const unsigned last = (1u << bits) - 1u;
+    // The levels above a multiple of three one at a time, the rest three at a time: the same
+    // digits as turning the quadrants level by level, without a branch per level.
+    unsigned state = 0;
     std::uint64_t d = 0;
-    for (unsigned s = 1u << (bits - 1); s > 0; s >>= 1)
+    int level = bits;
+    while (level % 3 != 0)
     {
-        const unsigned rx = (x & s) ? 1u : 0u;
-        const unsigned ry = (y & s) ? 1u : 0u;
-        d += std::uint64_t(s) * s * ((3u * rx) ^ ry);
-        // Turn the quadrant so that the curve enters and leaves it where the next level expects.
-        if (ry == 0)
-        {
-            if (rx == 1)
-            {
-                x = last - x;
-                y = last - y;
-            }
-            const unsigned t = x;
-            x = y;
-            y = t;
-        }
+        level--;
+        unsigned digit = 0;
+        state = zvgpTriangulatorDetail::hilbertStep(state, (x >> level) & 1u, (y >> level) & 1u, digit);
+        d = d << 2 | digit;
+    }
+    while (level > 0)
+    {
+        level -= 3;
+        const unsigned e = zvgpTriangulatorDetail::HILBERT_TABLE
+                               .m_entries[state << 6 | ((x >> level) & 7u) << 3 | ((y >> level) & 7u)];
+        state = e >> 6;
+        d = d << 6 | (e & 63u);
     }
     return d;
+}
+
+ZV_TRI_TEMPLATE
+void ZV_TRI::sortCurveKeys(zvArray<std::uint64_t, ALLOCATOR>& keys, int indexBits, int curveKeyBits)
+{
+    const int count = keys.getSize();
+    // The keys start in index order and their curve positions are distinct only in
+    // curveKeyBits: stable radix passes over those bits alone give the order of the whole keys.
+    // Small sets, or a refused scratch, take the comparison sort.
+    const int passes = (curveKeyBits + RADIX_DIGIT_BITS - 1) / RADIX_DIGIT_BITS;
+    zvArray<std::uint64_t, ALLOCATOR> scratch;
+    if (count < RADIX_MIN_KEYS || passes == 0 || scratch.reserveExactly(count).isFailure())
+    {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    scratch.setSizeUnchecked(count);
+    const int digitBits = (curveKeyBits + passes - 1) / passes;
+    const unsigned mask = (1u << digitBits) - 1u;
+    int starts[1 << RADIX_DIGIT_BITS];
+    for (int pass = 0; pass < passes; pass++)
+    {
+        const int shift = indexBits + pass * digitBits;
+        const std::uint64_t* src = keys.begin();
+        std::uint64_t* dst = scratch.begin();
+        for (unsigned b = 0; b <= mask; b++)
+        {
+            starts[b] = 0;
+        }
+        for (int k = 0; k < count; k++)
+        {
+            starts[unsigned(src[k] >> shift) & mask]++;
+        }
+        int sum = 0;
+        for (unsigned b = 0; b <= mask; b++)
+        {
+            const int n = starts[b];
+            starts[b] = sum;
+            sum += n;
+        }
+        for (int k = 0; k < count; k++)
+        {
+            dst[starts[unsigned(src[k] >> shift) & mask]++] = src[k];
+        }
+        keys.swap(scratch);
+    }
 }
 
 ZV_TRI_TEMPLATE
@@ -961,7 +1050,7 @@ zvResultEnum ZV_TRI::insertVertices(const int* xy, int count, Vertex** verticesO
         const unsigned cy = unsigned(y < 0 ? 0 : (y > MAX_COORD ? MAX_COORD : y)) >> (D - curveBits);
         order[k] = hilbertIndex(cx, cy, curveBits) << indexBits | std::uint64_t(k);
     }
-    std::sort(order.begin(), order.end());
+    sortCurveKeys(order, indexBits, 2 * curveBits);
     Edge last;
     for (const std::uint64_t key : order)
     {

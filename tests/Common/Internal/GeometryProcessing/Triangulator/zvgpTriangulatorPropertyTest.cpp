@@ -303,3 +303,119 @@ TEST(zvgpTriangulatorBulk, SortedInsertionGivesThePointByPointTriangulationWhere
         }
     }
 }
+
+namespace
+{
+    /// The curve position of cell (x, y) of a 2^bits square, turning the quadrants level by level.
+    std::uint64_t referenceHilbert(unsigned x, unsigned y, int bits)
+    {
+        const unsigned last = (1u << bits) - 1u;
+        std::uint64_t d = 0;
+        for (unsigned s = 1u << (bits - 1); s > 0; s >>= 1)
+        {
+            const unsigned rx = (x & s) ? 1u : 0u;
+            const unsigned ry = (y & s) ? 1u : 0u;
+            d += std::uint64_t(s) * s * ((3u * rx) ^ ry);
+            if (ry == 0)
+            {
+                if (rx == 1)
+                {
+                    x = last - x;
+                    y = last - y;
+                }
+                std::swap(x, y);
+            }
+        }
+        return d;
+    }
+
+    /// The points in the order the sorted insertion is meant to take them: along the curve
+    /// through cells a few times finer than their spacing, equal cells in input order.
+    template <typename TRI> std::vector<Point> curveOrder(const std::vector<Point>& pts)
+    {
+        int indexBits = 1;
+        while ((std::int64_t(1) << indexBits) < std::int64_t(pts.size()))
+        {
+            indexBits++;
+        }
+        const int curveBits = std::min({(indexBits + 1) / 2 + 2, TRI::DOMAIN_BITS, (64 - indexBits) / 2});
+        std::vector<std::pair<std::uint64_t, int>> keys;
+        for (int k = 0; k < int(pts.size()); k++)
+        {
+            const int shift = TRI::DOMAIN_BITS - curveBits;
+            keys.push_back({referenceHilbert(unsigned(pts[k].first) >> shift, unsigned(pts[k].second) >> shift,
+                                             curveBits),
+                            k});
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<Point> order;
+        for (const auto& key : keys)
+        {
+            order.push_back(pts[key.second]);
+        }
+        return order;
+    }
+
+    /// The vertices in the order they were made (the vertex list holds the newest first), corners
+    /// left out.
+    template <typename TRI> std::vector<Point> creationOrder(const TRI& tri)
+    {
+        std::vector<Point> made;
+        for (const typename TRI::Vertex* v = tri.m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            if (v->m_data & 1)
+            {
+                made.push_back(pointOf<TRI>(v));
+            }
+        }
+        std::reverse(made.begin(), made.end());
+        return made;
+    }
+
+    template <typename TRI> void checkCurveOrder(int n, unsigned seed)
+    {
+        SCOPED_TRACE(testing::Message() << "bits " << TRI::DOMAIN_BITS << " points " << n);
+        std::mt19937 rng(seed);
+        const int hi = TRI::MAX_COORD - 1;
+        std::uniform_int_distribution<int> any(1, hi);
+        // A tight square shares its cells between many points and repeats some, so ties are
+        // decided by the input order; the rest spread over the whole curve.
+        std::uniform_int_distribution<int> tight(hi / 2, hi / 2 + 40);
+        std::vector<Point> pts;
+        for (int k = 0; k < n; k++)
+        {
+            pts.push_back(k % 3 == 0 ? Point(tight(rng), tight(rng)) : Point(any(rng), any(rng)));
+        }
+        std::vector<int> xy;
+        for (const Point& p : pts)
+        {
+            xy.push_back(p.first);
+            xy.push_back(p.second);
+        }
+        TRI tri;
+        ASSERT_EQ(tri.insertVertices(xy.data(), n), ZV_SUCCESS);
+        std::vector<Point> expected;
+        std::set<Point> seen;
+        for (const Point& p : curveOrder<TRI>(pts))
+        {
+            if (seen.insert(p).second)
+            {
+                expected.push_back(p);
+            }
+        }
+        ASSERT_LT(int(expected.size()), n) << "the fixture is meant to repeat points";
+        EXPECT_TRUE(creationOrder(tri) == expected);
+        EXPECT_TRUE(isValid(tri));
+    }
+} // namespace
+
+// The insertion order decides the triangles' list, their corner order and, among co-circular
+// points or single-precision predicates, the diagonals: it is the curve's, whatever the sort.
+TEST(zvgpTriangulatorBulk, SortedInsertionTakesThePointsAlongTheCurve)
+{
+    for (int n : {300, 5000, 70000})
+    {
+        checkCurveOrder<Sparse15>(n, 7u + unsigned(n));
+        checkCurveOrder<Dense23>(n, 11u + unsigned(n));
+    }
+}
