@@ -320,6 +320,8 @@ private:
     /// before it, while the build's stores miss independently, so a step costs several
     /// triangles' share of the build. A handful of constraints still never pays for it.
     std::int64_t m_vertexWalkSteps;
+    /// Set when a dense slot is filled, cleared when clearEdgeData has emptied them all.
+    bool m_mayHoldDenseData;
 
     /// Position of the cell (x, y) of a 2^bits square along the Hilbert curve through it.
     static std::uint64_t hilbertIndex(unsigned x, unsigned y, int bits);

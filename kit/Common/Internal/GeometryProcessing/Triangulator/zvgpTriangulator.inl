@@ -10,7 +10,8 @@
 // Object, domain and transforms
 
 ZV_TRI_TEMPLATE
-ZV_TRI::zvgpTriangulatorType() : m_domainMargin(0), m_hasErrors(false), m_numVertexSlotsUsed(0), m_vertexWalkSteps(0)
+ZV_TRI::zvgpTriangulatorType()
+    : m_domainMargin(0), m_hasErrors(false), m_numVertexSlotsUsed(0), m_vertexWalkSteps(0), m_mayHoldDenseData(false)
 {
     for (Triangle*& c : m_cache)
     {
@@ -2059,6 +2060,7 @@ void ZV_TRI::addEdgeData(const Edge& e, const EDGE_DATA& values)
             zvgpTriangulatorBase::DenseSlot<EDGE_DATA>& slot = e.m_triangle->m_edgeData[e.m_index];
             target = &slot.m_data.construct();
             slot.m_present = true;
+            m_mayHoldDenseData = true;
         }
     }
     if (target && !target->merge(values))
@@ -2209,6 +2211,14 @@ void ZV_TRI::clearEdgeData()
     }
     else if constexpr (IS_DENSE)
     {
+        // A slot is only ever filled by addEdgeData (a move takes one already filled): without
+        // one since the last clear there is nothing to destroy, and a point set's millions of
+        // triangles need no visit.
+        if (!m_mayHoldDenseData)
+        {
+            return;
+        }
+        m_mayHoldDenseData = false;
         for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
         {
             for (int i = 0; i < 3; i++)

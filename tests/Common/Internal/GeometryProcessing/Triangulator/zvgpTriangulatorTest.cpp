@@ -316,6 +316,53 @@ TEST(zvgpTriangulator, CopyToReproducesTheTriangulationWithItsData)
     EXPECT_EQ(dst.getNumVertices(), src.getNumVertices() + 1);
 }
 
+namespace
+{
+    /// Edge data that counts its live values, so a reset or a destruction that leaves some
+    /// undestroyed shows.
+    struct CountedData : TB::DefaultEdgeData
+    {
+        static int s_live;
+        CountedData() { s_live++; }
+        CountedData(std::initializer_list<int> values) : TB::DefaultEdgeData(values) { s_live++; }
+        CountedData(const CountedData& o) : TB::DefaultEdgeData(o) { s_live++; }
+        CountedData& operator=(const CountedData&) = default;
+        ~CountedData() { s_live--; }
+    };
+    int CountedData::s_live = 0;
+    typedef zvgpTriangulatorType<zvContainerHeapAllocator, TB::VertexBase, TB::TriangleBase, CountedData,
+                                 TB::DenseEdgeDataPolicy, -1, 4, 15, 0>
+        Counted15;
+} // namespace
+
+// Every dense slot filled is destroyed by the reset or destruction after it, including slots
+// filled after an earlier reset and in a copy.
+TEST(zvgpTriangulator, DenseDataIsDestroyedByEveryResetAndDestruction)
+{
+    const CountedData data = {1, 2, 3};
+    ASSERT_EQ(CountedData::s_live, 1);
+    {
+        Counted15 tri;
+        for (int round = 0; round < 2; round++)
+        {
+            insertAll(tri, {{1000, 1000}, {9000, 2000}, {5000, 8000}, {7000, 6000}});
+            ASSERT_EQ(tri.insertEdge(1000, 1000, 7000, 6000, true, &data).m_type, 0);
+            EXPECT_GT(CountedData::s_live, 1);
+            tri.reset(true);
+            EXPECT_EQ(CountedData::s_live, 1) << "round " << round;
+        }
+        // A point set without data, then data: the slots filled after it still go.
+        insertAll(tri, {{1000, 1000}, {7000, 6000}});
+        tri.reset(true);
+        insertAll(tri, {{1000, 1000}, {7000, 6000}});
+        ASSERT_EQ(tri.insertEdge(1000, 1000, 7000, 6000, true, &data).m_type, 0);
+        Counted15 copy;
+        ASSERT_EQ(tri.copyTo(copy), ZV_SUCCESS);
+        EXPECT_GT(CountedData::s_live, 2);
+    }
+    EXPECT_EQ(CountedData::s_live, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Vertex insertion
 
