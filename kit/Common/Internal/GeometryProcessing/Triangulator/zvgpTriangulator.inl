@@ -1053,9 +1053,15 @@ zvResultEnum ZV_TRI::insertVertices(const int* xy, int count, Vertex** verticesO
     }
     sortCurveKeys(order, indexBits, 2 * curveBits);
     Edge last;
-    for (const std::uint64_t key : order)
+    for (int n = 0; n < count; n++)
     {
-        const int k = int(key & indexMask);
+        const int k = int(order[n] & indexMask);
+        // The points are read in curve order, scattered over xy: fetch the next one's while
+        // this one is inserted.
+        if (n + 1 < count)
+        {
+            __builtin_prefetch(&xy[2 * (order[n + 1] & indexMask)]);
+        }
         const int x = xy[2 * k];
         const int y = xy[2 * k + 1];
         const Insertion r = insertVertexAt(x, y, true, last.isValid() ? locateFrom(last, x, y) : locate(x, y), false);
