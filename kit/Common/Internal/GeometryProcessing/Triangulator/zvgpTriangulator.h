@@ -164,7 +164,7 @@ public:
     bool canFlip(const Edge& e) const;
     bool isDelaunay(const Edge& e) const;
     /// True when p is not strictly inside the circle through the counter-clockwise a, b, c.
-    static bool inCircle(const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* p);
+    static ZV_FORCE_INLINE bool inCircle(const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* p);
     /// The new diagonal; refuses (null edge, nothing changed) an edge that cannot be flipped.
     Edge flipEdge(const Edge& e);
     /// flipEdge that also refuses an edge carrying data.
@@ -357,6 +357,9 @@ private:
     /// Gives back an unlinked triangle of a failed split; the grid forgets it.
     void releaseTriangle(Triangle* t);
     bool pushStack(const Edge& e);
+    /// flipEdge past its checks, for an edge canFlip accepts; withoutData when the edge is
+    /// known to carry none.
+    Edge flipConvexEdge(const Edge& e, bool withoutData);
     bool reserveStack(int extra);
     EDGE_DATA* findEdgeData(const Edge& e) const;
     /// Adds values to the half-edge's data without the constrained check.

@@ -572,6 +572,11 @@ void ZV_TRI::setConstrained(const Edge& e)
 ZV_TRI_TEMPLATE
 bool ZV_TRI::clearConstrained(const Edge& e)
 {
+    // As in isConstrained: neither triangle holding a bit, there is none to clear.
+    if ((e.m_triangle->m_flags & 7) == 0 && (e.isNaked() || (e.link().m_triangle->m_flags & 7) == 0))
+    {
+        return false;
+    }
     const Edge m = Mesh::master(e);
     const bool was = ((m.m_triangle->m_flags >> m.m_index) & 1) != 0;
     m.m_triangle->m_flags = zvUint16(m.m_triangle->m_flags & ~(1 << m.m_index));
@@ -1378,6 +1383,12 @@ typename ZV_TRI::Edge ZV_TRI::flipEdge(const Edge& e)
         ZV_ASSERT(0x00122374, false, "Invalid flip");
         return Edge();
     }
+    return flipConvexEdge(e, false);
+}
+
+ZV_TRI_TEMPLATE
+typename ZV_TRI::Edge ZV_TRI::flipConvexEdge(const Edge& e, bool withoutData)
+{
     Triangle* t = e.m_triangle;
     const int i = e.m_index;
     const Edge twin = e.link();
@@ -1386,8 +1397,11 @@ typename ZV_TRI::Edge ZV_TRI::flipEdge(const Edge& e)
     if constexpr (HAS_DATA)
     {
         // The diagonal disappears; data it still carried has no edge to stay with.
-        removeEdgeData(e);
-        removeEdgeData(twin);
+        if (!withoutData)
+        {
+            removeEdgeData(e);
+            removeEdgeData(twin);
+        }
     }
     const bool bitT = clearConstrained(e.prev());
     const bool bitU = clearConstrained(twin.prev());
@@ -1397,7 +1411,27 @@ typename ZV_TRI::Edge ZV_TRI::flipEdge(const Edge& e)
         moveDenseSlot(e.prev(), twin);
         moveDenseSlot(twin.prev(), e);
     }
-    const Edge d = e.flip();
+    // The links Edge::flip writes, in its order, without its check that each pair runs
+    // opposite: the quadrilateral of a convex edge is whole by construction.
+    const int pi = zvgpTopology::prevIndex(i);
+    const int pj = zvgpTopology::prevIndex(j);
+    t->vertices[i] = u->vertices[pj];
+    u->vertices[j] = t->vertices[pi];
+    const zvgpTopology::Link outer1 = t->links[pi];
+    const zvgpTopology::Link outer2 = u->links[pj];
+    u->links[j] = outer1;
+    if (outer1 >= 4)
+    {
+        Edge::fromLink(outer1).linkWord() = reinterpret_cast<zvgpTopology::Link>(u) + zvgpTopology::Link(j);
+    }
+    t->links[i] = outer2;
+    if (outer2 >= 4)
+    {
+        Edge::fromLink(outer2).linkWord() = reinterpret_cast<zvgpTopology::Link>(t) + zvgpTopology::Link(i);
+    }
+    t->links[pi] = reinterpret_cast<zvgpTopology::Link>(u) + zvgpTopology::Link(pj);
+    u->links[pj] = reinterpret_cast<zvgpTopology::Link>(t) + zvgpTopology::Link(pi);
+    const Edge d(t, pi);
     if (bitT)
     {
         setConstrained(Edge(u, j));
@@ -1430,16 +1464,34 @@ void ZV_TRI::flipStackedEdges()
     {
         const Edge e = m_stack.back();
         m_stack.popBack();
-        if (!isDelaunay(e) && canFlip(e) && !hasAnyEdgeData(e))
+        // isDelaunay, canFlip and hasAnyEdgeData over one read of the two triangles: a naked
+        // or constrained edge stays, else the in-circle test and the convexity decide.
+        Triangle* const t = e.m_triangle;
+        const zvgpTopology::Link word = t->links[e.m_index];
+        if (word >= 4)
         {
-            const Edge d = flipEdge(e);
-            if (!reserveStack(2))
+            const Triangle* const u = Edge::fromLink(word).m_triangle;
+            const int i = e.m_index;
+            const int j = int(word & 3);
+            if (((t->m_flags | u->m_flags) & 7) == 0 || !isConstrained(e))
             {
-                return;
+                const Vertex* const s = t->vertices[i];
+                const Vertex* const te = t->vertices[zvgpTopology::nextIndex(i)];
+                const Vertex* const a1 = t->vertices[zvgpTopology::prevIndex(i)];
+                const Vertex* const a2 = u->vertices[zvgpTopology::prevIndex(j)];
+                if (!inCircle(a1, s, te, a2) && orient(a1, s, a2->m_x, a2->m_y) > 0 &&
+                    orient(a2, te, a1->m_x, a1->m_y) > 0 && !hasAnyEdgeData(e))
+                {
+                    const Edge d = flipConvexEdge(e, true);
+                    if (!reserveStack(2))
+                    {
+                        return;
+                    }
+                    const Edge dt = d.link();
+                    m_stack.pushBackUnchecked(d.next());
+                    m_stack.pushBackUnchecked(dt.prev());
+                }
             }
-            const Edge dt = d.link();
-            pushStack(d.next());
-            pushStack(dt.prev());
         }
         if (m_stack.getSize() == 0)
         {

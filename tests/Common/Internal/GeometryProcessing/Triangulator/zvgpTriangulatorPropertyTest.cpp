@@ -419,3 +419,73 @@ TEST(zvgpTriangulatorBulk, SortedInsertionTakesThePointsAlongTheCurve)
         checkCurveOrder<Dense23>(n, 11u + unsigned(n));
     }
 }
+
+namespace
+{
+    /// Each half-edge's data, by its two ends.
+    template <typename TRI> std::map<std::pair<Point, Point>, std::vector<int>> edgeDataByEnds(const TRI& tri)
+    {
+        std::map<std::pair<Point, Point>, std::vector<int>> data;
+        for (typename TRI::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const typename TRI::Edge e(t, i);
+                if (const typename TRI::EdgeData* d = tri.getEdgeData(e))
+                {
+                    std::vector<int>& values = data[{pointOf<TRI>(e.start()), pointOf<TRI>(e.end())}];
+                    for (int k = 0; k < d->getSize(); k++)
+                    {
+                        values.push_back((*d)[k]);
+                    }
+                }
+            }
+        }
+        return data;
+    }
+
+    template <typename TRI> void checkFlipsAroundConstraints(unsigned seed)
+    {
+        SCOPED_TRACE(testing::Message() << "bits " << TRI::DOMAIN_BITS << (TRI::IS_DENSE ? " dense" : " sparse"));
+        std::mt19937 rng(seed);
+        const int hi = TRI::MAX_COORD - 1;
+        std::uniform_int_distribution<int> any(1, hi);
+        TRI tri;
+        // Short runs on rows of their own, each with its data: points around them flip the
+        // edges beside every run, moving its constrained halves and their data between triangles.
+        const int rows = 12;
+        for (int r = 0; r < rows; r++)
+        {
+            const int y = (r + 1) * (hi / (rows + 1));
+            const int x0 = any(rng) / 2;
+            const typename TRI::EdgeData data = {r, 100 + r};
+            tri.insertVertex(x0, y, true);
+            tri.insertVertex(x0 + hi / 3, y, true);
+            ASSERT_TRUE(tri.insertEdge(x0, y, x0 + hi / 3, y, true, &data).isSuccess());
+        }
+        const std::set<std::pair<Point, Point>> constrained = constrainedEdges(tri);
+        const auto data = edgeDataByEnds(tri);
+        ASSERT_FALSE(data.empty());
+        std::vector<int> xy;
+        for (int k = 0; k < 3000; k++)
+        {
+            xy.push_back(any(rng));
+            xy.push_back(any(rng));
+        }
+        ASSERT_EQ(tri.insertVertices(xy.data(), 3000), ZV_SUCCESS);
+        ASSERT_TRUE(isValid(tri));
+        EXPECT_TRUE(isConstrainedDelaunay(tri));
+        EXPECT_EQ(constrainedEdges(tri), constrained);
+        EXPECT_TRUE(edgeDataByEnds(tri) == data);
+        EXPECT_FALSE(tri.m_hasErrors);
+    }
+} // namespace
+
+// The Delaunay flips of a point set never flip a constrained edge and carry the constrained
+// bits and the data of the edges around a flip with them, whichever policy holds the data.
+TEST(zvgpTriangulatorBulk, FlipsKeepConstraintsAndTheirData)
+{
+    checkFlipsAroundConstraints<Sparse15>(31u);
+    checkFlipsAroundConstraints<Dense15>(37u);
+    checkFlipsAroundConstraints<Dense23>(41u);
+}
