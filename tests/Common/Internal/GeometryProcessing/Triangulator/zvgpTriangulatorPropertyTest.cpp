@@ -1,5 +1,6 @@
 #include "zvgpTriangulatorTestUtil.h"
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <algorithm>
@@ -488,4 +489,50 @@ TEST(zvgpTriangulatorBulk, FlipsKeepConstraintsAndTheirData)
     checkFlipsAroundConstraints<Sparse15>(31u);
     checkFlipsAroundConstraints<Dense15>(37u);
     checkFlipsAroundConstraints<Dense23>(41u);
+}
+
+namespace
+{
+    /// Pages from a failing allocator, so the sort's scratch can be refused.
+    struct FailingSortPages
+    {
+        static zvTest::FailingAllocator& get()
+        {
+            static zvTest::FailingAllocator s_alloc;
+            return s_alloc;
+        }
+    };
+} // namespace
+
+// Refused the radix scratch, the sorted insertion still takes its points along the curve: the
+// vertices it made before a later refusal are the curve's first points.
+TEST(zvgpTriangulatorBulk, SortedInsertionWithoutRadixScratchKeepsTheCurveOrder)
+{
+    typedef zvgpTriangulatorType<FailingSortPages, TB::VertexBase, TB::TriangleBase, TB::DefaultEdgeData,
+                                 TB::SparseEdgeDataPolicy, -1, 4, 15, 0>
+        TRI;
+    zvTest::FailingAllocator& alloc = FailingSortPages::get();
+    {
+        std::mt19937 rng(53u);
+        std::uniform_int_distribution<int> any(1, TRI::MAX_COORD - 1);
+        std::vector<Point> pts;
+        std::vector<int> xy;
+        for (int k = 0; k < 4000; k++)
+        {
+            pts.push_back({any(rng), any(rng)});
+            xy.push_back(pts.back().first);
+            xy.push_back(pts.back().second);
+        }
+        TRI tri;
+        // The keys only: the scratch and every page after them are refused.
+        alloc.setAllocationsBeforeFailure(1);
+        EXPECT_EQ(tri.insertVertices(xy.data(), 4000), ZV_FAILURE);
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_TRUE(isValid(tri));
+        const std::vector<Point> made = creationOrder(tri);
+        ASSERT_GT(made.size(), 0u);
+        const std::vector<Point> order = curveOrder<TRI>(pts);
+        EXPECT_TRUE(std::equal(made.begin(), made.end(), order.begin()));
+    }
+    EXPECT_EQ(alloc.getBytesInUse(), 0);
 }
