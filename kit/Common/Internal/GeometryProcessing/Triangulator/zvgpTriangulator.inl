@@ -2046,6 +2046,11 @@ EDGE_DATA* ZV_TRI::findEdgeData(const Edge& e) const
     }
     else if constexpr (IS_DENSE)
     {
+        // No slot filled since the last clear: the triangle's slot lines need not be read.
+        if (!m_mayHoldDenseData)
+        {
+            return ZV_NULL;
+        }
         zvgpTriangulatorBase::DenseSlot<EDGE_DATA>& slot = e.m_triangle->m_edgeData[e.m_index];
         return slot.m_present ? &slot.m_data.get() : ZV_NULL;
     }
@@ -2225,6 +2230,11 @@ void ZV_TRI::moveDenseSlot(const Edge& from, const Edge& to)
 {
     if constexpr (IS_DENSE)
     {
+        if (!m_mayHoldDenseData)
+        {
+            // Every slot is empty: nothing moves, and nothing is left to drop.
+            return;
+        }
         zvgpTriangulatorBase::DenseSlot<EDGE_DATA>& src = from.m_triangle->m_edgeData[from.m_index];
         zvgpTriangulatorBase::DenseSlot<EDGE_DATA>& dst = to.m_triangle->m_edgeData[to.m_index];
         if (&src == &dst)
