@@ -294,6 +294,19 @@ TEST(zvBinaryPackfile, AMemoryTrackerIsToldOfEveryFinishedObject)
     EXPECT_EQ(tracker.m_new, 3);
     EXPECT_EQ(s_cleaned, 3);
     EXPECT_EQ(tracker.m_deleted, 3);
+    {
+        // Into a buffer and out of it the same.
+        alignas(16) static char out[4096];
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(b.begin(), b.getSize());
+        ASSERT_LE(need, int(sizeof(out)));
+        Graph::expectCycle(
+            static_cast<const Node*>(zvNativePackfileUtils::load(b.begin(), b.getSize(), out, need, &g.registry)));
+        zvNativePackfileUtils::unload(out, need);
+        EXPECT_EQ(s_finished, 6);
+        EXPECT_EQ(tracker.m_new, 6);
+        EXPECT_EQ(s_cleaned, 6);
+        EXPECT_EQ(tracker.m_deleted, 6);
+    }
 
     // Without a tracker the objects are finished and cleaned all the same,
     // and the tracker that was installed before hears of none of them.
@@ -306,8 +319,8 @@ TEST(zvBinaryPackfile, AMemoryTrackerIsToldOfEveryFinishedObject)
     zvMemoryTracker::setInstance(previous);
     EXPECT_EQ(s_finished, 3);
     EXPECT_EQ(s_cleaned, 3);
-    EXPECT_EQ(tracker.m_new, 3);
-    EXPECT_EQ(tracker.m_deleted, 3);
+    EXPECT_EQ(tracker.m_new, 6);
+    EXPECT_EQ(tracker.m_deleted, 6);
 }
 
 TEST(zvBinaryPackfile, SavedMidStreamLoadsFromItsFirstByte)
@@ -861,11 +874,12 @@ namespace
     }
 } // namespace
 
-TEST(zvBinaryPackfile, ALoadInPlaceFinishesEachObjectByTheClassItsEntryNames)
+TEST(zvBinaryPackfile, ALoadFinishesEachObjectByTheClassItsEntryNames)
 {
     // The three nodes' finish entries, each kept, turned to padding or pointed at "pNode" inside the name
     // "CpNode" (a class without type info): a run of one class ends at the first entry naming another place,
-    // padding inside it apart, and each entry gets its own class's type info for the unload.
+    // padding inside it apart, and each entry gets its own class's type info for the unload, in place in the
+    // entry or, loaded into a buffer, in the list of tracked objects with the contents' type info.
     enum Kind
     {
         KEEP,
@@ -903,8 +917,45 @@ TEST(zvBinaryPackfile, ALoadInPlaceFinishesEachObjectByTheClassItsEntryNames)
                 put<zvInt32>(img.m_data, entry + 8, at<zvInt32>(b, entry + 8) + 1);
             }
         }
-        s_finished = s_cleaned = 0;
+        const std::vector<char> file(img.m_data, img.m_data + img.m_size);
         const char* err = "unset";
+        {
+            alignas(16) static char out[4096];
+            const int need = zvNativePackfileUtils::getRequiredBufferSize(file.data(), img.m_size);
+            ASSERT_LE(need, int(sizeof(out)));
+            s_finished = s_cleaned = 0;
+            ASSERT_NE(zvNativePackfileUtils::load(file.data(), img.m_size, out, need, &g.registry, &err), nullptr);
+            EXPECT_EQ(err, nullptr);
+            EXPECT_EQ(s_finished, r.finished);
+            const auto* bh = reinterpret_cast<const zvNativePackfileUtils::BufferHeader*>(out);
+            const int copiedData = bh->m_sections[reinterpret_cast<const zvPackfileHeader*>(file.data())
+                                                      ->m_contentsSectionIndex]
+                                       .m_absoluteDataStart;
+            std::vector<int> kept;
+            const zvTypeInfo* contentsInfo = ZV_NULL;
+            for (int i = 0; i < 3; ++i)
+            {
+                const int src = at<zvInt32>(b, table + 12 * i);
+                if (r.kinds[i] == KEEP)
+                {
+                    kept.push_back(copiedData + src);
+                }
+                if (r.kinds[i] == KEEP && copiedData + src == bh->m_contentsOffset)
+                {
+                    contentsInfo = &s_nodeInfo;
+                }
+            }
+            ASSERT_EQ(bh->m_trackedObjects.getSize(), int(kept.size()));
+            for (size_t k = 0; k < kept.size(); ++k)
+            {
+                EXPECT_EQ(bh->m_trackedObjects[int(k)].m_typeInfo, &s_nodeInfo) << k;
+                EXPECT_EQ(bh->m_trackedObjects[int(k)].m_offset, kept[k]) << k;
+            }
+            EXPECT_EQ(bh->m_contentsTypeInfo, contentsInfo);
+            zvNativePackfileUtils::unload(out, need);
+            EXPECT_EQ(s_cleaned, r.finished);
+        }
+        s_finished = s_cleaned = 0;
         void* contents = zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err);
         EXPECT_EQ(err, nullptr);
         ASSERT_NE(contents, nullptr);

@@ -679,6 +679,20 @@ namespace
         return total > 0x7FFFFFF0 ? -1 : int(total);
     }
 
+    /// An unloaded object's cleanup: straight through its class's own function, the type info's call around
+    /// it apart, unless a memory tracker is told of each object.
+    ZV_FORCE_INLINE void cleanUp(const zvTypeInfo* info, void* object)
+    {
+        if (zvMemoryTracker::getInstancePtr() != ZV_NULL)
+        {
+            info->cleanupLoadedObject(object);
+        }
+        else if (info->m_cleanupLoadedObjectFunction != ZV_NULL)
+        {
+            info->m_cleanupLoadedObjectFunction(object);
+        }
+    }
+
     std::atomic<bool> s_metaDataWarned{false};
 } // namespace
 
@@ -3048,6 +3062,71 @@ namespace
         return err;
     }
 
+    /// The entries from 'e' on that name the class by the same two words as the run's first: each object finished
+    /// by its class's finish function alone, then each(entry offset, src). The checks found every name inside
+    /// its section and the sections apart, so the same words are the same string and other words another: the
+    /// run is told by the raw words, with no name's place worked out. Gives the first entry past it.
+    template <typename Each>
+    ZV_FORCE_INLINE int finishRun(const char* table, int e, int tableSize, zvUint64 nameWords, char* data,
+                                  zvTypeInfo::FinishLoadedObjectFunction finish, int flag, Each&& each)
+    {
+        for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+        {
+            const zvInt32 src = readInt(table + e);
+            zvUint64 words;
+            std::memcpy(&words, table + e + 4, sizeof(words));
+            if (src == -1)
+            {
+                continue;
+            }
+            if (words != nameWords)
+            {
+                break;
+            }
+            if (finish != ZV_NULL)
+            {
+                finish(data + src, flag);
+            }
+            each(e, src);
+        }
+        return e;
+    }
+
+    /// Where finishCopiedRun takes a run of one class from: the copy, its section's place in it, the tracked list
+    /// and the contents object's offset, in locals as the finish calls may write anything in memory.
+    struct CopiedRun
+    {
+        char* m_out;
+        int m_dataStart;
+        TrackedObject* m_tracked;
+        int m_numTracked;
+        int m_contentsOffset;
+        const zvTypeInfo* m_contentsTypeInfo;
+    };
+
+    /// finishRun for a load into a buffer: each object of the run tracked with 'info'.
+    ZV_FORCE_INLINE int finishCopiedRun(const char* table, int e, int tableSize, zvUint64 nameWords,
+                                        zvTypeInfo::FinishLoadedObjectFunction finish, int flag,
+                                        const zvTypeInfo* info, CopiedRun& run)
+    {
+        const int dataStart = run.m_dataStart;
+        const int contentsOffset = run.m_contentsOffset;
+        TrackedObject* tracked = run.m_tracked + run.m_numTracked;
+        bool contentsMet = false;
+        e = finishRun(table, e, tableSize, nameWords, run.m_out + dataStart, finish, flag,
+                      [&](int, zvInt32 src)
+                      {
+                          *tracked++ = {info, dataStart + src};
+                          contentsMet = contentsMet || dataStart + src == contentsOffset;
+                      });
+        run.m_numTracked = int(tracked - run.m_tracked);
+        if (contentsMet)
+        {
+            run.m_contentsTypeInfo = info;
+        }
+        return e;
+    }
+
     /// Finishes the copied objects, tracking each one that has type info; the contents pointer.
     void* finishCopies(const char* base, char* out, int outBufferSize, const BufferLoad& load, Finisher& finisher)
     {
@@ -3081,6 +3160,20 @@ namespace
                 if (objectOffset == bh->m_contentsOffset)
                 {
                     bh->m_contentsTypeInfo = info;
+                }
+                // A run of objects of one class that needs only its finish function goes on from locals, as
+                // in a load in place.
+                if (finisher.finishesPlainly())
+                {
+                    zvUint64 nameWords;
+                    std::memcpy(&nameWords, table + e + 4, sizeof(nameWords));
+                    CopiedRun run{out,     copied[i].m_absoluteDataStart, tracked, size + 1, bh->m_contentsOffset,
+                                  bh->m_contentsTypeInfo};
+                    e = finishCopiedRun(table, e + VIRTUAL_ENTRY, s.getFinishSize(), nameWords,
+                                        finisher.m_finishFunction, finisher.m_finishFlag, info, run) -
+                        VIRTUAL_ENTRY;
+                    bh->m_trackedObjects.setSizeUnchecked(run.m_numTracked);
+                    bh->m_contentsTypeInfo = run.m_contentsTypeInfo;
                 }
             }
         }
@@ -3185,10 +3278,11 @@ void zvNativePackfileUtils::unload(void* outBuffer, int outBufferSize)
     }
     bh->m_magic = 0;
     char* base = static_cast<char*>(outBuffer);
-    for (int i = 0; i < bh->m_trackedObjects.getSize(); ++i)
+    const TrackedObject* const tracked = bh->m_trackedObjects.begin();
+    const int numTracked = bh->m_trackedObjects.getSize();
+    for (int i = 0; i < numTracked; ++i)
     {
-        const TrackedObject& t = bh->m_trackedObjects[i];
-        t.m_typeInfo->cleanupLoadedObject(base + t.m_offset);
+        cleanUp(tracked[i].m_typeInfo, base + tracked[i].m_offset);
     }
     bh->m_trackedObjects.setSizeUnchecked(0);
     bh->m_sections.setSizeUnchecked(0);
@@ -3241,34 +3335,14 @@ namespace
         return ZV_NULL;
     }
 
-    /// The entries from 'e' on that name the class by the same two words as the run's first: each object finished
-    /// by its class's finish function alone, its entry made {src, type info}. The checks found every name
-    /// inside its section and the sections apart, so the same words are the same string and other words
-    /// another: the run is told by the raw words, with no name's place worked out. Gives the first entry past it.
+    /// finishRun for a load in place: each entry of the run made {src, type info} for the unload.
     ZV_FORCE_INLINE int finishPlainRun(char* table, int e, int tableSize, zvUint64 nameWords, char* data,
                                        zvTypeInfo::FinishLoadedObjectFunction finish, int flag,
                                        const zvTypeInfo* info)
     {
-        for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
-        {
-            const zvInt32 src = readInt(table + e);
-            zvUint64 words;
-            std::memcpy(&words, table + e + 4, sizeof(words));
-            if (src == -1)
-            {
-                continue;
-            }
-            if (words != nameWords)
-            {
-                break;
-            }
-            if (finish != ZV_NULL)
-            {
-                finish(data + src, flag);
-            }
-            std::memcpy(table + e + 4, &info, sizeof(info));
-        }
-        return e;
+        // The 8-byte pointer spans the entry's last two words.
+        return finishRun(table, e, tableSize, nameWords, data, finish, flag,
+                         [table, info](int entry, zvInt32) { std::memcpy(table + entry + 4, &info, sizeof(info)); });
     }
 
     /// Marks the patched buffer loaded and finishes its objects, each finish entry becoming {src, type info}
@@ -3500,7 +3574,7 @@ void zvNativePackfileUtils::unloadInPlace(void* packfile, int packfileSize)
             std::memcpy(&info, table + e + 4, sizeof(info));
             if (src != -1 && info != ZV_NULL)
             {
-                info->cleanupLoadedObject(base + s.m_absoluteDataStart + src);
+                cleanUp(info, base + s.m_absoluteDataStart + src);
             }
         }
     }
