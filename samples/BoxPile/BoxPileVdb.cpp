@@ -229,6 +229,7 @@ namespace zvBoxPile
                 const zvpRigidBody* const* boxes = s_scene->m_boxes.data();
                 // The search waits on the transforms' loads, each in a body of its own: ask for them early.
                 constexpr size_t AHEAD = 32;
+                const __m128i xyz = _mm_set_epi32(0, -1, -1, -1);
                 for (size_t i = 0; i < n; ++i)
                 {
                     if (i + AHEAD < n)
@@ -242,32 +243,37 @@ namespace zvBoxPile
                     // The rotation's columns and the translation compared bit for bit, the fourth lanes left
                     // out. A sleeping body's transform does not change, so it costs a comparison only.
                     const zvTransformf& now = body->getMotion()->getTransform();
-                    const char* a = reinterpret_cast<const char*>(&now);
-                    float* sent = s_moves.m_sent[i].m_f;
-                    const __m128i* b = reinterpret_cast<const __m128i*>(sent);
-                    const __m128i* at = reinterpret_cast<const __m128i*>(a);
+                    const __m128i* at = reinterpret_cast<const __m128i*>(&now);
+                    __m128i* b = reinterpret_cast<__m128i*>(s_moves.m_sent[i].m_f);
+                    const __m128i b0 = _mm_load_si128(b), b1 = _mm_load_si128(b + 1), b2 = _mm_load_si128(b + 2),
+                                  b3 = _mm_load_si128(b + 3);
+                    const __m128i translation = _mm_loadu_si128(at + 3);
                     const __m128i rotationSame =
-                        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(at), _mm_load_si128(b)),
-                                                    _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), _mm_load_si128(b + 1))),
-                                      _mm_cmpeq_epi32(_mm_loadu_si128(at + 2), _mm_load_si128(b + 2)));
-                    const int translationSame =
-                        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(at + 3), _mm_load_si128(b + 3)));
-                    const bool turnedNow = (_mm_movemask_epi8(rotationSame) & 0x0FFF) != 0x0FFF;
-                    if (!turnedNow && (translationSame & 0x0FFF) == 0x0FFF)
+                        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(at), b0),
+                                                    _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), b1)),
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(at + 2), b2));
+                    const int same = _mm_movemask_epi8(_mm_and_si128(rotationSame, _mm_cmpeq_epi32(translation, b3)));
+                    if ((same & 0x0FFF) == 0x0FFF)
                         continue;
                     const int slot = count++;
-                    zvFloat32* out = packed + 7 * size_t(slot);
                     movedIds[slot] = idOf(body);
-                    std::memcpy(out, a + 48, 12);
-                    if (turnedNow)
+                    zvFloat32* out = packed + 7 * size_t(slot);
+                    if ((_mm_movemask_epi8(rotationSame) & 0x0FFF) != 0x0FFF)
                     {
-                        std::memcpy(sent, a, sizeof(Sent));
+                        // The fourth float stored is the packing's to replace.
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), translation);
+                        std::memcpy(b, &now, sizeof(Sent));
                         turned.add(now, i, slot);
                         continue;
                     }
-                    // The same rotation packs to the same quaternion.
-                    std::memcpy(sent + 12, a + 48, 12);
-                    out[3] = sent[3], out[4] = sent[7], out[5] = sent[11], out[6] = sent[15];
+                    // The same rotation packs to the same quaternion, kept in the record's fourth lanes (the
+                    // translation's among them, which its update keeps). Two stores, the second over the
+                    // first's fourth float, write the seven.
+                    const __m128 w01 = _mm_unpackhi_ps(_mm_castsi128_ps(b0), _mm_castsi128_ps(b1));
+                    const __m128 w23 = _mm_unpackhi_ps(_mm_castsi128_ps(b2), _mm_castsi128_ps(b3));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), translation);
+                    _mm_storeu_ps(out + 3, _mm_movehl_ps(w23, w01));
+                    b[3] = _mm_or_si128(_mm_and_si128(translation, xyz), _mm_andnot_si128(xyz, b3));
                 }
                 turned.flush();
                 s_scene->m_world->unmarkForRead();

@@ -413,116 +413,130 @@ namespace
     };
 } // namespace
 
-// Viewers that turn "Shapes" on at different steps, while every box moves, while
-// only some boxes are moved, and after the world moved with nobody watching:
-// each gets exactly the boxes that moved since it was last sent them.
-TEST(zvVisualizeBoxPile, EachViewerGetsTheBoxesThatMovedSinceItWasLastSentThem)
+namespace
 {
-    ServedPile pile(3);
-    zvBoxPile::Scene& scene = pile.m_scene;
-    zvVisualDebugger& server = *pile.m_served.server();
-    ASSERT_GT(pile.m_served.port(), 0);
-    const std::vector<zvUint8> create = createShapes();
-
-    // At each step: who joins or leaves before it, and how the world moves (0: a world step, which
-    // leaves the resting lattice as it is, k: every k-th box is moved).
-    struct Step
+    /// A pile of n * n * n boxes served to viewers that come and go while boxes slide and turn.
+    void serveComingAndGoingViewers(int n)
     {
-        int m_join;
-        int m_leave;
-        int m_moveEvery;
-    };
-    std::vector<Step> plan(60, Step{-1, -1, 0});
-    plan[0].m_join = 0;
-    plan[8].m_join = 1;
-    plan[20].m_leave = 0;
-    plan[26].m_leave = 1;
-    plan[32].m_join = 2;
-    plan[40].m_join = 3;
-    for (int s = 0; s < 60; ++s)
-        plan[s].m_moveEvery = s % 5 == 4 ? 0 : s < 34 ? 1 : 2 + s % 3;
-    plan[50].m_leave = 2;
+        ServedPile pile(n);
+        zvBoxPile::Scene& scene = pile.m_scene;
+        zvVisualDebugger& server = *pile.m_served.server();
+        ASSERT_GT(pile.m_served.port(), 0);
+        const std::vector<zvUint8> create = createShapes();
 
-    std::vector<std::unique_ptr<ShapesViewer>> viewers;
-    for (size_t s = 0; s < plan.size(); ++s)
-    {
-        const Step& step = plan[s];
-        if (step.m_leave >= 0)
+        // At each step: who joins or leaves before it, and how the world moves (0: a world step, which
+        // leaves the resting lattice as it is, k: every k-th box is moved).
+        struct Step
         {
-            // What the server sent before is read first: the first step packet of a session comes twice.
-            viewers[size_t(step.m_leave)]->m_client.receive(100);
-            viewers[size_t(step.m_leave)]->m_client.close();
-            viewers[size_t(step.m_leave)]->m_open = false;
-        }
-        if (step.m_join >= 0)
+            int m_join;
+            int m_leave;
+            int m_moveEvery;
+        };
+        std::vector<Step> plan(60, Step{-1, -1, 0});
+        plan[0].m_join = 0;
+        plan[8].m_join = 1;
+        plan[20].m_leave = 0;
+        plan[26].m_leave = 1;
+        plan[32].m_join = 2;
+        plan[40].m_join = 3;
+        for (int s = 0; s < 60; ++s)
+            plan[s].m_moveEvery = s % 5 == 4 ? 0 : s < 34 ? 1 : 2 + s % 3;
+        plan[50].m_leave = 2;
+
+        std::vector<std::unique_ptr<ShapesViewer>> viewers;
+        for (size_t s = 0; s < plan.size(); ++s)
         {
-            const int before = server.m_clients.getSize();
-            viewers.push_back(std::make_unique<ShapesViewer>(pile.m_served.port()));
-            for (int i = 0; i < 2000 && server.m_clients.getSize() == before; ++i)
+            const Step& step = plan[s];
+            if (step.m_leave >= 0)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                server.pollForNewClients();
+                // What the server sent before is read first: the first step packet of a session comes twice.
+                viewers[size_t(step.m_leave)]->m_client.receive(100);
+                viewers[size_t(step.m_leave)]->m_client.close();
+                viewers[size_t(step.m_leave)]->m_open = false;
             }
-            ASSERT_EQ(before + 1, server.m_clients.getSize()) << s;
-        }
-        if (step.m_moveEvery == 0)
-        {
-            scene.step();
-        }
-        else
-        {
-            // Of the moved boxes some slide, some turn where they are and some do both: one that only
-            // slid is sent the quaternion it was sent before, one that turned a new one.
-            scene.m_world->markForWrite();
-            for (size_t b = s % 2, k = s; b < scene.m_boxes.size(); b += size_t(step.m_moveEvery), ++k)
+            if (step.m_join >= 0)
             {
-                zvpRigidBody* box = scene.m_boxes[b];
-                if (k % 3 != 2)
+                const int before = server.m_clients.getSize();
+                viewers.push_back(std::make_unique<ShapesViewer>(pile.m_served.port()));
+                for (int i = 0; i < 2000 && server.m_clients.getSize() == before; ++i)
                 {
-                    zvVector4f p = box->getPosition();
-                    p.add(zvVector4f(0.001f, 0.0f, 0.0f, 0.0f));
-                    box->setPosition(p);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    server.pollForNewClients();
                 }
-                if (k % 3 != 0)
-                {
-                    zvQuaternionf turn, q;
-                    turn.setAxisAngle(zvVector4f(0.6f, 0.0f, 0.8f), 0.05f * float(1 + k % 5));
-                    q.setMul(turn, box->getRotation());
-                    box->setRotation(q);
-                }
+                ASSERT_EQ(before + 1, server.m_clients.getSize()) << s;
             }
-            scene.m_world->unmarkForWrite();
-        }
-        for (std::unique_ptr<ShapesViewer>& v : viewers)
-        {
-            if (!v->m_open)
-                continue;
-            std::vector<zvUint8> batch = v->m_shown.empty() ? create : std::vector<zvUint8>{};
-            batch.push_back(0xF0);
-            v->m_client.send(batch);
-        }
-        pile.m_served.step(int(s), 0, 0.0f);
-        for (std::unique_ptr<ShapesViewer>& v : viewers)
-        {
-            if (!v->m_open)
-                continue;
-            if (v->m_shown.empty())
-                v->started(scene);
+            if (step.m_moveEvery == 0)
+            {
+                scene.step();
+            }
             else
-                v->expectMoves(scene);
-            EXPECT_TRUE(v->m_client.receiveStep(5000)) << s;
+            {
+                // Of the moved boxes some slide, some turn where they are and some do both: one that only
+                // slid is sent the quaternion it was sent before, one that turned a new one.
+                scene.m_world->markForWrite();
+                for (size_t b = s % 2, k = s; b < scene.m_boxes.size(); b += size_t(step.m_moveEvery), ++k)
+                {
+                    zvpRigidBody* box = scene.m_boxes[b];
+                    if (k % 3 != 2)
+                    {
+                        zvVector4f p = box->getPosition();
+                        p.add(zvVector4f(0.001f, 0.0f, 0.0f, 0.0f));
+                        box->setPosition(p);
+                    }
+                    if (k % 3 != 0)
+                    {
+                        zvQuaternionf turn, q;
+                        turn.setAxisAngle(zvVector4f(0.6f, 0.0f, 0.8f), 0.05f * float(1 + k % 5));
+                        q.setMul(turn, box->getRotation());
+                        box->setRotation(q);
+                    }
+                }
+                scene.m_world->unmarkForWrite();
+            }
+            for (std::unique_ptr<ShapesViewer>& v : viewers)
+            {
+                if (!v->m_open)
+                    continue;
+                std::vector<zvUint8> batch = v->m_shown.empty() ? create : std::vector<zvUint8>{};
+                batch.push_back(0xF0);
+                v->m_client.send(batch);
+            }
+            pile.m_served.step(int(s), 0, 0.0f);
+            for (std::unique_ptr<ShapesViewer>& v : viewers)
+            {
+                if (!v->m_open)
+                    continue;
+                if (v->m_shown.empty())
+                    v->started(scene);
+                else
+                    v->expectMoves(scene);
+                EXPECT_TRUE(v->m_client.receiveStep(5000)) << s;
+            }
+        }
+        for (size_t v = 0; v < viewers.size(); ++v)
+        {
+            if (viewers[v]->m_open)
+                viewers[v]->m_client.receive(100);
+            VdbPacket p;
+            while (viewers[v]->m_client.m_packets.next(p))
+                viewers[v]->m_client.m_received.push_back(p);
+            EXPECT_GT(viewers[v]->m_expected.size(), 0u) << v;
+            EXPECT_TRUE(viewers[v]->received() == viewers[v]->m_expected)
+                << "viewer " << v << ": " << viewers[v]->received().size() << " transforms, "
+                << viewers[v]->m_expected.size() << " expected";
         }
     }
-    for (size_t v = 0; v < viewers.size(); ++v)
+} // namespace
+
+// Viewers that turn "Shapes" on at different steps, while every box moves, while
+// only some boxes are moved, and after the world moved with nobody watching:
+// each gets exactly the boxes that moved since it was last sent them. In the
+// larger pile more boxes turn in one step than the search packs at a time.
+TEST(zvVisualizeBoxPile, EachViewerGetsTheBoxesThatMovedSinceItWasLastSentThem)
+{
+    for (int n : {3, 6})
     {
-        if (viewers[v]->m_open)
-            viewers[v]->m_client.receive(100);
-        VdbPacket p;
-        while (viewers[v]->m_client.m_packets.next(p))
-            viewers[v]->m_client.m_received.push_back(p);
-        EXPECT_GT(viewers[v]->m_expected.size(), 0u) << v;
-        EXPECT_TRUE(viewers[v]->received() == viewers[v]->m_expected)
-            << "viewer " << v << ": " << viewers[v]->received().size() << " transforms, "
-            << viewers[v]->m_expected.size() << " expected";
+        SCOPED_TRACE(n);
+        serveComingAndGoingViewers(n);
     }
 }
