@@ -6,6 +6,9 @@
 // same triangles (quantised tree) with a btDbvtBroadphase and its sequential
 // impulse solver at its defaults. 1,200 fixed steps of 1/60 s each, one run.
 //
+// The build benchmarks time the compressed terrain's construction and Bullet's
+// tree over the same triangles on their own, three runs each.
+//
 // Counters: build_ms (the terrain shape, for the Tazu mesh with its welding),
 // bytes/tri (compressed: its memory statistics; Tazu: vertex and index arrays
 // plus the code; Bullet: the quantised tree's serialised size plus the
@@ -34,6 +37,7 @@
 // takes their geometric mean: each Bullet body gets the square root of the
 // kit's default, so both see the same pair values.
 
+#include <Support/BenchCompressedMeshHash.h>
 #include <Support/BenchStateHash.h>
 #include <Support/BenchSupport.h>
 
@@ -53,6 +57,7 @@
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 
 #include <benchmark/benchmark.h>
 
@@ -172,6 +177,27 @@ namespace
         runKit<zvTerrainDrop::TazuTerrain>(state);
     }
     BENCHMARK(BM_TerrainTazuMesh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    /// The compressed terrain's construction alone, with its welding: the time is build_ms, mesh_hash
+    /// folds every stored field of the tree.
+    void BM_TerrainCompressedMeshBuild(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
+        const zvTerrainDrop::Terrain& t = terrain();
+        for (auto _ : state)
+        {
+            const zvTerrainDrop::CompressedTerrain shape(t);
+            state.SetIterationTime(shape.m_buildMs / 1000.0);
+            state.counters["bytes/tri"] = shape.bytes() / t.numTriangles();
+            state.counters["mesh_hash"] = double(zvBench::compressedMeshHash(shape.m_shape->m_tree));
+        }
+    }
+    BENCHMARK(BM_TerrainCompressedMeshBuild)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
 
     /// The boxes, grown by the world's default collision tolerance, of the bodies after NUM_STEPS on the Tazu
     /// mesh, which keeps every body on the terrain.
@@ -809,6 +835,20 @@ namespace
         }
     }
     BENCHMARK(BM_TerrainBullet)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    /// Bullet's quantised tree over the terrain alone, beside BM_TerrainCompressedMeshBuild.
+    void BM_TerrainBulletBuild(benchmark::State& state)
+    {
+        const zvTerrainDrop::Terrain& t = terrain();
+        BulletTerrain arrays(t);
+        for (auto _ : state)
+        {
+            const double buildStart = nowMs();
+            btBvhTriangleMeshShape meshShape(&arrays.m_arrays, true);
+            state.SetIterationTime((nowMs() - buildStart) / 1000.0);
+        }
+    }
+    BENCHMARK(BM_TerrainBulletBuild)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
     /// The trace's Bullet form (ZV_TERRAIN_TRACE=bullet): every ZV_TERRAIN_EVERY-th step the awake bodies, the
     /// islands among them, and the largest one's bodies above Bullet's sleeping thresholds or below its time to

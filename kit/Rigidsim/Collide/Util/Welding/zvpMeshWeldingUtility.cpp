@@ -606,44 +606,84 @@ zvResult zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(const zvVector4f* 
                                                               zvReal tolerance, zvUint16& wordOut)
 {
     wordOut = 0;
-    if (numNeighbours <= 0 || zvcdTriangleUtil::isDegenerate(triangle[0], triangle[1], triangle[2]))
-        return ZV_SUCCESS;
-    zvVector4f n;
-    calcTriangleNormal(triangle[0], triangle[1], triangle[2], n);
-    EdgeAngleAccumulator acc[3] = {EdgeAngleAccumulator(weldOpenEdges != 0), EdgeAngleAccumulator(weldOpenEdges != 0),
-                                   EdgeAngleAccumulator(weldOpenEdges != 0)};
+    TriangleWelder welder(weldOpenEdges, tolerance);
+    welder.begin(triangle);
     for (int k = 0; k < numNeighbours; ++k)
     {
-        const zvVector4f* w = neighbours + 3 * k;
-        if (zvcdTriangleUtil::isDegenerate(w[0], w[1], w[2]))
-            continue;
-        zvVector4f m;
-        calcTriangleNormal(w[0], w[1], w[2], m);
-        zvVector4f planes[5];
-        buildTrianglePrismPlanes(w, m, tolerance, planes);
-        for (int i = 0; i < 3; ++i)
-        {
-            const zvVector4f& u0 = triangle[i];
-            const zvVector4f& u1 = triangle[(i + 1) % 3];
-            const zvVector4f d = unit(sub(u1, u0));
-            if (!(std::fabs(dot3(d, m)) < tolerance))
-                continue;
-            zvReal t0, t1;
-            bool moved;
-            if (!clipSegmentToPlanes(u0, u1, planes, t0, t1, moved))
-                continue;
-            if (!moved)
-            {
-                t0 = 0.0f;
-                t1 = 1.0f;
-            }
-            if (acc[i].addInterval(t0, t1, std::atan2(dot3(m, unit(cross(d, n))), dot3(n, m))).isFailure())
-                return ZV_FAILURE;
-        }
+        NeighbourPrism prism;
+        calcNeighbourPrism(neighbours + 3 * k, tolerance, prism);
+        if (welder.add(prism).isFailure())
+            return ZV_FAILURE;
     }
+    wordOut = welder.getWord();
+    return ZV_SUCCESS;
+}
+
+void zvpMeshWeldingUtility::calcNeighbourPrism(const zvVector4f* w, zvReal tolerance, NeighbourPrism& prismOut)
+{
+    prismOut.m_degenerate = zvcdTriangleUtil::isDegenerate(w[0], w[1], w[2]) != 0;
+    if (prismOut.m_degenerate)
+        return;
+    calcTriangleNormal(w[0], w[1], w[2], prismOut.m_normal);
+    buildTrianglePrismPlanes(w, prismOut.m_normal, tolerance, prismOut.m_planes);
+}
+
+zvpMeshWeldingUtility::TriangleWelder::TriangleWelder(zvUint8 weldOpenEdges, zvReal tolerance)
+    : m_edges{EdgeAngleAccumulator(weldOpenEdges != 0), EdgeAngleAccumulator(weldOpenEdges != 0),
+              EdgeAngleAccumulator(weldOpenEdges != 0)},
+      m_tolerance(tolerance), m_numNeighbours(0), m_degenerate(true)
+{
+}
+
+void zvpMeshWeldingUtility::TriangleWelder::begin(const zvVector4f* triangle)
+{
+    m_numNeighbours = 0;
+    for (EdgeAngleAccumulator& e : m_edges)
+        e.m_intervals.clear();
+    m_degenerate = zvcdTriangleUtil::isDegenerate(triangle[0], triangle[1], triangle[2]) != 0;
+    if (m_degenerate)
+        return;
+    calcTriangleNormal(triangle[0], triangle[1], triangle[2], m_normal);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_corners[i] = triangle[i];
+        m_directions[i] = unit(sub(triangle[(i + 1) % 3], triangle[i]));
+        m_across[i] = unit(cross(m_directions[i], m_normal));
+    }
+}
+
+zvResult zvpMeshWeldingUtility::TriangleWelder::add(const NeighbourPrism& prism)
+{
+    ++m_numNeighbours;
+    if (m_degenerate || prism.m_degenerate)
+        return ZV_SUCCESS;
+    const zvVector4f& m = prism.m_normal;
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvVector4f& d = m_directions[i];
+        if (!(std::fabs(dot3(d, m)) < m_tolerance))
+            continue;
+        zvReal t0, t1;
+        bool moved;
+        if (!clipSegmentToPlanes(m_corners[i], m_corners[(i + 1) % 3], prism.m_planes, t0, t1, moved))
+            continue;
+        if (!moved)
+        {
+            t0 = 0.0f;
+            t1 = 1.0f;
+        }
+        if (m_edges[i].addInterval(t0, t1, std::atan2(dot3(m, m_across[i]), dot3(m_normal, m))).isFailure())
+            return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
+}
+
+zvUint16 zvpMeshWeldingUtility::TriangleWelder::getWord()
+{
+    if (m_numNeighbours <= 0 || m_degenerate)
+        return 0;
     zvUint16 word = 0;
     for (int i = 0; i < 3; ++i)
-        setEdgeCode(word, i, zvpWeldingUtility::calcWeldingInfo(acc[i].getEdgeAngle()));
-    wordOut = word;
-    return ZV_SUCCESS;
+        setEdgeCode(word, i, zvpWeldingUtility::calcWeldingInfo(m_edges[i].getEdgeAngle()));
+    return word;
 }

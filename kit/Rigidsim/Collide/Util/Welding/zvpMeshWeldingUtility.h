@@ -87,6 +87,41 @@ public:
                                                   int numNeighbours, zvUint8 weldOpenEdges, zvReal tolerance,
                                                   zvUint16& wordOut);
 
+    /// What a neighbour gives the words of every triangle it neighbours, worked out once: whether it is
+    /// degenerate, its normal and the five planes of its prism grown by the tolerance.
+    struct NeighbourPrism
+    {
+        zvVector4f m_normal;
+        zvVector4f m_planes[5];
+        bool m_degenerate;
+    };
+    static void calcNeighbourPrism(const zvVector4f* neighbour, zvReal tolerance, NeighbourPrism& prismOut);
+
+    /// calcWeldingInfoFromNeighbours one neighbour at a time, for meshes whose triangles each neighbour
+    /// many others: begin with the triangle, add its neighbours' prisms in order, then take the word.
+    /// The edges' interval lists keep their room from one triangle to the next.
+    class TriangleWelder
+    {
+    public:
+        TriangleWelder(zvUint8 weldOpenEdges, zvReal tolerance);
+        void begin(const zvVector4f* triangle);
+        /// Failure when an edge's interval list cannot grow: the word is then unknown.
+        zvResult add(const NeighbourPrism& prism);
+        /// 0 without neighbours or for a degenerate triangle.
+        zvUint16 getWord();
+
+    private:
+        EdgeAngleAccumulator m_edges[3];
+        zvVector4f m_corners[3];
+        /// Each edge's unit direction, and the unit vector across it in the triangle's plane.
+        zvVector4f m_directions[3];
+        zvVector4f m_across[3];
+        zvVector4f m_normal;
+        zvReal m_tolerance;
+        int m_numNeighbours;
+        bool m_degenerate;
+    };
+
     static void setEdgeCode(zvUint16& word, int edge, int code);
     static ZV_FORCE_INLINE int getEdgeCode(zvUint16 word, int edge) { return (word >> (5 * edge)) & 31; }
 

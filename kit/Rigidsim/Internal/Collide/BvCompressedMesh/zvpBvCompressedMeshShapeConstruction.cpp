@@ -349,9 +349,42 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         return false;
     }
 
+    // A neighbour's prism serves every triangle that finds it, a dozen or more on a height grid: kept in a
+    // table direct-mapped on the triangle's index, since the triangles welded one after the other find
+    // neighbours of nearby indices.
+    struct CachedPrism
+    {
+        zvpMeshWeldingUtility::NeighbourPrism m_prism;
+        int m_triangle;
+    };
+    constexpr int CACHE_SIZE = 4096;
+    zvArray<CachedPrism> cache;
+    if (cache.reserveExactly(CACHE_SIZE).isFailure())
+    {
+        weldingInfoOut.clear();
+        return false;
+    }
+    cache.setSizeUnchecked(CACHE_SIZE);
+    for (CachedPrism& c : cache)
+    {
+        c.m_triangle = -1;
+    }
+    auto prismOf = [&](int t) -> const zvpMeshWeldingUtility::NeighbourPrism&
+    {
+        CachedPrism& c = cache[t & (CACHE_SIZE - 1)];
+        if (c.m_triangle != t)
+        {
+            zvVector4f q[3];
+            getTriangle(t, q);
+            zvpMeshWeldingUtility::calcNeighbourPrism(q, tolerance, c.m_prism);
+            c.m_triangle = t;
+        }
+        return c.m_prism;
+    };
+
     zvVector4f grow;
     grow.setAll(tolerance);
-    zvArray<zvVector4f> neighbours;
+    zvpMeshWeldingUtility::TriangleWelder welder(windingConsistency, tolerance);
     for (int t = 0; t < n; ++t)
     {
         zvVector4f p[3];
@@ -361,33 +394,16 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         box.m_max.add(grow);
         found.clear();
         tree.queryAabbWithStack(box, found);
-        neighbours.clear();
-        if (neighbours.reserve(3 * found.getSize()).isFailure())
-        {
-            weldingInfoOut.clear();
-            return false;
-        }
-        int numNeighbours = 0;
+        welder.begin(p);
         for (zvUint32 other : found)
         {
-            if (int(other) == t)
+            if (int(other) != t && welder.add(prismOf(int(other))).isFailure())
             {
-                continue;
+                weldingInfoOut.clear();
+                return false;
             }
-            zvVector4f q[3];
-            getTriangle(int(other), q);
-            neighbours.pushBack(q[0]);
-            neighbours.pushBack(q[1]);
-            neighbours.pushBack(q[2]);
-            ++numNeighbours;
         }
-        if (zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, neighbours.begin(), numNeighbours,
-                                                                 windingConsistency, tolerance, weldingInfoOut[t])
-                .isFailure())
-        {
-            weldingInfoOut.clear();
-            return false;
-        }
+        weldingInfoOut[t] = welder.getWord();
     }
     return true;
 }

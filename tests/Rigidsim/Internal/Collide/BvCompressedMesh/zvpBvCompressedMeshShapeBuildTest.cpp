@@ -1050,6 +1050,66 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsTakeNeighboursWithinTolerance)
     }
 }
 
+// Rows 1024 quads wide: a triangle's neighbours a row down and a row up lie 2048 indices either side, 4096
+// apart, where the words' neighbour data shares its places; the noise and the ridges give each triangle
+// its own neighbours' angles. Every word is the one its neighbours (those whose boxes, grown by the
+// tolerance, meet its own) give it on their own.
+TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsOfAWideGridAreThoseOfEachTrianglesNeighbours)
+{
+    zvPseudoRandomGenerator rng(29);
+    const int nx = 1024, nz = 3;
+    SoupCinfo cinfo;
+    for (int j = 0; j <= nz; ++j)
+        for (int i = 0; i <= nx; ++i)
+            cinfo.m_vertices.push_back(
+                zvVector4f(zvReal(i), (i % 3 ? 0.0f : 0.7f) + rng.getRandRange(-0.3f, 0.3f), zvReal(j)));
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            const int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 1, d = c + 1;
+            cinfo.addTriangle(a, c, b);
+            cinfo.addTriangle(b, c, d);
+        }
+    for (zvUint8 weldOpenEdges : {zvUint8(0), zvUint8(1)})
+    {
+        zvArray<zvUint16> words;
+        ASSERT_TRUE(Internals::computeTriangleWeldingInfo(cinfo, words, weldOpenEdges));
+        const int n = cinfo.getNumTriangles();
+        ASSERT_EQ(n, words.getSize());
+        std::vector<zvAabb> boxes(n);
+        std::vector<std::array<zvVector4f, 3>> corners(n);
+        for (int t = 0; t < n; ++t)
+        {
+            int v[3];
+            cinfo.getIndices(t, v);
+            boxes[t].setEmpty();
+            for (int k = 0; k < 3; ++k)
+            {
+                corners[t][k] = cinfo.m_vertices[v[k]];
+                boxes[t].includePoint(corners[t][k]);
+            }
+        }
+        zvVector4f grow;
+        grow.setAll(0.05f);
+        int folded = 0;
+        for (int t = 0; t < n; ++t)
+        {
+            zvAabb box = boxes[t];
+            box.m_min.sub(grow);
+            box.m_max.add(grow);
+            std::vector<zvVector4f> neighbours;
+            for (int o = 0; o < n; ++o)
+                if (o != t && box.overlaps(boxes[o]))
+                    neighbours.insert(neighbours.end(), corners[o].begin(), corners[o].end());
+            const zvUint16 expected = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(
+                corners[t].data(), neighbours.data(), int(neighbours.size() / 3), weldOpenEdges, 0.05f);
+            ASSERT_EQ(expected, words[t]) << "triangle " << t << ", open edges welded " << int(weldOpenEdges);
+            folded += expected != words[0] ? 1 : 0;
+        }
+        EXPECT_GT(folded, n / 2);
+    }
+}
+
 // Each block the welding words ask for is refused in turn: the words are all those of the unrefused run, or
 // none, with false; never a word worked out from part of a triangle's neighbours.
 TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsAreWholeOrNoneWhenABlockIsRefused)
