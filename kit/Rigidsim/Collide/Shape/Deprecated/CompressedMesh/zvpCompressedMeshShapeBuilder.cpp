@@ -448,7 +448,9 @@ void zvpCompressedMeshShapeBuilder::encodeChunk(const zvGeometry& geometry, cons
     zvArray<zvInt32> leftovers, triangleMap;
     {
         zvgpIndexedMesh indexed;
-        indexed.appendFromGeometry(geometry);
+        // A refused append stops at the triangle it could not take, keeping those before it: the
+        // strips and the map then lack the rest, which the pass below writes as plain triangles.
+        (void)indexed.appendFromGeometry(geometry);
         zvgpIndexedMesh::StripConfig config;
         config.minLength = 4;
         config.maxLength = 65535;

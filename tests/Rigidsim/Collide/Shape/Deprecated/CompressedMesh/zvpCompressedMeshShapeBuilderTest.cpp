@@ -4,14 +4,19 @@
 
 #include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShapeBuilder.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -318,6 +323,102 @@ TEST(zvpCompressedMeshShapeBuilder, SeededSoupsRoundTrip)
         EXPECT_GT(mapped, 290);
         mesh->removeReference();
     }
+}
+
+namespace
+{
+    /// The sizes of the heap requests fn makes.
+    template <typename F> std::vector<int> requestSizes(F&& fn)
+    {
+        zvTest::ScopedRecordingHeap recording;
+        fn();
+        std::vector<int> sizes;
+        for (const zvTest::RecordingAllocator::Event& e : recording.m_events)
+            if (e.m_isAlloc)
+                sizes.push_back(e.m_size);
+        return sizes;
+    }
+} // namespace
+
+// A grid of one chunk, whose strips come from an indexed mesh of its triangles, built with each heap
+// request of that mesh's append refused in turn: the triangles the mesh could not take are written
+// plain, so every key still names its own triangle.
+TEST(zvpCompressedMeshShapeBuilder, ARefusedStripMeshAppendLeavesNoTriangleOut)
+{
+    zvGeometry g;
+    const int n = 6;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            g.m_vertices.pushBack(zvVector4f(zvReal(i), 0.1f * zvReal((i * j) % 3), zvReal(j)));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            g.m_triangles.expandBy(1)->set(a, c, b, 0);
+            g.m_triangles.expandBy(1)->set(b, c, d, 0);
+        }
+    auto build = [&g](zvArray<zvUint32>& keys)
+    {
+        Builder b;
+        b.m_createMapping = true;
+        Cms* mesh = b.createMeshShape(0.001f, Cms::MATERIAL_NONE);
+        const int s = b.beginSubpart(mesh);
+        EXPECT_TRUE(b.addGeometry(g, identity(), mesh));
+        b.endSubpart(mesh);
+        b.addInstance(s, identity(), mesh, &keys);
+        return mesh;
+    };
+    // The append's requests, found among the build's; a first build makes what the kit makes once.
+    zvArray<zvUint32> reference;
+    Cms* whole = build(reference);
+    ASSERT_EQ(g.m_triangles.getSize(), reference.getSize());
+    ASSERT_GT(whole->m_chunks[0].m_stripLengths.getSize(), 0) << "the grid is not stripped";
+    const int stripped = whole->m_chunks[0].m_indices.getSize();
+    whole->removeReference();
+    const std::vector<int> all = requestSizes(
+        [&]()
+        {
+            zvArray<zvUint32> keys;
+            build(keys)->removeReference();
+        });
+    const std::vector<int> append = requestSizes(
+        [&]()
+        {
+            zvgpIndexedMesh indexed;
+            indexed.appendFromGeometry(g);
+        });
+    ASSERT_FALSE(append.empty());
+    const auto at = std::search(all.begin(), all.end(), append.begin(), append.end());
+    ASSERT_NE(all.end(), at) << "the append's requests are not among the build's";
+    const int first = int(at - all.begin());
+    int lessStripped = 0;
+    for (int k = 0; k < int(append.size()); ++k)
+    {
+        SCOPED_TRACE(k);
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = first + k;
+        zvArray<zvUint32> keys;
+        Cms* mesh;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            mesh = build(keys);
+        }
+        ASSERT_EQ(g.m_triangles.getSize(), keys.getSize());
+        ASSERT_EQ(1, mesh->m_chunks.getSize());
+        EXPECT_TRUE(mesh->validateLoadedData());
+        for (int t = 0; t < g.m_triangles.getSize(); ++t)
+        {
+            const zvGeometry::Triangle& gt = g.m_triangles[t];
+            const zvVector4f in[3] = {g.m_vertices[gt.m_a], g.m_vertices[gt.m_b], g.m_vertices[gt.m_c]};
+            zvVector4f out[3];
+            ASSERT_TRUE(childCorners(mesh, keys[t], out)) << "triangle " << t;
+            EXPECT_TRUE(sameTriangle(in, out, 0.0011f)) << "key " << keys[t] << " names triangle " << t;
+        }
+        lessStripped += mesh->m_chunks[0].m_indices.getSize() > stripped ? 1 : 0;
+        mesh->removeReference();
+    }
+    EXPECT_GT(lessStripped, 0);
 }
 
 TEST(zvpCompressedMeshShapeBuilder, LimitsAreReportedAndLeaveTheShapeAsItWas)
