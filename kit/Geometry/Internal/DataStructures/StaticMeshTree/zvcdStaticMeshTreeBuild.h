@@ -2034,6 +2034,10 @@ private:
         {
             return false;
         }
+        for (zvUint16& x : m_slotTable)
+        {
+            x = 0xFFFF;
+        }
         for (int s = 0; s < numSections; ++s)
         {
             if (!encodeSection(s) || m_failed)
@@ -2212,13 +2216,25 @@ private:
                 sectionSlot[int(m_tree.m_packedVertices[int(section.m_firstPackedVertex) + j])] = j;
             }
         }
+        // The slot table is all free between sections: a section frees the entries it took, which its
+        // shared indices from S0 on name (a custom primitive's words there free entries already free),
+        // and those past the page, whose words the 16-bit index cannot name (an attempt reaching them
+        // overflows). Clearing the whole table for every section cost more than the section's encoding.
+        auto freeSlots = [this, S0]()
+        {
+            const zvUint16* taken = m_tree.m_sharedVerticesIndex.begin();
+            for (int i = S0; i < m_tree.m_sharedVerticesIndex.getSize(); ++i)
+            {
+                m_slotTable[taken[i]] = 0xFFFF;
+            }
+            for (int r = PAGE_SIZE; r < m_slotTable.getSize(); ++r)
+            {
+                m_slotTable[r] = 0xFFFF;
+            }
+        };
         for (int attempt = 0;; ++attempt)
         {
             const int W0 = m_tree.m_sharedVertices.getSize();
-            for (zvUint16& x : m_slotTable)
-            {
-                x = 0xFFFF;
-            }
             section.m_sharedVertices.m_data = (zvUint32(S0) << 8) | zvUint32(numPacked);
             section.m_primitives.m_data = (zvUint32(P0) << 8) | zvUint32(numPrims & 0xFF);
             section.m_dataRuns.m_data = zvUint32(m_tree.m_primitiveDataRuns.getSize()) << 8;
@@ -2314,6 +2330,7 @@ private:
                 }
                 overflow = m_pageWords > PAGE_SIZE;
             }
+            freeSlots();
             if (!overflow)
             {
                 break;
