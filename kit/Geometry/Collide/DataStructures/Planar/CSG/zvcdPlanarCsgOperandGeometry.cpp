@@ -195,7 +195,9 @@ zvResult zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, co
             continue;
         }
         zvArray<zvUint32> vIds;
-        if (vertices->collectAllPolygons(vIds).isFailure())
+        // A construction refused comes back empty (and reported), which would build no solid for the plane.
+        if (vertices->collectAllPolygons(vIds).isFailure() || vIds.isEmpty() ||
+            zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(boundary, vertices, vIds, solid).isFailure())
         {
             ZV_WARN(0x5A17E0D2, "Out of memory building a plane's solid: the plane has none.");
             vertices->removeReference();
@@ -204,7 +206,6 @@ zvResult zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, co
             whole = false;
             continue;
         }
-        zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(boundary, vertices, vIds, solid);
         vertices->removeReference();
     }
     return whole ? ZV_SUCCESS : ZV_FAILURE;

@@ -182,8 +182,7 @@ public:
     void split(PolygonId polygonId, PlaneId splitPlaneId, PolygonId& splitInside, PolygonId& splitOutside);
     /// classify, and split as above when the polygon crosses the plane (else
     /// both parts 0): the sides of the corners are found once for both.
-    Orientation classifyOrSplit(PolygonId polygonId, PlaneId planeId, PolygonId& splitInside,
-                                PolygonId& splitOutside);
+    Orientation classifyOrSplit(PolygonId polygonId, PlaneId planeId, PolygonId& splitInside, PolygonId& splitOutside);
     /// Clips the polygon of the support plane and the boundaries in
     /// *boundsA by each clip plane, keeping the part behind them all. The
     /// pointers are exchanged as it works: read the result through boundsB.
@@ -229,8 +228,10 @@ public:
 
     /// Copies the listed polygons of source (on this planes collection) with
     /// their cached vertices, reversed when asked; outIds[i] is the copy of ids[i].
-    void appendPolygonsFrom(const zvcdPlanarGeometry& source, const zvArray<PolygonId>& ids, bool reverse,
-                            zvArray<PolygonId>& outIds, zvUint32 materialOffset);
+    /// A failure when the heap refused a polygon or its vertices: the copy stops
+    /// there, the polygons copied so far kept and the rest of outIds 0.
+    zvResult appendPolygonsFrom(const zvcdPlanarGeometry& source, const zvArray<PolygonId>& ids, bool reverse,
+                                zvArray<PolygonId>& outIds, zvUint32 materialOffset);
     /// The same for a source on another planes collection: plane ids go through
     /// remapTable, missing planes are appended here and entered in the table.
     /// A non-zero supportLimit copies only polygons whose support is already

@@ -35,6 +35,11 @@ namespace
             m_support = polygon.getSupportPlaneId();
             m_planes.setSize(m_n);
             m_vertices.setSize(m_n);
+            m_refused = m_planes.getSize() != m_n || m_vertices.getSize() != m_n;
+            if (m_refused)
+            {
+                return false;
+            }
             const zvcdPlanarGeometry::VertexStorage* vertices = source.getVertices();
             for (int k = 0; k < m_n; k++)
             {
@@ -46,7 +51,14 @@ namespace
                     // recomputed in the copy.
                     zvHandleUtil::reportInvalid();
                     m_vertices[k].setZero();
+                    const int before = m_missing.getSize();
                     m_missing.pushBack(k);
+                    if (m_missing.getSize() == before)
+                    {
+                        // Unlisted, the zero corner would be copied as the polygon's.
+                        m_refused = true;
+                        return false;
+                    }
                     continue;
                 }
                 m_vertices[k] = (*vertices)[int(v)];
@@ -66,6 +78,8 @@ namespace
         }
 
         int m_n = 0;
+        /// Set by a read the heap refused.
+        bool m_refused = false;
         zvUint32 m_material = 0;
         zvUint32 m_support = 0;
         zvInplaceArray<zvUint32, 128> m_planes;
@@ -80,13 +94,28 @@ namespace
         ZV_ASSERT(0x1CF0DCAF, !(m & BLOCK_FLAGS_MASK), "!(mtlId & BLOCK_FLAGS_MASK)");
         return m & PAYLOAD_MASK;
     }
+
+    /// A copy refused at ids[from]: the rest of outIds names no copy.
+    zvResult refuseAppend(zvArray<PolygonId>& outIds, int from)
+    {
+        for (int i = from; i < outIds.getSize(); i++)
+        {
+            outIds[i] = 0;
+        }
+        return ZV_FAILURE;
+    }
 } // namespace
 
-void zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, const zvArray<PolygonId>& ids,
-                                            bool reverse, zvArray<PolygonId>& outIds, zvUint32 materialOffset)
+zvResult zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, const zvArray<PolygonId>& ids,
+                                                bool reverse, zvArray<PolygonId>& outIds, zvUint32 materialOffset)
 {
     const int count = ids.getSize();
-    outIds.setSize(count);
+    if (outIds.reserve(count).isFailure())
+    {
+        outIds.clear();
+        return ZV_FAILURE;
+    }
+    outIds.setSizeUnchecked(count);
     if (m_vertices == ZV_NULL)
     {
         m_vertices = new VertexStorage();
@@ -98,6 +127,10 @@ void zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, co
         src.m_missing.clear();
         if (!src.read(source, ids[i]))
         {
+            if (src.m_refused)
+            {
+                return refuseAppend(outIds, i);
+            }
             continue;
         }
         const int n = src.m_n;
@@ -114,10 +147,15 @@ void zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, co
                 support ^= kFlip;
             }
         }
+        // The corners' room is taken first, so that a polygon made names only stored vertices.
+        if (m_vertices == ZV_NULL || m_vertices->reserve(m_vertices->getSize() + n).isFailure())
+        {
+            return refuseAppend(outIds, i);
+        }
         const PolygonId id = allocPolygon(n, offsetMaterial(src.m_material, materialOffset), support);
         if (id == 0)
         {
-            continue;
+            return refuseAppend(outIds, i);
         }
         outIds[i] = id;
         Polygon polygon = m_polys->getPolygon(id);
@@ -128,7 +166,7 @@ void zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, co
             if (src.hasVertex(from))
             {
                 polygon.setVertexId(j, zvUint32(m_vertices->getSize()));
-                m_vertices->pushBack(src.m_vertices[from]);
+                m_vertices->pushBackUnchecked(src.m_vertices[from]);
             }
         }
         if (src.m_missing.getSize())
@@ -136,6 +174,7 @@ void zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, co
             computePolygonVertices(id);
         }
     }
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& source, zvArray<zvUint32>& remapTable,

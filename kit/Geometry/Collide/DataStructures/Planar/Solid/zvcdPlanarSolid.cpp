@@ -36,14 +36,15 @@ namespace
     class BuildStack
     {
     public:
-        void push(const zvUint32* planes, int numPlanes, const zvUint32* polys, const zvUint32* tags, int numPolys,
+        /// False, nothing pushed, when the heap refused the entry its room.
+        bool push(const zvUint32* planes, int numPlanes, const zvUint32* polys, const zvUint32* tags, int numPolys,
                   bool inside, NodeId parent, const int* scores = ZV_NULL, zvUint32 stamp = 0, zvUint32 run = 0)
         {
             const int numScores = scores ? numPlanes : 0;
             zvUint32* w = m_words.expandBy(numPlanes + 2 * numPolys + numScores + 5);
             if (w == ZV_NULL)
             {
-                return;
+                return false;
             }
             for (int i = 0; i < numPlanes; i++)
             {
@@ -66,6 +67,7 @@ namespace
             w[2] = parent;
             w[3] = stamp;
             w[4] = run;
+            return true;
         }
 
         /// hasScores says whether scores holds one per plane, taken at split
@@ -600,17 +602,18 @@ zvcdPlanarSolid::NodeId zvcdPlanarSolid::addNode(zvUint32 type, PlaneId planeId,
     return id;
 }
 
-void zvcdPlanarSolid::buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
-                                                const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
-                                                bool useBoundaryPlanes)
+zvResult zvcdPlanarSolid::buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                                    const zvArray<PlaneId>& planeIds,
+                                                    const zvArray<PolygonId>& polygonIds, bool useBoundaryPlanes)
 {
-    buildFromPolygons(geometry, rng, planeIds, polygonIds, useBoundaryPlanes, false);
+    return buildFromPolygons(geometry, rng, planeIds, polygonIds, useBoundaryPlanes, false);
 }
 
-void zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
-                                                const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds)
+zvResult zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                                    const zvArray<PlaneId>& planeIds,
+                                                    const zvArray<PolygonId>& polygonIds)
 {
-    buildFromPolygons(geometry, rng, planeIds, polygonIds, false, true);
+    return buildFromPolygons(geometry, rng, planeIds, polygonIds, false, true);
 }
 
 namespace
@@ -670,14 +673,36 @@ namespace
     }
 } // namespace
 
-void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
-                                        const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
-                                        bool useBoundaryPlanes, bool coplanar)
+namespace
+{
+    /// The build stops part built when the heap refuses it a node, an entry or a polygon's place on a side.
+    zvResult refuseBuild()
+    {
+        ZV_WARN(0x5A17E0DF, "Out of memory building a solid from polygons: it is left part built.");
+        return ZV_FAILURE;
+    }
+
+    /// Appends a polygon and its tag to one side; false, the side as it was, when refused.
+    bool putOnSide(zvArray<zvUint32>& side, zvArray<zvUint32>& tags, zvUint32 polygon, zvUint32 tag)
+    {
+        if (side.reserve(side.getSize() + 1).isFailure() || tags.reserve(tags.getSize() + 1).isFailure())
+        {
+            return false;
+        }
+        side.pushBackUnchecked(polygon);
+        tags.pushBackUnchecked(tag);
+        return true;
+    }
+} // namespace
+
+zvResult zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                            const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                                            bool useBoundaryPlanes, bool coplanar)
 {
     ZV_ASSERT(0x5B0E2F12, geometry != ZV_NULL, "geometry");
     if (geometry == ZV_NULL)
     {
-        return;
+        return ZV_FAILURE;
     }
     zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes, onPlane, tags, backTags, frontTags,
         onPlaneTags;
@@ -701,7 +726,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     tags.setSize(polygonIds.getSize());
     if (tags.getSize() != polygonIds.getSize())
     {
-        return;
+        return refuseBuild();
     }
     for (int i = 0; i < polygonIds.getSize(); i++)
     {
@@ -710,8 +735,11 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     const zvcdPlanarGeometryPlanesCollection* planesCollection = geometry->getPlanesCollection();
     Scorer scorer(geometry, balls);
     BuildStack stack;
-    stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), tags.begin(), polygonIds.getSize(), false,
-               kNoNode);
+    if (!stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), tags.begin(), polygonIds.getSize(), false,
+                    kNoNode))
+    {
+        return refuseBuild();
+    }
     bool inside, hasScores;
     NodeId parent;
     zvUint32 run = 0, childRun = 0;
@@ -723,7 +751,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     {
         if (stack.dropped())
         {
-            continue;
+            return refuseBuild();
         }
         const int numPolys = polys.getSize();
         int numPlanes = planes.getSize();
@@ -775,15 +803,14 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             {
                 o = geometry->classify(q, split);
             }
+            bool kept = true;
             switch (o)
             {
             case Predicates::IN_FRONT_OF:
-                front.pushBack(q);
-                frontTags.pushBack(t);
+                kept = putOnSide(front, frontTags, q, t);
                 break;
             case Predicates::BEHIND:
-                back.pushBack(q);
-                backTags.pushBack(t);
+                kept = putOnSide(back, backTags, q, t);
                 break;
             case Predicates::INTERSECT:
             {
@@ -793,21 +820,22 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 ZV_ASSERT(0x5B0E2F15, in && out, "splitInside.isValid() && splitOutside.isValid()");
                 if (in)
                 {
-                    back.pushBack(in);
-                    backTags.pushBack(addBall(in));
+                    kept = putOnSide(back, backTags, in, addBall(in));
                 }
-                if (out)
+                if (out && kept)
                 {
-                    front.pushBack(out);
-                    frontTags.pushBack(addBall(out));
+                    kept = putOnSide(front, frontTags, out, addBall(out));
                 }
                 break;
             }
             default:
-                onPlane.pushBack(q);
-                onPlaneTags.pushBack(t);
+                kept = putOnSide(onPlane, onPlaneTags, q, t);
                 numSameFacing += (store->getPolygon(q).getSupportPlaneId() & zvUint32(PLANE_ID_MASK)) == split;
                 break;
+            }
+            if (!kept)
+            {
+                return refuseBuild();
             }
         }
         // Without a cut, each side's polygons are the node's less those of the
@@ -818,7 +846,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         const NodeId node = addNode(NODE_TYPE_INTERNAL, split, parent, inside);
         if (node == kNoNode)
         {
-            return;
+            return refuseBuild();
         }
         if (coplanar)
         {
@@ -829,12 +857,18 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 const bool scored =
                     uncut && scoreSide(scorer, planes, ZV_NULL, {back, backTags}, {front, frontTags},
                                        {onPlane, onPlaneTags}, nodeScores, run, sides, backScores, childRun);
-                stack.push(planes.begin(), numPlanes, back.begin(), backTags.begin(), back.getSize(), true, node,
-                           scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
+                if (!stack.push(planes.begin(), numPlanes, back.begin(), backTags.begin(), back.getSize(), true, node,
+                                scored ? backScores.begin() : ZV_NULL, numSplits, childRun))
+                {
+                    return refuseBuild();
+                }
             }
             else
             {
-                addNode(back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true);
+                if (addNode(back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true) == kNoNode)
+                {
+                    return refuseBuild();
+                }
             }
             if (front.getSize() && numPlanes)
             {
@@ -842,12 +876,18 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 const bool scored =
                     uncut && scoreSide(scorer, planes, ZV_NULL, {front, frontTags}, {back, backTags},
                                        {onPlane, onPlaneTags}, nodeScores, run, sides, frontScores, childRun);
-                stack.push(planes.begin(), numPlanes, front.begin(), frontTags.begin(), front.getSize(), false, node,
-                           scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
+                if (!stack.push(planes.begin(), numPlanes, front.begin(), frontTags.begin(), front.getSize(), false,
+                                node, scored ? frontScores.begin() : ZV_NULL, numSplits, childRun))
+                {
+                    return refuseBuild();
+                }
             }
             else
             {
-                addNode(front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, false);
+                if (addNode(front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, false) == kNoNode)
+                {
+                    return refuseBuild();
+                }
             }
             continue;
         }
@@ -875,12 +915,18 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 uncut && backPositions.getSize() == backPlanes.getSize() &&
                 scoreSide(scorer, backPlanes, backPositions.begin(), {back, backTags}, {front, frontTags},
                           {onPlane, onPlaneTags}, nodeScores, run, sides, backScores, childRun);
-            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), backTags.begin(), back.getSize(), true,
-                       node, scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
+            if (!stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), backTags.begin(), back.getSize(),
+                            true, node, scored ? backScores.begin() : ZV_NULL, numSplits, childRun))
+            {
+                return refuseBuild();
+            }
         }
         else
         {
-            addNode(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true);
+            if (addNode(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true) == kNoNode)
+            {
+                return refuseBuild();
+            }
         }
         if (front.getSize() && frontPlanes.getSize())
         {
@@ -889,14 +935,21 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 uncut && frontPositions.getSize() == frontPlanes.getSize() &&
                 scoreSide(scorer, frontPlanes, frontPositions.begin(), {front, frontTags}, {back, backTags},
                           {onPlane, onPlaneTags}, nodeScores, run, sides, frontScores, childRun);
-            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), frontTags.begin(), front.getSize(),
-                       false, node, scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
+            if (!stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), frontTags.begin(),
+                            front.getSize(), false, node, scored ? frontScores.begin() : ZV_NULL, numSplits, childRun))
+            {
+                return refuseBuild();
+            }
         }
         else
         {
-            addNode(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, kIndexMask, node, false);
+            if (addNode(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, kIndexMask, node, false) == kNoNode)
+            {
+                return refuseBuild();
+            }
         }
     }
+    return ZV_SUCCESS;
 }
 
 int zvcdPlanarSolid::collapseEqualLeaves()

@@ -191,14 +191,16 @@ public:
     /// The tree of the polyhedron bounded by the polygons, whose support
     /// planes face out of it. planeIds ascend (usually the polygons' support
     /// planes); useBoundaryPlanes also lets a side split by its polygons'
-    /// boundary planes. The pieces cut on the way stay in the geometry.
-    void buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
-                                   const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
-                                   bool useBoundaryPlanes);
+    /// boundary planes. The pieces cut on the way stay in the geometry. A
+    /// failure, reported, when the heap refused a node or the build's lists:
+    /// the tree then stops part built.
+    zvResult buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                       const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                                       bool useBoundaryPlanes);
     /// A tree whose IN leaves cover the given polygons of one plane, split
-    /// by the listed (boundary) planes.
-    void buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
-                                   const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds);
+    /// by the listed (boundary) planes; fails as buildFromBoundaryPolygons does.
+    zvResult buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                       const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds);
     /// The index in planeIds of the best of five drawn candidates, scored
     /// by polygons in front minus eight times polygons cut (the polygon at
     /// the candidate's own position is not scored). -1 without planes.
@@ -278,6 +280,7 @@ private:
     /// 0, linked on its side of parent (the root without one).
     NodeId addNode(zvUint32 type, PlaneId planeId, NodeId parent, bool inside);
     /// The work of both polygon builders; coplanar selects the coplanar builder's rules.
-    void buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, const zvArray<PlaneId>& planeIds,
-                           const zvArray<PolygonId>& polygonIds, bool useBoundaryPlanes, bool coplanar);
+    zvResult buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                               const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                               bool useBoundaryPlanes, bool coplanar);
 };

@@ -29,14 +29,30 @@ zvcdPlanarGeometrySimplifier::zvcdPlanarGeometrySimplifier(zvcdPlanarGeometry* g
     zvcdPlanarGeometryPlanesCollection* planes = geometry->getPlanesCollection();
     m_workGeometry = new zvcdPlanarGeometry(planes, 0, geometry->getDebugger());
     m_solid = new zvcdPlanarSolid(planes, geometry->getDebugger());
-    m_cellsTree = new zvcdConvexCellsTree2D(m_workGeometry, zvUint32(INVALID_PLANE_ID));
+    m_cellsTree = m_workGeometry ? new zvcdConvexCellsTree2D(m_workGeometry, zvUint32(INVALID_PLANE_ID)) : ZV_NULL;
+}
+
+bool zvcdPlanarGeometrySimplifier::isWhole() const
+{
+    return m_workGeometry && m_workGeometry->getPolygons() && m_solid && m_solid->getNodes() && m_cellsTree &&
+           m_cellsTree->getCells() && m_cellsTree->getCells()->getPolygons();
 }
 
 zvcdPlanarGeometrySimplifier::~zvcdPlanarGeometrySimplifier()
 {
-    m_cellsTree->removeReference();
-    m_solid->removeReference();
-    m_workGeometry->removeReference();
+    // Any of them may have been refused.
+    if (m_cellsTree)
+    {
+        m_cellsTree->removeReference();
+    }
+    if (m_solid)
+    {
+        m_solid->removeReference();
+    }
+    if (m_workGeometry)
+    {
+        m_workGeometry->removeReference();
+    }
 }
 
 void zvcdPlanarGeometrySimplifier::simplify(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry)
@@ -47,23 +63,31 @@ void zvcdPlanarGeometrySimplifier::simplify(zvcdPlanarGeometry* geometry, const 
         return;
     }
     zvcdPlanarGeometrySimplifier work(geometry, vertexGeometry);
-    work.simplifyAllMaterials();
+    if (work.isWhole())
+    {
+        work.simplifyAllMaterials();
+    }
 }
 
-void zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(zvcdPlanarGeometry* geometry,
-                                                          const zvcdVertexGeometry* vertexGeometry,
-                                                          const zvArray<VPolygonId>& polygonIds,
-                                                          zvcdPlanarSolid* solidOut)
+zvResult zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(zvcdPlanarGeometry* geometry,
+                                                              const zvcdVertexGeometry* vertexGeometry,
+                                                              const zvArray<VPolygonId>& polygonIds,
+                                                              zvcdPlanarSolid* solidOut)
 {
     ZV_ASSERT(0x61D3A0B1, geometry && vertexGeometry && solidOut, "geometry && vertexGeometry");
     if (geometry == ZV_NULL || vertexGeometry == ZV_NULL || solidOut == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
     zvcdPlanarGeometrySimplifier work(geometry, vertexGeometry);
     zvArray<PolygonId> planarIds;
     PlaneId support = zvUint32(INVALID_PLANE_ID);
-    work.buildPatchSolid(solidOut, polygonIds, planarIds, support, 0);
+    if (!work.isWhole() || work.buildPatchSolid(solidOut, polygonIds, planarIds, support, 0) == PATCH_REFUSED)
+    {
+        ZV_WARN(0x5A17E0DB, "Out of memory building a patch's solid: it is not built.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarGeometrySimplifier::simplifyAllMaterials()
@@ -161,7 +185,7 @@ void zvcdPlanarGeometrySimplifier::simplifyPatch(const zvArray<VPolygonId>& patc
     }
     zvArray<PolygonId> planarIds;
     PlaneId support = zvUint32(INVALID_PLANE_ID);
-    if (!buildPatchSolid(m_solid, patch, planarIds, support, materialId))
+    if (buildPatchSolid(m_solid, patch, planarIds, support, materialId) != PATCH_BUILT)
     {
         return;
     }
@@ -195,18 +219,27 @@ void zvcdPlanarGeometrySimplifier::simplifyPatch(const zvArray<VPolygonId>& patc
     m_geometry->appendPolygonsFrom(*m_cellsTree->getCells(), parts, false, newIds, 0);
 }
 
-bool zvcdPlanarGeometrySimplifier::buildPatchSolid(zvcdPlanarSolid* solid, const zvArray<VPolygonId>& patch,
-                                                   zvArray<PolygonId>& planarIdsOut, PlaneId& supportPlaneIdInOut,
-                                                   zvUint32 materialId)
+zvcdPlanarGeometrySimplifier::PatchSolid zvcdPlanarGeometrySimplifier::buildPatchSolid(zvcdPlanarSolid* solid,
+                                                                                       const zvArray<VPolygonId>& patch,
+                                                                                       zvArray<PolygonId>& planarIdsOut,
+                                                                                       PlaneId& supportPlaneIdInOut,
+                                                                                       zvUint32 materialId)
 {
-    collectBoundaryEdges(patch, m_edgePairs);
+    if (!collectBoundaryEdges(patch, m_edgePairs))
+    {
+        return PATCH_REFUSED;
+    }
     if (m_edgePairs.isEmpty())
     {
-        return false;
+        return PATCH_NONE;
     }
     const zvcdVertexGeometry::VPolygonCollection& vpolys = m_vertexGeometry->m_polys;
     zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
-    planarIdsOut.setSize(patch.getSize());
+    if (planarIdsOut.reserve(patch.getSize()).isFailure())
+    {
+        return PATCH_REFUSED;
+    }
+    planarIdsOut.setSizeUnchecked(patch.getSize());
     for (int i = patch.getSize() - 1; i >= 0; i--)
     {
         const PolygonId p = vpolys.getPolygon(patch[i]).getSourcePolygonId();
@@ -218,33 +251,40 @@ bool zvcdPlanarGeometrySimplifier::buildPatchSolid(zvcdPlanarSolid* solid, const
         ZV_ASSERT(0x61D3A0B4, sameMaterial, "materialId == pPoly.getMaterialId()");
         if (!pPoly.isValid() || !samePlane || !sameMaterial)
         {
-            return false;
+            return PATCH_NONE;
         }
         planarIdsOut[i] = p;
         supportPlaneIdInOut = pPoly.getSupportPlaneId();
     }
 
-    computeBoundaryPlanes(supportPlaneIdInOut, m_edgePairs, m_boundaryPlanes);
+    if (!computeBoundaryPlanes(supportPlaneIdInOut, m_edgePairs, m_boundaryPlanes))
+    {
+        return PATCH_REFUSED;
+    }
     zvAlgorithm::quickSortRecords(m_boundaryPlanes.begin(), 0, m_boundaryPlanes.getSize() - 1,
                                   [](PlaneId a, PlaneId b) { return a < b; });
     m_boundaryPlanes.setSize(zvAlgorithm::removeRepeatsUint32(m_boundaryPlanes.begin(), m_boundaryPlanes.getSize()));
     ZV_ASSERT(0x61D3A0B5, !m_boundaryPlanes.isEmpty(), "!m_boundaryPlanes.isEmpty()");
     if (m_boundaryPlanes.isEmpty())
     {
-        return false;
+        return PATCH_NONE;
     }
 
     m_workGeometry->getPolygons()->clear();
     solid->clear();
     m_cellsTree->getCells()->getPolygons()->clear();
     zvArray<PolygonId> copies;
-    m_workGeometry->appendPolygonsFrom(*m_geometry, planarIdsOut, false, copies, 0);
-    solid->buildFromCoplanarPolygons(m_workGeometry, m_random, m_boundaryPlanes, copies);
+    // A copy or a node refused would leave part of the patch outside its solid.
+    if (m_workGeometry->appendPolygonsFrom(*m_geometry, planarIdsOut, false, copies, 0).isFailure() ||
+        solid->buildFromCoplanarPolygons(m_workGeometry, m_random, m_boundaryPlanes, copies).isFailure())
+    {
+        return PATCH_REFUSED;
+    }
     solid->collapseEqualLeaves();
-    return true;
+    return PATCH_BUILT;
 }
 
-void zvcdPlanarGeometrySimplifier::collectBoundaryEdges(const zvArray<VPolygonId>& patch,
+bool zvcdPlanarGeometrySimplifier::collectBoundaryEdges(const zvArray<VPolygonId>& patch,
                                                         zvArray<Pair>& edgePairs) const
 {
     edgePairs.clear();
@@ -254,12 +294,17 @@ void zvcdPlanarGeometrySimplifier::collectBoundaryEdges(const zvArray<VPolygonId
     {
         const zvcdVertexGeometry::VPolygon polygon = vg.getPolygon(patch[i]);
         const int n = polygon.getNumEdges();
+        if (edgePairs.reserve(edgePairs.getSize() + n).isFailure())
+        {
+            edgePairs.clear();
+            return false;
+        }
         bool oneLine = n > 0;
         int line = -1;
         for (int k = n - 1; k >= 0; k--)
         {
             const zvUint32 e = polygon.getEdgeId(k) & directedMask;
-            edgePairs.pushBack({e, patch[i]});
+            edgePairs.pushBackUnchecked({e, patch[i]});
             const int index = int(e & zvUint32(zvcdVertexGeometry::EDGE_ID_MASK));
             const int l = index < vg.m_edges.getSize() ? vg.m_edges[index].m_lineId : -2;
             oneLine = oneLine && (line < 0 || l == line);
@@ -288,13 +333,18 @@ void zvcdPlanarGeometrySimplifier::collectBoundaryEdges(const zvArray<VPolygonId
         i = j;
     }
     edgePairs.setSize(kept);
+    return true;
 }
 
-void zvcdPlanarGeometrySimplifier::computeBoundaryPlanes(PlaneId supportPlaneId, const zvArray<Pair>& edgePairs,
+bool zvcdPlanarGeometrySimplifier::computeBoundaryPlanes(PlaneId supportPlaneId, const zvArray<Pair>& edgePairs,
                                                          zvArray<PlaneId>& planesOut) const
 {
     const zvcdVertexGeometry& vg = *m_vertexGeometry;
     planesOut.clear();
+    if (planesOut.reserve(edgePairs.getSize()).isFailure())
+    {
+        return false;
+    }
     for (int i = edgePairs.getSize() - 1; i >= 0; i--)
     {
         const int edge = int(edgePairs[i].m_a & zvUint32(zvcdVertexGeometry::EDGE_ID_MASK));
@@ -321,6 +371,7 @@ void zvcdPlanarGeometrySimplifier::computeBoundaryPlanes(PlaneId supportPlaneId,
             zvHandleUtil::reportInvalid();
             continue;
         }
-        planesOut.pushBack(plane & ~zvUint32(FLIPPED_PLANE_FLAG));
+        planesOut.pushBackUnchecked(plane & ~zvUint32(FLIPPED_PLANE_FLAG));
     }
+    return true;
 }

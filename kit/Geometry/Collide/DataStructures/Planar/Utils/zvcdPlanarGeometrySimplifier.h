@@ -29,9 +29,10 @@ public:
     /// change and the vertex geometry (only read) is stale afterwards.
     static void simplify(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry);
     /// The solid of one coplanar patch of material 0 into solidOut; a patch
-    /// without boundary edges leaves it untouched.
-    static void buildSolidFromPolygons(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry,
-                                       const zvArray<VPolygonId>& polygonIds, zvcdPlanarSolid* solidOut);
+    /// without boundary edges leaves it untouched. A failure, reported, when the
+    /// heap refused the build: solidOut is then part built.
+    static zvResult buildSolidFromPolygons(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry,
+                                           const zvArray<VPolygonId>& polygonIds, zvcdPlanarSolid* solidOut);
 
     static bool lessByMaterialThenPolygon(const Pair& x, const Pair& y)
     {
@@ -49,18 +50,28 @@ private:
     zvcdPlanarGeometrySimplifier(const zvcdPlanarGeometrySimplifier&) = delete;
     zvcdPlanarGeometrySimplifier& operator=(const zvcdPlanarGeometrySimplifier&) = delete;
 
+    enum PatchSolid
+    {
+        PATCH_NONE,
+        PATCH_BUILT,
+        PATCH_REFUSED
+    };
+
+    /// False when the heap refused any of the work objects.
+    bool isWhole() const;
     void simplifyAllMaterials();
     /// run: (material, polygon) entries of one material, ascending by polygon.
     void simplifyMaterialGroup(const Pair* run, int numPolygons, zvUint32 materialId);
     void simplifyPatch(const zvArray<VPolygonId>& patch, zvUint32 materialId);
-    /// False, with nothing built, for a patch without boundary edges or one
-    /// that is not on one plane or of one material.
-    bool buildPatchSolid(zvcdPlanarSolid* solid, const zvArray<VPolygonId>& patch, zvArray<PolygonId>& planarIdsOut,
-                         PlaneId& supportPlaneIdInOut, zvUint32 materialId);
-    /// The edges of the patch that only one of its polygons uses.
-    void collectBoundaryEdges(const zvArray<VPolygonId>& patch, zvArray<Pair>& edgePairs) const;
-    /// The plane along each boundary edge other than the support plane, unflipped.
-    void computeBoundaryPlanes(PlaneId supportPlaneId, const zvArray<Pair>& edgePairs,
+    /// PATCH_NONE, with nothing built, for a patch without boundary edges or one
+    /// that is not on one plane or of one material; PATCH_REFUSED, part built,
+    /// when the heap refused the build.
+    PatchSolid buildPatchSolid(zvcdPlanarSolid* solid, const zvArray<VPolygonId>& patch,
+                               zvArray<PolygonId>& planarIdsOut, PlaneId& supportPlaneIdInOut, zvUint32 materialId);
+    /// The edges of the patch that only one of its polygons uses; false, none, when refused.
+    bool collectBoundaryEdges(const zvArray<VPolygonId>& patch, zvArray<Pair>& edgePairs) const;
+    /// The plane along each boundary edge other than the support plane, unflipped; false when refused.
+    bool computeBoundaryPlanes(PlaneId supportPlaneId, const zvArray<Pair>& edgePairs,
                                zvArray<PlaneId>& planesOut) const;
 
     zvcdPlanarGeometry* m_geometry;

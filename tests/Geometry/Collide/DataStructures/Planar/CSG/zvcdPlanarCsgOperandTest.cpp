@@ -1,6 +1,7 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -268,4 +270,68 @@ TEST(PlanarCsgOperand, RemoveUnusedPlanesRenumbersEveryMember)
     merged->collectAllPolygons(ids);
     EXPECT_EQ(ids.getSize(), 2);
     merged->removeReference();
+}
+
+// The plane solids of two boxes' boundary (each side plane has one face, the shared ones two), built under
+// each heap request refused in turn: every plane has the solid it has without refusals or, reported, none
+// (or, reported, no plane has any).
+TEST(PlanarCsgOperand, PlaneSolidsUnderRefusalsAreWholeOrReported)
+{
+    zvTest::PlanarBody body;
+    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 10, 10};
+    body.addBox(lo0, hi0);
+    body.addBox(lo1, hi1);
+    zvArray<zvUint32> ids;
+    body.m_geometry->collectAllPolygons(ids);
+    typedef std::tuple<bool, int, int> Shape;
+    const auto shapes = [](const zvArray<Solid*>& solids)
+    {
+        std::vector<Shape> out;
+        for (int j = 0; j < solids.getSize(); j++)
+            out.push_back(solids[j] ? Shape(solids[j]->isValid(), solids[j]->countNodesOfType(Solid::NODE_TYPE_IN),
+                                            solids[j]->countNodesOfType(Solid::NODE_TYPE_OUT))
+                                    : Shape(false, -1, -1));
+        return out;
+    };
+    const auto release = [](zvArray<Solid*>& solids)
+    {
+        for (int j = 0; j < solids.getSize(); j++)
+            if (solids[j])
+                solids[j]->removeReference();
+        solids.clear();
+    };
+    zvArray<Solid*> solids;
+    Operand::buildPlaneSolids(body.m_geometry, ids, body.m_planes, solids);
+    const std::vector<Shape> built = shapes(solids);
+    ASSERT_EQ(int(built.size()), 2 * body.m_planes->getNumPlanes());
+    release(solids);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 100000; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            Operand::buildPlaneSolids(body.m_geometry, ids, body.m_planes, solids);
+        }
+        const bool reported = !capture.lines().empty();
+        const std::vector<Shape> got = shapes(solids);
+        // None at all, reported, is a whole refusal.
+        if (got.size() != built.size())
+        {
+            EXPECT_TRUE(reported && got.empty()) << got.size();
+        }
+        for (size_t j = 0; j < got.size() && got.size() == built.size(); j++)
+        {
+            if (got[j] != built[j])
+            {
+                EXPECT_TRUE(reported && std::get<1>(got[j]) == -1) << "plane key " << j;
+            }
+        }
+        release(solids);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
 }
