@@ -907,6 +907,14 @@ zvpWorldObject::Result zvpRigidBody::setShape(const zvpShape* shape)
     {
         zvpEntityWorldAccess::lockCriticalOperations(world);
         zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_removeEntityBroadPhase, world, this);
+        if (m_collidable.getBroadPhaseHandle()->m_id != 0)
+        {
+            // The broadphase kept it, refused the room to list its pairs: its agents are those of the old
+            // shape, so it keeps that shape rather than be added a second time.
+            ZV_WARN(0x5A17E0DC, "Out of memory setting a body's shape: it keeps its old one.");
+            zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+            return DONE;
+        }
     }
 
     const zvpShape* old = m_collidable.getShape();

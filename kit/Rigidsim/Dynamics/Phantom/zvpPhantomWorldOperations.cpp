@@ -134,6 +134,16 @@ zvpWorld::Result zvpWorld::removePhantom(zvpPhantom* phantom)
     zvpWorldCallbackUtil::firePhantomRemoved(this, phantom);
     phantom->firePhantomRemoved();
     zvpWorldOperationUtil::removePhantomBroadPhase(this, phantom);
+    if (phantom->getCollidable()->getBroadPhaseHandle()->m_id != 0)
+    {
+        // The broadphase kept it, refused the room to list its pairs: released now, it would be freed while the
+        // broadphase and its overlaps still name it. It stays, and those told it left hear it is back.
+        ZV_WARN(0x5A17E0DD, "Out of memory removing a phantom from the world: it stays in it.");
+        zvpWorldCallbackUtil::firePhantomAdded(this, phantom);
+        phantom->firePhantomAdded();
+        unlockAndAttemptToExecutePendingOperations();
+        return DONE;
+    }
     const int index = m_phantoms.indexOf(phantom);
     if (index >= 0)
         m_phantoms.removeAt(index);

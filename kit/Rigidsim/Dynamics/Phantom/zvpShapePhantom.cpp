@@ -64,6 +64,14 @@ zvpWorldObject::Result zvpShapePhantom::setShape(const zvpShape* shape)
     {
         world->lockCriticalOperations();
         zvpWorldOperationUtil::removePhantomBroadPhase(world, this);
+        if (m_collidable.getBroadPhaseHandle()->m_id != 0)
+        {
+            // The broadphase kept it, refused the room to list its pairs: its overlaps are the old shape's,
+            // so it keeps that shape rather than be added a second time.
+            ZV_WARN(0x5A17E0DE, "Out of memory setting a phantom's shape: it keeps its old one.");
+            world->unlockAndAttemptToExecutePendingOperations();
+            return DONE;
+        }
     }
     shape->addReference();
     if (const zvpShape* old = m_collidable.getShape())

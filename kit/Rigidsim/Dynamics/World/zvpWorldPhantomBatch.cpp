@@ -133,11 +133,18 @@ void zvpWorld::removePhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
     if (deferredOrRefused(this, zvpWorldOperation::REMOVE_PHANTOM_BATCH, phantoms, numPhantoms))
         return;
     checkReadWrite();
-    lockCriticalOperations();
 
+    // The pass below writes into these lists unchecked: refused their room, the phantoms leave one by one.
     zvLocalArray<zvpPhantom*> leaving(numPhantoms);
     zvArray<zvpBroadPhaseHandle*> handles;
-    handles.reserveExactly(numPhantoms);
+    if (leaving.getCapacity() < numPhantoms || handles.reserveExactly(numPhantoms) != ZV_SUCCESS)
+    {
+        for (int i = 0; i < numPhantoms; i++)
+            if (canRemove(this, phantoms[i]))
+                removePhantom(phantoms[i]);
+        return;
+    }
+    lockCriticalOperations();
     for (int i = 0; i < numPhantoms; i++)
     {
         zvpPhantom* phantom = phantoms[i];
@@ -158,14 +165,25 @@ void zvpWorld::removePhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
         zvpWorldBroadPhaseUtil::removePairs(this, removedPairs);
     }
 
+    bool kept = false;
     for (zvpPhantom* phantom : leaving)
     {
+        if (phantom->getCollidable()->getBroadPhaseHandle()->m_id != 0)
+        {
+            // Kept by the broadphase, refused the room to list its pairs: it stays, as one removed alone does.
+            kept = true;
+            zvpWorldCallbackUtil::firePhantomAdded(this, phantom);
+            phantom->firePhantomAdded();
+            continue;
+        }
         phantom->m_world = ZV_NULL;
         m_phantoms.removeAt(m_phantoms.indexOf(phantom));
         if (phantom->getMemorySizeAndFlags() == 0)
             phantom->deallocateInternalArrays();
         phantom->removeReference();
     }
+    if (kept)
+        ZV_WARN(0x5A17E0DD, "Out of memory removing a phantom from the world: it stays in it.");
     unlockAndAttemptToExecutePendingOperations();
 }
 

@@ -2,13 +2,19 @@
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 #include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpPhantomTestWorld.h>
 
 #include "zvpPhantomTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace zvTest;
 
@@ -172,4 +178,95 @@ TEST_F(PhantomBase, WorldRefusesNullAndForeignPhantoms)
     EXPECT_TRUE(cap.hasId(0x13C74A8E));
     EXPECT_TRUE(cap.hasId(0x13C74A8F));
     EXPECT_TRUE(cap.hasId(0x627789E0));
+}
+
+// Phantoms over a row of three static boxes, the world's pair lists with room for one pair, removed alone (over
+// the row), two as a batch (one over two boxes, one over the third) or one given a box's shape in place of one
+// as wide as the row, under each heap request refused in turn: a phantom is in the world and the broadphase
+// with the overlaps of its shape, or out of both, the listeners hear one removal for each phantom that left,
+// and a changed shape is the new one or, reported, the old one.
+TEST_F(PhantomBase, ARefusedRemovalOrShapeChangeLeavesEachPhantomInBothOrNeither)
+{
+    m_world->m_broadPhaseQuerySize = 1;
+    for (int i = 0; i < 3; i++)
+        m_world.addBox(m_box, zvVector4f(1.5f * float(i), 0, 0));
+    zvpBoxShape* wide = new zvpBoxShape(zvVector4f(2.5f, 0.5f, 0.5f));
+    RecordingPhantomListener listener(m_log, "world");
+    m_world->addPhantomListener(&listener);
+    zvTransformf middle;
+    middle.setIdentity();
+    middle.setTranslation(zvVector4f(1.5f, 0, 0));
+    const int numBodies = m_world->m_broadPhase->getNumObjects();
+    const auto overlaps = [](const zvpPhantom* p)
+    {
+        return p->getPhantomType() == ZV_PHANTOM_AABB
+                   ? static_cast<const zvpAabbPhantom*>(p)->getOverlappingCollidables().getSize()
+                   : static_cast<const zvpSimpleShapePhantom*>(p)->getCollisionDetails().getSize();
+    };
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const std::string kind : {"alone", "batch", "shape"})
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << kind << ", request " << refuse);
+            std::vector<zvpPhantom*> phantoms;
+            if (kind == "shape")
+                phantoms.push_back(newPhantom<zvpSimpleShapePhantom>(wide, middle));
+            else if (kind == "batch")
+            {
+                phantoms.push_back(newPhantom<zvpAabbPhantom>(box(-1, -1, -1, 2, 1, 1)));
+                phantoms.push_back(newPhantom<zvpAabbPhantom>(box(2.5f, -1, -1, 4, 1, 1)));
+            }
+            else
+                phantoms.push_back(newPhantom<zvpAabbPhantom>(box(-1, -1, -1, 4, 1, 1)));
+            std::vector<int> had;
+            for (zvpPhantom* p : phantoms)
+                m_world->addPhantom(p);
+            for (zvpPhantom* p : phantoms)
+                had.push_back(overlaps(p));
+            ASSERT_EQ(had, (kind == "batch" ? std::vector<int>{2, 1} : std::vector<int>{3}));
+            m_log.clear();
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            bool reported;
+            {
+                MessageCapture capture;
+                ScopedHeap scope(refusing);
+                if (kind == "shape")
+                    static_cast<zvpShapePhantom*>(phantoms[0])->setShape(m_box);
+                else if (kind == "batch")
+                    m_world->removePhantomBatch(phantoms.data(), 2);
+                else
+                    m_world->removePhantom(phantoms[0]);
+                reported = !capture.lines().empty();
+            }
+            int left = 0;
+            for (size_t i = 0; i < phantoms.size(); i++)
+            {
+                zvpPhantom* p = phantoms[i];
+                const bool inWorld = p->getWorld() == m_world.world() && m_world->m_phantoms.indexOf(p) >= 0;
+                const bool inBroadPhase = p->getCollidable()->getBroadPhaseHandle()->m_id != 0;
+                EXPECT_EQ(inWorld, inBroadPhase) << "phantom " << i;
+                const bool reshaped = kind == "shape" && p->getCollidable()->getShape() == m_box;
+                EXPECT_EQ(overlaps(p), !inBroadPhase ? 0 : reshaped ? 1 : had[i]) << "phantom " << i;
+                left += !inWorld;
+            }
+            EXPECT_EQ(m_world->m_broadPhase->getNumObjects(), numBodies + m_world->m_phantoms.getSize());
+            if (kind == "shape")
+                EXPECT_TRUE(phantoms[0]->getCollidable()->getShape() == m_box || reported);
+            else
+                EXPECT_TRUE(left == int(phantoms.size()) || reported);
+            const int removed = int(std::count(m_log.begin(), m_log.end(), "world removed"));
+            const int added = int(std::count(m_log.begin(), m_log.end(), "world added"));
+            EXPECT_EQ(removed - added, left);
+            for (zvpPhantom* p : phantoms)
+            {
+                if (p->getWorld())
+                    m_world->removePhantom(p);
+                p->removeReference();
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    m_world->removePhantomListener(&listener);
+    wide->removeReference();
 }

@@ -103,13 +103,15 @@ namespace
     };
 
     /// Runs f with the heap refusing the request counted refuse, its messages captured; refusing keeps the count.
+    /// Whether f reported anything.
     template <typename F>
-    void runRefusing(zvTest::RefuseOneAllocator& refusing, int refuse, F&& f)
+    bool runRefusing(zvTest::RefuseOneAllocator& refusing, int refuse, F&& f)
     {
         refusing.m_refuse = refuse;
         zvTest::MessageCapture capture;
         zvTest::ScopedHeap scope(refusing);
         f();
+        return !capture.lines().empty();
     }
 
     zvpWorldCinfo discreteCinfo()
@@ -1499,4 +1501,71 @@ TEST(zvpWorldAssembly, ARemovalRefusedItsPairsRoomLeavesNoAgentBehind)
             if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                 break;
         }
+}
+
+// The second of a row of four touching boxes given a box as wide as the row, the world's pair lists without room
+// of their own, under each heap request refused in turn: the body has the new shape, in the broadphase with the
+// agents of its new overlaps (or out of it, reported, with none, as any body the broadphase refused), or,
+// reported, keeps the old shape with its agents, in the broadphase once, and the world validates.
+TEST(zvpWorldAssembly, AShapeChangeRefusedItsPairsRoomKeepsTheAgentsOfTheShapeItHas)
+{
+    SimulationSlots slots;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    zvpBoxShape* wide = new zvpBoxShape(zvVector4f(1.2f, 0.5f, 0.5f), 0.0f);
+    std::set<std::pair<zvUint32, zvUint32>> reshaped;
+    for (int refuse = -1;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvpWorldCinfo info = discreteCinfo();
+        info.m_broadPhaseQuerySize = 1;
+        Scene scene(info);
+        zvpWorld* world = scene.m_world;
+        zvpRigidBody* row[4];
+        for (int i = 0; i < 4; i++)
+        {
+            row[i] = scene.body(zvVector4f(0.6f * float(i), 0, 0));
+            world->addEntity(row[i]);
+        }
+        const auto had = scene.agentPairs();
+        ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
+        const int numObjects = world->m_broadPhase->getNumObjects();
+        zvTest::RefuseOneAllocator refusing(heap);
+        const bool reported = runRefusing(refusing, refuse, [&] { row[1]->setShape(wide); });
+        const auto agents = scene.agentPairs();
+        if (refuse < 0)
+        {
+            // Without refusals: the wide box reaches the fourth.
+            ASSERT_EQ(agents.size(), 4u);
+            reshaped = agents;
+        }
+        const bool changed = row[1]->getCollidable()->getShape() == wide;
+        const bool inBroadPhase = row[1]->getCollidable()->getBroadPhaseHandle()->m_id != 0;
+        EXPECT_EQ(world->m_broadPhase->getNumObjects(), numObjects - 1 + int(inBroadPhase));
+        if (!changed)
+        {
+            EXPECT_TRUE(reported && inBroadPhase);
+            EXPECT_EQ(agents, had);
+        }
+        else if (inBroadPhase)
+        {
+            // Every agent is one of the new shape's overlaps; one whose contact manager the heap refused is
+            // left out by the agents' own set-up, as for a body added.
+            EXPECT_TRUE(std::includes(reshaped.begin(), reshaped.end(), agents.begin(), agents.end()));
+            EXPECT_TRUE(agents == reshaped || refuse >= 0);
+        }
+        else
+        {
+            auto expected = had;
+            for (auto it = expected.begin(); it != expected.end();)
+                it = it->first == row[1]->getUid() || it->second == row[1]->getUid() ? expected.erase(it) : ++it;
+            EXPECT_TRUE(reported);
+            EXPECT_EQ(agents, expected);
+        }
+        zvTest::MessageCapture capture;
+        zvpWorldOperationUtil::validateWorld(world);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        if (::testing::Test::HasFailure() || (refuse >= 0 && refusing.m_count <= refuse))
+            break;
+    }
+    wide->removeReference();
 }
