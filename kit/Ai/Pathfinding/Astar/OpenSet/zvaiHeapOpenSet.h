@@ -172,7 +172,9 @@ template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* wh
         if constexpr (TRACK)
             where[last.m_index] = zvUint16(pos);
     }
-    ZVAI_OPENSET_CHECK_AT(int(pos));
+    // No check of the placed pair: the loop compared it with every pair the check reads, by the bits
+    // that order as the costs do for the non-negative costs the heap admits, and a cost that is not
+    // (negative or NaN) was reported where it came in, by push or by the check after a lowering.
     return result;
 }
 

@@ -73,7 +73,8 @@ public:
     }
     /// findExisting over the table's arrays as they are when it is taken, held in the caller's
     /// registers: the arrays never move while nodes are made, where the state's own fields are read
-    /// again after every store the compiler cannot tell apart from them.
+    /// again after every store the compiler cannot tell apart from them. Taken only from a state that
+    /// holds a node (its bucket heads are bound), as one being expanded does: find tests no null head.
     struct Lookup
     {
         zvaiSearchStateNode* m_nodes;
@@ -88,8 +89,6 @@ public:
         }
         ZV_FORCE_INLINE zvaiSearchStateNode* findInBucket(zvUint32 key, int bucket) const
         {
-            if (!m_first)
-                return nullptr;
             for (int i = m_first[bucket]; i >= 0; i = m_next[i])
             {
                 if (m_nodes[i].m_index == key)
@@ -98,7 +97,11 @@ public:
             return nullptr;
         }
     };
-    Lookup lookup() const { return Lookup{m_nodes, m_hashFirst, m_hashNext, m_bucketMask}; }
+    Lookup lookup() const
+    {
+        ZV_ASSERT(0x32B1C414, m_hashFirst && m_nodeSize > 0, "m_hashFirst && m_nodeSize > 0");
+        return Lookup{m_nodes, m_hashFirst, m_hashNext, m_bucketMask};
+    }
     /// setCurrentNeighbor, setGCostWithHeuristic and setParent for a key findExisting found absent,
     /// with no node created in `bucket` since: the node is written once, neither open nor closed.
     /// Null when the state is full.
@@ -220,7 +223,9 @@ ZV_FORCE_INLINE void zvaiHashSearchState::setGCostWithHeuristic(zvUint32 key, zv
 // Inline: an expansion runs these once or more per neighbour.
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findInBucket(zvUint32 key, int bucket) const
 {
-    return lookup().findInBucket(key, bucket);
+    if (!m_hashFirst)
+        return nullptr;
+    return Lookup{m_nodes, m_hashFirst, m_hashNext, m_bucketMask}.findInBucket(key, bucket);
 }
 
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key) const
