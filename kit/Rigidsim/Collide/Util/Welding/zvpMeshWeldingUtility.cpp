@@ -343,36 +343,75 @@ zvResult zvpMeshWeldingUtility::EdgeAngleAccumulator::addInterval(zvReal start, 
 
 zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
 {
-    if (m_intervals.isEmpty())
+    const int n = m_intervals.getSize();
+    if (n == 0)
         return m_defaultAngle;
-    // An edge has a handful of intervals: a stable insertion sort gives the order a stable sort gives,
-    // without the temporary buffer.
-    for (int i = 1; i < m_intervals.getSize(); ++i)
+    // The runs are those of the intervals in ascending angle (a stable order), each from the least angle
+    // left to the last within 0.001 of it; the first run covering 0.6 of the edge has the least angle of
+    // any such run, so the runs are taken one at a time from the least angle left, and the walk stops at
+    // it. A run's members are the intervals left within 0.001 of its angle, summed in ascending angle
+    // and, for equal angles, in the order they came: the sums of a full sort. Most edges stop at their
+    // first or second run, where sorting them all cost more than their angles' arithmetic.
+    constexpr int MAX_LOCAL = 64;
+    EdgeInterval* iv = m_intervals.begin();
+    EdgeInterval rest[MAX_LOCAL];
+    if (n > MAX_LOCAL)
     {
-        const EdgeInterval x = m_intervals[i];
-        int j = i;
-        for (; j > 0 && x.m_angle < m_intervals[j - 1].m_angle; --j)
-            m_intervals[j] = m_intervals[j - 1];
-        m_intervals[j] = x;
+        // Sorted once, the runs below take the intervals left in their order.
+        for (int i = 1; i < n; ++i)
+        {
+            const EdgeInterval x = iv[i];
+            int j = i;
+            for (; j > 0 && x.m_angle < iv[j - 1].m_angle; --j)
+                iv[j] = iv[j - 1];
+            iv[j] = x;
+        }
     }
-    zvReal result = PI;
-    bool found = false;
-    for (int i = 0; i < m_intervals.getSize();)
+    for (int done = 0; done < n;)
     {
-        const zvReal runAngle = m_intervals[i].m_angle;
+        int least = done;
+        for (int i = done + 1; i < n; ++i)
+            if (iv[i].m_angle < iv[least].m_angle)
+                least = i;
+        const zvReal runAngle = iv[least].m_angle;
+        // The run's members to the front, the others after them, each in the order they were.
+        int end = done;
+        if (n <= MAX_LOCAL)
+        {
+            int numRest = 0;
+            for (int i = done; i < n; ++i)
+            {
+                if (iv[i].m_angle - runAngle <= 0.001f)
+                    iv[end++] = iv[i];
+                else
+                    rest[numRest++] = iv[i];
+            }
+            for (int i = 0; i < numRest; ++i)
+                iv[end + i] = rest[i];
+            // A run holds a few intervals: a stable insertion sort puts them in ascending angle.
+            for (int i = done + 1; i < end; ++i)
+            {
+                const EdgeInterval x = iv[i];
+                int j = i;
+                for (; j > done && x.m_angle < iv[j - 1].m_angle; --j)
+                    iv[j] = iv[j - 1];
+                iv[j] = x;
+            }
+        }
+        else
+        {
+            while (end < n && iv[end].m_angle - runAngle <= 0.001f)
+                ++end;
+        }
         zvReal covered = 0.0f;
-        int j = i;
-        for (; j < m_intervals.getSize() && m_intervals[j].m_angle - runAngle <= 0.001f; ++j)
-            covered += m_intervals[j].m_end - m_intervals[j].m_start;
+        for (int i = done; i < end; ++i)
+            covered += iv[i].m_end - iv[i].m_start;
         covered = std::min(std::max(covered, 0.0f), 1.0f);
         if (covered >= 0.6f)
-        {
-            result = std::min(result, runAngle);
-            found = true;
-        }
-        i = j;
+            return std::min(PI, runAngle);
+        done = end;
     }
-    return found ? result : 0.0f;
+    return 0.0f;
 }
 
 zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& meshTransform,

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -258,6 +260,69 @@ TEST(zvpMeshWeldingUtility, PartialCoverageRunsAndFolds)
         m.weld();
         EXPECT_EQ(foldCode, code(m.word(0), 0));
     }
+}
+
+// An edge's angle against the rule spelt out: intervals in ascending angle, equal angles in the order they
+// came; runs from the first interval left to the last within 0.001 of it, their lengths summed in that
+// order; the least angle of a run covering 0.6, clamped to pi. Each round's runs are drawn to cover
+// about 0.6, so that the order of a run's sum decides whether it covers, and a handful of angles gives
+// ties; past 64 intervals the accumulator sorts them first.
+TEST(zvpMeshWeldingUtility, EdgeAngleIsTheLeastAngleOfTheFirstCoveringRun)
+{
+    auto reference = [](std::vector<W::EdgeInterval> v, zvReal openAngle)
+    {
+        if (v.empty())
+            return openAngle;
+        std::stable_sort(v.begin(), v.end(),
+                         [](const W::EdgeInterval& a, const W::EdgeInterval& b) { return a.m_angle < b.m_angle; });
+        for (size_t i = 0; i < v.size();)
+        {
+            zvReal covered = 0.0f;
+            size_t j = i;
+            for (; j < v.size() && v[j].m_angle - v[i].m_angle <= 0.001f; ++j)
+                covered += v[j].m_end - v[j].m_start;
+            if (std::min(std::max(covered, 0.0f), 1.0f) >= 0.6f)
+                return std::min(3.1415927f, v[i].m_angle);
+            i = j;
+        }
+        return 0.0f;
+    };
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const zvReal angles[] = {-0.5f, 0.0f, -0.0f, 0.0004f, 0.0011f, 0.3f, 0.3005f, 3.1415927f};
+    int covering = 0, orderMatters = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        std::vector<W::EdgeInterval> in;
+        const int numRuns = round % 50 == 49 ? 20 : int(rng() % 4);
+        for (int r = 0; r < numRuns; ++r)
+        {
+            // Pieces whose lengths add up to about 0.6 at one angle or two close ones.
+            const zvReal angle = angles[rng() % 8];
+            const int pieces = 2 + int(rng() % 3);
+            zvReal left = 0.6f + (unit(rng) - 0.5f) * 2e-7f;
+            for (int k = 0; k < pieces; ++k)
+            {
+                const zvReal length = k + 1 < pieces ? left * (0.2f + 0.5f * unit(rng)) : left;
+                left -= length;
+                const zvReal start = 0.3f * unit(rng);
+                in.push_back({start, start + length, k == 1 && rng() % 2 ? angle + 0.0005f : angle});
+            }
+        }
+        std::shuffle(in.begin(), in.end(), rng);
+        W::EdgeAngleAccumulator acc(round % 2 == 0);
+        for (const W::EdgeInterval& x : in)
+            ASSERT_TRUE(acc.addInterval(x.m_start, x.m_end, x.m_angle).isSuccess());
+        const zvReal expected = reference(in, acc.m_defaultAngle);
+        const zvReal angle = acc.getEdgeAngle();
+        ASSERT_EQ(0, std::memcmp(&expected, &angle, sizeof(angle)))
+            << "round " << round << ": " << angle << " for " << expected;
+        covering += !in.empty() && expected != 0.0f ? 1 : 0;
+        const std::vector<W::EdgeInterval> reversed(in.rbegin(), in.rend());
+        orderMatters += reference(reversed, acc.m_defaultAngle) != expected ? 1 : 0;
+    }
+    EXPECT_GT(covering, 1000);
+    EXPECT_GT(orderMatters, 50);
 }
 
 TEST(zvpMeshWeldingUtility, InconsistentWindingOneSidedAndTwoSided)
