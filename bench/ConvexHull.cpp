@@ -139,14 +139,16 @@ namespace
     {
         qhT m_qh;
         bool m_ok = false;
-        Qhull(const std::vector<zvVector4f>& p, const char* flags)
+        // qhull keeps pointers into the coordinates it is given (its vertices' points): they live
+        // as long as the hull.
+        std::vector<coordT> m_coords;
+        Qhull(const std::vector<zvVector4f>& p, const char* flags) : m_coords(3 * p.size())
         {
-            std::vector<coordT> coords(3 * p.size());
             for (size_t i = 0; i < p.size(); i++)
                 for (int k = 0; k < 3; k++)
-                    coords[3 * i + k] = p[i].getComponent(k);
+                    m_coords[3 * i + k] = p[i].getComponent(k);
             qh_zero(&m_qh, stderr);
-            m_ok = qh_new_qhull(&m_qh, 3, int(p.size()), coords.data(), False, const_cast<char*>(flags), nullptr,
+            m_ok = qh_new_qhull(&m_qh, 3, int(p.size()), m_coords.data(), False, const_cast<char*>(flags), nullptr,
                                 stderr) == 0;
         }
         ~Qhull()
