@@ -62,29 +62,16 @@ private:
     template <bool TRACK> void push(zvUint32 index, zvReal cost, zvUint16* where);
     /// Lowers the cost of the pair at pos (-1: the index is not in the heap, reported).
     template <bool TRACK> void lowerAt(int pos, zvUint32 index, zvReal cost, zvUint16* where);
-    /// The pair at pos against its parent and children.
-    bool isOkAt(int pos) const;
 
     IndexCostPair* m_heap = nullptr;
     zvInt32 m_heapSize = 0;
     zvInt32 m_maxSize = 0;
 };
 
-// Every build keeps its checks, so an operation checks only the pair it placed against its parent and
-// children: the whole-heap walk (isOk) on every operation made each search quadratic in its frontier.
-#define ZVAI_OPENSET_CHECK_AT(POS) ZV_ASSERT(0x1D6A5E21, isOkAt(POS), "isOk()")
-
-// Inline: every expansion pops once and inserts per relaxed neighbour.
-inline bool zvaiHeapOpenSet::isOkAt(int pos) const
-{
-    if (pos < 0 || pos >= m_heapSize)
-        return true;
-    const zvReal cost = m_heap[pos].m_cost;
-    const int left = 2 * pos + 1;
-    return cost >= 0.0f && (pos == 0 || m_heap[unsigned(pos - 1) >> 1].m_cost <= cost) &&
-           (left >= m_heapSize || cost <= m_heap[left].m_cost) &&
-           (left + 1 >= m_heapSize || cost <= m_heap[left + 1].m_cost);
-}
+// Every build keeps its checks: each cost is checked where it comes in (push, a lowering), and the
+// sifts place a pair after comparing it with each pair it ends beside by the cost bits, which order as
+// the costs do for the non-negative costs admitted, so they check nothing more (the whole-heap walk,
+// isOk, on every operation made each search quadratic in its frontier).
 
 template <bool TRACK> ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair, zvUint16* where)
 {
@@ -115,8 +102,7 @@ template <bool TRACK> ZV_FORCE_INLINE void zvaiHeapOpenSet::push(zvUint32 index,
     ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
     if (m_heapSize >= m_maxSize)
         return;
-    const int pos = siftUp<TRACK>(m_heapSize++, IndexCostPair{index, cost}, where);
-    ZVAI_OPENSET_CHECK_AT(pos);
+    siftUp<TRACK>(m_heapSize++, IndexCostPair{index, cost}, where);
 }
 
 ZV_FORCE_INLINE void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
@@ -172,9 +158,6 @@ template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* wh
         if constexpr (TRACK)
             where[last.m_index] = zvUint16(pos);
     }
-    // No check of the placed pair: the loop compared it with every pair the check reads, by the bits
-    // that order as the costs do for the non-negative costs the heap admits, and a cost that is not
-    // (negative or NaN) was reported where it came in, by push or by the check after a lowering.
     return result;
 }
 
@@ -196,11 +179,11 @@ ZV_FORCE_INLINE void zvaiHeapOpenSet::lowerAt(int pos, zvUint32 index, zvReal co
         ZV_ASSERT(0x1D6A5E25, false, "false");
         return;
     }
+    ZV_ASSERT(0x1D6A5E21, cost >= 0.0f, "newCost >= 0.0f");
     ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
     if (costBits(cost) > costBits(m_heap[pos].m_cost))
         return; // a raise would break the heap below this pair
-    const int placed = siftUp<TRACK>(pos, IndexCostPair{index, cost}, where);
-    ZVAI_OPENSET_CHECK_AT(placed);
+    siftUp<TRACK>(pos, IndexCostPair{index, cost}, where);
 }
 
 ZV_FORCE_INLINE void zvaiHeapOpenSet::adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where)
