@@ -255,9 +255,10 @@ TEST(zvaiNavMeshSearchTest, StepsUnseenByAFilterGoAsThoseAFilterLetsThrough)
     // on a grid with holes, a blocked edge and a goal on a face the route also crosses, and on the same
     // grid whose instance blocks a row of edges in its own records, which the mesh's do not know, and
     // on one whose instance leads a row of edges out of the section, into a section not loaded or
-    // (an opposite edge without its face) nowhere: no step may be taken over them.
+    // (an opposite edge without its face) nowhere: no step may be taken over them; and on one whose
+    // instance ends a row of edges at vertices of its own, a little off the mesh's, as a cut leaves them.
     const std::vector<int> holes = zvaiTest::randomHoles(12, 9, 7);
-    for (int instanced = 0; instanced < 3; ++instanced)
+    for (int instanced = 0; instanced < 4; ++instanced)
     {
         zvaiNavMesh* mesh = zvaiTest::gridWithHoles(12, 9, holes);
         mesh->m_edges[4 * 50 + 1].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
@@ -268,10 +269,18 @@ TEST(zvaiNavMeshSearchTest, StepsUnseenByAFilterGoAsThoseAFilterLetsThrough)
             for (const int e : {4 * (4 * 12 + x) + 2, 4 * (5 * 12 + x) + 0})
             {
                 // Each edge changed before the next is instanced, which can move the instance's records.
-                zvaiNavMesh::Edge* edge = w.m_world.section(0).instanceEdge(e);
+                zvaiNavMeshInstance& section = w.m_world.section(0);
+                zvaiNavMesh::Edge* edge = section.instanceEdge(e);
                 if (instanced == 1)
                 {
                     edge->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+                }
+                else if (instanced == 3)
+                {
+                    zvVector4f moved = section.getVertexPositionLocal(edge->m_b);
+                    moved.setComponent<0>(moved.getComponent<0>() + 0.125f);
+                    ASSERT_TRUE(section.appendOwnedVertices(&moved, 1).isSuccess());
+                    edge->m_b = section.getNumVertices() - 1;
                 }
                 else if (x % 2 == 0)
                 {

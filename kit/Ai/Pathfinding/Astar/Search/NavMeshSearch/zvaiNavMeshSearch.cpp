@@ -237,6 +237,21 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     ExpansionVertices& vertices = *step.m_vertices;
     ZV_ASSERT(0x5A1C0E19, vertices.m_instance == instance, "vertices.m_instance == instance");
     const zvaiHashSearchState::Lookup table = m_state.lookup();
+    // In a plain frame a vertex is read at less than the slots' tests cost: a load, a mask and an add
+    // with the face's arrays and offset held here, the bits zvaiPlainFrame::worldVertex gives.
+    const bool plainFrame = vertices.m_plain;
+    const zvVector4f* const originalVertices = instance->m_originalVertices;
+    const int numOriginalVertices = instance->m_numOriginalVertices;
+    const __m128 offset = instance->getTransform().m_translation.m_quad;
+    auto plainPoint = [&](int v, zvVector4f& out)
+    {
+        if (ZV_UNLIKELY(v >= numOriginalVertices))
+        {
+            zvaiPlainFrame::worldVertex(instance, true, v, out);
+            return;
+        }
+        out.m_quad = zvaiPlainFrame::placed(originalVertices[v], offset);
+    };
 
     // The steps are costed a few edges at a time before any is relaxed: costing reads the node table
     // but changes nothing, so the edges' chains of square roots and divisions run side by side, and the
@@ -286,7 +301,9 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
         for (int n = first; n < end; ++n)
         {
             const zvUint32 nb = faceBase | zvUint32(startEdge + n);
-            const int e = int(zvaiGetIndexFromPacked(nb));
+            // The key's index bits, without zvaiGetIndexFromPacked's check for the invalid key: its
+            // all-ones index lies past the edges of any section short of the largest and fails below.
+            const int e = int(zvUint32(startEdge + n) & (ZVAI_MAX_NUM_EDGES - 1));
             if (zvUint32(e) >= numEdges || nb == landingKey)
             {
                 continue;
@@ -303,7 +320,15 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
             const zvaiNavMesh::Edge& edge = e < numOriginal ? originals[e] : instance->getEdge(e);
             Step& out = steps[numSteps];
-            vertices.loopEdgePoints(edge, out.m_a, out.m_b);
+            if (plainFrame)
+            {
+                plainPoint(edge.m_a, out.m_a);
+                plainPoint(edge.m_b, out.m_b);
+            }
+            else
+            {
+                vertices.loopEdgePoints(edge, out.m_a, out.m_b);
+            }
             if (!edge.hasOpposite() || edge.isBlocked())
             {
                 continue;

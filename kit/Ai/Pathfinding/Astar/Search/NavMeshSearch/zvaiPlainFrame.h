@@ -27,15 +27,20 @@ namespace zvaiPlainFrame
                same(t.m_rotation.getColumn(2), _mm_slli_si128(x, 8)) && zeroOffset && offsetW != 0x80000000u;
     }
 
+    /// A local position in world space under a plain frame whose offset is `offset`.
+    ZV_FORCE_INLINE __m128 placed(const zvVector4f& local, __m128 offset)
+    {
+        const __m128 noW = _mm_castsi128_ps(_mm_and_si128(_mm_castps_si128(local.m_quad), _mm_set_epi32(0, -1, -1, -1)));
+        return _mm_add_ps(noW, offset);
+    }
+
     /// Vertex v of the instance in world space, as getVertexPositionWorld gives it; plain: isPlain holds for
     /// the instance's frame.
     ZV_FORCE_INLINE void worldVertex(const zvaiNavMeshInstance* instance, bool plain, int v, zvVector4f& out)
     {
         if (plain)
         {
-            const __m128 local = instance->getVertexPositionLocal(v).m_quad;
-            const __m128 noW = _mm_castsi128_ps(_mm_and_si128(_mm_castps_si128(local), _mm_set_epi32(0, -1, -1, -1)));
-            out.m_quad = _mm_add_ps(noW, instance->getTransform().m_translation.m_quad);
+            out.m_quad = placed(instance->getVertexPositionLocal(v), instance->getTransform().m_translation.m_quad);
             return;
         }
         instance->getVertexPositionWorld(v, out);
