@@ -468,14 +468,15 @@ zvResult DefaultTree48Storage::optimizeLeafNodes(int numLeaves)
     return compact();
 }
 
-void DefaultTree48Storage::queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const
+zvResult DefaultTree48Storage::queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const
 {
     if (m_root == 0)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    // A refused growth would drop a subtree or a hit unsaid: room is taken before each push.
     zvInplaceArray<zvUint32, 64> stack;
-    stack.pushBack(m_root);
+    stack.pushBackUnchecked(m_root);
     while (stack.getSize() > 0)
     {
         const zvUint32 i = stack.back();
@@ -490,14 +491,23 @@ void DefaultTree48Storage::queryAabbWithStack(const zvAabb& box, zvArray<zvUint3
         }
         if (n.isLeaf())
         {
-            leafDataOut.pushBack(n.getLeafData());
+            if (leafDataOut.reserve(leafDataOut.getSize() + 1).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            leafDataOut.pushBackUnchecked(n.getLeafData());
         }
         else
         {
-            stack.pushBack(n.getChild(1));
-            stack.pushBack(n.getChild(0));
+            if (stack.reserve(stack.getSize() + 2).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            stack.pushBackUnchecked(n.getChild(1));
+            stack.pushBackUnchecked(n.getChild(0));
         }
     }
+    return ZV_SUCCESS;
 }
 
 void DefaultTree48Storage::getNodeView(zvUint32 i, NodeView& viewOut) const

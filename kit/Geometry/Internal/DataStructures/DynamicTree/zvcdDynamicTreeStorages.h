@@ -323,8 +323,9 @@ namespace zvcdDynamicTree
         zvResult optimizeLeafNodes(int numLeaves);
         /// Appends the data of every leaf whose box overlaps box (touching counts) in depth-first
         /// order, first child first; the walk stack starts in the object and moves to the heap
-        /// only for a deep tree.
-        void queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const;
+        /// only for a deep tree. ZV_FAILURE when the heap refuses the stack or the output room: the
+        /// output then holds only part of the hits.
+        zvResult queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const;
     };
 
     /// The broadphase's tree: 32-byte nodes with 16-bit links (Codec32), at

@@ -393,7 +393,11 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         box.m_min.sub(grow);
         box.m_max.add(grow);
         found.clear();
-        tree.queryAabbWithStack(box, found);
+        if (tree.queryAabbWithStack(box, found).isFailure())
+        {
+            weldingInfoOut.clear();
+            return false;
+        }
         welder.begin(p);
         for (zvUint32 other : found)
         {

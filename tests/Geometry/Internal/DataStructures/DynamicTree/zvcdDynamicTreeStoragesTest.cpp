@@ -1,6 +1,8 @@
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Geometry/Internal/Support/zvcdTreeTestUtil.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -300,4 +302,73 @@ TEST(zvcdDynamicTreeStorage, CountAndCollectLeavesBelowANode)
     s.collectLeaves(5, leaves);
     s.collectLeaves(0, leaves);
     EXPECT_EQ((std::vector<int>(leaves.begin(), leaves.end())), (std::vector<int>{106, 107, 105}));
+}
+
+// A chain 80 nodes deep (each inner node's first child the next inner node, its second a leaf) takes
+// the walk's stack past its inline room. With every heap request refused in turn from the first, the
+// query either lists every leaf in order or fails; a refused growth dropped subtrees or hits unsaid.
+TEST(zvcdDynamicTreeStorage, BoxQueryListsEveryHitOrFailsUnderRefusals)
+{
+    constexpr int DEPTH = 80;
+    DefaultTree48Storage s;
+    ASSERT_TRUE(s.reserveNodes(2 * DEPTH + 1).isSuccess());
+    zvResult r;
+    std::vector<zvUint32> inner, leaves;
+    for (int i = 0; i < DEPTH; ++i)
+    {
+        inner.push_back(s.allocateNode(r));
+        leaves.push_back(s.allocateNode(r));
+    }
+    leaves.push_back(s.allocateNode(r));
+    for (size_t i = 0; i < leaves.size(); ++i)
+    {
+        auto& n = s.getNode(leaves[i]);
+        n.m_aabb = box(float(i), 0, 0, float(i) + 1, 1, 1);
+        n.m_children[0] = 0;
+        n.m_children[1] = zvUint32(1000 + i);
+    }
+    for (int i = DEPTH - 1; i >= 0; --i)
+    {
+        const zvUint32 first = i + 1 < DEPTH ? inner[i + 1] : leaves[DEPTH];
+        auto& n = s.getNode(inner[i]);
+        n.m_children[0] = first;
+        n.m_children[1] = leaves[i];
+        s.getNode(first).m_parent = inner[i];
+        s.getNode(leaves[i]).m_parent = inner[i];
+        s.refitNode(inner[i]);
+    }
+    s.getNode(inner[0]).m_parent = 0;
+    s.m_root = inner[0];
+    s.m_numLeaves = DEPTH + 1;
+
+    // Depth first, first child first: the deepest leaf, then the chain's leaves from the bottom up.
+    std::vector<zvUint32> expected{zvUint32(1000 + DEPTH)};
+    for (int i = DEPTH - 1; i >= 0; --i)
+        expected.push_back(zvUint32(1000 + i));
+    const zvAabb all = box(-1, -1, -1, DEPTH + 2, 2, 2);
+    {
+        zvArray<zvUint32> hits;
+        ASSERT_TRUE(s.queryAabbWithStack(all, hits).isSuccess());
+        EXPECT_EQ(expected, std::vector<zvUint32>(hits.begin(), hits.end()));
+    }
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    for (int refuse = 0;; ++refuse)
+    {
+        zvTest::RefuseOneAllocator refuser(heap);
+        refuser.m_refuse = refuse;
+        zvArray<zvUint32> hits;
+        router.setHeap(&refuser);
+        const zvResult result = s.queryAabbWithStack(all, hits);
+        router.setHeap(&heap);
+        const std::vector<zvUint32> got(hits.begin(), hits.end());
+        if (refuser.m_count <= refuse)
+        {
+            ASSERT_TRUE(result.isSuccess());
+            EXPECT_EQ(expected, got);
+            EXPECT_GT(refuse, 1) << "both the stack and the hits should have grown on the heap";
+            break;
+        }
+        EXPECT_TRUE(result.isFailure()) << "request " << refuse;
+    }
 }
