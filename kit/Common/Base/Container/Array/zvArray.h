@@ -567,6 +567,19 @@ public:
 
     zvArray(const zvArray& other) : Base() { Base::_copyFrom(getAllocator(), other); }
     zvArray(const Base& other) : Base() { Base::_copyFrom(getAllocator(), other); }
+    /// Takes other's heap block, leaving other empty: relocating an array of arrays then needs no heap
+    /// request, where a copy could be refused and leave an element empty. A caller buffer is copied.
+    zvArray(zvArray&& other) noexcept : Base()
+    {
+        if ((other.getCapacityAndFlags() & Base::DONT_DEALLOCATE_FLAG) == 0 || other.begin() == ZV_NULL)
+        {
+            Base::swap(other);
+        }
+        else
+        {
+            Base::_copyFrom(getAllocator(), other);
+        }
+    }
 
     zvArray& operator=(const zvArray& other)
     {

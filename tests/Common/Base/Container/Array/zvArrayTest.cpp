@@ -570,3 +570,38 @@ TEST_F(ArrayTest, AppendUint16GrowsToTwiceTheCapacityOrTheNeededSize)
     EXPECT_EQ(full.getSize(), 0);
     FailingHeap::s_alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
 }
+
+// An array of arrays moves its elements' heap blocks when it grows: one request, the outer block, and
+// every element keeps its contents. The growth copied each element, so a refused copy left an element
+// empty while the growth reported success. A moved caller buffer is copied: the source keeps it.
+TEST_F(ArrayTest, ArraysOfArraysGrowWithoutCopyingTheirElements)
+{
+    typedef zvArray<int, FailingHeap> Inner;
+    {
+        zvArray<Inner, FailingHeap> outer;
+        ASSERT_EQ(outer.reserveExactly(2), ZV_SUCCESS);
+        for (int i = 0; i < 2; ++i)
+        {
+            outer.setSize(i + 1);
+            fill(outer.back(), 3 + i);
+        }
+        const int* firstData = outer[0].begin();
+        // Only the outer block may be taken.
+        FailingHeap::s_alloc.setAllocationsBeforeFailure(1);
+        EXPECT_EQ(outer.reserve(8), ZV_SUCCESS);
+        FailingHeap::s_alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_EQ(contents(outer[0]), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(contents(outer[1]), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(outer[0].begin(), firstData);
+
+        Inner moved(std::move(outer[1]));
+        EXPECT_EQ(contents(moved), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(outer[1].getSize(), 0);
+    }
+    int buffer[3] = {7, 8, 9};
+    Inner user(buffer, 3, 3);
+    Inner copy(std::move(user));
+    EXPECT_EQ(contents(copy), (std::vector<int>{7, 8, 9}));
+    EXPECT_NE(copy.begin(), buffer);
+    EXPECT_EQ(contents(user), (std::vector<int>{7, 8, 9}));
+}
