@@ -218,7 +218,8 @@ public:
 
     /// Single-material strips (vertex indices, alternate winding), the triangles left over
     /// (three indices each) and, appended, the id of every output triangle in output order.
-    void buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvInt32>& leftovers, zvArray<zvInt32>& triangleMap,
+    /// ZV_FAILURE when the heap refuses: no strips or leftovers, the map as it was.
+    zvResult buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvInt32>& leftovers, zvArray<zvInt32>& triangleMap,
                      const StripConfig& config);
     /// The strip starting at (t, k), its triangles marked; one entry edge per triangle.
     void walkStrip(Triangle* t, int k, zvArray<Edge>& strip, const StripConfig& config) const;

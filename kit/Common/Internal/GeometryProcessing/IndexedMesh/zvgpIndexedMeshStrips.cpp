@@ -20,7 +20,11 @@ namespace
 void zvgpIndexedMesh::walkStrip(Triangle* t, int k, zvArray<Edge>& strip, const StripConfig& config) const
 {
     strip.clear();
-    strip.pushBack(Edge(t, k));
+    if (strip.getCapacity() == 0 && strip.reserve(1).isFailure())
+    {
+        return;
+    }
+    strip.pushBackUnchecked(Edge(t, k));
     t->m_flags |= STRIP_MARK;
     const zvInt32 material = t->m_material;
     while (strip.getSize() + 2 < config.maxLength)
@@ -37,13 +41,18 @@ void zvgpIndexedMesh::walkStrip(Triangle* t, int k, zvArray<Edge>& strip, const 
         {
             break;
         }
-        strip.pushBack(twin);
+        // A refused growth ends the strip here: a marked triangle left out of it would be lost.
+        if (strip.reserve(strip.getSize() + 1).isFailure())
+        {
+            break;
+        }
+        strip.pushBackUnchecked(twin);
         twin.m_triangle->m_flags |= STRIP_MARK;
     }
 }
 
-void zvgpIndexedMesh::buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvInt32>& leftovers,
-                                  zvArray<zvInt32>& triangleMap, const StripConfig& config)
+zvResult zvgpIndexedMesh::buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvInt32>& leftovers,
+                                      zvArray<zvInt32>& triangleMap, const StripConfig& config)
 {
     ZV_ASSERT(0x87784, config.minLength >= 3, "minLength must lie between 3 and maxLength");
     ZV_ASSERT(0x87785, config.maxLength > config.minLength, "maxLength must be greater than minLength");
@@ -58,15 +67,44 @@ void zvgpIndexedMesh::buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvI
     const int numTriangles = m_triangles.getSize();
     if (numTriangles == 0)
     {
-        return;
+        return ZV_SUCCESS;
     }
-
+    const int mapStart = triangleMap.getSize();
     zvArray<Triangle*> candidates;
-    candidates.reserveExactly(numTriangles);
+    zvArray<int> nextCandidate;
+    zvArray<Edge> strip;
+    // Refused, the outputs go back to what the caller had and no triangle keeps a mark.
+    auto refused = [&]()
+    {
+        for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+        {
+            t->m_flags &= ~STRIP_MARK;
+        }
+        for (zvArray<zvInt32>& s : strips)
+        {
+            s.clearAndDeallocate();
+        }
+        strips.clearAndDeallocate();
+        leftovers.clearAndDeallocate();
+        triangleMap.setSizeUnchecked(mapStart);
+        strip.clearAndDeallocate();
+        nextCandidate.clearAndDeallocate();
+        candidates.clearAndDeallocate();
+        ZV_WARN(0x5a17e2b1, "Triangle strips: out of memory, no strips built");
+        return ZV_FAILURE;
+    };
+    // A walk holds at most maxLength - 2 triangles, each once: with this room it never grows.
+    if (candidates.reserveExactly(numTriangles).isFailure() ||
+        nextCandidate.reserveExactly(numTriangles).isFailure() ||
+        strip.reserveExactly(zvMin2(config.maxLength, numTriangles + 2)).isFailure() ||
+        triangleMap.reserve(mapStart + numTriangles).isFailure())
+    {
+        return refused();
+    }
     for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
     {
         t->m_flags &= ~STRIP_MARK;
-        candidates.pushBack(t);
+        candidates.pushBackUnchecked(t);
     }
     if (candidates.getSize() >= 2)
     {
@@ -79,15 +117,13 @@ void zvgpIndexedMesh::buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvI
 
     // The candidates stay in sorted order; used ones are unlinked when the scan meets them,
     // which keeps the order of the rest without moving the array.
-    zvArray<int> nextCandidate;
-    nextCandidate.setSize(candidates.getSize());
+    nextCandidate.setSizeUnchecked(candidates.getSize());
     for (int i = 0; i < candidates.getSize(); i++)
     {
         nextCandidate[i] = i + 1 < candidates.getSize() ? i + 1 : -1;
     }
     int head = 0;
 
-    zvArray<Edge> strip;
     for (;;)
     {
         Edge best;
@@ -124,29 +160,41 @@ void zvgpIndexedMesh::buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvI
             break;
         }
         walkStrip(best.m_triangle, best.m_index, strip, config);
-        strips.setSize(strips.getSize() + 1);
+        if (strip.getSize() == 0 || strips.reserve(strips.getSize() + 1).isFailure())
+        {
+            return refused();
+        }
+        strips.setSizeUnchecked(strips.getSize() + 1);
         zvArray<zvInt32>& out = strips.back();
-        out.reserveExactly(strip.getSize() + 2);
-        out.pushBack(strip[0].start()->m_index);
+        if (out.reserveExactly(strip.getSize() + 2).isFailure())
+        {
+            return refused();
+        }
+        out.pushBackUnchecked(strip[0].start()->m_index);
         for (int j = 0; j < strip.getSize(); j++)
         {
-            out.pushBack(((j & 1) ? strip[j].start() : strip[j].end())->m_index);
-            triangleMap.pushBack(strip[j].m_triangle->m_id);
+            out.pushBackUnchecked(((j & 1) ? strip[j].start() : strip[j].end())->m_index);
+            triangleMap.pushBackUnchecked(strip[j].m_triangle->m_id);
         }
-        out.pushBack(strip.back().apex()->m_index);
+        out.pushBackUnchecked(strip.back().apex()->m_index);
     }
 
     for (int c = head; c >= 0; c = nextCandidate[c])
     {
         const Triangle* t = candidates[c];
         ZV_ASSERT(0x989454, !(t->m_flags & STRIP_MARK), "Invalid triangle");
+        if (leftovers.reserve(leftovers.getSize() + 3).isFailure())
+        {
+            return refused();
+        }
         for (const Vertex* v : t->vertices)
         {
-            leftovers.pushBack(v->m_index);
+            leftovers.pushBackUnchecked(v->m_index);
         }
-        triangleMap.pushBack(t->m_id);
+        triangleMap.pushBackUnchecked(t->m_id);
     }
     strip.clearAndDeallocate();
     nextCandidate.clearAndDeallocate();
     candidates.clearAndDeallocate();
+    return ZV_SUCCESS;
 }

@@ -1,4 +1,6 @@
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -189,4 +191,82 @@ TEST(zvgpIndexedMeshStrips, StripsAndLeftoversGiveBackEveryTriangleOnce)
             EXPECT_EQ(marked, 2 * n * n - out.m_leftovers.getSize() / 3);
         }
     }
+}
+
+// Under each heap request refused in turn, the strips are the unrefused ones or, reported, none: no
+// strips, no leftovers, the map as the caller had it, and no triangle left marked (a build after it
+// gives the unrefused strips). A refused strip record appended its indices to the previous strip, a
+// refused walk left a triangle marked and out of every list, while nothing was reported.
+TEST(zvgpIndexedMeshStrips, RefusedHeapGivesTheStripsOrNone)
+{
+    const int n = 6;
+    zvgpIndexedMesh mesh;
+    for (int y = 0, id = 0; y < n; y++)
+    {
+        for (int x = 0; x < n; x++)
+        {
+            const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            mesh.appendTriangle(a, b, d, id++, (x + y) % 4 == 0, 0);
+            mesh.appendTriangle(a, d, c, id++, 0, 0);
+        }
+    }
+    // A lone triangle is left over.
+    mesh.appendTriangle(100, 101, 102, 2 * n * n, 0, 0);
+    auto snapshot = [](const Output& out)
+    {
+        std::vector<std::vector<int>> s;
+        for (int i = 0; i < out.m_strips.getSize(); i++)
+            s.push_back(out.strip(i));
+        s.push_back(out.leftovers());
+        s.push_back(std::vector<int>(out.m_map.begin(), out.m_map.end()));
+        return s;
+    };
+    const StripConfig settings = config(4, 6, 2);
+    Output plain;
+    plain.m_map.pushBack(-7);
+    ASSERT_TRUE(mesh.buildStrips(plain.m_strips, plain.m_leftovers, plain.m_map, settings).isSuccess());
+    const auto expected = snapshot(plain);
+    ASSERT_GT(plain.m_strips.getSize(), 1);
+    ASSERT_GT(plain.m_leftovers.getSize(), 0);
+
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    int failures = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        zvTest::RefuseOneAllocator refuser(heap);
+        refuser.m_refuse = refuse;
+        zvResult result;
+        {
+            Output out;
+            out.m_map.pushBack(-7);
+            zvTest::MessageCapture capture;
+            router.setHeap(&refuser);
+            result = mesh.buildStrips(out.m_strips, out.m_leftovers, out.m_map, settings);
+            router.setHeap(&heap);
+            if (result.isSuccess())
+            {
+                EXPECT_EQ(expected, snapshot(out)) << "request " << refuse;
+            }
+            else
+            {
+                EXPECT_EQ(0, out.m_strips.getSize()) << "request " << refuse;
+                EXPECT_EQ(0, out.m_leftovers.getSize()) << "request " << refuse;
+                EXPECT_EQ(std::vector<int>{-7}, std::vector<int>(out.m_map.begin(), out.m_map.end()));
+                EXPECT_TRUE(capture.contains("out of memory")) << "request " << refuse;
+            }
+        }
+        Output again;
+        again.m_map.pushBack(-7);
+        ASSERT_TRUE(mesh.buildStrips(again.m_strips, again.m_leftovers, again.m_map, settings).isSuccess());
+        EXPECT_EQ(expected, snapshot(again)) << "after request " << refuse;
+        failures += result.isFailure();
+        if (refuser.m_count <= refuse)
+        {
+            EXPECT_TRUE(result.isSuccess());
+            break;
+        }
+    }
+    // Some refusals are absorbed (a doubling growth retried at the size needed); the rest fail.
+    EXPECT_GT(failures, 10);
 }
