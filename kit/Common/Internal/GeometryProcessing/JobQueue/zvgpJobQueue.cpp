@@ -7,6 +7,7 @@
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 #include <Common/Base/Thread/Thread/zvThread.h>
 
 #include <atomic>
@@ -26,7 +27,47 @@ namespace
         // Every execution handed out: the job no longer waits for anything.
         return job->m_multiplicity == 0;
     }
+
+    /// Jobs granted room at least in one batch: a push asks the lock once per batch.
+    constexpr int MIN_GRANTED_JOBS = 64;
+
+    /// How long the one looking worker waits for a push off the lock before it sleeps.
+    constexpr zvUint64 LOOKING_NANOSECONDS = 20000;
+
+    /// Takes count from the counter when it holds that much.
+    bool takeCount(std::atomic<zvInt32>& counter, zvInt32 count)
+    {
+        zvInt32 n = counter.load(std::memory_order_relaxed);
+        while (n >= count)
+        {
+            if (counter.compare_exchange_weak(n, n - count, std::memory_order_seq_cst, std::memory_order_relaxed))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 } // namespace
+
+struct zvgpJobQueue::Shared
+{
+    ZV_DECLARE_CLASS_ALLOCATOR(Shared)
+
+    // The pads keep the lines the pushes and the idle workers bounce apart from each other and from
+    // the queue's own members, which the lock's holders write.
+    char m_pad0[64];
+    /// Pushed jobs not yet queued, the last pushed first.
+    std::atomic<IJob*> m_inbox{ZV_NULL};
+    /// Workers waiting for a wake and not yet sent one.
+    std::atomic<zvInt32> m_numSleeping{0};
+    /// Workers awake and not running a job: each drains the inbox before it sleeps.
+    std::atomic<zvInt32> m_numLooking{0};
+    char m_pad1[64];
+    /// Granted room the pushes have not taken yet: jobs, and ids they list.
+    std::atomic<zvInt32> m_roomJobs{0};
+    std::atomic<zvInt32> m_roomIds{0};
+    char m_pad2[64];
+};
 
 zvgpJobQueue::zvgpJobQueue(int numThreads)
 {
@@ -59,7 +100,9 @@ zvgpJobQueue::zvgpJobQueue(int numThreads)
     m_newJobEvent = zvNewOrNull<zvSemaphore>(0, 1000);
     m_endJobEvent = zvNewOrNull<zvSemaphore>(0, 1000);
     m_endThreadEvent = zvNewOrNull<zvSemaphore>(0, 1000);
-    if (!m_jobsLock || !m_newJobEvent || !m_endJobEvent || !m_endThreadEvent || m_threads.getSize() != numSlots)
+    m_shared = zvNewOrNull<Shared>();
+    if (!m_jobsLock || !m_newJobEvent || !m_endJobEvent || !m_endThreadEvent || !m_shared ||
+        m_threads.getSize() != numSlots)
     {
         // Workers need all of these: without them the queue runs each job inside the push, as a queue
         // of one thread does, which gives the same results.
@@ -85,6 +128,8 @@ zvgpJobQueue::zvgpJobQueue(int numThreads)
         t = thread;
         m_numStartedThreads++;
     }
+    // Each worker starts in its wait for a wake.
+    m_shared->m_numSleeping.store(m_numStartedThreads, std::memory_order_seq_cst);
 }
 
 void zvgpJobQueue::releaseSync()
@@ -93,8 +138,10 @@ void zvgpJobQueue::releaseSync()
     delete m_endJobEvent;
     delete m_endThreadEvent;
     delete m_jobsLock;
+    delete m_shared;
     m_newJobEvent = m_endJobEvent = m_endThreadEvent = ZV_NULL;
     m_jobsLock = ZV_NULL;
+    m_shared = ZV_NULL;
 }
 
 void zvgpJobQueue::deleteJob(IJob* job)
@@ -124,7 +171,8 @@ void zvgpJobQueue::pushJob(IJob* job)
         deleteJob(job);
         return;
     }
-    if (!reserveForPush(job))
+    if (!job->m_links.reserve(job->m_dependencies.getSize()).isSuccess() ||
+        !takeRoom(job->m_dependencies.getSize() + 1))
     {
         // The queue has no room to track the job: it runs here once the queued work is done, so
         // every id it lists has finished and no later job waits for it.
@@ -137,11 +185,96 @@ void zvgpJobQueue::pushJob(IJob* job)
         deleteJob(job);
         return;
     }
+    Shared& shared = *m_shared;
+    IJob* head = shared.m_inbox.load(std::memory_order_relaxed);
+    do
+    {
+        job->m_nextPushed = head;
+    } while (!shared.m_inbox.compare_exchange_weak(head, job, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // The push that found the inbox empty saw to it that someone drains it: a looking worker
+    // rereads the inbox after it stops looking (against this read after the link), so only without
+    // one is a sleeper woken; later pushes join the same drain.
+    if (head == ZV_NULL && shared.m_numLooking.load(std::memory_order_seq_cst) == 0)
+    {
+        wakeSleepers(1);
+    }
+}
+
+bool zvgpJobQueue::takeRoom(int numIds)
+{
+    Shared& shared = *m_shared;
+    if (takeCount(shared.m_roomJobs, 1))
+    {
+        if (takeCount(shared.m_roomIds, numIds))
+        {
+            return true;
+        }
+        shared.m_roomJobs.fetch_add(1, std::memory_order_seq_cst);
+    }
     zvCriticalSectionLock lock(m_jobsLock);
+    return grantRoom(numIds);
+}
+
+bool zvgpJobQueue::grantRoom(int numIds)
+{
+    // A batch as large as the queue's jobs keeps the grants, and the lists' growth, geometric.
+    const int queued = m_jobs.getSize() + m_numBlockedJobs;
+    const int jobs = zvMax2(MIN_GRANTED_JOBS, queued);
+    const int ids = 2 * jobs + numIds;
+    // Every job not yet deleted may end up in the deletion list before the next wait: its executions
+    // queued, blocked or running, and the granted jobs, bound their number.
+    const int numUndeleted = m_jobsToDelete.getSize() + queued + m_numRunningJobs + m_grantedJobs + jobs;
+    const int idsAfter = m_idRecordIndex.getSize() + m_grantedIds + ids;
+    // The map's reserve always rebuilds its table: ask it only when the ids could make it grow (it
+    // grows once its slots are no longer more than twice its keys).
+    const bool indexHasRoom = zvInt64(m_idRecordIndex.getCapacity()) > 2 * zvInt64(idsAfter);
+    if (!(m_idRecords.reserve(m_idRecords.getSize() + m_grantedIds + ids).isSuccess() &&
+          (indexHasRoom || m_idRecordIndex.reserve(idsAfter).isSuccess()) &&
+          m_jobs.reserve(queued + m_grantedJobs + jobs).isSuccess() &&
+          m_jobsToDelete.reserve(numUndeleted).isSuccess()))
+    {
+        return false;
+    }
+    // This push takes its share at once.
+    m_grantedJobs += jobs;
+    m_grantedIds += ids;
+    m_shared->m_roomJobs.fetch_add(jobs - 1, std::memory_order_seq_cst);
+    m_shared->m_roomIds.fetch_add(ids - numIds, std::memory_order_seq_cst);
+    return true;
+}
+
+int zvgpJobQueue::drainInbox()
+{
+    IJob* pushed = m_shared->m_inbox.exchange(ZV_NULL, std::memory_order_seq_cst);
+    // The inbox lists the last pushed first.
+    IJob* inOrder = ZV_NULL;
+    while (pushed)
+    {
+        IJob* next = pushed->m_nextPushed;
+        pushed->m_nextPushed = inOrder;
+        inOrder = pushed;
+        pushed = next;
+    }
     int freed = 0;
+    while (inOrder)
+    {
+        IJob* next = inOrder->m_nextPushed;
+        inOrder->m_nextPushed = ZV_NULL;
+        freed += queueJob(inOrder);
+        inOrder = next;
+    }
+    return freed;
+}
+
+int zvgpJobQueue::queueJob(IJob* job)
+{
+    m_grantedJobs--;
+    m_grantedIds -= job->m_dependencies.getSize() + 1;
+    job->m_idRecord = -1;
     if (job->m_jobId != -1)
     {
-        IdRecord& record = idRecord(job->m_jobId);
+        job->m_idRecord = idRecord(job->m_jobId);
+        IdRecord& record = m_idRecords[job->m_idRecord];
         if (record.m_numPending++ == 0)
         {
             countUnfinished(record, 1);
@@ -158,43 +291,22 @@ void zvgpJobQueue::pushJob(IJob* job)
             job->m_links[slot].m_job = ZV_NULL;
             continue;
         }
-        IdRecord& record = idRecord(dep);
+        IdRecord& record = m_idRecords[idRecord(dep)];
         job->m_numBlocking += record.m_numPending > 0 ? 1 : 0;
         job->m_links[slot] = record.m_listeners;
         record.m_listeners.m_job = job;
         record.m_listeners.m_slot = slot;
     }
-    if (job->m_numBlocking == 0)
-    {
-        heapInsert(job);
-        freed = job->m_multiplicity;
-    }
-    else
+    if (job->m_numBlocking != 0)
     {
         m_numBlockedJobs++;
+        return 0;
     }
-    wakeWorkers(freed);
+    heapInsert(job);
+    return job->m_multiplicity;
 }
 
-bool zvgpJobQueue::reserveForPush(IJob* job)
-{
-    zvCriticalSectionLock lock(m_jobsLock);
-    const int numIds = job->m_dependencies.getSize() + 1;
-    // Every job not yet deleted may end up in the deletion list before the next wait: its executions
-    // queued, blocked or running bound their number.
-    const int numUndeleted = m_jobsToDelete.getSize() + m_jobs.getSize() + m_numBlockedJobs + m_numRunningJobs + 1;
-    // The map's reserve always rebuilds its table: ask it only when the ids could make it grow (it
-    // grows once its slots are no longer more than twice its keys).
-    const int idsAfter = m_idRecordIndex.getSize() + numIds;
-    const bool indexHasRoom = zvInt64(m_idRecordIndex.getCapacity()) > 2 * zvInt64(idsAfter);
-    return job->m_links.reserve(job->m_dependencies.getSize()).isSuccess() &&
-           m_idRecords.reserve(m_idRecords.getSize() + numIds).isSuccess() &&
-           (indexHasRoom || m_idRecordIndex.reserve(idsAfter).isSuccess()) &&
-           m_jobs.reserve(m_jobs.getSize() + 1 + m_numBlockedJobs).isSuccess() &&
-           m_jobsToDelete.reserve(numUndeleted).isSuccess();
-}
-
-zvgpJobQueue::IdRecord& zvgpJobQueue::idRecord(zvInt32 id)
+int zvgpJobQueue::idRecord(zvInt32 id)
 {
     const zvPointerMap<zvInt32, zvInt32>::Iterator it = m_idRecordIndex.findOrInsertKey(id, m_idRecords.getSize());
     const int at = m_idRecordIndex.getValue(it);
@@ -202,7 +314,7 @@ zvgpJobQueue::IdRecord& zvgpJobQueue::idRecord(zvInt32 id)
     {
         m_idRecords.pushBack(IdRecord{0, {ZV_NULL, 0}});
     }
-    return m_idRecords[at];
+    return at;
 }
 
 void zvgpJobQueue::heapSiftUp(int at)
@@ -333,46 +445,104 @@ int zvgpJobQueue::finishJob(IJob* job)
     {
         return 0;
     }
-    IdRecord& record = idRecord(job->m_jobId);
+    // The record's place was kept at the queueing: records only move at a wait that finds the queue idle.
+    IdRecord& record = m_idRecords[job->m_idRecord];
     return --record.m_numPending == 0 ? countUnfinished(record, -1) : 0;
 }
 
-void zvgpJobQueue::wakeWorkers(int executions)
+bool zvgpJobQueue::isIdle() const
 {
-    // More wake-ups than workers only fill the semaphore.
-    if (executions > 0)
+    return m_numRunningJobs == 0 && m_jobs.isEmpty() && m_numBlockedJobs == 0 &&
+           m_shared->m_inbox.load(std::memory_order_seq_cst) == ZV_NULL;
+}
+
+void zvgpJobQueue::wakeSleepers(int count)
+{
+    Shared& shared = *m_shared;
+    int woken = 0;
+    while (woken < count && takeCount(shared.m_numSleeping, 1))
     {
-        m_newJobEvent->release(executions < m_numStartedThreads ? executions : m_numStartedThreads);
+        woken++;
+    }
+    if (woken > 0)
+    {
+        // Looking from the wake on, so that pushes meanwhile wake no one else.
+        shared.m_numLooking.fetch_add(woken, std::memory_order_seq_cst);
+        m_newJobEvent->release(woken);
     }
 }
 
 void zvgpJobQueue::workerLoop()
 {
+    Shared& shared = *m_shared;
     for (;;)
     {
+        // The waker counted this worker as looking.
         m_newJobEvent->acquire();
-        IJob* job;
+        zvCriticalSectionLock lock(m_jobsLock);
+        if (m_quitting)
         {
-            zvCriticalSectionLock lock(m_jobsLock);
-            if (m_quitting)
+            break;
+        }
+        for (;;)
+        {
+            drainInbox();
+            IJob* job = takeJob();
+            while (job)
             {
+                // The executions left of a job run side by side: their sleepers are woken together.
+                // Otherwise the last looking worker that leaves work behind wakes one sleeper, which
+                // does the same in turn: workers join one at a time while the work outlasts them, and
+                // jobs handed over faster than a wake stay with the workers awake. A push that saw
+                // this worker looking and woke nobody is seen by the look at the inbox after it stops.
+                const bool wasLastLooking = shared.m_numLooking.fetch_sub(1, std::memory_order_seq_cst) == 1;
+                int wake = job->m_multiplicity;
+                if (wake == 0 && wasLastLooking &&
+                    (!m_jobs.isEmpty() || shared.m_inbox.load(std::memory_order_seq_cst) != ZV_NULL))
+                {
+                    wake = 1;
+                }
+                wakeSleepers(wake);
+                m_jobsLock->leave();
+                job->run();
+                m_jobsLock->enter();
+                shared.m_numLooking.fetch_add(1, std::memory_order_seq_cst);
+                finishJob(job);
+                drainInbox();
+                job = takeJob();
+            }
+            if (m_numIdleWaiters > 0 && isIdle())
+            {
+                m_endJobEvent->release(m_numIdleWaiters);
+                m_numIdleWaiters = 0;
+            }
+            // Nothing to take. The only looking worker looks a while longer off the lock: pushes meanwhile
+            // wake nobody, and the next one is drained by this worker without a wake on either side.
+            if (shared.m_numLooking.load(std::memory_order_relaxed) == 1)
+            {
+                m_jobsLock->leave();
+                const bool pushed = zvSpinWait::spinUntil(
+                    [&shared] { return shared.m_inbox.load(std::memory_order_relaxed) != ZV_NULL; },
+                    LOOKING_NANOSECONDS);
+                m_jobsLock->enter();
+                // A wait may have queued the inbox's jobs meanwhile.
+                if (pushed || !m_jobs.isEmpty())
+                {
+                    continue;
+                }
+            }
+            // Nothing to take. A sleeper first, then no longer looking, then a last look at the
+            // inbox: a push linked before that look is seen here, one linked after it sees no
+            // looking worker and wakes a sleeper.
+            shared.m_numSleeping.fetch_add(1, std::memory_order_seq_cst);
+            shared.m_numLooking.fetch_sub(1, std::memory_order_seq_cst);
+            if (shared.m_inbox.load(std::memory_order_seq_cst) == ZV_NULL || !takeCount(shared.m_numSleeping, 1))
+            {
+                // Asleep, or a pusher took this worker's place among the sleepers and its wake is on
+                // the way.
                 break;
             }
-            // A wake-up may find its job taken by a worker that went on from a finished one.
-            job = takeJob();
-        }
-        while (job)
-        {
-            job->run();
-            zvCriticalSectionLock lock(m_jobsLock);
-            const int freed = finishJob(job);
-            // This worker goes on with the next free job itself and wakes others for the rest.
-            job = takeJob();
-            wakeWorkers(job ? freed - 1 : freed);
-            if (!job && isIdle())
-            {
-                m_endJobEvent->release(1);
-            }
+            shared.m_numLooking.fetch_add(1, std::memory_order_seq_cst);
         }
     }
     m_endThreadEvent->release(1);
@@ -386,6 +556,9 @@ void zvgpJobQueue::waitForJobs()
         {
             {
                 zvCriticalSectionLock lock(m_jobsLock);
+                // Jobs still in the inbox are queued here, so that a wait needs no looking worker; the
+                // worker woken for free ones wakes others as they are needed.
+                wakeSleepers(drainInbox() > 0 ? 1 : 0);
                 if (isIdle())
                 {
                     // No job is queued, so no link into a job outlives this.
@@ -393,9 +566,10 @@ void zvgpJobQueue::waitForJobs()
                     m_idRecordIndex.clear();
                     break;
                 }
+                // Counted in the hold that found work left: the worker that finds the queue idle
+                // afterwards signals, and idle moments nobody waits for signal nothing.
+                m_numIdleWaiters++;
             }
-            // Released when the last running execution finds the queue idle; a token left
-            // from an earlier idle moment only costs one more look.
             m_endJobEvent->acquire();
         }
     }

@@ -5,6 +5,11 @@
 // after every job whose id it lists has finished. A queue of one thread or
 // fewer starts no thread and runs each job inside the push.
 //
+// A push takes no lock: it links the job into an inbox that the next worker to
+// look, or the wait, queues under the lock in push order, and it wakes a
+// sleeping worker only when none is looking. The room a push needs is granted
+// ahead in batches, so most pushes ask neither the lock nor the heap.
+//
 // A job waits until none of the ids it lists belongs to an unfinished job;
 // among the jobs free to start, a worker takes the most recently pushed. The
 // free jobs are kept in a heap on push order and each id knows the queued jobs
@@ -53,8 +58,12 @@ public:
         zvInt32 m_numBlocking = 0;
         /// Position in the queue's heap of free jobs; -1 while blocked or handed out.
         zvInt32 m_heapIndex = -1;
+        /// Index into the queue's id records of m_jobId's record while the job is queued; -1 without an id.
+        zvInt32 m_idRecord = -1;
         /// Push order: the free job pushed last is handed out first.
         zvUint64 m_pushOrder = 0;
+        /// The job pushed before this one, while both wait in the inbox.
+        IJob* m_nextPushed = ZV_NULL;
         /// One link per entry of m_dependencies.
         zvInplaceArray<Link, 8> m_links;
     };
@@ -72,8 +81,8 @@ public:
     };
 
     /// A count of 0 or less takes the hardware thread count, at most 12. Refused the room of its
-    /// workers' lock, signals or list (reported), or of every worker, the queue runs each job inside
-    /// the push, as with one thread.
+    /// workers' lock, signals, shared counters or list (reported), or of every worker, the queue
+    /// runs each job inside the push, as with one thread.
     explicit zvgpJobQueue(int numThreads);
     ~zvgpJobQueue() { destroy(); }
     zvgpJobQueue(const zvgpJobQueue&) = delete;
@@ -123,13 +132,24 @@ public:
 private:
     ZV_FORCE_INLINE bool isThreaded() const { return m_numStartedThreads > 0; }
     static void deleteJob(IJob* job);
-    /// Takes the room a push of the job needs; false when refused.
-    bool reserveForPush(IJob* job);
     /// Frees the lock and the signals, those there are.
     void releaseSync();
 
+    /// Takes the room of one more job listing numIds ids (its own included) from the granted room,
+    /// granting more under the lock when it is spent; false when the heap refused it.
+    bool takeRoom(int numIds);
+    /// Wakes up to count sleeping workers, each counted as looking from then on; any thread.
+    void wakeSleepers(int count);
+
     // All of these run under m_jobsLock.
-    IdRecord& idRecord(zvInt32 id);
+    /// Grants the room of this push and of the next ones.
+    bool grantRoom(int numIds);
+    /// Queues the inbox's jobs in push order; returns the number of executions that became free.
+    int drainInbox();
+    /// Queues one job as a push did when it held the lock.
+    int queueJob(IJob* job);
+    /// The index of the id's record, added when the id is new.
+    int idRecord(zvInt32 id);
     void heapInsert(IJob* job);
     void heapRemove(IJob* job);
     void heapSiftUp(int at);
@@ -141,8 +161,7 @@ private:
     IJob* takeJob();
     /// Books a finished execution; returns the number of executions it freed.
     int finishJob(IJob* job);
-    ZV_FORCE_INLINE bool isIdle() const { return m_numRunningJobs == 0 && m_jobs.isEmpty() && m_numBlockedJobs == 0; }
-    void wakeWorkers(int executions);
+    bool isIdle() const;
 
     /// Id -> index into m_idRecords.
     zvPointerMap<zvInt32, zvInt32> m_idRecordIndex;
@@ -155,4 +174,12 @@ private:
     bool m_quitting = false;
     /// Queued jobs waiting for an unfinished job they list.
     zvInt32 m_numBlockedJobs = 0;
+    /// Room granted to pushes and not yet used by the queueing of their jobs: jobs, and ids they list.
+    zvInt32 m_grantedJobs = 0;
+    zvInt32 m_grantedIds = 0;
+    /// Waits for the queue to become idle that no worker has signalled yet.
+    zvInt32 m_numIdleWaiters = 0;
+    /// What pushes and idle workers share without the lock, on lines of its own.
+    struct Shared;
+    Shared* m_shared = ZV_NULL;
 };

@@ -6,6 +6,8 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include "../../../Base/Thread/zvWatchdog.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -484,4 +486,48 @@ TEST(zvgpJobQueue, AnIdPushedAfterAJobListingItHoldsThatJobBack)
     ASSERT_EQ(log.m_order.size(), 4u);
     EXPECT_EQ(log.m_order[2], 1);
     EXPECT_EQ(log.m_order[3], 2);
+}
+
+// Lone pushes spaced so that they find the workers at every point of going to sleep: still looking,
+// spinning, between their last look at the pushes and their block, and blocked. A wake-up lost in
+// that window leaves a job unrun and the test waiting, which the watchdog turns into a failure; so
+// does a wait whose idle signal is lost.
+TEST(zvgpJobQueue, LonePushesAreRunWhereverTheWorkersAreInGoingToSleep)
+{
+    zvTest::runWatched(120, "zvgpJobQueue.LonePushesAreRunWhereverTheWorkersAreInGoingToSleep",
+                       [](zvTest::WatchedProgress& progress)
+                       {
+                           for (int threads : {2, 4})
+                           {
+                               zvgpJobQueue queue(threads);
+                               Log log;
+                               int expected = 0;
+                               for (int round = 0; round < 1500; round++)
+                               {
+                                   progress.m_round = round;
+                                   progress.m_what = "a lone push";
+                                   const int multiplicity = 1 + round % 2;
+                                   queue.pushJob(new CountingJob(log, multiplicity));
+                                   expected += multiplicity;
+                                   // Not the queue's wait: only a worker's own look or its wake-up runs the job.
+                                   waitUntil([&] { return log.m_finished.load() == expected; });
+                                   // Pauses from none to past the workers' spins, and now and then one they sleep
+                                   // through.
+                                   const auto pause =
+                                       std::chrono::microseconds(round % 97 == 0 ? 2000 : (round * 7) % 120);
+                                   const auto until = std::chrono::steady_clock::now() + pause;
+                                   while (std::chrono::steady_clock::now() < until)
+                                   {
+                                   }
+                                   if (round % 50 == 49)
+                                   {
+                                       progress.m_what = "a wait";
+                                       queue.waitForJobs();
+                                       EXPECT_EQ(log.m_deletes.load(), round + 1);
+                                   }
+                               }
+                               queue.waitForJobs();
+                               EXPECT_EQ(log.m_runs.load(), expected);
+                           }
+                       });
 }
