@@ -22,7 +22,8 @@ namespace
 
     /// The index of every source plane in planes (flipped when it faces the
     /// other way), INVALID_PLANE_ID for a plane planes lacks.
-    void mapPlanes(const zvcdPlanarGeometryPlanesCollection& source, const zvcdPlanarGeometryPlanesCollection& planes,
+    /// False when the heap refused the map its room.
+    bool mapPlanes(const zvcdPlanarGeometryPlanesCollection& source, const zvcdPlanarGeometryPlanesCollection& planes,
                    zvArray<zvUint32>& mapOut)
     {
         struct Key
@@ -50,6 +51,10 @@ namespace
             index[k] = zvUint32(i);
         }
         mapOut.setSize(source.getNumPlanes());
+        if (mapOut.getSize() != source.getNumPlanes())
+        {
+            return false;
+        }
         for (int i = 0; i < source.getNumPlanes(); i++)
         {
             const Plane& p = source.getPlane(i);
@@ -67,6 +72,7 @@ namespace
             it = index.find(o);
             mapOut[i] = it != index.end() ? (it->second | zvUint32(FLIPPED_PLANE_FLAG)) : zvUint32(INVALID_PLANE_ID);
         }
+        return true;
     }
 } // namespace
 
@@ -359,32 +365,37 @@ zvcdPlanarCsgOperand::GeomSource* zvcdPlanarCsgOperand::addGeomSource(const Geom
     return &stored;
 }
 
-void zvcdPlanarCsgOperand::appendSourcePolygons(int i, zvcdPlanarGeometry* destination, zvUint32 planeLimit,
-                                                zvArray<PolygonId>& newIdsOut, zvArray<zvUint32>& scratch) const
+zvResult zvcdPlanarCsgOperand::appendSourcePolygons(int i, zvcdPlanarGeometry* destination, zvUint32 planeLimit,
+                                                    zvArray<PolygonId>& newIdsOut, zvArray<zvUint32>& scratch) const
 {
     const bool inRange = i >= 0 && i < m_geomSources.getSize();
     ZV_ASSERT(0x394E9C6C, inRange, "i >= 0 && i < m_size");
     if (!inRange || destination == ZV_NULL || m_geomSources[i].m_geometry == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
     const GeomSource& source = m_geomSources[i];
     zvArray<PolygonId> ids;
-    source.m_geometry->collectAllPolygons(ids);
+    if (source.m_geometry->collectAllPolygons(ids).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     const zvcdPlanarGeometryPlanesCollection* planes = getPlanesCollection();
     if (source.m_geometry->getPlanesCollection() == planes)
     {
-        destination->appendPolygonsFrom(*source.m_geometry, ids, source.m_flipPolygons != 0, newIdsOut,
-                                        zvUint32(source.m_materialOffset));
-        return;
+        return destination->appendPolygonsFrom(*source.m_geometry, ids, source.m_flipPolygons != 0, newIdsOut,
+                                               zvUint32(source.m_materialOffset));
     }
     if (planes == ZV_NULL || source.m_geometry->getPlanesCollection() == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
-    mapPlanes(*source.m_geometry->getPlanesCollection(), *planes, scratch);
-    destination->appendPolygonsFromRemapped(*source.m_geometry, scratch, planeLimit, ids, newIdsOut,
-                                            source.m_flipPolygons != 0, zvUint32(source.m_materialOffset));
+    if (!mapPlanes(*source.m_geometry->getPlanesCollection(), *planes, scratch))
+    {
+        return ZV_FAILURE;
+    }
+    return destination->appendPolygonsFromRemapped(*source.m_geometry, scratch, planeLimit, ids, newIdsOut,
+                                                   source.m_flipPolygons != 0, zvUint32(source.m_materialOffset));
 }
 
 // Regions and rebuilding.

@@ -122,9 +122,11 @@ public:
     /// Appends every polygon of source i to destination, its materials
     /// offset and flipped as the source says; a source on another planes
     /// collection goes through a mapping of its planes (in scratch) and only
-    /// polygons whose support maps below planeLimit (0: any) are taken.
-    void appendSourcePolygons(int i, zvcdPlanarGeometry* destination, zvUint32 planeLimit,
-                              zvArray<PolygonId>& newIdsOut, zvArray<zvUint32>& scratch) const;
+    /// polygons whose support maps below planeLimit (0: any) are taken. A
+    /// failure when the heap refused the list of the source's polygons or
+    /// their copy on the same collection.
+    zvResult appendSourcePolygons(int i, zvcdPlanarGeometry* destination, zvUint32 planeLimit,
+                                  zvArray<PolygonId>& newIdsOut, zvArray<zvUint32>& scratch) const;
 
     // Regions and rebuilding.
 
@@ -156,11 +158,12 @@ public:
     /// failure, reported, when the heap refused a plane its solid (that plane
     /// has none) or refused the lists (solidsOut is then as it was).
     static zvResult buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
-                                 zvcdPlanarGeometryPlanesCollection* planes, zvArray<zvcdPlanarSolid*>& solidsOut);
+                                     zvcdPlanarGeometryPlanesCollection* planes, zvArray<zvcdPlanarSolid*>& solidsOut);
     /// The parts of the polygons inside the solid of their oriented support
     /// plane; a failure, reported, when the heap refused the selection room.
     static zvResult selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds, zvArray<PolygonId>& polygonIdsOut,
-                                            zvcdPlanarGeometry* geometry, const zvArray<zvcdPlanarSolid*>& planeSolids);
+                                                zvcdPlanarGeometry* geometry,
+                                                const zvArray<zvcdPlanarSolid*>& planeSolids);
 
     // Copies.
 

@@ -48,6 +48,12 @@ namespace
         return true;
     }
 
+    /// A geometry made whole, with its polygon and vertex stores; false for one the heap refused any of them.
+    bool isWhole(const zvcdPlanarGeometry* g)
+    {
+        return g && g->getPolygons() && g->getVertices();
+    }
+
     /// buckets of n empty lists, false when refused.
     bool takeBuckets(zvArray<zvArray<PolygonId>>& buckets, int n)
     {
@@ -243,9 +249,10 @@ zvResult zvcdPlanarCsgOperand::selectPolygonsInPlaneSolids(const zvArray<Polygon
             ZV_WARN(0x5A17E0D9, "Out of memory selecting polygons in the planes' solids: none is selected.");
             return ZV_FAILURE;
         }
-        solid->classifyPolygons(geometry, solid->getRootNodeId(), buckets[j], inside, boundary, outside, *arrays);
+        const zvResult classified =
+            solid->classifyPolygons(geometry, solid->getRootNodeId(), buckets[j], inside, boundary, outside, *arrays);
         arrays->removeReference();
-        if (polygonIdsOut.reserve(polygonIdsOut.getSize() + inside.getSize()).isFailure())
+        if (classified.isFailure() || polygonIdsOut.reserve(polygonIdsOut.getSize() + inside.getSize()).isFailure())
         {
             polygonIdsOut.clear();
             ZV_WARN(0x5A17E0D9, "Out of memory selecting polygons in the planes' solids: none is selected.");
@@ -270,8 +277,8 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
     zvArray<PolygonId> collected;
     zvArray<zvcdPlanarSolid*> planeSolids;
     // A plane's solid or selection refused would drop that plane's polygons from the geometry unsaid.
-    bool refused = false;
-    if (!useSolid)
+    bool refused = !isWhole(work);
+    if (!useSolid && !refused)
     {
         zvcdConvexCellsTree3D* tree = m_regions;
         if (tree && tree->hasConnectivity())
@@ -281,18 +288,34 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
         else
         {
             zvcdPlanarGeometry* cellsGeometry = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
-            tree = new zvcdConvexCellsTree3D(cellsGeometry, true);
-            cellsGeometry->removeReference();
-            tree->buildFromSolid(m_solid);
+            tree = isWhole(cellsGeometry) ? new zvcdConvexCellsTree3D(cellsGeometry, true) : ZV_NULL;
+            if (cellsGeometry)
+            {
+                cellsGeometry->removeReference();
+            }
+            if (tree)
+            {
+                tree->buildFromSolid(m_solid);
+            }
         }
-        zvArray<zvUint32> cells;
-        tree->collectSolidLeafCells(cells);
-        zvcdPlanarGeometry* boundary = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
-        zvArray<PolygonId> boundaryIds;
-        tree->extractBoundaryPolygons(cells, boundary, boundaryIds);
-        refused = buildPlaneSolids(boundary, boundaryIds, planes, planeSolids).isFailure();
-        boundary->removeReference();
-        tree->removeReference();
+        zvcdPlanarGeometry* boundary = tree ? new zvcdPlanarGeometry(planes, 0, ZV_NULL) : ZV_NULL;
+        refused = !isWhole(boundary);
+        if (!refused)
+        {
+            zvArray<zvUint32> cells;
+            tree->collectSolidLeafCells(cells);
+            zvArray<PolygonId> boundaryIds;
+            tree->extractBoundaryPolygons(cells, boundary, boundaryIds);
+            refused = buildPlaneSolids(boundary, boundaryIds, planes, planeSolids).isFailure();
+        }
+        if (boundary)
+        {
+            boundary->removeReference();
+        }
+        if (tree)
+        {
+            tree->removeReference();
+        }
     }
 
     const zvUint32 numPlanes = zvUint32(planes->getNumPlanes());
@@ -301,27 +324,51 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
     for (int i = 0; i < m_geomSources.getSize() && !refused; i++)
     {
         zvcdPlanarGeometry* source = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+        if (!isWhole(source))
+        {
+            if (source)
+            {
+                source->removeReference();
+            }
+            refused = true;
+            break;
+        }
         ids.clear();
-        appendSourcePolygons(i, source, numPlanes, ids, scratch);
+        refused = appendSourcePolygons(i, source, numPlanes, ids, scratch).isFailure();
         kept.clear();
-        if (useSolid)
+        if (!refused && useSolid)
         {
             if (m_solid->isValid() && !ids.isEmpty())
             {
                 zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
-                m_solid->classifyPolygons(source, m_solid->getRootNodeId(), ids, inside, kept, outside, *arrays);
-                arrays->removeReference();
+                refused =
+                    arrays == ZV_NULL || arrays->getStorageSize() == 0 ||
+                    m_solid->classifyPolygons(source, m_solid->getRootNodeId(), ids, inside, kept, outside, *arrays)
+                        .isFailure();
+                if (arrays)
+                {
+                    arrays->removeReference();
+                }
             }
         }
-        else
+        else if (!refused)
         {
             refused = selectPolygonsInPlaneSolids(ids, kept, source, planeSolids).isFailure();
         }
         newIds.clear();
-        work->appendPolygonsFrom(*source, kept, false, newIds, 0);
+        refused = refused || work->appendPolygonsFrom(*source, kept, false, newIds, 0).isFailure();
+        if (refused)
+        {
+            source->removeReference();
+            break;
+        }
         if (mergeCoplanar)
         {
             mergeCoplanarPieces(work, newIds, collected);
+        }
+        else if (collected.reserve(collected.getSize() + newIds.getSize()).isFailure())
+        {
+            refused = true;
         }
         else
         {
@@ -338,12 +385,24 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
     {
         zvcdPlanarGeometry* result = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
         zvArray<PolygonId> resultIds;
-        result->appendPolygonsFrom(*work, collected, false, resultIds, 0);
-        setGeometry(result);
-        result->removeReference();
+        if (isWhole(result) && result->appendPolygonsFrom(*work, collected, false, resultIds, 0).isSuccess())
+        {
+            setGeometry(result);
+        }
+        else
+        {
+            ZV_WARN(0x5A17E0DA, "Out of memory building the operand's geometry: it has none.");
+        }
+        if (result)
+        {
+            result->removeReference();
+        }
     }
     ZV_TIMER_END();
-    work->removeReference();
+    if (work)
+    {
+        work->removeReference();
+    }
     for (zvcdPlanarSolid* s : planeSolids)
     {
         if (s)

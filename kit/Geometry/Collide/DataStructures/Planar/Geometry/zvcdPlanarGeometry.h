@@ -235,10 +235,11 @@ public:
     /// The same for a source on another planes collection: plane ids go through
     /// remapTable, missing planes are appended here and entered in the table.
     /// A non-zero supportLimit copies only polygons whose support is already
-    /// mapped below it. outIds lists the copies, last listed first.
-    void appendPolygonsFromRemapped(const zvcdPlanarGeometry& source, zvArray<zvUint32>& remapTable,
-                                    zvUint32 supportLimit, const zvArray<PolygonId>& ids, zvArray<PolygonId>& outIds,
-                                    bool reverse, zvUint32 materialOffset);
+    /// mapped below it. outIds lists the copies, last listed first. Fails as
+    /// appendPolygonsFrom does, and when the collection is refused a plane.
+    zvResult appendPolygonsFromRemapped(const zvcdPlanarGeometry& source, zvArray<zvUint32>& remapTable,
+                                        zvUint32 supportLimit, const zvArray<PolygonId>& ids,
+                                        zvArray<PolygonId>& outIds, bool reverse, zvUint32 materialOffset);
 
     /// Public for reflection; use the accessors otherwise.
     zvcdPlanarGeometryPlanesCollection* m_planes;

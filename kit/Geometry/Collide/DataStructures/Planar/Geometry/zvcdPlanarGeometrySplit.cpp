@@ -52,7 +52,8 @@ namespace
 
 zvcdPlanarGeometry::PolygonId zvcdPlanarGeometry::allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId)
 {
-    const PolygonId id = m_polys->addPolygon(supportPlaneId, materialId, n);
+    // A geometry refused its store has no room for any polygon.
+    const PolygonId id = m_polys ? m_polys->addPolygon(supportPlaneId, materialId, n) : 0;
     if (id == 0)
     {
         return 0;

@@ -177,9 +177,10 @@ zvResult zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source
     return ZV_SUCCESS;
 }
 
-void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& source, zvArray<zvUint32>& remapTable,
-                                                    zvUint32 supportLimit, const zvArray<PolygonId>& ids,
-                                                    zvArray<PolygonId>& outIds, bool reverse, zvUint32 materialOffset)
+zvResult zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& source, zvArray<zvUint32>& remapTable,
+                                                        zvUint32 supportLimit, const zvArray<PolygonId>& ids,
+                                                        zvArray<PolygonId>& outIds, bool reverse,
+                                                        zvUint32 materialOffset)
 {
     outIds.clear();
     if (m_vertices == ZV_NULL)
@@ -187,6 +188,11 @@ void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& so
         // Callers may pass a geometry made over a shared store.
         m_vertices = new VertexStorage();
     }
+    if (m_vertices == ZV_NULL || outIds.reserve(ids.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    bool planeRefused = false;
     const zvcdPlanarGeometryPlanesCollection& sourcePlanes = *source.getPlanesCollection();
     // The id in this collection of a source plane id, adding the plane when
     // the table has none for it yet.
@@ -205,6 +211,11 @@ void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& so
         {
             r = zvUint32(m_planes->getNumPlanes());
             m_planes->appendPlane(a);
+            if (zvUint32(m_planes->getNumPlanes()) == r)
+            {
+                planeRefused = true;
+                return kIndexMask;
+            }
             remapTable[int(index)] = r;
         }
         else if (r >= zvUint32(m_planes->getNumPlanes()))
@@ -221,6 +232,10 @@ void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& so
         src.m_missing.clear();
         if (!src.read(source, ids[i]))
         {
+            if (src.m_refused)
+            {
+                return ZV_FAILURE;
+            }
             continue;
         }
         const int n = src.m_n;
@@ -239,12 +254,17 @@ void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& so
                 continue;
             }
         }
+        // The corners' room is taken first, so that a polygon made names only stored vertices.
+        if (m_vertices->reserve(m_vertices->getSize() + n).isFailure())
+        {
+            return ZV_FAILURE;
+        }
         const PolygonId id = allocPolygon(n, offsetMaterial(src.m_material, materialOffset), kIndexMask);
         if (id == 0)
         {
-            continue;
+            return ZV_FAILURE;
         }
-        outIds.pushBack(id);
+        outIds.pushBackUnchecked(id);
         zvUint32 support = kIndexMask;
         if (supportValid)
         {
@@ -270,12 +290,18 @@ void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& so
             if (src.hasVertex(from))
             {
                 polygon.setVertexId(j, zvUint32(m_vertices->getSize()));
-                m_vertices->pushBack(src.m_vertices[from]);
+                m_vertices->pushBackUnchecked(src.m_vertices[from]);
             }
+        }
+        if (planeRefused)
+        {
+            // A plane the collection could not take leaves the polygon naming none.
+            return ZV_FAILURE;
         }
         if (src.m_missing.getSize())
         {
             computePolygonVertices(id);
         }
     }
+    return ZV_SUCCESS;
 }

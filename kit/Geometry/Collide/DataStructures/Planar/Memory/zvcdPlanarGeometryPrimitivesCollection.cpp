@@ -264,7 +264,12 @@ namespace zvcdPlanarGeometryPrimitives
     template <int N> zvUint32 Collection<N>::allocBlock(int& sizeInOut)
     {
         const zvUint32 s = zvUint32(zvMax2(sizeInOut, int(MIN_BLOCK_SIZE)));
-        if (sizeInOut > MAX_BLOCK_REQUEST || m_storage.getSize() < 8)
+        // A store whose reset the heap refused has no words yet: it takes them now, or gives no block.
+        if (m_storage.getSize() < 8 && !resetStorage(8))
+        {
+            return INVALID_BLOCK_ADDR;
+        }
+        if (sizeInOut > MAX_BLOCK_REQUEST)
         {
             ZV_ASSERT(0x7B3F2C40, false, "blockAddr != INVALID_BLOCK_ADDR");
             return INVALID_BLOCK_ADDR;

@@ -818,14 +818,9 @@ zvResult zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseu
                 geometry->split(q, split, in, out);
                 numSplits++;
                 ZV_ASSERT(0x5B0E2F15, in && out, "splitInside.isValid() && splitOutside.isValid()");
-                if (in)
-                {
-                    kept = putOnSide(back, backTags, in, addBall(in));
-                }
-                if (out && kept)
-                {
-                    kept = putOnSide(front, frontTags, out, addBall(out));
-                }
+                // A crossing polygon has both pieces unless the heap refused one.
+                kept = in && out && putOnSide(back, backTags, in, addBall(in)) &&
+                       putOnSide(front, frontTags, out, addBall(out));
                 break;
             }
             default:

@@ -143,13 +143,15 @@ public:
         void reset();
         /// A free slot set to {0, 0}, growing the table to max(2c, c + 128) slots when none is free.
         ArrayId allocArray();
-        /// Stores the ids in the slot; an empty list is reported and stores nothing.
-        void setArray(ArrayId id, const PolygonId* ids, int numIds);
-        void setArray(ArrayId id, const zvArray<PolygonId>& ids) { setArray(id, ids.begin(), ids.getSize()); }
+        /// Stores the ids in the slot; an empty list is reported and stores nothing. False when the slot is
+        /// invalid or the heap refused the block.
+        bool setArray(ArrayId id, const PolygonId* ids, int numIds);
+        bool setArray(ArrayId id, const zvArray<PolygonId>& ids) { return setArray(id, ids.begin(), ids.getSize()); }
         /// Gives back the slot and its block.
         void freeArray(ArrayId id);
-        /// Appends the slot's ids, masked to 29 bits.
-        void appendArray(ArrayId id, zvArray<PolygonId>& idsInOut) const;
+        /// Appends the slot's ids, masked to 29 bits; false, nothing appended, for an invalid slot or a
+        /// growth the heap refused.
+        bool appendArray(ArrayId id, zvArray<PolygonId>& idsInOut) const;
         /// Hands from's block and size to to; from is left empty.
         void moveArray(ArrayId from, ArrayId to);
 
@@ -230,14 +232,16 @@ public:
     /// Pushes the polygons down the subtree of startNodeId and sorts the
     /// pieces into inside, boundary and outside (the outputs are replaced).
     /// A material whose pieces all end in one class comes back as its source
-    /// polygons there; the pieces stay in the geometry.
-    void classifyPolygons(zvcdPlanarGeometry* geometry, NodeId startNodeId, const zvArray<PolygonId>& polygonIds,
-                          zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
-                          zvArray<PolygonId>& outsideIds, ArrayMgr& arrayMgr) const;
+    /// polygons there; the pieces stay in the geometry. A failure, reported, with
+    /// the outputs empty and the manager reset, when the heap refused the
+    /// classification its room.
+    zvResult classifyPolygons(zvcdPlanarGeometry* geometry, NodeId startNodeId, const zvArray<PolygonId>& polygonIds,
+                              zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
+                              zvArray<PolygonId>& outsideIds, ArrayMgr& arrayMgr) const;
     /// The same from the root; a null manager uses a local one.
-    void classifyPolygons(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
-                          zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
-                          zvArray<PolygonId>& outsideIds, ArrayMgr* arrayMgr = ZV_NULL) const;
+    zvResult classifyPolygons(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+                              zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
+                              zvArray<PolygonId>& outsideIds, ArrayMgr* arrayMgr = ZV_NULL) const;
     /// Replaces the output by the parts of the polygons inside each IN
     /// cell, cell after cell in node order, boundary parts included; a
     /// solid without IN leaves leaves it as it is.

@@ -33,9 +33,14 @@ namespace
         PolygonId m_id;
     };
 
-    void makeKeyedIds(zvcdPlanarGeometryPolygonCollection& polys, const zvArray<PolygonId>& ids, zvArray<KeyedId>& out)
+    /// False, with out as it was, when the heap refused its room.
+    bool makeKeyedIds(zvcdPlanarGeometryPolygonCollection& polys, const zvArray<PolygonId>& ids, zvArray<KeyedId>& out)
     {
-        out.setSize(ids.getSize());
+        if (out.reserve(ids.getSize()).isFailure())
+        {
+            return false;
+        }
+        out.setSizeUnchecked(ids.getSize());
         for (int i = 0; i < ids.getSize(); i++)
         {
             out[i].m_key = polys.getPolygon(ids[i]).getMaterialId();
@@ -43,6 +48,15 @@ namespace
         }
         zvAlgorithm::quickSortRecords(out.begin(), 0, out.getSize() - 1,
                                       [](const KeyedId& a, const KeyedId& b) { return a.m_key < b.m_key; });
+        return true;
+    }
+
+    /// Appends value; false, the array as it was, when the heap refused its growth.
+    template <typename T> bool put(zvArray<T>& a, const T& value)
+    {
+        const int before = a.getSize();
+        a.pushBack(value);
+        return a.getSize() != before;
     }
 
     /// Whether the polygon lies on the plane, after the check that the
@@ -139,13 +153,13 @@ zvcdPlanarSolid::ArrayId zvcdPlanarSolid::ArrayMgr::allocArray()
     return id;
 }
 
-void zvcdPlanarSolid::ArrayMgr::setArray(ArrayId id, const PolygonId* ids, int numIds)
+bool zvcdPlanarSolid::ArrayMgr::setArray(ArrayId id, const PolygonId* ids, int numIds)
 {
     ZV_ASSERT(0x2C61E0A3, numIds > 0, "srcPolyIds.getSize()");
     ArraySlot* slot = accessSlot(id);
     if (slot == ZV_NULL || numIds <= 0)
     {
-        return;
+        return slot != ZV_NULL;
     }
     if (slot->m_offset)
     {
@@ -157,7 +171,7 @@ void zvcdPlanarSolid::ArrayMgr::setArray(ArrayId id, const PolygonId* ids, int n
     const zvUint32 addr = allocBlock(blockSize);
     if (addr == INVALID_BLOCK_ADDR)
     {
-        return;
+        return false;
     }
     // The store may have moved its words, not the slot table.
     for (int k = 0; k < numIds; k++)
@@ -168,6 +182,7 @@ void zvcdPlanarSolid::ArrayMgr::setArray(ArrayId id, const PolygonId* ids, int n
     word(addr + zvUint32(numIds) - 1) |= END_PAYLOAD_FLAG;
     slot->m_offset = addr;
     slot->m_size = zvUint32(numIds);
+    return true;
 }
 
 void zvcdPlanarSolid::ArrayMgr::freeArray(ArrayId id)
@@ -186,22 +201,23 @@ void zvcdPlanarSolid::ArrayMgr::freeArray(ArrayId id)
     m_firstFree = id;
 }
 
-void zvcdPlanarSolid::ArrayMgr::appendArray(ArrayId id, zvArray<PolygonId>& idsInOut) const
+bool zvcdPlanarSolid::ArrayMgr::appendArray(ArrayId id, zvArray<PolygonId>& idsInOut) const
 {
     const ArraySlot* slot = getSlot(id);
     if (slot == ZV_NULL || slot->m_offset == 0)
     {
-        return;
+        return slot != ZV_NULL;
     }
     PolygonId* out = idsInOut.expandBy(int(slot->m_size));
     if (out == ZV_NULL)
     {
-        return;
+        return false;
     }
     for (zvUint32 k = 0; k < slot->m_size; k++)
     {
         out[k] = word(slot->m_offset + k) & PAYLOAD_MASK;
     }
+    return true;
 }
 
 void zvcdPlanarSolid::ArrayMgr::moveArray(ArrayId from, ArrayId to)
@@ -223,38 +239,58 @@ void zvcdPlanarSolid::ArrayMgr::moveArray(ArrayId from, ArrayId to)
 
 // Classification.
 
-void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
-                                       zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
-                                       zvArray<PolygonId>& outsideIds, ArrayMgr* arrayMgr) const
+zvResult zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+                                           zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
+                                           zvArray<PolygonId>& outsideIds, ArrayMgr* arrayMgr) const
 {
     if (arrayMgr)
     {
-        classifyPolygons(geometry, m_rootNodeId, polygonIds, insideIds, boundaryIds, outsideIds, *arrayMgr);
-        return;
+        return classifyPolygons(geometry, m_rootNodeId, polygonIds, insideIds, boundaryIds, outsideIds, *arrayMgr);
     }
     ArrayMgr* local = new ArrayMgr();
-    classifyPolygons(geometry, m_rootNodeId, polygonIds, insideIds, boundaryIds, outsideIds, *local);
+    if (local == ZV_NULL)
+    {
+        insideIds.clear();
+        boundaryIds.clear();
+        outsideIds.clear();
+        ZV_WARN(0x5A17E0E0, "Out of memory classifying polygons against a solid: none is classified.");
+        return ZV_FAILURE;
+    }
+    const zvResult result =
+        classifyPolygons(geometry, m_rootNodeId, polygonIds, insideIds, boundaryIds, outsideIds, *local);
     local->removeReference();
+    return result;
 }
 
-void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId startNodeId,
-                                       const zvArray<PolygonId>& polygonIds, zvArray<PolygonId>& insideIds,
-                                       zvArray<PolygonId>& boundaryIds, zvArray<PolygonId>& outsideIds,
-                                       ArrayMgr& mgr) const
+zvResult zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId startNodeId,
+                                           const zvArray<PolygonId>& polygonIds, zvArray<PolygonId>& insideIds,
+                                           zvArray<PolygonId>& boundaryIds, zvArray<PolygonId>& outsideIds,
+                                           ArrayMgr& mgr) const
 {
     if (polygonIds.isEmpty())
     {
         insideIds.clear();
         boundaryIds.clear();
         outsideIds.clear();
-        return;
+        return ZV_SUCCESS;
     }
     ZV_ASSERT(0x2C61E0A4, geometry && m_nodes, "geometry && m_nodes");
     if (geometry == ZV_NULL || m_nodes == ZV_NULL)
     {
-        return;
+        return ZV_FAILURE;
     }
 
+    // A slot, a list or an entry refused would drop the polygons it carries from every class.
+    bool refused = false;
+    const auto refuse = [&]()
+    {
+        mgr.reset();
+        insideIds.clear();
+        boundaryIds.clear();
+        outsideIds.clear();
+        ZV_WARN(0x5A17E0E0, "Out of memory classifying polygons against a solid: none is classified.");
+        return ZV_FAILURE;
+    };
     ZV_TIMER_BEGIN("TtInits");
     zvArray<Entry> stack;
     stack.reserve(64);
@@ -263,12 +299,13 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
     const ArrayId outside0 = mgr.allocArray();
     const ArrayId empty = mgr.allocArray();
     const ArrayId source0 = mgr.allocArray();
-    mgr.setArray(source0, polygonIds);
-    stack.pushBack({startNodeId, source0, inside0, boundary0, outside0});
+    refused = !inside0.isValid() || !boundary0.isValid() || !outside0.isValid() || !empty.isValid() ||
+              !source0.isValid() || !mgr.setArray(source0, polygonIds) ||
+              !put(stack, Entry{startNodeId, source0, inside0, boundary0, outside0});
     ZV_TIMER_END();
 
     zvArray<PolygonId> polys, front, back, on;
-    while (!stack.isEmpty())
+    while (!stack.isEmpty() && !refused)
     {
         const Entry e = stack.back();
         stack.popBack();
@@ -279,7 +316,7 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
             const ArrayId parts[3] = {e.m_a, e.m_b, e.m_c};
             for (ArrayId part : parts)
             {
-                mgr.appendArray(part, polys);
+                refused |= !mgr.appendArray(part, polys);
                 if (part != empty)
                 {
                     mgr.freeArray(part);
@@ -287,7 +324,7 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
             }
             if (!polys.isEmpty())
             {
-                mgr.setArray(e.m_d, polys);
+                refused |= !mgr.setArray(e.m_d, polys);
             }
             continue;
         }
@@ -312,34 +349,28 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
         front.clear();
         back.clear();
         on.clear();
-        mgr.appendArray(e.m_a, polys);
-        for (int i = polys.getSize() - 1; i >= 0; i--)
+        refused |= !mgr.appendArray(e.m_a, polys);
+        for (int i = polys.getSize() - 1; i >= 0 && !refused; i--)
         {
             const PolygonId polyId = polys[i];
             switch (checkedOrientation(geometry->classify(polyId, planeId)))
             {
             case Predicates::IN_FRONT_OF:
-                front.pushBack(polyId);
+                refused = !put(front, polyId);
                 break;
             case Predicates::BEHIND:
-                back.pushBack(polyId);
+                refused = !put(back, polyId);
                 break;
             case Predicates::INTERSECT:
             {
                 PolygonId splitInside, splitOutside;
                 splitCrossing(geometry, polyId, planeId, splitInside, splitOutside);
-                if (splitInside)
-                {
-                    back.pushBack(splitInside);
-                }
-                if (splitOutside)
-                {
-                    front.pushBack(splitOutside);
-                }
+                // A crossing polygon has both pieces unless the heap refused one.
+                refused = !splitInside || !splitOutside || !put(back, splitInside) || !put(front, splitOutside);
                 break;
             }
             default:
-                on.pushBack(polyId);
+                refused = !put(on, polyId);
                 break;
             }
         }
@@ -350,18 +381,25 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
         for (ArrayId& id : s)
         {
             id = mgr.allocArray();
+            refused |= !id.isValid();
+        }
+        // A node pushes at most ten entries: five joins, its two sides and the on-plane three.
+        if (refused || stack.reserve(stack.getSize() + 10).isFailure())
+        {
+            refused = true;
+            break;
         }
         const ArrayId bI = s[0], bB = s[1], bO = s[2], fI = s[3], fB = s[4], fO = s[5];
         const ArrayId oI = s[6], oB = s[7], oO = s[8], iI = s[9], iB = s[10], iO = s[11];
         const ArrayId uI = s[12], uB = s[13], uO = s[14], x = s[15], y = s[16];
 
-        stack.pushBack({kNoNode, bI, fI, iI, e.m_b});
-        stack.pushBack({kNoNode, bO, fO, uO, e.m_d});
+        stack.pushBackUnchecked({kNoNode, bI, fI, iI, e.m_b});
+        stack.pushBackUnchecked({kNoNode, bO, fO, uO, e.m_d});
         // The on-plane polygons that end on the left subtree's boundary are
         // boundary too: a plane met twice on one path puts them there.
-        stack.pushBack({kNoNode, x, y, oB, e.m_c});
-        stack.pushBack({kNoNode, bB, fB, iO, x});
-        stack.pushBack({kNoNode, iB, uB, uI, y});
+        stack.pushBackUnchecked({kNoNode, x, y, oB, e.m_c});
+        stack.pushBackUnchecked({kNoNode, bB, fB, iO, x});
+        stack.pushBackUnchecked({kNoNode, iB, uB, uI, y});
 
         const auto pushChild = [&](NodeId child, const zvArray<PolygonId>& list, ArrayId in, ArrayId bnd, ArrayId out)
         {
@@ -371,8 +409,8 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
                 return;
             }
             const ArrayId listId = mgr.allocArray();
-            mgr.setArray(listId, list);
-            stack.pushBack({child, listId, in, bnd, out});
+            refused |= !listId.isValid() || !mgr.setArray(listId, list);
+            stack.pushBackUnchecked({child, listId, in, bnd, out});
         };
         if (!back.isEmpty())
         {
@@ -388,8 +426,8 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
             ZV_ASSERT(0x2C61E0A6, node->m_left != kNoNode && node->m_right != kNoNode, "nodeId.isValid()");
             if (node->m_left != kNoNode && node->m_right != kNoNode)
             {
-                stack.pushBack({node->m_right, oI, iI, iB, iO});
-                stack.pushBack({node->m_right, oO, uI, uB, uO});
+                stack.pushBackUnchecked({node->m_right, oI, iI, iB, iO});
+                stack.pushBackUnchecked({node->m_right, oO, uI, uB, uO});
                 pushChild(node->m_left, on, oI, oB, oO);
                 onPlaneSent = true;
             }
@@ -406,9 +444,11 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
     insideIds.clear();
     boundaryIds.clear();
     outsideIds.clear();
-    mgr.appendArray(inside0, insideIds);
-    mgr.appendArray(outside0, outsideIds);
-    mgr.appendArray(boundary0, boundaryIds);
+    if (refused || !mgr.appendArray(inside0, insideIds) || !mgr.appendArray(outside0, outsideIds) ||
+        !mgr.appendArray(boundary0, boundaryIds))
+    {
+        return refuse();
+    }
 
     // A material whose pieces all went into one class gets its source
     // polygons back there, so that uncut polygons keep their ids.
@@ -416,10 +456,18 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
     zvcdPlanarGeometryPolygonCollection& store = *geometry->getPolygons();
     zvArray<KeyedId> source, results[3];
     zvArray<PolygonId>* outputs[3] = {&boundaryIds, &insideIds, &outsideIds};
-    makeKeyedIds(store, polygonIds, source);
+    if (!makeKeyedIds(store, polygonIds, source))
+    {
+        ZV_TIMER_END();
+        return refuse();
+    }
     for (int r = 0; r < 3; r++)
     {
-        makeKeyedIds(store, *outputs[r], results[r]);
+        if (!makeKeyedIds(store, *outputs[r], results[r]))
+        {
+            ZV_TIMER_END();
+            return refuse();
+        }
         outputs[r]->clear();
     }
     int cursor[3] = {0, 0, 0};
@@ -455,7 +503,7 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
         {
             while (sourceCursor < source.getSize() && source[sourceCursor].m_key == key)
             {
-                outputs[first]->pushBack(source[sourceCursor++].m_id);
+                refused |= !put(*outputs[first], source[sourceCursor++].m_id);
             }
         }
         for (int r = 0; r < 3; r++)
@@ -464,18 +512,23 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
             {
                 if (!restore)
                 {
-                    outputs[r]->pushBack(results[r][cursor[r]].m_id);
+                    refused |= !put(*outputs[r], results[r][cursor[r]].m_id);
                 }
                 cursor[r]++;
             }
         }
     }
     ZV_TIMER_END();
+    if (refused)
+    {
+        return refuse();
+    }
 
     mgr.freeArray(inside0);
     mgr.freeArray(boundary0);
     mgr.freeArray(outside0);
     mgr.freeArray(empty);
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,

@@ -625,6 +625,47 @@ TEST(PlanarGeometryBooleanUtil, BoundaryGeometryOfTheResults)
     }
 }
 
+// The union of two overlapping boxes built into a geometry from both boxes' faces through its solid, under each
+// heap request refused in turn: the geometry has the polygons it has without refusals or, reported, there is none.
+TEST(PlanarGeometryBooleanUtil, ABoundaryGeometryUnderRefusalsIsWholeOrNone)
+{
+    const PairCase c = pairCases()[0];
+    BodyOperand first(c.a), second(c.b);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int expected = -1;
+    for (int refuse = -1;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        Operand* out = ZV_NULL;
+        Util::compute(first.op, Util::OP_UNION, second.op, &out, ZV_NULL, false, false, ZV_NULL, ZV_NULL);
+        ASSERT_NE(out, nullptr);
+        out->addGeomSource(Operand::GeomSource(first.op->getGeometry(), 1, false));
+        out->addGeomSource(Operand::GeomSource(second.op->getGeometry(), 1, false));
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        bool reported;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            out->buildGeometry(true, false);
+            reported = !capture.lines().empty();
+        }
+        zvArray<PolygonId> ids;
+        if (out->getGeometry())
+            out->getGeometry()->collectAllPolygons(ids);
+        if (refuse < 0)
+            expected = ids.getSize();
+        if (out->getGeometry() == ZV_NULL)
+            EXPECT_TRUE(reported);
+        else
+            EXPECT_EQ(ids.getSize(), expected);
+        release(out);
+        if (::testing::Test::HasFailure() || (refuse >= 0 && refusing.m_count <= refuse))
+            break;
+    }
+    EXPECT_GT(expected, 6);
+}
+
 TEST(PlanarGeometryBooleanUtil, CutoutAndDanglingGeometry)
 {
     BodyOperand a({box(1, 1, 1, 5, 5, 5)});

@@ -4,6 +4,7 @@
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -384,6 +385,60 @@ TEST(PlanarSolidClassify, TimersAndPooledManager)
     EXPECT_EQ(o.in.getSize(), 1);
     EXPECT_EQ(o.out.getSize(), 4);
     solid->removeReference();
+}
+
+// A plane through a box, a polygon on its top face and one beside it, classified against the box's solid with a
+// fresh manager under each heap request refused in turn: the classes are those without refusals or, reported,
+// all three empty.
+TEST(PlanarSolidClassify, ClassesUnderRefusalsAreWholeOrReportedEmpty)
+{
+    const auto classify = [](zvMemoryAllocator* refusing, bool& reported)
+    {
+        zvTest::PlanarBody body;
+        Solid* solid = new Solid(body.m_planes);
+        const int lo[3] = {2000, 2000, 2000}, hi[3] = {8000, 8000, 8000};
+        const std::vector<zvUint32> f = boxPlanes(body, lo, hi);
+        solid->buildConvex(f.data(), int(f.size()));
+        zvArray<PolygonId> ids;
+        ids.pushBack(addClipped(body, body.addPlane(0, 0, 1, -5000), {}, 1));
+        ids.pushBack(addClipped(body, f[0], {f[2], f[3], f[4], f[5]}, 2));
+        const int beside[3] = {8500, 2000, 2000}, far[3] = {9500, 8000, 8000};
+        const std::vector<zvUint32> g = boxPlanes(body, beside, far);
+        ids.pushBack(addClipped(body, g[4], {g[0], g[1], g[2], g[3]}, 3));
+        Outputs o;
+        {
+            zvTest::MessageCapture capture;
+            std::unique_ptr<zvTest::ScopedHeap> scope(refusing ? new zvTest::ScopedHeap(*refusing) : ZV_NULL);
+            solid->classifyPolygons(body.m_geometry, ids, o.in, o.bnd, o.out);
+            scope.reset();
+            reported = !capture.lines().empty();
+        }
+        solid->removeReference();
+        std::vector<std::vector<PolygonId>> classes;
+        for (const zvArray<PolygonId>* list : {&o.in, &o.bnd, &o.out})
+            classes.emplace_back(list->begin(), list->end());
+        return classes;
+    };
+    bool reported;
+    const auto expected = classify(ZV_NULL, reported);
+    ASSERT_EQ(expected[0].size(), 1u);
+    ASSERT_EQ(expected[1].size(), 1u);
+    ASSERT_EQ(expected[2].size(), 5u);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        const auto got = classify(&refusing, reported);
+        if (got != expected)
+        {
+            EXPECT_TRUE(reported);
+            EXPECT_TRUE(got[0].empty() && got[1].empty() && got[2].empty());
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
 }
 
 TEST(PlanarSolidClassify, RandomPolygonsPartitionTheSource)
