@@ -35,9 +35,9 @@ zvpAabbPhantom::zvpAabbPhantom(const zvAabb& aabb, zvUint32 collisionFilterInfo)
 void zvpAabbPhantom::addOverlappingCollidable(zvpCollidable* collidable)
 {
     checkWriteAccess();
-    if (fireCollidableAdded(collidable) == ZV_COLLIDABLE_REJECT)
+    if (!takeOverlapRoom(m_overlappingCollidables) || fireCollidableAdded(collidable) == ZV_COLLIDABLE_REJECT)
         return;
-    m_overlappingCollidables.pushBack(collidable);
+    m_overlappingCollidables.pushBackUnchecked(collidable);
     m_orderDirty = true;
 }
 

@@ -47,7 +47,8 @@ zvpCachingShapePhantom::~zvpCachingShapePhantom()
 
 void zvpCachingShapePhantom::addOverlappingCollidable(zvpCollidable* collidable)
 {
-    if (!acceptsCollidable(collidable))
+    // The room is taken first: an agent made for a detail that could not be listed would never be freed.
+    if (!takeOverlapRoom(m_collisionDetails) || !acceptsCollidable(collidable))
         return;
     const zvpWorld* world = m_world;
     if (world == ZV_NULL || world->m_collisionDispatcher == ZV_NULL || world->m_collisionInput == ZV_NULL)
@@ -62,7 +63,7 @@ void zvpCachingShapePhantom::addOverlappingCollidable(zvpCollidable* collidable)
     input.m_spareAgentSector = ZV_NULL;
     const zvpCollisionDispatcher::CreateFunc create =
         dispatcher->getCreateFunc(m_collidable.getShape()->getType(), collidable->getShape()->getType(), false);
-    m_collisionDetails.pushBack({create(m_collidable, *collidable, input, ZV_NULL), collidable});
+    m_collisionDetails.pushBackUnchecked({create(m_collidable, *collidable, input, ZV_NULL), collidable});
     m_orderDirty = true;
     if (input.m_spareAgentSector != ZV_NULL)
         zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, s_agentSectorSize);

@@ -118,6 +118,12 @@ void zvpPhantom::firePhantomShapeSet()
                                    [this](zvpPhantomListener* l) { l->phantomShapeSetCallback(this); });
 }
 
+bool zvpPhantom::refuseOverlap()
+{
+    ZV_WARN(0x5A17E0E2, "Out of memory listing a phantom's overlap: it is not kept.");
+    return false;
+}
+
 zvpCollidableAccept zvpPhantom::fireCollidableAdded(const zvpCollidable* collidable)
 {
     zvpCollidableAddedEvent event = {this, collidable, ZV_COLLIDABLE_ACCEPT};

@@ -76,6 +76,13 @@ protected:
 
     /// The combined verdict of the overlap listeners, asked last to first.
     zvpCollidableAccept fireCollidableAdded(const zvpCollidable* collidable);
+    /// Room for one more overlap in list, taken before the listeners hear of it; false, reported, when the heap
+    /// refused it, and the overlap is then not kept.
+    template <typename T> static bool takeOverlapRoom(zvArray<T>& list)
+    {
+        return list.reserve(list.getSize() + 1).isSuccess() || refuseOverlap();
+    }
+    static bool refuseOverlap();
     void fireCollidableRemoved(const zvpCollidable* collidable, bool wasPresent);
     /// What every clone copies: the listener arrays and the properties.
     void copyListenersAndProperties(zvpPhantom& clone) const;

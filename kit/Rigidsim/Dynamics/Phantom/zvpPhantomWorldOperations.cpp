@@ -100,6 +100,12 @@ zvpPhantom* zvpWorld::addPhantom(zvpPhantom* phantom)
         ZV_WARN(0xF0FF00C8, "A phantom whose broadphase handle is not of a phantom type is not added.");
         return ZV_NULL;
     }
+    // Unlisted, a phantom in the world would never be removed with it.
+    if (m_phantoms.reserve(m_phantoms.getSize() + 1).isFailure())
+    {
+        ZV_WARN(0x5A17E0E1, "Out of memory adding a phantom to the world: it stays out of it.");
+        return ZV_NULL;
+    }
     lockCriticalOperations();
     zvpLinkedCollidable* collidable = phantom->getCollidableRw();
     const zvUlong motion = reinterpret_cast<zvUlong>(collidable->getMotionState());
@@ -107,7 +113,7 @@ zvpPhantom* zvpWorld::addPhantom(zvpPhantom* phantom)
         collidable->setMotionState(phantom->getMotionState());
     phantom->m_world = this;
     phantom->addReference();
-    m_phantoms.pushBack(phantom);
+    m_phantoms.pushBackUnchecked(phantom);
     zvpWorldOperationUtil::addPhantomBroadPhase(this, phantom);
     zvpWorldCallbackUtil::firePhantomAdded(this, phantom);
     phantom->firePhantomAdded();

@@ -28,9 +28,9 @@ zvpSimpleShapePhantom::zvpSimpleShapePhantom(const zvpShape* shape, const zvTran
 
 void zvpSimpleShapePhantom::addOverlappingCollidable(zvpCollidable* collidable)
 {
-    if (!acceptsCollidable(collidable))
+    if (!takeOverlapRoom(m_collisionDetails) || !acceptsCollidable(collidable))
         return;
-    m_collisionDetails.pushBack({collidable});
+    m_collisionDetails.pushBackUnchecked({collidable});
     m_orderDirty = true;
 }
 

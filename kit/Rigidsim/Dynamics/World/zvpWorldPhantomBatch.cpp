@@ -86,12 +86,19 @@ void zvpWorld::addPhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
     if (deferredOrRefused(this, zvpWorldOperation::ADD_PHANTOM_BATCH, phantoms, numPhantoms))
         return;
     checkReadWrite();
-    lockCriticalOperations();
 
+    // The pass below writes into these lists unchecked: refused their room, the phantoms go in one by one.
     zvArray<zvpBroadPhaseHandle*> handles;
     zvArray<zvAabb> boxes;
-    handles.reserveExactly(numPhantoms);
-    boxes.reserveExactly(numPhantoms);
+    if (handles.reserveExactly(numPhantoms) != ZV_SUCCESS || boxes.reserveExactly(numPhantoms) != ZV_SUCCESS ||
+        m_phantoms.reserve(m_phantoms.getSize() + numPhantoms) != ZV_SUCCESS)
+    {
+        for (int i = 0; i < numPhantoms; i++)
+            if (canAdd(phantoms[i]))
+                addPhantom(phantoms[i]);
+        return;
+    }
+    lockCriticalOperations();
     for (int i = 0; i < numPhantoms; i++)
     {
         zvpPhantom* phantom = phantoms[i];
@@ -109,7 +116,7 @@ void zvpWorld::addPhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
         phantom->calcExpandedAabb(box);
         boxes.pushBackUnchecked(box);
         phantom->addReference();
-        m_phantoms.pushBack(phantom);
+        m_phantoms.pushBackUnchecked(phantom);
         zvpWorldCallbackUtil::firePhantomAdded(this, phantom);
         phantom->firePhantomAdded();
     }

@@ -270,3 +270,58 @@ TEST_F(PhantomBase, ARefusedRemovalOrShapeChangeLeavesEachPhantomInBothOrNeither
     m_world->removePhantomListener(&listener);
     wide->removeReference();
 }
+
+// Two phantoms over a row of three static boxes added alone or as a batch under each heap request refused in
+// turn: a phantom is in the world and listed by it, with its overlaps when the broadphase holds it, or, reported,
+// neither; the broadphase holds no phantom the world does not list, and an overlap missing was reported.
+TEST_F(PhantomBase, ARefusedAddLeavesEachPhantomListedOrOut)
+{
+    for (int i = 0; i < 3; i++)
+        m_world.addBox(m_box, zvVector4f(1.5f * float(i), 0, 0));
+    const int numBodies = m_world->m_broadPhase->getNumObjects();
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const bool batched : {false, true})
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (batched ? "batch" : "alone") << ", request " << refuse);
+            zvpPhantom* phantoms[2] = {newPhantom<zvpAabbPhantom>(box(-1, -1, -1, 2, 1, 1)),
+                                       newPhantom<zvpAabbPhantom>(box(2.5f, -1, -1, 4, 1, 1))};
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            bool reported;
+            {
+                MessageCapture capture;
+                ScopedHeap scope(refusing);
+                if (batched)
+                    m_world->addPhantomBatch(phantoms, 2);
+                else
+                    for (zvpPhantom* p : phantoms)
+                        m_world->addPhantom(p);
+                reported = !capture.lines().empty();
+            }
+            int numIn = 0;
+            for (int i = 0; i < 2; i++)
+            {
+                const zvpAabbPhantom* p = static_cast<const zvpAabbPhantom*>(phantoms[i]);
+                const bool listed = m_world->m_phantoms.indexOf(phantoms[i]) >= 0;
+                const bool inBroadPhase = p->getCollidable()->getBroadPhaseHandle()->m_id != 0;
+                EXPECT_EQ(p->getWorld() == m_world.world(), listed) << "phantom " << i;
+                EXPECT_TRUE(listed || !inBroadPhase) << "phantom " << i;
+                EXPECT_TRUE((listed && inBroadPhase) || reported) << "phantom " << i;
+                // An overlap refused its place in the phantom's list is not kept, and that is said.
+                const int overlaps = p->getOverlappingCollidables().getSize();
+                EXPECT_TRUE(overlaps == (inBroadPhase ? 2 - i : 0) || (reported && overlaps < 2 - i))
+                    << "phantom " << i << ": " << overlaps;
+                numIn += inBroadPhase;
+            }
+            EXPECT_EQ(m_world->m_broadPhase->getNumObjects(), numBodies + numIn);
+            for (zvpPhantom* p : phantoms)
+            {
+                if (p->getWorld())
+                    m_world->removePhantom(p);
+                p->removeReference();
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+}
