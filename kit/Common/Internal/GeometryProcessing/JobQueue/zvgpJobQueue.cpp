@@ -217,9 +217,10 @@ bool zvgpJobQueue::takeRoom(int numIds)
 
 bool zvgpJobQueue::grantRoom(int numIds)
 {
-    // A batch as large as the queue's jobs keeps the grants, and the lists' growth, geometric.
+    // A batch as large as the jobs pushed since the last wait (queued or awaiting deletion) keeps the
+    // grants, and the lists' growth, geometric: a push seldom waits for the lock the workers hold.
     const int queued = m_jobs.getSize() + m_numBlockedJobs;
-    const int jobs = zvMax2(MIN_GRANTED_JOBS, queued);
+    const int jobs = zvMax2(MIN_GRANTED_JOBS, queued + m_jobsToDelete.getSize());
     const int ids = 2 * jobs + numIds;
     // Every job not yet deleted may end up in the deletion list before the next wait: its executions
     // queued, blocked or running, and the granted jobs, bound their number.
