@@ -201,6 +201,8 @@ private:
     Vertex* createVertex(const Vertex& from);
     /// Closes the hole left by a removal with a fan around v; returns the new triangles' count.
     int buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fanOut);
+    /// The solid build's points after its first tetrahedron (T0-T3), in the caller's order.
+    void addInCallersOrder(Triangle* const* tetrahedron);
 
     int m_serial = 0;
 };

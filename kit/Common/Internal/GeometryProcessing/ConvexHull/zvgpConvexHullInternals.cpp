@@ -341,14 +341,8 @@ bool zvgpConvexHullInternals::fillSortedRecords(const zvgpConvexHullImpl& hull, 
                                                    [](const KeyedIndex& a, const KeyedIndex& b)
                                                    { return a.m_key < b.m_key; });
     }
-    // The sources are read in sorted order, far apart: the cursor ahead asks for them early.
-    constexpr int AHEAD = 16;
     for (int j = 0; j < n; j++)
     {
-        if (j + AHEAD < n)
-        {
-            zvMemUtil::prefetch(&points[items[j + AHEAD].m_index], int(sizeof(zvVector4f)));
-        }
         fillSource(points, items[j].m_index, tagSourceIndices, out[j]);
         // The position from its key rather than a second quantisation.
         const zvUint64 key = items[j].m_key;
@@ -1952,17 +1946,24 @@ bool zvgpConvexHullImpl::buildSolidHull()
         return true;
     }
 
+    addInCallersOrder(T);
+    return true;
+}
+
+// Apart from the sorted build, whose loop the compiler inlines into as it did before this one.
+ZV_NEVER_INLINE void zvgpConvexHullImpl::addInCallersOrder(Triangle* const* T)
+{
     // Each pending point waits on a triangle that strictly sees it; a point with none is
     // inside. At its turn the removal starts from the newest triangle that sees it, which
     // is the first one a scan of the live list (newest first) would meet.
     const int m = m_inputPoints.getSize();
-    P = m_inputPoints.begin();
+    Vertex* const P = m_inputPoints.begin();
     zvArray<Triangle*> owner;
     PendingPool pool;
     if (m > PendingPool::MAX_POINTS || !sizeArray(owner, m) || !pool.init(m))
     {
         m_outOfMemory = true;
-        return true;
+        return;
     }
     {
         // The live list order: T3, T2, T1, T0.
@@ -2042,7 +2043,6 @@ bool zvgpConvexHullImpl::buildSolidHull()
     region.clearAndDeallocate();
     fan.clearAndDeallocate();
     m_inputPoints.clearAndDeallocate();
-    return true;
 }
 
 int zvgpConvexHullImpl::buildSegment()
