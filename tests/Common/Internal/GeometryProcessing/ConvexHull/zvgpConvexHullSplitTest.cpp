@@ -275,7 +275,9 @@ TEST(zvgpConvexHullSplitTest, DecomposeRefusedABlockHandsOutWholePiecesOnly)
                 pieces[i]->removeReference();
             }
             if (!pieces.isEmpty())
+            {
                 EXPECT_NEAR(4.0f, volume, 1e-3f) << refuse;
+            }
             pieces.clearAndDeallocate();
             if (!refused)
             {
