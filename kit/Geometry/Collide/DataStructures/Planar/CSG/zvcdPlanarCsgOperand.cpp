@@ -455,17 +455,28 @@ void zvcdPlanarCsgOperand::getGeometryWithDangling(zvcdPlanarGeometry*& geometry
         return;
     }
     zvcdPlanarGeometry* merged = new zvcdPlanarGeometry(getPlanesCollection());
-    assignNew(geometryInOut, merged);
+    bool whole = merged && merged->getPolygons() && merged->getVertices();
     const zvcdPlanarGeometry* parts[2] = {m_geometry, m_danglingGeometry};
     for (const zvcdPlanarGeometry* g : parts)
     {
-        if (g)
+        if (g && whole)
         {
             zvArray<PolygonId> ids, newIds;
-            g->collectAllPolygons(ids);
-            merged->appendPolygonsFrom(*g, ids, false, newIds, 0);
+            whole = g->collectAllPolygons(ids).isSuccess() &&
+                    merged->appendPolygonsFrom(*g, ids, false, newIds, 0).isSuccess();
         }
     }
+    // A merge missing polygons of either part would pass for the operand's whole surface.
+    if (!whole)
+    {
+        ZV_WARN(0x5A17E0E3, "Out of memory merging an operand's geometry with its dangling one: there is none.");
+        if (merged)
+        {
+            merged->removeReference();
+            merged = ZV_NULL;
+        }
+    }
+    assignNew(geometryInOut, merged);
 }
 
 // Copies.

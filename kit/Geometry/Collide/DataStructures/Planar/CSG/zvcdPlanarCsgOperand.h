@@ -135,7 +135,8 @@ public:
     zvcdConvexCellsTree3D* getOrCreateRegions(bool withConnectivity, bool rebuildOnMismatch);
     /// The solid rebuilt from its own boundary; the regions are dropped.
     void rebuildSolidFromBoundary();
-    /// The geometry itself without a dangling geometry, else a new one with copies of both.
+    /// The geometry itself without a dangling geometry, else a new one with copies of both; null, reported,
+    /// when the heap refused the copies.
     void getGeometryWithDangling(zvcdPlanarGeometry*& geometryInOut) const;
 
     // Boundary geometry.

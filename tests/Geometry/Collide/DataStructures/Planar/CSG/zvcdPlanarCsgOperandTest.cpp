@@ -272,6 +272,39 @@ TEST(PlanarCsgOperand, RemoveUnusedPlanesRenumbersEveryMember)
     merged->removeReference();
 }
 
+// An operand's geometry merged with its dangling one under each heap request refused in turn: the merge holds
+// both parts' polygons or, reported, there is none.
+TEST(PlanarCsgOperand, AGeometryWithDanglingUnderRefusalsIsWholeOrNone)
+{
+    Fixture f;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvcdPlanarGeometry* merged = ZV_NULL;
+        bool reported;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            f.op->getGeometryWithDangling(merged);
+            reported = !capture.lines().empty();
+        }
+        if (merged)
+        {
+            zvArray<zvUint32> ids;
+            ASSERT_TRUE(merged->collectAllPolygons(ids).isSuccess());
+            EXPECT_EQ(ids.getSize(), 2);
+            merged->removeReference();
+        }
+        else
+            EXPECT_TRUE(reported);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 // The plane solids of two boxes' boundary (each side plane has one face, the shared ones two), built under
 // each heap request refused in turn: every plane has the solid it has without refusals or, reported, none
 // (or, reported, no plane has any).
