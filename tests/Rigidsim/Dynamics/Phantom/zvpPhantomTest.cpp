@@ -24,6 +24,14 @@ namespace
     {
     };
 
+    /// Takes p out of its world, if it is in one, and drops the test's reference.
+    void letGo(zvpPhantom* p)
+    {
+        if (zvpWorld* world = p->getWorld())
+            world->removePhantom(p);
+        p->removeReference();
+    }
+
     const zvpCollidableBoundingVolumeData& volume(const zvpPhantom* p)
     {
         return p->getCollidable()->m_boundingVolumeData;
@@ -259,11 +267,7 @@ TEST_F(PhantomBase, ARefusedRemovalOrShapeChangeLeavesEachPhantomInBothOrNeither
             const int added = int(std::count(m_log.begin(), m_log.end(), "world added"));
             EXPECT_EQ(removed - added, left);
             for (zvpPhantom* p : phantoms)
-            {
-                if (p->getWorld())
-                    m_world->removePhantom(p);
-                p->removeReference();
-            }
+                letGo(p);
             if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                 break;
         }
@@ -316,11 +320,7 @@ TEST_F(PhantomBase, ARefusedAddLeavesEachPhantomListedOrOut)
             }
             EXPECT_EQ(m_world->m_broadPhase->getNumObjects(), numBodies + numIn);
             for (zvpPhantom* p : phantoms)
-            {
-                if (p->getWorld())
-                    m_world->removePhantom(p);
-                p->removeReference();
-            }
+                letGo(p);
             if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                 break;
         }

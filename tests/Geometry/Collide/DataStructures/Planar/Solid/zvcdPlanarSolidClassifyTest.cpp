@@ -163,6 +163,16 @@ namespace
     {
         zvArray<PolygonId> in, bnd, out;
     };
+
+    /// The convex solid of the box from 2000 to 8000 on each axis; its planes in planesOut.
+    Solid* boxSolid(zvTest::PlanarBody& body, std::vector<zvUint32>& planesOut)
+    {
+        Solid* solid = new Solid(body.m_planes);
+        const int lo[3] = {2000, 2000, 2000}, hi[3] = {8000, 8000, 8000};
+        planesOut = boxPlanes(body, lo, hi);
+        solid->buildConvex(planesOut.data(), int(planesOut.size()));
+        return solid;
+    }
 } // namespace
 
 TEST(PlanarSolidArrays, SlotTableGrowsAndResets)
@@ -356,10 +366,8 @@ TEST(PlanarSolidClassify, Cases)
 TEST(PlanarSolidClassify, TimersAndPooledManager)
 {
     zvTest::PlanarBody body;
-    Solid* solid = new Solid(body.m_planes);
-    const int lo[3] = {2000, 2000, 2000}, hi[3] = {8000, 8000, 8000};
-    const std::vector<zvUint32> f = boxPlanes(body, lo, hi);
-    solid->buildConvex(f.data(), int(f.size()));
+    std::vector<zvUint32> f;
+    Solid* solid = boxSolid(body, f);
     zvArray<PolygonId> ids;
     ids.pushBack(addClipped(body, body.addPlane(0, 0, 1, -5000), {}, 1));
     Outputs o;
@@ -395,10 +403,8 @@ TEST(PlanarSolidClassify, ClassesUnderRefusalsAreWholeOrReportedEmpty)
     const auto classify = [](zvMemoryAllocator* refusing, bool& reported)
     {
         zvTest::PlanarBody body;
-        Solid* solid = new Solid(body.m_planes);
-        const int lo[3] = {2000, 2000, 2000}, hi[3] = {8000, 8000, 8000};
-        const std::vector<zvUint32> f = boxPlanes(body, lo, hi);
-        solid->buildConvex(f.data(), int(f.size()));
+        std::vector<zvUint32> f;
+        Solid* solid = boxSolid(body, f);
         zvArray<PolygonId> ids;
         ids.pushBack(addClipped(body, body.addPlane(0, 0, 1, -5000), {}, 1));
         ids.pushBack(addClipped(body, f[0], {f[2], f[3], f[4], f[5]}, 2));
