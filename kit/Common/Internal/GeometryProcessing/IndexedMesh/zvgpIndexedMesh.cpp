@@ -2,6 +2,8 @@
 
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
+#include <algorithm>
+
 // Open-edge table
 
 void zvgpIndexedMesh::OpenEdgeTable::init(int numBuckets)
@@ -252,6 +254,13 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleOrRefuse(zvInt32 i0, z
                                                                    zvInt32 material, zvUint32 flags,
                                                                    bool& refusedOut)
 {
+    return appendTriangleCached(i0, i1, i2, id, material, flags, refusedOut, ZV_NULL, 0);
+}
+
+zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleCached(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id,
+                                                                 zvInt32 material, zvUint32 flags, bool& refusedOut,
+                                                                 Vertex** cache, zvInt32 cacheSize)
+{
     refusedOut = false;
     if (i0 == i1 || i1 == i2 || i2 == i0)
     {
@@ -280,7 +289,16 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleOrRefuse(zvInt32 i0, z
     Triangle* t = ZV_NULL;
     for (int k = 0; k < 3; k++)
     {
-        v[k] = findOrCreateVertex(indices[k]);
+        const zvUint32 slot = zvUint32(indices[k]);
+        if (slot < zvUint32(cacheSize))
+        {
+            // A filled slot holds what the map holds for its index.
+            v[k] = cache[slot] ? cache[slot] : (cache[slot] = findOrCreateVertex(indices[k]));
+        }
+        else
+        {
+            v[k] = findOrCreateVertex(indices[k]);
+        }
     }
     // The open edges' room is taken before anything is linked, so that a triangle the mesh keeps has each
     // naked edge listed where its later twin looks for it.
@@ -295,6 +313,11 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleOrRefuse(zvInt32 i0, z
         {
             if (v[k] && v[k]->m_numTriangles == 0)
             {
+                const zvUint32 slot = zvUint32(v[k]->m_index);
+                if (slot < zvUint32(cacheSize))
+                {
+                    cache[slot] = ZV_NULL;
+                }
                 m_vertexMap.removeKey(v[k]->m_index);
                 m_vertices.release(v[k]);
             }
@@ -344,12 +367,23 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleOrRefuse(zvInt32 i0, z
 
 zvResult zvgpIndexedMesh::appendFromGeometry(const zvGeometry& geometry)
 {
+    // Each vertex is looked up in the map once and then read from a table over the geometry's
+    // vertex indices: the map's hashed look-ups, three a triangle, were most of the append. A table
+    // the heap refuses leaves every look-up to the map, with the same vertices.
+    zvArray<Vertex*> cache;
+    const int numVertices = geometry.m_vertices.getSize();
+    if (cache.reserveExactly(numVertices) == ZV_SUCCESS)
+    {
+        cache.setSizeUnchecked(numVertices);
+        std::fill(cache.begin(), cache.end(), static_cast<Vertex*>(ZV_NULL));
+    }
     bool refused = false;
     for (int i = 0; i < geometry.m_triangles.getSize() && !refused; i++)
     {
         const zvGeometry::Triangle& t = geometry.m_triangles[i];
-        appendTriangleOrRefuse(t.m_a, t.m_b, t.m_c, i, t.m_material, 0, refused);
+        appendTriangleCached(t.m_a, t.m_b, t.m_c, i, t.m_material, 0, refused, cache.begin(), cache.getSize());
     }
+    cache.clearAndDeallocate();
     return refused ? ZV_FAILURE : ZV_SUCCESS;
 }
 

@@ -229,6 +229,10 @@ public:
 
 private:
     Vertex* findOrCreateVertex(zvInt32 index);
+    /// appendTriangleOrRefuse over a table of cacheSize slots that keeps each index's map entry once looked up
+    /// (a null slot: not looked up yet); cache may be null when cacheSize is 0.
+    Triangle* appendTriangleCached(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id, zvInt32 material, zvUint32 flags,
+                                   bool& refusedOut, Vertex** cache, zvInt32 cacheSize);
     /// Room in the open-edge table for the edges of a triangle over v that no listed edge twins; false when
     /// refused. Gives the buckets of the edges from v[k] to v[k + 1].
     bool takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* buckets[3]);

@@ -39,10 +39,13 @@ namespace
 
 void zvgpIndexedMesh::releaseVertex(Vertex* v)
 {
-    // The map keeps pointing at a vertex only while it is the one appended for that index.
-    if (m_vertexMap.getWithDefault(v->m_index, ZV_NULL) == v)
+    // Only an edit releases a vertex, and an edited mesh appends nothing until its reset, which
+    // empties the map: emptied at the first release, it names no released vertex, where a removal
+    // per released vertex was a hash look-up and a probe fix-up on every collapse.
+    ZV_ASSERT(0x6C0E51A2, m_edited, "A vertex is released only by an edit");
+    if (m_vertexMap.getSize())
     {
-        m_vertexMap.removeKey(v->m_index);
+        m_vertexMap.clear();
     }
     m_vertices.release(v);
 }

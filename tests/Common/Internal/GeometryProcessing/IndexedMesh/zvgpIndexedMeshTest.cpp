@@ -338,6 +338,48 @@ TEST(zvgpIndexedMesh, EveryTriangleIsKeptListedOrReportedUnderAnyRefusal)
     }
 }
 
+// A geometry whose corners name indices past its vertex array and below zero, appended whole, shares a
+// vertex per index as appending its triangles one by one does, and a triangle appended after it finds
+// those vertices and their open edges.
+TEST(zvgpIndexedMesh, AnAppendFromAGeometrySharesAVertexPerIndexWhateverTheIndex)
+{
+    const std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {2, 1, 3},  {3, 1, 7},
+                                                       {7, 1, -5}, {-5, 1, 0}, {2, 3, 100000}};
+    zvGeometry geom;
+    geom.m_vertices.setSize(4);
+    for (const auto& x : triangles)
+    {
+        zvGeometry::Triangle t;
+        t.set(x[0], x[1], x[2], 0);
+        geom.m_triangles.pushBack(t);
+    }
+    zvgpIndexedMesh whole, single;
+    ASSERT_TRUE(whole.appendFromGeometry(geom).isSuccess());
+    append(single, triangles);
+    for (zvgpIndexedMesh* mesh : {&whole, &single})
+    {
+        Triangle* later = mesh->appendTriangle(100000, 3, 9, 6, 0, 0);
+        ASSERT_NE(later, nullptr);
+        EXPECT_FALSE(Edge(later, 0).isNaked());
+        EXPECT_EQ(mesh->m_vertices.getSize(), 8);
+        expectConsistent(*mesh);
+    }
+    EXPECT_EQ(whole.m_numNakedEdges, single.m_numNakedEdges);
+    Triangle* t = whole.m_triangles.getFirst();
+    Triangle* u = single.m_triangles.getFirst();
+    for (; t && u; t = t->next, u = u->next)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            EXPECT_EQ(t->vertices[k]->m_index, u->vertices[k]->m_index);
+            EXPECT_EQ(t->vertices[k]->m_number, u->vertices[k]->m_number);
+            EXPECT_EQ(Edge(t, k).isNaked(), Edge(u, k).isNaked());
+        }
+    }
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(u, nullptr);
+}
+
 // A tetrahedron and triangles the mesh rejects, appended from a geometry and from a mesh under each heap
 // request refused in turn: a successful append holds every triangle as without refusals (the tetrahedron
 // in the mesh, the others listed), and one that holds fewer fails.
