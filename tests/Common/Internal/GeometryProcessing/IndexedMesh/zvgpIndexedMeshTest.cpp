@@ -58,6 +58,18 @@ namespace
             EXPECT_EQ(mesh.m_vertexMap.getWithDefault(v->m_index, ZV_NULL), v);
         }
     }
+
+    /// numVertices vertices and the triangles, material 0.
+    void fillGeometry(zvGeometry& geom, int numVertices, const std::vector<std::array<int, 3>>& triangles)
+    {
+        geom.m_vertices.setSize(numVertices);
+        for (const auto& x : triangles)
+        {
+            zvGeometry::Triangle t;
+            t.set(x[0], x[1], x[2], 0);
+            geom.m_triangles.pushBack(t);
+        }
+    }
 } // namespace
 
 TEST(zvgpIndexedMesh, OppositeEdgesLinkAndTheTableKeepsTheRest)
@@ -346,13 +358,7 @@ TEST(zvgpIndexedMesh, AnAppendFromAGeometrySharesAVertexPerIndexWhateverTheIndex
     const std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {2, 1, 3},  {3, 1, 7},
                                                        {7, 1, -5}, {-5, 1, 0}, {2, 3, 100000}};
     zvGeometry geom;
-    geom.m_vertices.setSize(4);
-    for (const auto& x : triangles)
-    {
-        zvGeometry::Triangle t;
-        t.set(x[0], x[1], x[2], 0);
-        geom.m_triangles.pushBack(t);
-    }
+    fillGeometry(geom, 4, triangles);
     zvgpIndexedMesh whole, single;
     ASSERT_TRUE(whole.appendFromGeometry(geom).isSuccess());
     append(single, triangles);
@@ -388,13 +394,7 @@ TEST(zvgpIndexedMesh, AnAppendFailsUnlessItTookEveryTriangle)
     const std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {0, 0, 1}, {0, 3, 1}, {1, 3, 2},
                                                        {2, -1, 3}, {2, 3, 0}, {3, 3, 3}};
     zvGeometry geom;
-    geom.m_vertices.setSize(4);
-    for (const auto& x : triangles)
-    {
-        zvGeometry::Triangle t;
-        t.set(x[0], x[1], x[2], 0);
-        geom.m_triangles.pushBack(t);
-    }
+    fillGeometry(geom, 4, triangles);
     zvgpIndexedMesh source;
     ASSERT_TRUE(source.appendFromGeometry(geom).isSuccess());
     ASSERT_EQ(source.m_triangles.getSize(), 4);
