@@ -668,6 +668,9 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
         noteEvent(r, ab, ba);
         sStart = rStart.m_s;
         noteEvent(rStart, ab, ba);
+        // Its ends share x and y, so it crosses none of the face's edges (crossSegmentsX
+        // answers 0 without an event for each): only the shadows count.
+        cur = end;
     }
     else
     {

@@ -48,7 +48,10 @@ public:
         zvResult markUnclosedFaces();
         ZV_FORCE_INLINE bool isFaceUsable(int face) const
         {
-            return face > 0 && face < m_badFaces.getSize() && !m_badFaces.get(face);
+            // In range once checked here, the bit is read straight from the words: the pair
+            // tests ask this for every candidate and the field's own read is not inlined.
+            return face > 0 && face < m_badFaces.getSize() &&
+                   ((m_badFaces.m_storage.m_words.begin()[face >> 5] >> (face & 31)) & 1u) == 0;
         }
 
         const zvVector4f* m_vertices = ZV_NULL;

@@ -2,7 +2,7 @@
 
 #include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
 
-#include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -15,17 +15,17 @@ namespace
     /// bits on x, y and z with no NaN (its hash keeps +0 and -0 apart, its test rejects NaN), or -1.
     int findSamePosition(const zvVector4f* positions, int n, const zvVector4f& p)
     {
-        float pv[4];
-        p.store<4>(pv);
-        if (pv[0] != pv[0] || pv[1] != pv[1] || pv[2] != pv[2])
+        const __m128 q = p.m_quad;
+        if ((_mm_movemask_ps(_mm_cmpunord_ps(q, q)) & 7) != 0)
         {
             return -1;
         }
+        // Compared as integers: bit for bit, so +0 and -0 differ.
+        const __m128i qi = _mm_castps_si128(q);
         for (int k = 0; k < n; ++k)
         {
-            float qv[4];
-            positions[k].store<4>(qv);
-            if (std::memcmp(pv, qv, 3 * sizeof(float)) == 0)
+            const __m128i same = _mm_cmpeq_epi32(qi, _mm_castps_si128(positions[k].m_quad));
+            if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7)
             {
                 return k;
             }
@@ -63,40 +63,59 @@ void zvaiSelfIntersectBooleanFilter2::setGeometries(zvResult& result, const zvai
     const int nA = geomA->getNumVertices();
     const int nB = geomB->getNumVertices();
     // Only positions of A can close a shared edge, so a position of B is looked up among
-    // A's and never numbered itself. The utility's storage is kept between calls (one
-    // filter serves every walkable triangle of a generation), sized by the utility itself.
-    const bool fewA = nA <= s_maxLinearPositions;
-    const int capacity = fewA ? nA : nA + nB;
-    const int bytes = zvFindUniquePositionsUtil::getSizeInBytesFor(capacity);
-    if (m_positionBuffer.reserve((bytes + 15) / 16).isFailure() || m_vertexMapA.reserve(nA).isFailure() ||
-        m_vertexMapB.reserve(nB).isFailure())
+    // A's and never numbered itself.
+    if (m_vertexMapA.reserve(nA).isFailure() || m_vertexMapB.reserve(nB).isFailure())
     {
         return;
     }
+    if (nA <= s_maxLinearPositions)
+    {
+        m_vertexMapA.setSizeUnchecked(nA);
+        m_vertexMapB.setSizeUnchecked(nB);
+        // A handful of positions (one walkable triangle): numbered by a scan in order of
+        // first appearance, as the utility numbers them, without setting up its table.
+        zvVector4f uniqueA[s_maxLinearPositions];
+        int numUniqueA = 0;
+        for (int i = 0; i < nA; ++i)
+        {
+            const int k = findSamePosition(uniqueA, numUniqueA, geomA->m_vertices[i]);
+            if (k >= 0)
+            {
+                m_vertexMapA[i] = k;
+                continue;
+            }
+            uniqueA[numUniqueA] = geomA->m_vertices[i];
+            m_vertexMapA[i] = numUniqueA++;
+        }
+        for (int i = 0; i < nB; ++i)
+        {
+            m_vertexMapB[i] = findSamePosition(uniqueA, numUniqueA, geomB->m_vertices[i]);
+        }
+        result = ZV_SUCCESS;
+        return;
+    }
+    // The utility's storage is kept between calls (one filter serves every walkable
+    // triangle of a generation), sized by the utility itself.
+    const int capacity = nA + nB;
+    const int bytes = zvFindUniquePositionsUtil::getSizeInBytesFor(capacity);
+    if (m_positionBuffer.reserve((bytes + 15) / 16).isFailure())
+    {
+        return;
+    }
+    m_vertexMapA.setSizeUnchecked(nA);
+    m_vertexMapB.setSizeUnchecked(nB);
     {
         zvFindUniquePositionsUtil util;
         util.initWithBuffer(m_positionBuffer.begin(), capacity);
-        m_vertexMapA.setSizeUnchecked(nA);
-        m_vertexMapB.setSizeUnchecked(nB);
         for (int i = 0; i < nA; ++i)
         {
             m_vertexMapA[i] = util.addPosition(geomA->m_vertices[i]);
         }
         const int numUniqueA = util.m_positions.getSize();
-        if (fewA)
+        for (int i = 0; i < nB; ++i)
         {
-            for (int i = 0; i < nB; ++i)
-            {
-                m_vertexMapB[i] = findSamePosition(util.m_positions.begin(), numUniqueA, geomB->m_vertices[i]);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < nB; ++i)
-            {
-                const int u = util.addPosition(geomB->m_vertices[i]);
-                m_vertexMapB[i] = u < numUniqueA ? u : -1;
-            }
+            const int u = util.addPosition(geomB->m_vertices[i]);
+            m_vertexMapB[i] = u < numUniqueA ? u : -1;
         }
         util.clear();
     }

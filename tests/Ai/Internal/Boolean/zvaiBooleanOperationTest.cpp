@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
@@ -805,6 +806,88 @@ TEST(zvaiSelfIntersectBooleanFilter2, PositionsOfBAreMatchedAmongFewOrManyPositi
             if (f > 0)
             {
                 EXPECT_EQ(filter.facesShareNoEdge(1, f), expected[f]) << f;
+            }
+        }
+    }
+}
+
+TEST(zvaiSelfIntersectBooleanFilter2, RepeatedPositionsOfAShareTheNumberOfTheirFirst)
+{
+    // A's triangle (0,0,0)-(4,0,0)-(0,4,0) comes after loose vertices that repeat its
+    // corners, with a NaN and a -0 among them: every vertex of A takes the number of the
+    // first vertex at its bits (a NaN one a number of its own), few or many vertices alike,
+    // and B's edge over the corners is still found shared. B: face 1 the shared edge
+    // reversed, face 2 it with -0 for 0 (not shared), face 3 a NaN end.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<zvVector4f>> prefixes = {
+        {v4(4, 0, 0)},
+        {v4(0, 4, 0), v4(nan, 0, 0), v4(-0.0f, 0, 0), v4(4, 0, 0), v4(0, 0, 0), v4(nan, 0, 0)},
+    };
+    for (const auto& prefix : prefixes)
+    {
+        for (const int pad : {0, 20})
+        {
+            SCOPED_TRACE(testing::Message() << prefix.size() << " " << pad);
+            EG a;
+            build(a, {}, 2, {});
+            for (const zvVector4f& p : prefix)
+            {
+                a.m_vertices.pushBack(p);
+            }
+            for (int i = 0; i < pad; ++i)
+            {
+                a.m_vertices.pushBack(v4(100.0f + float(i), 0, 0));
+            }
+            const zvUint32 t = zvUint32(a.getNumVertices());
+            a.m_vertices.pushBack(v4(0, 0, 0));
+            a.m_vertices.pushBack(v4(4, 0, 0));
+            a.m_vertices.pushBack(v4(0, 4, 0));
+            for (const E& e : std::vector<E>{{t, t + 1, 1}, {t + 1, t + 2, 1}, {t + 2, t, 1}})
+            {
+                EG::Edge x;
+                x.set(e.a, e.b, e.face, 0);
+                a.m_edges.pushBack(x);
+            }
+            EG b;
+            build(b, {v4(4, 0, 0), v4(0, 0, 0), v4(9, 9, 9), v4(-0.0f, 0, 0), v4(nan, 0, 0)}, 4,
+                  {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {0, 3, 2}, {3, 2, 2}, {2, 0, 2}, {4, 0, 3}, {0, 2, 3}, {2, 4, 3}});
+            zvaiSelfIntersectBooleanFilter2 filter;
+            zvResult r = ZV_FAILURE;
+            filter.setGeometries(r, &a, &b);
+            ASSERT_TRUE(r.isSuccess());
+            // First vertex with the same x, y, z bits; NaN matches nothing.
+            std::vector<int> first(size_t(a.getNumVertices()));
+            for (int i = 0; i < a.getNumVertices(); ++i)
+            {
+                first[size_t(i)] = i;
+                float p[4];
+                a.m_vertices[i].store<4>(p);
+                for (int k = 0; k < i && first[size_t(i)] == i && p[0] == p[0]; ++k)
+                {
+                    float q[4];
+                    a.m_vertices[k].store<4>(q);
+                    if (std::memcmp(p, q, 3 * sizeof(float)) == 0)
+                    {
+                        first[size_t(i)] = k;
+                    }
+                }
+            }
+            ASSERT_EQ(filter.m_vertexMapA.getSize(), a.getNumVertices());
+            for (int i = 0, next = 0; i < a.getNumVertices(); ++i)
+            {
+                const int expected = first[size_t(i)] == i ? next++ : filter.m_vertexMapA[first[size_t(i)]];
+                EXPECT_EQ(filter.m_vertexMapA[i], expected) << i;
+            }
+            zvaiFaceEdges fa, fb;
+            ASSERT_TRUE(fa.setEdgeGeometry(a).isSuccess());
+            ASSERT_TRUE(fb.setEdgeGeometry(b).isSuccess());
+            filter.setup(r, &fa, &fb);
+            ASSERT_TRUE(r.isSuccess());
+            const bool expected[] = {false, false, true, true};
+            ASSERT_EQ(filter.m_face1Results.getSize(), 4);
+            for (int f = 0; f < 4; ++f)
+            {
+                EXPECT_EQ(bool(filter.m_face1Results[f]), expected[f]) << f;
             }
         }
     }
