@@ -624,6 +624,55 @@ int zvaiBooleanOperation::crossSegments(const zvVector4f& a0, const zvVector4f& 
     return out.m_s;
 }
 
+namespace
+{
+    /// Whether the face's edges cancel in plan, so that no point has a shadow on it: each edge
+    /// has equal x at its ends (straddled by no point) or is matched by another edge joining
+    /// the same x and y values the other way, whose straddle and height decisions are the
+    /// same with the opposite count. A wall's side face is such a face. Faces of more edges
+    /// than this are not tried.
+    bool edgesCancelInPlan(const zvaiBooleanOperation::GeometricInfo& info, const Edge* const* begin,
+                           const Edge* const* end)
+    {
+        const int maxEdges = 8;
+        const int n = int(end - begin);
+        if (n > maxEdges)
+        {
+            return false;
+        }
+        P4 from[maxEdges], to[maxEdges];
+        bool matched[maxEdges];
+        for (int i = 0; i < n; ++i)
+        {
+            from[i] = position(info, begin[i]->m_a);
+            to[i] = position(info, begin[i]->m_b);
+            matched[i] = from[i].x() == to[i].x();
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if (matched[i])
+            {
+                continue;
+            }
+            int j = i + 1;
+            for (; j < n; ++j)
+            {
+                if (!matched[j] && from[j].x() == to[i].x() && from[j].y() == to[i].y() && to[j].x() == from[i].x() &&
+                    to[j].y() == from[i].y())
+                {
+                    break;
+                }
+            }
+            if (j == n)
+            {
+                return false;
+            }
+            matched[j] = true;
+        }
+        return true;
+    }
+} // namespace
+
 int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut,
                                          const zvAabb* faceBox) const
 {
@@ -641,8 +690,11 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
     clearEvent(r);
     clearEvent(ab);
     clearEvent(ba);
-    // A point outside the face's x range is straddled by none of its edges: no winding, no
-    // event, as the full walk would find.
+    // A point outside the face's x range is straddled by none of its edges, and no point has a
+    // shadow on a face whose edges cancel in plan: no winding, no event, as the full walk
+    // would find. The second is asked once, at the first shadow needed.
+    const Edge* const* faceBegin = cur;
+    int cancels = -1;
     const auto shadow = [&](const zvVector4f& point)
     {
         if (faceBox)
@@ -654,6 +706,15 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
                 clearEvent(r);
                 return 0;
             }
+        }
+        if (cancels < 0)
+        {
+            cancels = edgesCancelInPlan(faceInfo, faceBegin, end) ? 1 : 0;
+        }
+        if (cancels != 0)
+        {
+            clearEvent(r);
+            return 0;
         }
         return edgeOfA ? shadowPointOnFaceB(point, face, r) : shadowPointOnFaceA(face, point, r);
     };
@@ -682,8 +743,15 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
     int c = edgeOfA ? sStart - sEnd : sEnd - sStart;
     for (; cur != end; ++cur)
     {
-        const zvVector4f ga = toVector(position(faceInfo, (*cur)->m_a));
-        const zvVector4f gb = toVector(position(faceInfo, (*cur)->m_b));
+        const P4 pa = position(faceInfo, (*cur)->m_a);
+        const P4 pb = position(faceInfo, (*cur)->m_b);
+        if (pa.x() == pb.x() && pa.y() == pb.y())
+        {
+            // A vertical edge of the face (a wall's side) crosses nothing, as crossSegmentsX finds.
+            continue;
+        }
+        const zvVector4f ga = toVector(pa);
+        const zvVector4f gb = toVector(pb);
         c -= edgeOfA ? crossSegments(ea, eb, ga, gb, r) : crossSegments(ga, gb, ea, eb, r);
         noteEvent(r, ab, ba);
     }
