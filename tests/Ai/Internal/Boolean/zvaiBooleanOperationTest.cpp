@@ -755,6 +755,24 @@ TEST(zvaiSelfIntersectBooleanFilter2, SharedEdgesExcludeAndVerticesDoNot)
     EXPECT_EQ(edgeSet(fx.out), edgeSet(a));
 }
 
+namespace
+{
+    /// Appends the triangle (0,0,0)-(4,0,0)-(0,4,0) to a as face 1, after a's vertices.
+    void appendCornerTriangle(EG& a)
+    {
+        const zvUint32 t = zvUint32(a.getNumVertices());
+        a.m_vertices.pushBack(v4(0, 0, 0));
+        a.m_vertices.pushBack(v4(4, 0, 0));
+        a.m_vertices.pushBack(v4(0, 4, 0));
+        for (const E& e : std::vector<E>{{t, t + 1, 1}, {t + 1, t + 2, 1}, {t + 2, t, 1}})
+        {
+            EG::Edge x;
+            x.set(e.a, e.b, e.face, 0);
+            a.m_edges.pushBack(x);
+        }
+    }
+} // namespace
+
 TEST(zvaiSelfIntersectBooleanFilter2, PositionsOfBAreMatchedAmongFewOrManyPositionsOfA)
 {
     // A is a triangle after `extra` loose vertices that repeat positions of B (and each
@@ -772,16 +790,7 @@ TEST(zvaiSelfIntersectBooleanFilter2, PositionsOfBAreMatchedAmongFewOrManyPositi
         {
             a.m_vertices.pushBack(loose[i % 4]);
         }
-        const zvUint32 t = zvUint32(extra);
-        a.m_vertices.pushBack(v4(0, 0, 0));
-        a.m_vertices.pushBack(v4(4, 0, 0));
-        a.m_vertices.pushBack(v4(0, 4, 0));
-        for (const E& e : std::vector<E>{{t, t + 1, 1}, {t + 1, t + 2, 1}, {t + 2, t, 1}})
-        {
-            EG::Edge x;
-            x.set(e.a, e.b, e.face, 0);
-            a.m_edges.pushBack(x);
-        }
+        appendCornerTriangle(a);
         EG b;
         build(b,
               {v4(4, 0, 0), v4(0, 0, 0), v4(2, 3, 1), v4(-1, 5, 1), v4(-0.0f, 0, 0),
@@ -838,16 +847,7 @@ TEST(zvaiSelfIntersectBooleanFilter2, RepeatedPositionsOfAShareTheNumberOfTheirF
             {
                 a.m_vertices.pushBack(v4(100.0f + float(i), 0, 0));
             }
-            const zvUint32 t = zvUint32(a.getNumVertices());
-            a.m_vertices.pushBack(v4(0, 0, 0));
-            a.m_vertices.pushBack(v4(4, 0, 0));
-            a.m_vertices.pushBack(v4(0, 4, 0));
-            for (const E& e : std::vector<E>{{t, t + 1, 1}, {t + 1, t + 2, 1}, {t + 2, t, 1}})
-            {
-                EG::Edge x;
-                x.set(e.a, e.b, e.face, 0);
-                a.m_edges.pushBack(x);
-            }
+            appendCornerTriangle(a);
             EG b;
             build(b, {v4(4, 0, 0), v4(0, 0, 0), v4(9, 9, 9), v4(-0.0f, 0, 0), v4(nan, 0, 0)}, 4,
                   {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {0, 3, 2}, {3, 2, 2}, {2, 0, 2}, {4, 0, 3}, {0, 2, 3}, {2, 4, 3}});
