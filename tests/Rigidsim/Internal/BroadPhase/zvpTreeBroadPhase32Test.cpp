@@ -3,6 +3,7 @@
 #include <Rigidsim/Internal/BroadPhase/zvpWorldBroadPhaseHooks.h>
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Common/Base/Config/zvOptionalComponent.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvpTreeBroadPhaseTestUtil.h"
@@ -24,6 +25,17 @@ namespace
     typedef zvpTreeBroadPhase32 Tbp;
 
     typedef zvBpTest::CastRecorder Recorder;
+
+    /// Counts the requests and refuses every one from the one counted m_from (from 0) on: a batch falls
+    /// back on one object at a time when refused, so only a lasting refusal reaches the single removals.
+    class RefuseFromAllocator : public zvTest::ForwardingAllocator
+    {
+    public:
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override { return m_count++ >= m_from ? ZV_NULL : m_next.allocateBlock(size); }
+        int m_count = 0;
+        int m_from = 0;
+    };
 
     struct TreeFixture : public ::testing::Test
     {
@@ -869,6 +881,83 @@ TEST_F(TreeFixture, HybridSkipsBadNumbering)
     cap.clear();
     EXPECT_EQ(bp->getTree(3).getNumLeaves(), 2);
     expectConsistent();
+}
+
+// A removal the child sweep refuses (its pair list could not grow) leaves the object in the sweep: the
+// mirror must then still hold it, and every other object, as the child numbers them. Alone or in a batch
+// with the last object (which the sweep renumbers when an earlier one goes), the heap refusing every
+// request from one on.
+TEST_F(TreeFixture, HybridKeepsTheMirrorWhenTheChildRefusesARemoval)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int batch = 0; batch < 2 && !::testing::Test::HasFailure(); batch++)
+    {
+        for (int refuse = 0; refuse < 32; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (batch ? "batch" : "alone") << ", request " << refuse);
+            zvp3AxisSweep* sweep = useHybrid(0);
+            Pairs pairs;
+            std::vector<FakeBody*> b;
+            for (int i = 0; i < 4; i++)
+            {
+                b.push_back(&body());
+                bp->addObject(b.back()->handle(), box(float(i), 0, 0, float(i) + 1.5f, 1, 1), pairs);
+            }
+            Pairs removed;
+            zvArray<zvpBroadPhaseHandle*> list;
+            list.pushBack(b[1]->handle());
+            list.pushBack(b[3]->handle());
+            RefuseFromAllocator refusing(heap);
+            refusing.m_from = refuse;
+            zvTest::MessageCapture cap;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                if (batch)
+                {
+                    bp->removeObjectBatch(list, removed);
+                }
+                else
+                {
+                    bp->removeObject(b[1]->handle(), removed);
+                }
+            }
+            EXPECT_FALSE(cap.hasId(0x9f822ba3)) << cap.text();
+            EXPECT_EQ(bp->getNumObjects(), sweep->getNumObjects());
+            for (FakeBody* f : b)
+            {
+                zvpBroadPhaseHandle* h = f->handle();
+                if (h->m_id == 0)
+                {
+                    continue;
+                }
+                // Held by the child, so mirrored under the child's number with a leaf.
+                const Tbp::HandleArray& table = bp->getHandles(0);
+                EXPECT_LT(int(h->m_id), table.getSize());
+                if (int(h->m_id) >= table.getSize())
+                {
+                    continue;
+                }
+                EXPECT_EQ(table[int(h->m_id)].m_bpHandle, h);
+                EXPECT_NE(table[int(h->m_id)].getNodeIndex(), 0u);
+            }
+            Pairs found;
+            bp->querySingleAabb(box(1.2f, 0.2f, 0.2f, 1.3f, 0.8f, 0.8f), found);
+            const bool kept = b[1]->handle()->m_id != 0;
+            // b[0] and, when it stayed, b[1] cover x = 1.25.
+            EXPECT_EQ(found.getSize(), kept ? 2 : 1);
+            cap.clear();
+            expectConsistent();
+            // An object added afterwards is mirrored under the child's number.
+            FakeBody& later = body();
+            bp->addObject(later.handle(), box(20, 0, 0, 21, 1, 1), pairs);
+            EXPECT_LT(int(later.handle()->m_id), bp->getHandles(0).getSize());
+            EXPECT_FALSE(cap.hasId(0x07de8f72)) << cap.text();
+            bp->removeReference();
+            bp = makeTree();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
 }
 
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)

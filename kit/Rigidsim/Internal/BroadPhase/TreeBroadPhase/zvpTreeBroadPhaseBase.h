@@ -204,8 +204,9 @@ public:
     void insertObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count);
     void addObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count,
                              zvArray<zvpBroadPhaseHandlePair>& newPairsOut);
-    /// Returns the number of records emptied.
-    int unlinkObjects(zvpBroadPhaseHandle* const handles[], int count);
+    /// Empties the records, under the ids they had before the child's remove, of the handles the child let
+    /// go (id 0 now); returns their number.
+    int unlinkObjects(zvpBroadPhaseHandle* const handles[], const zvUint32 ids[], int count);
     void removeObjectsWithPairs(zvpBroadPhaseHandle* const handles[], int count,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut);
     void adoptChildNumbering(int count);

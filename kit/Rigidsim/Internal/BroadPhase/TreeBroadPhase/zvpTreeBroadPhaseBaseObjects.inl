@@ -96,9 +96,11 @@ void zvpTreeBroadPhaseBase<STORAGE>::removeObject(zvpBroadPhaseHandle* object,
 {
     if (m_childBroadPhase != ZV_NULL)
     {
-        const int unlinked = unlinkObjects(&object, 1);
+        // The child answers first: refused the room for the object's pairs, it keeps the object, and so
+        // does the mirror.
+        const zvUint32 id = object->m_id;
         m_childBroadPhase->removeObject(object, delPairsOut);
-        adoptChildNumbering(unlinked);
+        adoptChildNumbering(unlinkObjects(&object, &id, 1));
         return;
     }
     removeObjectsWithPairs(&object, 1, delPairsOut);
@@ -110,9 +112,24 @@ void zvpTreeBroadPhaseBase<STORAGE>::removeObjectBatch(const zvArray<zvpBroadPha
 {
     if (m_childBroadPhase != ZV_NULL)
     {
-        const int unlinked = unlinkObjects(removeObjectList.begin(), removeObjectList.getSize());
+        // The ids the records sit under, read before the child renumbers; refused their room, the objects
+        // leave one at a time, which needs none.
+        const int n = removeObjectList.getSize();
+        zvLocalArray<zvUint32> ids(n);
+        if (ids.reserve(n) != ZV_SUCCESS)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                removeObject(removeObjectList[i], delPairsOut);
+            }
+            return;
+        }
+        for (int i = 0; i < n; i++)
+        {
+            ids.pushBackUnchecked(removeObjectList[i]->m_id);
+        }
         m_childBroadPhase->removeObjectBatch(removeObjectList, delPairsOut);
-        adoptChildNumbering(unlinked);
+        adoptChildNumbering(unlinkObjects(removeObjectList.begin(), ids.begin(), n));
         return;
     }
     removeObjectsWithPairs(removeObjectList.begin(), removeObjectList.getSize(), delPairsOut);
@@ -233,13 +250,14 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObjectsWithPairs(zvpBroadPhaseHandle* co
 }
 
 template <typename STORAGE>
-int zvpTreeBroadPhaseBase<STORAGE>::unlinkObjects(zvpBroadPhaseHandle* const handles[], int count)
+int zvpTreeBroadPhaseBase<STORAGE>::unlinkObjects(zvpBroadPhaseHandle* const handles[], const zvUint32 ids[],
+                                                  int count)
 {
     HandleArray& table = m_handles[0];
     int unlinked = 0;
     for (int i = 0; i < count; i++)
     {
-        const zvUint32 id = handles[i]->m_id;
+        const zvUint32 id = ids[i];
         if (isUserId(id))
         {
             ZV_ASSERT(0x7762907f, false, "User objects cannot be removed using this method, use ::removeUserObjects");
@@ -247,7 +265,8 @@ int zvpTreeBroadPhaseBase<STORAGE>::unlinkObjects(zvpBroadPhaseHandle* const han
         }
         const bool named = id != 0 && id < zvUint32(table.getSize()) && table[int(id)].m_bpHandle == handles[i];
         ZV_ASSERT(0xcbc1b398, named && table[int(id)].getNodeIndex() != 0, "Invalid handle");
-        if (!named)
+        // A handle still numbered is one the child kept.
+        if (!named || handles[i]->m_id != 0)
         {
             continue;
         }
