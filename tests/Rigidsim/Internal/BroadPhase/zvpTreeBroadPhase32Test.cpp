@@ -960,6 +960,62 @@ TEST_F(TreeFixture, HybridKeepsTheMirrorWhenTheChildRefusesARemoval)
     }
 }
 
+// An object removed while the heap refuses the caller's pair list its growth either stays, or leaves with
+// every pair it had listed: a pair left out would keep its agent, and the body it names, in the caller's hands.
+// Alone, or in a batch with its neighbour, which meets it while it stays.
+TEST_F(TreeFixture, RemovalListsEveryPairOrKeepsTheObjectUnderAnyRefusal)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int batch = 0; batch < 2 && !::testing::Test::HasFailure(); batch++)
+    {
+        for (int refuse = 0; refuse < 32; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (batch ? "batch" : "alone") << ", request " << refuse);
+            Pairs pairs;
+            std::vector<FakeBody*> b;
+            for (int i = 0; i < 3; i++)
+            {
+                b.push_back(&body());
+                bp->addObject(b.back()->handle(), box(float(i), 0, 0, float(i) + 1.5f, 1, 1), pairs);
+            }
+            Pairs removed;
+            zvArray<zvpBroadPhaseHandle*> list;
+            list.pushBack(b[1]->handle());
+            list.pushBack(b[2]->handle());
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture cap;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                if (batch)
+                {
+                    bp->removeObjectBatch(list, removed);
+                }
+                else
+                {
+                    bp->removeObject(b[1]->handle(), removed);
+                }
+            }
+            // b[1] meets b[0] and b[2]; b[2] meets b[1] alone.
+            const bool gone1 = b[1]->handle()->m_id == 0, gone2 = b[2]->handle()->m_id == 0;
+            EXPECT_EQ(removed.getSize(), (gone1 ? 2 : 0) + (gone2 && !gone1 ? 1 : 0));
+            EXPECT_EQ(bp->getNumObjects(), 3 - int(gone1) - int(gone2));
+            if (refusing.m_count <= refuse)
+            {
+                // Nothing refused: every listed object went.
+                EXPECT_TRUE(gone1);
+                EXPECT_EQ(gone2, batch == 1);
+            }
+            cap.clear();
+            expectConsistent();
+            bp->removeReference();
+            bp = makeTree();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+}
+
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)
 {
     useHybrid(0);

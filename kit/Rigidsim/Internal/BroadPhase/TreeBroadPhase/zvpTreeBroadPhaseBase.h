@@ -222,6 +222,8 @@ public:
     void collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const;
     void collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const;
+    /// The pairs collectRemovedPairs lists for the object, counted while its leaf is still in its tree.
+    int countRemovedPairs(const zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox) const;
     void collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox, zvpBroadPhaseHandle* movedHandle,
                              zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const;

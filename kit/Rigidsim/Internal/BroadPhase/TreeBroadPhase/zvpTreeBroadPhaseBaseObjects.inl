@@ -343,6 +343,14 @@ void zvpTreeBroadPhaseBase<STORAGE>::removeObjectsWithPairs(zvpBroadPhaseHandle*
         if (node != 0)
         {
             Tree& tree = m_trees[rec.getTreeIndex()];
+            // The caller's list takes every pair before anything changes: an object gone with a pair left
+            // unreported would keep its agent, and the body it names, in the caller's hands.
+            const int numPairs = countRemovedPairs(h, tree.getNode(node).getAabb());
+            if (removedPairsOut.reserve(removedPairsOut.getSize() + numPairs) != ZV_SUCCESS)
+            {
+                ZV_WARN(0x5A17E0B1, "Out of memory removing an object from the broadphase: it stays in it.");
+                continue;
+            }
             box = tree.getNode(node).getAabb();
             tree.remove(node);
         }

@@ -67,6 +67,21 @@ namespace
         }
     };
 
+    /// Counts the leaves overlapping one box, but self's.
+    struct OverlapCounter
+    {
+        const zvpTreeBroadPhaseHandleArray* m_handles;
+        const zvpBroadPhaseHandle* m_self;
+        zvAabb m_box;
+        int m_count;
+
+        ZV_FORCE_INLINE bool testBox(const zvAabb& b) const { return zvcdTreeWalks::overlaps(b, m_box); }
+        template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
+        {
+            m_count += handleOf(*m_handles, leaf) != m_self;
+        }
+    };
+
     /// The leaves whose overlap with the moved object's box changed.
     struct UpdatePairCollector
     {
@@ -209,6 +224,19 @@ void zvpTreeBroadPhaseBase<STORAGE>::collectRemovedPairs(zvpBroadPhaseHandle* re
         ObjectPairCollector<true> c = {&m_handles[0], &removedPairsOut, removedHandle, removedBox};
         zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
     }
+}
+
+template <typename STORAGE>
+int zvpTreeBroadPhaseBase<STORAGE>::countRemovedPairs(const zvpBroadPhaseHandle* removedHandle,
+                                                      const zvAabb& removedBox) const
+{
+    OverlapCounter c = {&m_handles[0], removedHandle, removedBox, 0};
+    for (int t = 1; t <= 3; t++)
+    {
+        zvcdTreeWalks::Stack stack;
+        zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
+    }
+    return c.m_count;
 }
 
 template <typename STORAGE>
