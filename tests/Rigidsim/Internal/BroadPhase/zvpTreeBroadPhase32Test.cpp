@@ -1016,6 +1016,63 @@ TEST_F(TreeFixture, RemovalListsEveryPairOrKeepsTheObjectUnderAnyRefusal)
     }
 }
 
+// A move the child sweep refuses (its pair list could not grow) leaves the box where it was: the mirror,
+// which answers the queries, must then not find it at the place it was refused. Float and grid boxes.
+TEST_F(TreeFixture, HybridKeepsTheMirrorWhereTheChildRefusesAMove)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int grid = 0; grid < 2 && !::testing::Test::HasFailure(); grid++)
+    {
+        for (int refuse = 0; refuse < 32; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << (grid ? "grid" : "float") << ", request " << refuse);
+            zvp3AxisSweep* sweep = useHybrid(0);
+            Pairs pairs;
+            std::vector<FakeBody*> b;
+            for (int i = 0; i < 4; i++)
+            {
+                b.push_back(&body());
+                bp->addObject(b.back()->handle(), box(3.0f * float(i), 0, 0, 3.0f * float(i) + 1, 1, 1), pairs);
+            }
+            Pairs added, removed;
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture cap;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                zvpBroadPhaseHandle* moved[1] = {b[0]->handle()};
+                const zvAabb to = box(6.2f, 0, 0, 6.8f, 1, 1);
+                zvAabbUint32 toGrid;
+                quantize(to, toGrid);
+                if (grid)
+                {
+                    bp->updateAabbsUint32(moved, &toGrid, 1, added, removed);
+                }
+                else
+                {
+                    bp->updateAabbs(moved, &to, 1, added, removed);
+                }
+            }
+            zvAabb held;
+            sweep->getAabb(b[0]->handle(), held);
+            const bool stayed = held.m_min.getComponent<0>() < 3.0f;
+            // On the way it begins and ends an overlap with b[1], and begins one with b[2]; kept, none.
+            EXPECT_EQ(added.getSize(), stayed ? 0 : 2);
+            EXPECT_EQ(removed.getSize(), stayed ? 0 : 1);
+            EXPECT_EQ(stayed, refusing.m_count > refuse);
+            Pairs found;
+            bp->querySingleAabb(box(6.3f, 0.2f, 0.2f, 6.4f, 0.8f, 0.8f), found);
+            // b[2] is there; b[0] only when the child moved it.
+            EXPECT_EQ(found.getSize(), stayed ? 1 : 2);
+            cap.clear();
+            bp->removeReference();
+            bp = makeTree();
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+}
+
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)
 {
     useHybrid(0);

@@ -214,7 +214,9 @@ public:
     /// The update rule for one regular object; true when its leaf moved, with
     /// the stored boxes before and after.
     bool moveObject(zvpBroadPhaseHandle* handle, const zvAabb& box, bool withMargin, zvAabb& oldOut, zvAabb& newOut);
-    void moveObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count);
+    /// Moves the leaves of a hybrid after its child's update; gridBoxes, when given, are the child's boxes.
+    void moveMirroredObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes,
+                             const zvAabbUint32* gridBoxes, int count);
     void updateObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count,
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut);

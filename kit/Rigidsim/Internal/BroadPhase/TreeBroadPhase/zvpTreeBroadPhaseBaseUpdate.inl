@@ -8,6 +8,7 @@
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhaseBase.h>
 
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
 
@@ -29,6 +30,27 @@ namespace
         out.m_min.setMin(b.m_min, mn);
         out.m_max.setMax(b.m_max, mx);
     }
+
+    /// Whether the sweep holds the object at the grid box: refused the room for a move, it keeps the old one.
+    bool sweepHolds(const zvp3AxisSweep& sweep, const zvpBroadPhaseHandle* handle, const zvUint16 mn[3],
+                    const zvUint16 mx[3])
+    {
+        const int id = int(handle->m_id);
+        if (id == 0 || id >= sweep.m_nodes.getSize() || sweep.m_nodes[id].m_handle != handle)
+        {
+            return false;
+        }
+        const zvp3AxisSweep::zvpBpNode& node = sweep.m_nodes[id];
+        for (int a = 0; a < 3; a++)
+        {
+            const zvp3AxisSweep::zvpBpEndPoint* ep = sweep.m_axis[a].m_endPoints.begin();
+            if (ep[node.minPos(a)].m_value != mn[a] || ep[node.maxPos(a)].m_value != mx[a])
+            {
+                return false;
+            }
+        }
+        return true;
+    }
 } // namespace
 
 template <typename STORAGE>
@@ -39,7 +61,7 @@ void zvpTreeBroadPhaseBase<STORAGE>::updateAabbs(zvpBroadPhaseHandle* objects[],
     if (m_childBroadPhase != ZV_NULL)
     {
         m_childBroadPhase->updateAabbs(objects, aabbs, numObjects, addedPairs, removedPairs);
-        moveObjects(objects, aabbs, numObjects);
+        moveMirroredObjects(objects, aabbs, ZV_NULL, numObjects);
         return;
     }
     updateObjectsWithPairs(objects, aabbs, numObjects, addedPairs, removedPairs);
@@ -63,7 +85,7 @@ void zvpTreeBroadPhaseBase<STORAGE>::updateAabbsUint32(zvpBroadPhaseHandle* obje
     if (m_childBroadPhase != ZV_NULL)
     {
         m_childBroadPhase->updateAabbsUint32(objects, aabbs, numObjects, addedPairs, removedPairs);
-        moveObjects(objects, boxes.begin(), numObjects);
+        moveMirroredObjects(objects, boxes.begin(), aabbs, numObjects);
         return;
     }
     updateObjectsWithPairs(objects, boxes.begin(), numObjects, addedPairs, removedPairs);
@@ -131,11 +153,32 @@ bool zvpTreeBroadPhaseBase<STORAGE>::moveObject(zvpBroadPhaseHandle* handle, con
 }
 
 template <typename STORAGE>
-void zvpTreeBroadPhaseBase<STORAGE>::moveObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
+void zvpTreeBroadPhaseBase<STORAGE>::moveMirroredObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes,
+                                                         const zvAabbUint32* gridBoxes, int count)
 {
+    // A leaf follows only the objects the sweep moved; one it kept where it was keeps its leaf too.
+    const zvp3AxisSweep* sweep = m_childBroadPhase->getType() == zvpBroadPhase::BROADPHASE_SWEEP_16BIT
+                                     ? static_cast<const zvp3AxisSweep*>(m_childBroadPhase)
+                                     : ZV_NULL;
     zvAabb oldBox, newBox;
     for (int i = 0; i < count; i++)
     {
+        if (sweep != ZV_NULL)
+        {
+            zvUint16 mn[3], mx[3];
+            if (gridBoxes != ZV_NULL)
+            {
+                zvp3AxisSweep::convert32To16(gridBoxes[i], mn, mx);
+            }
+            else
+            {
+                sweep->quantize16(boxes[i], mn, mx);
+            }
+            if (!sweepHolds(*sweep, handles[i], mn, mx))
+            {
+                continue;
+            }
+        }
         moveObject(handles[i], boxes[i], false, oldBox, newBox);
     }
 }
