@@ -222,10 +222,10 @@ public:
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut);
 
     void collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const;
-    void collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
+    /// Appends the object's pairs, its leaf still in its tree; false when the heap refused the list room for
+    /// one (those before it are listed).
+    bool collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const;
-    /// The pairs collectRemovedPairs lists for the object, counted while its leaf is still in its tree.
-    int countRemovedPairs(const zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox) const;
     void collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox, zvpBroadPhaseHandle* movedHandle,
                              zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const;

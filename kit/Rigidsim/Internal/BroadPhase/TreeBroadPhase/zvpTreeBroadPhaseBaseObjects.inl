@@ -338,20 +338,20 @@ void zvpTreeBroadPhaseBase<STORAGE>::removeObjectsWithPairs(zvpBroadPhaseHandle*
         }
         const Handle rec = table[int(id)];
         const zvUint32 node = rec.getNodeIndex();
-        zvAabb box;
-        box.setEmpty();
         if (node != 0)
         {
             Tree& tree = m_trees[rec.getTreeIndex()];
             // The caller's list takes every pair before anything changes: an object gone with a pair left
-            // unreported would keep its agent, and the body it names, in the caller's hands.
-            const int numPairs = countRemovedPairs(h, tree.getNode(node).getAabb());
-            if (removedPairsOut.reserve(removedPairsOut.getSize() + numPairs) != ZV_SUCCESS)
+            // unreported would keep its agent, and the body it names, in the caller's hands. Its own leaf
+            // is skipped, and a removal only shortcuts its parent, so the pairs come in the order the
+            // trees without it give.
+            const int numListed = removedPairsOut.getSize();
+            if (!collectRemovedPairs(h, tree.getNode(node).getAabb(), removedPairsOut))
             {
+                removedPairsOut.setSize(numListed);
                 ZV_WARN(0x5A17E0B1, "Out of memory removing an object from the broadphase: it stays in it.");
                 continue;
             }
-            box = tree.getNode(node).getAabb();
             tree.remove(node);
         }
         h->m_id = 0;
@@ -367,10 +367,6 @@ void zvpTreeBroadPhaseBase<STORAGE>::removeObjectsWithPairs(zvpBroadPhaseHandle*
             }
         }
         table.popBack();
-        if (node != 0)
-        {
-            collectRemovedPairs(h, box, removedPairsOut);
-        }
     }
 }
 

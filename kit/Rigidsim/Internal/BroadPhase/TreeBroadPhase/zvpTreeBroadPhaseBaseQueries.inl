@@ -42,9 +42,8 @@ namespace
         }
     };
 
-    /// Pairs (self, leaf) of the leaves overlapping one box. The removal
-    /// flavour reports meeting self; the query flavour skips it.
-    template <bool REMOVAL> struct ObjectPairCollector
+    /// Pairs (self, leaf) of the leaves overlapping one box, self's own leaf skipped.
+    struct ObjectPairCollector
     {
         const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
@@ -57,28 +56,37 @@ namespace
             zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
             if (h == m_self)
             {
-                if (!REMOVAL)
-                {
-                    return;
-                }
-                ZV_ASSERT(0x4d539d1e, false, "Internal error");
+                return;
             }
             m_pairsOut->pushBack(zvpBroadPhaseHandlePair(const_cast<zvpBroadPhaseHandle*>(m_self), h));
         }
     };
 
-    /// Counts the leaves overlapping one box, but self's.
-    struct OverlapCounter
+    /// The pairs of an object about to leave, self's leaf skipped; m_listed turns false at the first pair
+    /// the heap refuses room, and no pair is listed after it.
+    struct RemovedPairCollector
     {
         const zvpTreeBroadPhaseHandleArray* m_handles;
-        const zvpBroadPhaseHandle* m_self;
+        zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
+        zvpBroadPhaseHandle* m_self;
         zvAabb m_box;
-        int m_count;
+        bool m_listed;
 
         ZV_FORCE_INLINE bool testBox(const zvAabb& b) const { return zvcdTreeWalks::overlaps(b, m_box); }
         template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
-            m_count += handleOf(*m_handles, leaf) != m_self;
+            zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
+            if (h == m_self || !m_listed)
+            {
+                return;
+            }
+            zvArray<zvpBroadPhaseHandlePair>& out = *m_pairsOut;
+            if (out.getSize() == out.getCapacity() && out.reserve(out.getSize() + 1) != ZV_SUCCESS)
+            {
+                m_listed = false;
+                return;
+            }
+            out.pushBackUnchecked(zvpBroadPhaseHandlePair(m_self, h));
         }
     };
 
@@ -215,28 +223,16 @@ void zvpTreeBroadPhaseBase<STORAGE>::collectBatchPairs(const ChunkTree& chunk,
 }
 
 template <typename STORAGE>
-void zvpTreeBroadPhaseBase<STORAGE>::collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
+bool zvpTreeBroadPhaseBase<STORAGE>::collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
                                                          zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
 {
-    for (int t = 1; t <= 3; t++)
-    {
-        zvcdTreeWalks::Stack stack;
-        ObjectPairCollector<true> c = {&m_handles[0], &removedPairsOut, removedHandle, removedBox};
-        zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
-    }
-}
-
-template <typename STORAGE>
-int zvpTreeBroadPhaseBase<STORAGE>::countRemovedPairs(const zvpBroadPhaseHandle* removedHandle,
-                                                      const zvAabb& removedBox) const
-{
-    OverlapCounter c = {&m_handles[0], removedHandle, removedBox, 0};
-    for (int t = 1; t <= 3; t++)
+    RemovedPairCollector c = {&m_handles[0], &removedPairsOut, removedHandle, removedBox, true};
+    for (int t = 1; t <= 3 && c.m_listed; t++)
     {
         zvcdTreeWalks::Stack stack;
         zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
     }
-    return c.m_count;
+    return c.m_listed;
 }
 
 template <typename STORAGE>
@@ -269,7 +265,7 @@ void zvpTreeBroadPhaseBase<STORAGE>::queryAabbPairs(const zvAabb& aabb, const zv
     for (int t = 1; t <= 4; t++)
     {
         zvcdTreeWalks::Stack stack;
-        ObjectPairCollector<false> c = {&tableOfTree(t), &pairsOut, queryingHandle, aabb};
+        ObjectPairCollector c = {&tableOfTree(t), &pairsOut, queryingHandle, aabb};
         zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
     }
 }
