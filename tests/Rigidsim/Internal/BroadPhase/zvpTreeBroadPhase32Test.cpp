@@ -66,6 +66,49 @@ namespace
             return t[int(h->m_id & ~Tbp::USER_ID_BIT)].getTreeIndex();
         }
         void expectConsistent() { zvTreeTest::expectConsistent(*bp); }
+        /// n boxes along x, box i from step * i to step * i + width, with their pairs.
+        std::vector<FakeBody*> row(int n, float step, float width, int motion = zvpRigidBodyAccess::MOTION_DYNAMIC)
+        {
+            std::vector<FakeBody*> b;
+            Pairs pairs;
+            for (int i = 0; i < n; i++)
+            {
+                b.push_back(&body(motion));
+                bp->addObject(b.back()->handle(), box(step * float(i), 0, 0, step * float(i) + width, 1, 1), pairs);
+            }
+            return b;
+        }
+        /// Removes the first listed object alone, or all of them as a batch.
+        void removeAloneOrBatch(bool batch, const zvArray<zvpBroadPhaseHandle*>& list, Pairs& removed)
+        {
+            if (batch)
+            {
+                bp->removeObjectBatch(list, removed);
+            }
+            else
+            {
+                bp->removeObject(list[0], removed);
+            }
+        }
+        /// Runs a case per variant and per heap request refused in turn, from request 0, on a fresh tree
+        /// each time, until a case fails or refuses nothing; run(variant, refuse) returns the requests made.
+        template <typename RUN> void eachRefusal(int variants, RUN run)
+        {
+            for (int variant = 0; variant < variants && !::testing::Test::HasFailure(); variant++)
+            {
+                for (int refuse = 0; refuse < 32; ++refuse)
+                {
+                    SCOPED_TRACE(testing::Message() << "variant " << variant << ", request " << refuse);
+                    const int made = run(variant, refuse);
+                    bp->removeReference();
+                    bp = makeTree();
+                    if (::testing::Test::HasFailure() || made <= refuse)
+                    {
+                        break;
+                    }
+                }
+            }
+        }
 
         ScopedFakeBodies fakes;
         std::deque<FakeBody> bodies;
@@ -889,75 +932,49 @@ TEST_F(TreeFixture, HybridSkipsBadNumbering)
 // request from one on.
 TEST_F(TreeFixture, HybridKeepsTheMirrorWhenTheChildRefusesARemoval)
 {
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    for (int batch = 0; batch < 2 && !::testing::Test::HasFailure(); batch++)
+    eachRefusal(2, [&](int batch, int refuse) -> int
     {
-        for (int refuse = 0; refuse < 32; ++refuse)
+        zvp3AxisSweep* sweep = useHybrid(0);
+        const std::vector<FakeBody*> b = row(4, 1.0f, 1.5f);
+        Pairs removed;
+        zvArray<zvpBroadPhaseHandle*> list;
+        list.pushBack(b[1]->handle());
+        list.pushBack(b[3]->handle());
+        RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_from = refuse;
+        zvTest::MessageCapture cap;
         {
-            SCOPED_TRACE(testing::Message() << (batch ? "batch" : "alone") << ", request " << refuse);
-            zvp3AxisSweep* sweep = useHybrid(0);
-            Pairs pairs;
-            std::vector<FakeBody*> b;
-            for (int i = 0; i < 4; i++)
+            zvTest::ScopedHeap scope(refusing);
+            removeAloneOrBatch(batch != 0, list, removed);
+        }
+        EXPECT_FALSE(cap.hasId(0x9f822ba3)) << cap.text();
+        EXPECT_EQ(bp->getNumObjects(), sweep->getNumObjects());
+        const Tbp::HandleArray& table = bp->getHandles(0);
+        for (FakeBody* f : b)
+        {
+            zvpBroadPhaseHandle* h = f->handle();
+            // Held by the child, so mirrored under the child's number with a leaf.
+            EXPECT_LT(int(h->m_id), table.getSize());
+            if (h->m_id != 0 && int(h->m_id) < table.getSize())
             {
-                b.push_back(&body());
-                bp->addObject(b.back()->handle(), box(float(i), 0, 0, float(i) + 1.5f, 1, 1), pairs);
-            }
-            Pairs removed;
-            zvArray<zvpBroadPhaseHandle*> list;
-            list.pushBack(b[1]->handle());
-            list.pushBack(b[3]->handle());
-            RefuseFromAllocator refusing(heap);
-            refusing.m_from = refuse;
-            zvTest::MessageCapture cap;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                if (batch)
-                {
-                    bp->removeObjectBatch(list, removed);
-                }
-                else
-                {
-                    bp->removeObject(b[1]->handle(), removed);
-                }
-            }
-            EXPECT_FALSE(cap.hasId(0x9f822ba3)) << cap.text();
-            EXPECT_EQ(bp->getNumObjects(), sweep->getNumObjects());
-            for (FakeBody* f : b)
-            {
-                zvpBroadPhaseHandle* h = f->handle();
-                if (h->m_id == 0)
-                {
-                    continue;
-                }
-                // Held by the child, so mirrored under the child's number with a leaf.
-                const Tbp::HandleArray& table = bp->getHandles(0);
-                EXPECT_LT(int(h->m_id), table.getSize());
-                if (int(h->m_id) >= table.getSize())
-                {
-                    continue;
-                }
                 EXPECT_EQ(table[int(h->m_id)].m_bpHandle, h);
                 EXPECT_NE(table[int(h->m_id)].getNodeIndex(), 0u);
             }
-            Pairs found;
-            bp->querySingleAabb(box(1.2f, 0.2f, 0.2f, 1.3f, 0.8f, 0.8f), found);
-            const bool kept = b[1]->handle()->m_id != 0;
-            // b[0] and, when it stayed, b[1] cover x = 1.25.
-            EXPECT_EQ(found.getSize(), kept ? 2 : 1);
-            cap.clear();
-            expectConsistent();
-            // An object added afterwards is mirrored under the child's number.
-            FakeBody& later = body();
-            bp->addObject(later.handle(), box(20, 0, 0, 21, 1, 1), pairs);
-            EXPECT_LT(int(later.handle()->m_id), bp->getHandles(0).getSize());
-            EXPECT_FALSE(cap.hasId(0x07de8f72)) << cap.text();
-            bp->removeReference();
-            bp = makeTree();
-            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-                break;
         }
-    }
+        Pairs found;
+        bp->querySingleAabb(box(1.2f, 0.2f, 0.2f, 1.3f, 0.8f, 0.8f), found);
+        // b[0] and, when it stayed, b[1] cover x = 1.25.
+        EXPECT_EQ(found.getSize(), b[1]->handle()->m_id != 0 ? 2 : 1);
+        cap.clear();
+        expectConsistent();
+        // An object added afterwards is mirrored under the child's number.
+        FakeBody& later = body();
+        Pairs pairs;
+        bp->addObject(later.handle(), box(20, 0, 0, 21, 1, 1), pairs);
+        EXPECT_LT(int(later.handle()->m_id), bp->getHandles(0).getSize());
+        EXPECT_FALSE(cap.hasId(0x07de8f72)) << cap.text();
+        return refusing.m_count;
+    });
 }
 
 // An object removed while the heap refuses the caller's pair list its growth either stays, or leaves with
@@ -965,112 +982,113 @@ TEST_F(TreeFixture, HybridKeepsTheMirrorWhenTheChildRefusesARemoval)
 // Alone, or in a batch with its neighbour, which meets it while it stays.
 TEST_F(TreeFixture, RemovalListsEveryPairOrKeepsTheObjectUnderAnyRefusal)
 {
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    for (int batch = 0; batch < 2 && !::testing::Test::HasFailure(); batch++)
+    eachRefusal(2, [&](int batch, int refuse) -> int
     {
-        for (int refuse = 0; refuse < 32; ++refuse)
+        const std::vector<FakeBody*> b = row(3, 1.0f, 1.5f);
+        Pairs removed;
+        zvArray<zvpBroadPhaseHandle*> list;
+        list.pushBack(b[1]->handle());
+        list.pushBack(b[2]->handle());
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture cap;
         {
-            SCOPED_TRACE(testing::Message() << (batch ? "batch" : "alone") << ", request " << refuse);
-            Pairs pairs;
-            std::vector<FakeBody*> b;
-            for (int i = 0; i < 3; i++)
-            {
-                b.push_back(&body());
-                bp->addObject(b.back()->handle(), box(float(i), 0, 0, float(i) + 1.5f, 1, 1), pairs);
-            }
-            Pairs removed;
-            zvArray<zvpBroadPhaseHandle*> list;
-            list.pushBack(b[1]->handle());
-            list.pushBack(b[2]->handle());
-            zvTest::RefuseOneAllocator refusing(heap);
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture cap;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                if (batch)
-                {
-                    bp->removeObjectBatch(list, removed);
-                }
-                else
-                {
-                    bp->removeObject(b[1]->handle(), removed);
-                }
-            }
-            // b[1] meets b[0] and b[2]; b[2] meets b[1] alone.
-            const bool gone1 = b[1]->handle()->m_id == 0, gone2 = b[2]->handle()->m_id == 0;
-            EXPECT_EQ(removed.getSize(), (gone1 ? 2 : 0) + (gone2 && !gone1 ? 1 : 0));
-            EXPECT_EQ(bp->getNumObjects(), 3 - int(gone1) - int(gone2));
-            if (refusing.m_count <= refuse)
-            {
-                // Nothing refused: every listed object went.
-                EXPECT_TRUE(gone1);
-                EXPECT_EQ(gone2, batch == 1);
-            }
-            cap.clear();
-            expectConsistent();
-            bp->removeReference();
-            bp = makeTree();
-            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-                break;
+            zvTest::ScopedHeap scope(refusing);
+            removeAloneOrBatch(batch != 0, list, removed);
         }
-    }
+        // b[1] meets b[0] and b[2]; b[2] meets b[1] alone.
+        const bool gone1 = b[1]->handle()->m_id == 0, gone2 = b[2]->handle()->m_id == 0;
+        EXPECT_EQ(removed.getSize(), (gone1 ? 2 : 0) + (gone2 && !gone1 ? 1 : 0));
+        EXPECT_EQ(bp->getNumObjects(), 3 - int(gone1) - int(gone2));
+        if (refusing.m_count <= refuse)
+        {
+            // Nothing refused: every listed object went.
+            EXPECT_TRUE(gone1);
+            EXPECT_EQ(gone2, batch == 1);
+        }
+        cap.clear();
+        expectConsistent();
+        return refusing.m_count;
+    });
 }
 
 // A move the child sweep refuses (its pair list could not grow) leaves the box where it was: the mirror,
 // which answers the queries, must then not find it at the place it was refused. Float and grid boxes.
 TEST_F(TreeFixture, HybridKeepsTheMirrorWhereTheChildRefusesAMove)
 {
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    for (int grid = 0; grid < 2 && !::testing::Test::HasFailure(); grid++)
+    eachRefusal(2, [&](int grid, int refuse) -> int
     {
-        for (int refuse = 0; refuse < 32; ++refuse)
+        zvp3AxisSweep* sweep = useHybrid(0);
+        const std::vector<FakeBody*> b = row(4, 3.0f, 1.0f);
+        zvpBroadPhaseHandle* moved[1] = {b[0]->handle()};
+        const zvAabb to = box(6.2f, 0, 0, 6.8f, 1, 1);
+        zvAabbUint32 toGrid;
+        quantize(to, toGrid);
+        Pairs added, removed;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture cap;
         {
-            SCOPED_TRACE(testing::Message() << (grid ? "grid" : "float") << ", request " << refuse);
-            zvp3AxisSweep* sweep = useHybrid(0);
-            Pairs pairs;
-            std::vector<FakeBody*> b;
-            for (int i = 0; i < 4; i++)
+            zvTest::ScopedHeap scope(refusing);
+            if (grid)
             {
-                b.push_back(&body());
-                bp->addObject(b.back()->handle(), box(3.0f * float(i), 0, 0, 3.0f * float(i) + 1, 1, 1), pairs);
+                bp->updateAabbsUint32(moved, &toGrid, 1, added, removed);
             }
-            Pairs added, removed;
-            zvTest::RefuseOneAllocator refusing(heap);
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture cap;
+            else
             {
-                zvTest::ScopedHeap scope(refusing);
-                zvpBroadPhaseHandle* moved[1] = {b[0]->handle()};
-                const zvAabb to = box(6.2f, 0, 0, 6.8f, 1, 1);
-                zvAabbUint32 toGrid;
-                quantize(to, toGrid);
-                if (grid)
-                {
-                    bp->updateAabbsUint32(moved, &toGrid, 1, added, removed);
-                }
-                else
-                {
-                    bp->updateAabbs(moved, &to, 1, added, removed);
-                }
+                bp->updateAabbs(moved, &to, 1, added, removed);
             }
-            zvAabb held;
-            sweep->getAabb(b[0]->handle(), held);
-            const bool stayed = held.m_min.getComponent<0>() < 3.0f;
-            // On the way it begins and ends an overlap with b[1], and begins one with b[2]; kept, none.
-            EXPECT_EQ(added.getSize(), stayed ? 0 : 2);
-            EXPECT_EQ(removed.getSize(), stayed ? 0 : 1);
-            EXPECT_EQ(stayed, refusing.m_count > refuse);
-            Pairs found;
-            bp->querySingleAabb(box(6.3f, 0.2f, 0.2f, 6.4f, 0.8f, 0.8f), found);
-            // b[2] is there; b[0] only when the child moved it.
-            EXPECT_EQ(found.getSize(), stayed ? 1 : 2);
-            cap.clear();
-            bp->removeReference();
-            bp = makeTree();
-            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-                break;
         }
-    }
+        zvAabb held;
+        sweep->getAabb(b[0]->handle(), held);
+        const bool stayed = held.m_min.getComponent<0>() < 3.0f;
+        EXPECT_EQ(stayed, refusing.m_count > refuse);
+        // On the way it begins and ends an overlap with b[1], and begins one with b[2]; kept, none.
+        EXPECT_EQ(added.getSize(), stayed ? 0 : 2);
+        EXPECT_EQ(removed.getSize(), stayed ? 0 : 1);
+        Pairs found;
+        bp->querySingleAabb(box(6.3f, 0.2f, 0.2f, 6.4f, 0.8f, 0.8f), found);
+        // b[2] is there; b[0] only when the child moved it.
+        EXPECT_EQ(found.getSize(), stayed ? 1 : 2);
+        cap.clear();
+        return refusing.m_count;
+    });
+}
+
+// A move whose begun or ended overlaps the heap refuses the caller's lists leaves the box where it was, with
+// the overlaps it had: a leaf moved unsaid would meet boxes whose agents the caller never made.
+TEST_F(TreeFixture, MoveListsItsOverlapsOrStaysUnderAnyRefusal)
+{
+    eachRefusal(1, [&](int, int refuse) -> int
+    {
+        const std::vector<FakeBody*> b = row(4, 3.0f, 1.0f, zvpRigidBodyAccess::MOTION_FIXED);
+        // b[0] meets b[1] at first; moved, it leaves b[1] and meets b[2].
+        zvpBroadPhaseHandle* moved[1] = {b[0]->handle()};
+        const zvAabb from = box(0, 0, 0, 3.2f, 1, 1), to = box(6.2f, 0, 0, 6.8f, 1, 1);
+        Pairs added, removed;
+        bp->updateAabbs(moved, &from, 1, added, removed);
+        added.clear();
+        removed.clear();
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture cap;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            bp->updateAabbs(moved, &to, 1, added, removed);
+        }
+        Pairs atOld, atNew;
+        bp->querySingleAabb(box(2.4f, 0.2f, 0.2f, 2.45f, 0.8f, 0.8f), atOld);
+        bp->querySingleAabb(box(6.3f, 0.2f, 0.2f, 6.4f, 0.8f, 0.8f), atNew);
+        const bool stayed = atOld.getSize() == 1;
+        EXPECT_EQ(stayed, refusing.m_count > refuse);
+        EXPECT_EQ(added.getSize(), stayed ? 0 : 1);
+        EXPECT_EQ(removed.getSize(), stayed ? 0 : 1);
+        // b[2] is there; b[0] only when it moved.
+        EXPECT_EQ(atNew.getSize(), stayed ? 1 : 2);
+        cap.clear();
+        expectConsistent();
+        return refusing.m_count;
+    });
 }
 
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)

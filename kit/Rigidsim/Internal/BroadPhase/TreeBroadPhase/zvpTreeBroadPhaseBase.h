@@ -226,7 +226,8 @@ public:
     /// one (those before it are listed).
     bool collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const;
-    void collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox, zvpBroadPhaseHandle* movedHandle,
+    /// False when the heap refused a list room for a pair (those before it are listed).
+    bool collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox, zvpBroadPhaseHandle* movedHandle,
                              zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const;
     /// Writes every leaf's node index into its record.

@@ -16,6 +16,17 @@ namespace
         return table[int(leaf.getLeafData())].m_bpHandle;
     }
 
+    /// Appends the pair; false, the list as it was, when the heap refused it room.
+    ZV_FORCE_INLINE bool appendPair(zvArray<zvpBroadPhaseHandlePair>& out, zvpBroadPhaseHandle* a, zvpBroadPhaseHandle* b)
+    {
+        if (out.getSize() == out.getCapacity() && out.reserve(out.getSize() + 1) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        out.pushBackUnchecked(zvpBroadPhaseHandlePair(a, b));
+        return true;
+    }
+
     /// Pairs inside one chunk: both handles are new.
     struct BatchPairCollector
     {
@@ -76,17 +87,10 @@ namespace
         template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
             zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
-            if (h == m_self || !m_listed)
+            if (h != m_self && m_listed)
             {
-                return;
+                m_listed = appendPair(*m_pairsOut, m_self, h);
             }
-            zvArray<zvpBroadPhaseHandlePair>& out = *m_pairsOut;
-            if (out.getSize() == out.getCapacity() && out.reserve(out.getSize() + 1) != ZV_SUCCESS)
-            {
-                m_listed = false;
-                return;
-            }
-            out.pushBackUnchecked(zvpBroadPhaseHandlePair(m_self, h));
         }
     };
 
@@ -101,6 +105,8 @@ namespace
         zvAabb m_newBox;
         zvAabb m_union;
         bool m_useUnion;
+        /// False from the first pair the heap refused room; none is listed after it.
+        bool m_listed;
 
         ZV_FORCE_INLINE bool testBox(const zvAabb& b) const
         {
@@ -119,13 +125,9 @@ namespace
             }
             const bool o = zvcdTreeWalks::overlaps(leaf.m_aabb, m_oldBox);
             const bool n = zvcdTreeWalks::overlaps(leaf.m_aabb, m_newBox);
-            if (o && !n)
+            if (o != n && m_listed)
             {
-                m_removedPairsOut->pushBack(zvpBroadPhaseHandlePair(m_movedHandle, h));
-            }
-            else if (n && !o)
-            {
-                m_addedPairsOut->pushBack(zvpBroadPhaseHandlePair(m_movedHandle, h));
+                m_listed = appendPair(o ? *m_removedPairsOut : *m_addedPairsOut, m_movedHandle, h);
             }
         }
     };
@@ -236,7 +238,7 @@ bool zvpTreeBroadPhaseBase<STORAGE>::collectRemovedPairs(zvpBroadPhaseHandle* re
 }
 
 template <typename STORAGE>
-void zvpTreeBroadPhaseBase<STORAGE>::collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox,
+bool zvpTreeBroadPhaseBase<STORAGE>::collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox,
                                                          zvpBroadPhaseHandle* movedHandle,
                                                          zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                                                          zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
@@ -250,8 +252,10 @@ void zvpTreeBroadPhaseBase<STORAGE>::collectUpdatedPairs(int tree, const zvAabb&
     c.m_newBox = newBox;
     c.m_useUnion = zvcdTreeWalks::overlaps(oldBox, newBox);
     c.m_union.setUnion(oldBox, newBox);
+    c.m_listed = true;
     zvcdTreeWalks::Stack stack;
     zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[tree]), stack, c);
+    return c.m_listed;
 }
 
 // ---------------------------------------------------------------------------

@@ -191,12 +191,27 @@ void zvpTreeBroadPhaseBase<STORAGE>::updateObjectsWithPairs(zvpBroadPhaseHandle*
     zvAabb oldBox, newBox;
     for (int i = 0; i < count; i++)
     {
-        if (moveObject(handles[i], boxes[i], true, oldBox, newBox))
+        const int numAdded = addedPairsOut.getSize();
+        const int numRemoved = removedPairsOut.getSize();
+        if (!moveObject(handles[i], boxes[i], true, oldBox, newBox))
         {
-            for (int t = 1; t <= 3; t++)
-            {
-                collectUpdatedPairs(t, oldBox, newBox, handles[i], addedPairsOut, removedPairsOut);
-            }
+            continue;
+        }
+        bool listed = true;
+        for (int t = 1; t <= 3 && listed; t++)
+        {
+            listed = collectUpdatedPairs(t, oldBox, newBox, handles[i], addedPairsOut, removedPairsOut);
+        }
+        if (ZV_UNLIKELY(!listed))
+        {
+            // A begun or ended overlap the caller was not told of would leave its agent wrong: the leaf goes
+            // back to its old box, its update count with it, and its pairs come off the lists.
+            addedPairsOut.setSize(numAdded);
+            removedPairsOut.setSize(numRemoved);
+            Handle& rec = m_handles[0][int(handles[i]->m_id)];
+            rec.setUpdateCount((rec.getUpdateCount() - 1) & Handle::COUNT_MASK);
+            m_trees[rec.getTreeIndex()].update(rec.getNodeIndex(), oldBox);
+            ZV_WARN(0x5A17E02B, "Out of memory moving an object in the broadphase: it stays where it was.");
         }
     }
 }
