@@ -27,6 +27,7 @@
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
@@ -556,6 +557,9 @@ void zvpSimulation::collideEntitiesBroadPhaseDiscrete(zvpEntity** entities, int 
         stack.freeBlock(handles, numEntities * int(sizeof(void*)));
         stack.freeBlock(aabbs, numEntities * int(sizeof(zvAabbUint32)));
 
+        // Pairs refused their agents on an earlier step ask again before this step's pairs.
+        if (world->m_entityEntityBroadPhaseListener != ZV_NULL)
+            world->m_entityEntityBroadPhaseListener->addAwaitingAgents();
         if (newPairs.getSize() + delPairs.getSize() > 0)
         {
             typedef zvArray<zvpTypedBroadPhaseHandlePair> TypedPairs;

@@ -9,6 +9,8 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
@@ -38,6 +40,27 @@ namespace
         return entry->m_nnTrackType == ZV_AGENT3_NARROWPHASE_TRACK ? island->m_narrowphaseAgentTrack
                                                                    : island->m_midphaseAgentTrack;
     }
+    bool samePair(const zvpBroadPhaseHandlePair& p, const zvpBroadPhaseHandlePair& q)
+    {
+        return (p.m_a == q.m_a && p.m_b == q.m_b) || (p.m_a == q.m_b && p.m_b == q.m_a);
+    }
+
+    /// Whether the pair's qualities and responses call for an agent, so that a null agent was a refusal.
+    bool wantsAgent(const zvpLinkedCollidable* collA, const zvpLinkedCollidable* collB,
+                    const zvpProcessCollisionInput& input)
+    {
+        const int qualityA = collA->getBroadPhaseHandle()->m_objectQualityType;
+        const int qualityB = collB->getBroadPhaseHandle()->m_objectQualityType;
+        if (unsigned(qualityA) >= unsigned(MAX_QUALITY_TYPES) || unsigned(qualityB) >= unsigned(MAX_QUALITY_TYPES))
+            return false;
+        const int index = input.m_dispatcher->getCollisionQualityIndex(qualityA, qualityB);
+        if (index == 0 || unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES))
+            return false;
+        const int responseA = entityOf(collA)->getMaterial().getResponseType();
+        const int responseB = entityOf(collB)->getMaterial().getResponseType();
+        return unsigned(responseA) < unsigned(MAX_RESPONSE_TYPES) && unsigned(responseB) < unsigned(MAX_RESPONSE_TYPES);
+    }
+
     template <typename F> void forEachEntry(zvpAgentNnTrack& track, F f)
     {
         const int size = track.getEntrySize();
@@ -352,7 +375,36 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
     if (collA == ZV_NULL || collB == ZV_NULL)
         return;
     m_world->checkReadOnly();
-    zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *m_world->m_collisionInput);
+    zvpProcessCollisionInput& input = *m_world->m_collisionInput;
+    if (zvpWorldAgentUtil::addAgentWithQuality(collA, collB, input) != ZV_NULL || !wantsAgent(collA, collB, input))
+        return;
+    // Refused (the agent, its manager, its records or the islands' merge): a later step asks again.
+    for (const zvpTypedBroadPhaseHandlePair& awaiting : m_awaitingAgents)
+        if (samePair(awaiting, pair))
+            return;
+    if (m_awaitingAgents.reserve(m_awaitingAgents.getSize() + 1) != ZV_SUCCESS)
+    {
+        ZV_WARN(0x5A17E4A2, "Out of memory making the agent of a new pair: it has none while it overlaps.");
+        return;
+    }
+    m_awaitingAgents.pushBack(pair);
+    ZV_WARN(0x5A17E4A1, "Out of memory making the agent of a new pair: a later step makes it.");
+}
+
+void zvpEntityEntityBroadPhaseListener::addAwaitingAgents()
+{
+    if (m_awaitingAgents.isEmpty())
+        return;
+    zvArray<zvpTypedBroadPhaseHandlePair> awaiting;
+    awaiting.swap(m_awaitingAgents);
+    for (zvpTypedBroadPhaseHandlePair& pair : awaiting)
+    {
+        // A pair that parted or left the broadphase was taken off the list by removeCollisionPair.
+        zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+        zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+        if (zvAgentNnMachine_FindAgent(collA, collB) == ZV_NULL)
+            m_world->m_broadPhaseDispatcher->addPairs(&pair, 1, m_world->m_collisionFilter);
+    }
 }
 
 void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
@@ -361,6 +413,13 @@ void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHa
     zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
     if (collA == ZV_NULL || collB == ZV_NULL)
         return;
+    for (int i = 0; i < m_awaitingAgents.getSize(); i++)
+        if (samePair(m_awaitingAgents[i], pair))
+        {
+            // It may have got its agent since, through a filter update.
+            m_awaitingAgents.removeAtAndCopy(i);
+            break;
+        }
     if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
         zvpWorldAgentUtil::removeAgentNoToiEvents(entry, m_world);
 }

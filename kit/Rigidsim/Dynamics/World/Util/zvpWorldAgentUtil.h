@@ -5,8 +5,10 @@
 // bookkeeping, and the passes over agents (time warp of an island that wakes,
 // invalidation of an entity's time-of-impact memories).
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Types/zvBaseTypes.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 
 class zvpBroadPhaseParallelFor;
@@ -102,6 +104,11 @@ public:
     explicit zvpEntityEntityBroadPhaseListener(zvpWorld* world) : m_world(world) {}
     void addCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
     void removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+    /// Asks again for the agents of the pairs awaiting one; the step calls it after its broadphase.
+    void addAwaitingAgents();
 
     zvpWorld* m_world;
+    /// Overlapping pairs whose agent the heap refused: the broadphase reports a pair once, so these would
+    /// otherwise pass through each other for as long as they overlap.
+    zvArray<zvpTypedBroadPhaseHandlePair> m_awaitingAgents;
 };

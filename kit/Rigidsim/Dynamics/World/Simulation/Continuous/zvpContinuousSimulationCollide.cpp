@@ -25,6 +25,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <cstdint>
@@ -357,6 +358,9 @@ void zvpContinuousSimulation::collideEntitiesBroadPhaseContinuous(zvpEntity** en
                 _mm_pause();
             ZV_TIMER_END();
         }
+        // Pairs refused their agents on an earlier step ask again before this step's pairs.
+        if (world->m_entityEntityBroadPhaseListener != ZV_NULL)
+            world->m_entityEntityBroadPhaseListener->addAwaitingAgents();
         if (newPairs.getSize() + delPairs.getSize() > 0)
         {
             ZV_TIMER_BEGIN_LIST("LtBroadPhase", "StRemoveAgt");

@@ -1,0 +1,95 @@
+// A box falling onto another during a step, with each heap request of the step refused in turn: the pair gets
+// its agent in that step or, reported, in the next step without refusals, and a pair that goes away while it
+// waits (the boxes parted or one taken out of the world) is forgotten.
+
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr zvUint32 AGENT_REFUSED = 0x5A17E4A1;
+
+    bool haveAgent(const zvpRigidBody* a, const zvpRigidBody* b)
+    {
+        return zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()) != ZV_NULL;
+    }
+
+    enum class Then
+    {
+        STEP,   // the next step, unrefused, makes the agent
+        PART,   // the boxes part before the next step
+        REMOVE, // the falling box leaves the world before the next step
+    };
+
+    TEST(zvpWorldAgentRefusal, APairRefusedItsAgentGetsItOnALaterStep)
+    {
+        zvModuleRegistration::registerModule();
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        int waited = 0;
+        for (const Then then : {Then::STEP, Then::PART, Then::REMOVE})
+            for (int refuse = 0;; ++refuse)
+            {
+                SCOPED_TRACE(testing::Message() << "then " << int(then) << ", request " << refuse);
+                zvTest::Pile pile;
+                zvpWorld* world = pile.m_world;
+                // Far from the ground, so that the falling box's only new pair in the step is the lower box.
+                zvpRigidBody* lower = pile.addBox(0.0f, 10.5f, 0.0f);
+                zvpRigidBody* upper = pile.addBox(0.0f, 12.2f, 0.0f);
+                lower->setLinearVelocity(zvVector4f(0.0f, 0.0f, 0.0f));
+                upper->setLinearVelocity(zvVector4f(0.0f, -40.0f, 0.0f));
+                ASSERT_FALSE(haveAgent(lower, upper));
+                zvTest::RefuseOneAllocator refusing(heap);
+                refusing.m_refuse = refuse;
+                bool warned;
+                std::string said;
+                zvpStepResult result;
+                {
+                    zvTest::MessageCapture capture;
+                    zvTest::ScopedHeap scope(refusing);
+                    result = pile.step();
+                    warned = capture.hasId(AGENT_REFUSED);
+                    said = capture.text();
+                }
+                zvSetOutOfMemoryState(0);
+                if (haveAgent(lower, upper))
+                {
+                    EXPECT_FALSE(warned);
+                }
+                else
+                {
+                    ASSERT_TRUE(warned) << "the pair was left without an agent unsaid; step " << int(result) << ": "
+                                        << said;
+                    ++waited;
+                    if (then == Then::PART)
+                        upper->setPosition(zvVector4f(0.0f, 30.0f, 0.0f));
+                    if (then == Then::REMOVE)
+                        world->removeEntity(upper);
+                    zvTest::MessageCapture capture;
+                    pile.step();
+                    EXPECT_EQ(then == Then::STEP, haveAgent(lower, upper));
+                    EXPECT_FALSE(capture.hasId(AGENT_REFUSED)) << capture.text();
+                }
+                {
+                    zvTest::MessageCapture capture;
+                    zvpWorldOperationUtil::validateWorld(world);
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                }
+                if (refusing.m_count <= refuse)
+                {
+                    EXPECT_TRUE(haveAgent(lower, upper) || then != Then::STEP);
+                    break;
+                }
+            }
+        EXPECT_GT(waited, 0) << "no refusal reached the pair's agent";
+    }
+} // namespace
