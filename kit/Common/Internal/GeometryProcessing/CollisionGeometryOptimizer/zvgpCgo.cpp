@@ -100,6 +100,11 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
         runRounds(cgo, progress);
         // Refused an edge's place in the queue, the pass stopped and no other follows.
         const bool refused = cgo.m_queueRefused;
+        if (cgo.m_checkRefused.load(std::memory_order_relaxed))
+        {
+            ZV_WARN(0x5A17E033, "Out of memory checking the optimiser's collapses: those it could not check "
+                                "were not made.");
+        }
         // This optimiser collapses no more: another pass starts from a fresh one, so the
         // written mesh needs no records.
         cgo.writeBackFinalGeometry();

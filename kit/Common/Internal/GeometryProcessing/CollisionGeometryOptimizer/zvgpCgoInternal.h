@@ -17,6 +17,8 @@
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
 #include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
 
+#include <atomic>
+
 class zvgpCgoInternal
 {
 public:
@@ -301,6 +303,10 @@ public:
     /// cost: from then on no collapse is offered, so the optimisation stops with the geometry as the
     /// collapses so far left it. Cleared by a reset.
     bool m_queueRefused = false;
+    /// Set when the heap refused the scratch of an edge's costing or of a collapse's check, so that
+    /// collapse was not made and the output is not the one a full heap gives. The queue's workers set
+    /// it too; the caller reports it. Cleared by a reset.
+    mutable std::atomic<bool> m_checkRefused{false};
     ICustomMetric* m_cstMetric = ZV_NULL;
     /// The tree nodes freed since the edges were last costed, in the order freed: the free list
     /// starts with them, last first, so a costing finds the nodes its insertions will take without

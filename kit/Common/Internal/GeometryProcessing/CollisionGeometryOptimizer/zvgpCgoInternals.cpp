@@ -133,6 +133,7 @@ void zvgpCgoInternal::reset()
     m_freedNodes.setSize(0);
     m_edgesStorage.setSize(0);
     m_queueRefused = false;
+    m_checkRefused.store(false, std::memory_order_relaxed);
 }
 
 void zvgpCgoInternal::refuseQueue()
@@ -717,6 +718,7 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
     if (!mergedRing || !collectEdgePlanes(va, vb, scratch))
     {
         // Without the whole ring and every plane no position can be checked: no collapse.
+        m_checkRefused.store(true, std::memory_order_relaxed);
         record->m_position.setZero();
         record->m_cost = MAX_COST;
         record->m_flip = 0;

@@ -716,9 +716,10 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         m_cstMetric->begin(geometry);
     }
     rejectBadTriangles(geometry);
-    if (cfg.m_weldTolerance >= 0.0f)
+    // Refused, the weld leaves the geometry unwelded: optimising that would give another output unsaid.
+    if (cfg.m_weldTolerance >= 0.0f && zvGeometryWeld::weldVertices(geometry, cfg.m_weldTolerance).isFailure())
     {
-        zvGeometryWeld::weldVertices(geometry, cfg.m_weldTolerance);
+        return refuseInitialize();
     }
     m_geometry = &geometry;
     m_topology.appendFromGeometry(geometry);
@@ -1211,6 +1212,10 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record, EdgeInfo** nextBest)
         }
     }
     const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
+    if (!merged)
+    {
+        m_checkRefused.store(true, std::memory_order_relaxed);
+    }
     nextCollapse.fetchEdge();
     // The collapse then lists the edges of the ring's triangles, whose records a side's twin may hold.
     for (const HTriangle& h : ring)
@@ -1585,9 +1590,10 @@ void zvgpCgoInternal::writeBackFinalGeometry()
     // The geometry an initialisation would leave: its checks and welding, and the same report of
     // the triangles its mesh would refuse for a repeated corner.
     rejectBadTriangles(geometry);
-    if (m_config.m_weldTolerance >= 0.0f)
+    if (m_config.m_weldTolerance >= 0.0f &&
+        zvGeometryWeld::weldVertices(geometry, m_config.m_weldTolerance).isFailure())
     {
-        zvGeometryWeld::weldVertices(geometry, m_config.m_weldTolerance);
+        ZV_WARN(0x5A17E032, "Out of memory welding the optimised geometry: it is written unwelded.");
     }
     int numRepeated = 0;
     for (const zvGeometry::Triangle& t : geometry.m_triangles)

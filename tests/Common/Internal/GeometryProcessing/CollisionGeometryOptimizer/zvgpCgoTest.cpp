@@ -329,6 +329,36 @@ namespace
         int m_refused = 0;
     };
 
+    /// Whether the optimiser reported a refusal that changes its output: of its set-up, of its edges'
+    /// queue, of a collapse's check, or of its output's write-back or weld.
+    bool saysRefused(const zvTest::MessageCapture& capture)
+    {
+        for (const zvUint32 id : {0x5A17E030u, 0x5A17E0C3u, 0x5A17E033u, 0x5A17E031u, 0x5A17E032u})
+        {
+            if (capture.hasId(id))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Whether the optimiser, run on a copy of input on numThreads threads with heap in the thread's
+    /// heap's place, writes expected or reports a refusal that changes its output.
+    bool givesOrSaysRefused(const zvGeometry& input, const zvgpCgo::Config& config, int numThreads,
+                            zvMemoryAllocator& heap, const zvGeometry& expected)
+    {
+        zvGeometry output;
+        copyInto(input, output);
+        ScopedThreadCount threads(numThreads);
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(heap);
+            zvgpCgo::optimize(config, output, ZV_NULL, ZV_NULL);
+        }
+        return sameGeometry(expected, output) || saysRefused(capture);
+    }
+
     /// The optimiser's evaluation jobs carry one pointer.
     struct OnePointerJob
     {
@@ -369,6 +399,76 @@ TEST(zvgpCgo, SharedCostEvaluationsGiveTheOneThreadOutput)
     EXPECT_LT(one.m_triangles.getSize(), input.m_triangles.getSize() / 4);
     EXPECT_TRUE(sameGeometry(one, eight));
     EXPECT_TRUE(sameGeometry(one, refused));
+}
+
+// The first request of each block size the optimiser makes, refused in turn with workers and without:
+// the output is the unrefused one, or the optimiser says it was refused. A refused weld left the
+// geometry unwelded and the optimiser went on with it, its output another one unsaid.
+TEST(zvgpCgo, EachRefusedBlockSizeGivesTheSameOutputOrSaysSo)
+{
+    zvGeometry input;
+    makeSphere(input, 40, 20, 0.003f, 9);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.01f;
+    zvGeometry unrefused;
+    copyInto(input, unrefused);
+    zvgpCgo::optimize(config, unrefused, ZV_NULL, ZV_NULL);
+    std::vector<int> sizes;
+    {
+        ScopedThreadCount threads(8);
+        zvTest::ScopedRecordingHeap recording;
+        // Gone before the recorder: what the optimiser writes into it goes back to the recorder.
+        zvGeometry recorded;
+        copyInto(input, recorded);
+        zvgpCgo::optimize(config, recorded, ZV_NULL, ZV_NULL);
+        for (const zvTest::RecordingAllocator::Event& e : recording.m_events)
+        {
+            if (e.m_isAlloc && std::find(sizes.begin(), sizes.end(), e.m_size) == sizes.end())
+            {
+                sizes.push_back(e.m_size);
+            }
+        }
+    }
+    ASSERT_LT(unrefused.m_triangles.getSize(), input.m_triangles.getSize());
+    for (const int size : sizes)
+    {
+        for (const int numThreads : {1, 8})
+        {
+            RefuseFirstOfSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
+            EXPECT_TRUE(givesOrSaysRefused(input, config, numThreads, refusing, unrefused))
+                << "size " << size << ", threads " << numThreads;
+        }
+    }
+}
+
+// Each heap request of a small run refused in turn, with a worker and without: the same output, or
+// the optimiser says it was refused.
+TEST(zvgpCgo, EachRefusedRequestGivesTheSameOutputOrSaysSo)
+{
+    zvGeometry input;
+    makeSphere(input, 12, 8, 0.003f, 5);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.1f;
+    zvGeometry unrefused;
+    copyInto(input, unrefused);
+    int numRequests = 0;
+    {
+        zvTest::RefuseOneAllocator counting(zvMemoryRouter::getInstance().heap());
+        zvTest::ScopedHeap scope(counting);
+        zvgpCgo::optimize(config, unrefused, ZV_NULL, ZV_NULL);
+        numRequests = counting.m_count;
+    }
+    ASSERT_LT(unrefused.m_triangles.getSize(), input.m_triangles.getSize());
+    for (const int numThreads : {1, 2})
+    {
+        for (int refuse = 0; refuse < numRequests; refuse++)
+        {
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            EXPECT_TRUE(givesOrSaysRefused(input, config, numThreads, refusing, unrefused))
+                << "request " << refuse << ", threads " << numThreads;
+        }
+    }
 }
 
 TEST(zvgpCgo, HullDecimationThroughTheOptimiser)
