@@ -158,6 +158,16 @@ namespace
             return b;
         }
 
+        /// Four boxes 0.6 apart along x in the world, each overlapping its neighbours.
+        void addTouchingRow(zvpRigidBody* (&row)[4])
+        {
+            for (int i = 0; i < 4; i++)
+            {
+                row[i] = body(zvVector4f(0.6f * float(i), 0, 0));
+                m_world->addEntity(row[i]);
+            }
+        }
+
         /// The agents as pairs of uids, smaller first.
         std::set<std::pair<zvUint32, zvUint32>> agentPairs() const
         {
@@ -1468,11 +1478,7 @@ TEST(zvpWorldAssembly, ARemovalRefusedItsPairsRoomLeavesNoAgentBehind)
             Scene scene(info);
             zvpWorld* world = scene.m_world;
             zvpRigidBody* row[4];
-            for (int i = 0; i < 4; i++)
-            {
-                row[i] = scene.body(zvVector4f(0.6f * float(i), 0, 0));
-                world->addEntity(row[i]);
-            }
+            scene.addTouchingRow(row);
             const auto had = scene.agentPairs();
             ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
             zvpEntity* leaving[] = {row[1], row[2]};
@@ -1521,11 +1527,7 @@ TEST(zvpWorldAssembly, AShapeChangeRefusedItsPairsRoomKeepsTheAgentsOfTheShapeIt
         Scene scene(info);
         zvpWorld* world = scene.m_world;
         zvpRigidBody* row[4];
-        for (int i = 0; i < 4; i++)
-        {
-            row[i] = scene.body(zvVector4f(0.6f * float(i), 0, 0));
-            world->addEntity(row[i]);
-        }
+        scene.addTouchingRow(row);
         const auto had = scene.agentPairs();
         ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
         const int numObjects = world->m_broadPhase->getNumObjects();
