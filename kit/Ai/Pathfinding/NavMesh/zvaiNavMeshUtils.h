@@ -318,15 +318,17 @@ public:
                                        const zvVector4f& position, zvArray<zvVector4f>& boundaryOut);
     static void getDistanceToNearestBoundary(const zvaiStreamingCollection& collection,
                                              const DistanceToBoundaryInput& input, DistanceToBoundaryResult& resultOut);
-    /// Moves the point off the walls within radius, staying on its face.
-    static void resolveEdgePenetrations(const zvaiStreamingCollection& collection,
-                                        const zvaiNavMeshQueryMediator& mediator,
-                                        const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,
-                                        zvSimdReal radius, zvVector4f& pointOut);
-    static void resolveEdgePenetrations(const zvaiStreamingCollection& collection,
-                                        const zvaiNavMeshQueryMediator& mediator,
-                                        const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,
-                                        zvaiPackedKey faceKey, zvSimdReal radius, zvVector4f& pointOut);
+    /// Moves the point off the walls within radius, staying on its face. A failure, reported, when
+    /// the heap refused the list of walls: pointOut is then the point as it was, unresolved.
+    static zvResult resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                            const zvaiNavMeshQueryMediator& mediator,
+                                            const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                            const zvVector4f& point, zvSimdReal radius, zvVector4f& pointOut);
+    static zvResult resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                            const zvaiNavMeshQueryMediator& mediator,
+                                            const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                            const zvVector4f& point, zvaiPackedKey faceKey, zvSimdReal radius,
+                                            zvVector4f& pointOut);
     static bool isPointClearOfBoundaries(const zvaiStreamingCollection& collection,
                                          const zvaiNavMeshQueryMediator& mediator,
                                          const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,

@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
@@ -499,7 +500,8 @@ zvResult zvaiNavMeshUtils::getEdgesOverlappingAabb(const zvaiStreamingCollection
 {
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     query.m_aabb = aabb;
-    zvArray<zvUint32> faces;
+    // The mediator cannot say that it was refused room for the faces: a small box's faces fit here.
+    zvInplaceArray<zvUint32, 16> faces;
     mediator.queryAabb(query, faces);
     const int numBefore = pairsOut.getSize();
     for (int i = 0; i < faces.getSize(); ++i)
@@ -532,7 +534,8 @@ zvResult zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(const zvaiNavMeshIn
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     query.setInstance(&instance);
     query.m_aabb = aabb;
-    zvArray<zvUint32> faces;
+    // The mediator cannot say that it was refused room for the faces: a small box's faces fit here.
+    zvInplaceArray<zvUint32, 16> faces;
     mediator.queryAabb(query, faces);
     const int numBefore = pairsOut.getSize();
     for (int i = 0; i < faces.getSize(); ++i)
@@ -726,10 +729,10 @@ void zvaiNavMeshUtils::getDistanceToNearestBoundary(const zvaiStreamingCollectio
     ZV_TIMER_END();
 }
 
-void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& collection,
-                                               const zvaiNavMeshQueryMediator& mediator,
-                                               const zvaiNavMeshQueryMediator::QueryInputBase& input,
-                                               const zvVector4f& point, zvSimdReal radius, zvVector4f& pointOut)
+zvResult zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                                   const zvaiNavMeshQueryMediator& mediator,
+                                                   const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                   const zvVector4f& point, zvSimdReal radius, zvVector4f& pointOut)
 {
     zvaiNavMeshQueryMediator::GetClosestPointInput query(input);
     query.m_position = point;
@@ -739,16 +742,16 @@ void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& co
     if (face == ZVAI_INVALID_PACKED_KEY)
     {
         pointOut = point;
-        return;
+        return ZV_SUCCESS;
     }
-    resolveEdgePenetrations(collection, mediator, input, point, face, radius, pointOut);
+    return resolveEdgePenetrations(collection, mediator, input, point, face, radius, pointOut);
 }
 
-void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& collection,
-                                               const zvaiNavMeshQueryMediator& mediator,
-                                               const zvaiNavMeshQueryMediator::QueryInputBase& input,
-                                               const zvVector4f& point, zvaiPackedKey faceKey, zvSimdReal radius,
-                                               zvVector4f& pointOut)
+zvResult zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                                   const zvaiNavMeshQueryMediator& mediator,
+                                                   const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                   const zvVector4f& point, zvaiPackedKey faceKey, zvSimdReal radius,
+                                                   zvVector4f& pointOut)
 {
     const InstanceInfo* infos = collection.m_instances.begin();
     const int numInfos = collection.getNumInstanceInfos();
@@ -757,12 +760,17 @@ void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& co
     pointOut = point;
     if (instance == ZV_NULL || f >= instance->getNumFaces())
     {
-        return;
+        return ZV_SUCCESS;
     }
     zvAabb box;
     boxAround(point, radius, box);
     zvArray<FaceEdgeKeyPair> edges;
-    getEdgesOverlappingAabb(collection, mediator, input, box, edges);
+    // Without its walls the point would come back as if it were clear of them.
+    if (getEdgesOverlappingAabb(collection, mediator, input, box, edges).isFailure())
+    {
+        edges.clearAndDeallocate();
+        return ZV_FAILURE;
+    }
     int numWalls = 0;
     for (int i = 0; i < edges.getSize(); ++i)
     {
@@ -830,6 +838,7 @@ void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& co
     }
     edges.clearAndDeallocate();
     pointOut.setXYZ_W(p, point);
+    return ZV_SUCCESS;
 }
 
 bool zvaiNavMeshUtils::isPointClearOfBoundaries(const zvaiStreamingCollection& collection,

@@ -459,6 +459,47 @@ TEST_F(RoomFixture, PenetrationsArePushedOutTowardsTheFace)
                                                            zvSimdReal(0.2f)));
 }
 
+// A point by a wall resolved under each heap request refused in turn is pushed off it or, reported as a
+// failure, comes back as it was (a refused list of walls gave back the point unresolved as a success).
+TEST_F(RoomFixture, ARefusedPenetrationResolveFailsWithThePointAsItWas)
+{
+    const Mediator& mediator = *m_world.m_mediator;
+    const Mediator::QueryInputBase input;
+    const zvVector4f point = at(0.5f, 0.1f);
+    Mediator::GetClosestPointInput query(input);
+    query.m_position = point;
+    query.m_queryRadius = 0.4f;
+    zvVector4f onMesh;
+    const zvaiPackedKey face = mediator.getClosestPoint(query, onMesh);
+    ASSERT_NE(ZVAI_INVALID_PACKED_KEY, face);
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvVector4f out(9.0f, 9.0f, 9.0f);
+        zvResult result = ZV_FAILURE;
+        {
+            zvTest::ScopedHeap heap(refusing);
+            result = zvaiNavMeshUtils::resolveEdgePenetrations(*m_world.m_collection, mediator, input, point, face,
+                                                               zvSimdReal(0.2f), out);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        EXPECT_EQ(result.isFailure(), capture.hasId(0x5A1F10D4));
+        EXPECT_NEAR(0.5f, out.getComponent(0), 1e-5f);
+        if (result.isFailure())
+        {
+            EXPECT_EQ(0.1f, out.getComponent(1));
+        }
+        else
+        {
+            EXPECT_NEAR(0.2f, out.getComponent(1), 1e-5f);
+        }
+    }
+}
+
 TEST_F(RoomFixture, RandomClearPointsAreClearOrFail)
 {
     const Mediator& mediator = *m_world.m_mediator;
