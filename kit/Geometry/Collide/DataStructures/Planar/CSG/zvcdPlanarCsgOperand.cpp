@@ -412,39 +412,99 @@ zvcdConvexCellsTree3D* zvcdPlanarCsgOperand::getOrCreateRegions(bool withConnect
     }
     zvcdPlanarGeometry* cellsGeometry =
         new zvcdPlanarGeometry(m_solid->getPlanesCollection(), 0, m_solid->getDebugger());
+    // Refused its geometry or its tree, the operand has no regions.
+    if (cellsGeometry == ZV_NULL || cellsGeometry->getPolygons() == ZV_NULL || cellsGeometry->getVertices() == ZV_NULL)
+    {
+        if (cellsGeometry)
+        {
+            cellsGeometry->removeReference();
+        }
+        assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+        return m_regions;
+    }
     assignNew(m_regions, new zvcdConvexCellsTree3D(cellsGeometry, withConnectivity));
     cellsGeometry->removeReference();
+    if (m_regions == ZV_NULL || m_regions->getCells() == ZV_NULL)
+    {
+        assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+        return m_regions;
+    }
     m_regions->buildFromSolid(m_solid);
     return m_regions;
 }
 
-void zvcdPlanarCsgOperand::rebuildSolidFromBoundary()
+zvResult zvcdPlanarCsgOperand::rebuildSolidFromBoundary()
 {
     if (m_solid == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    // The tree is built aside and takes the solid's nodes only whole, so that a refusal leaves the
+    // solid as it was (its node storage may be shared, so its contents are swapped, not the storage).
     zvcdPlanarGeometryPlanesCollection* scratchPlanes = new zvcdPlanarGeometryPlanesCollection();
-    zvcdPlanarGeometry* boundary = new zvcdPlanarGeometry(scratchPlanes);
-    scratchPlanes->removeReference();
-    m_solid->extractBoundary(*getOrCreateRegions(true, true), boundary);
+    zvcdPlanarGeometry* boundary =
+        scratchPlanes && scratchPlanes->getNumPlanes() == zvcdPlanarGeometryPlanesCollection::NUM_BOUNDS
+            ? new zvcdPlanarGeometry(scratchPlanes)
+            : ZV_NULL;
+    if (scratchPlanes)
+    {
+        scratchPlanes->removeReference();
+    }
+    zvcdPlanarSolid* built = new zvcdPlanarSolid(m_solid->getPlanesCollection(), m_solid->getDebugger());
+    zvcdConvexCellsTree3D* regions = ZV_NULL;
+    bool whole = boundary && boundary->getPolygons() && boundary->getVertices() && built && built->getNodes();
+    if (whole)
+    {
+        regions = getOrCreateRegions(true, true);
+        whole = regions != ZV_NULL && regions->getCells() != ZV_NULL;
+    }
     zvArray<PolygonId> ids;
-    boundary->collectAllPolygons(ids);
-    if (!ids.isEmpty())
+    if (whole)
+    {
+        whole = m_solid->extractBoundary(*regions, boundary).isSuccess() &&
+                boundary->collectAllPolygons(ids).isSuccess();
+    }
+    const bool rebuild = whole && !ids.isEmpty();
+    if (rebuild)
     {
         zvArray<int> indices;
-        boundary->collectPolygonPlanes(ids, indices, false);
         zvArray<zvcdPlanarSolid::PlaneId> planeIds;
-        for (int i = 0; i < indices.getSize(); i++)
+        whole = boundary->collectPolygonPlanes(ids, indices, false).isSuccess() &&
+                planeIds.reserveExactly(indices.getSize()).isSuccess();
+        if (whole)
         {
-            planeIds.pushBack(zvUint32(indices[i]));
+            for (int i = 0; i < indices.getSize(); i++)
+            {
+                planeIds.pushBackUnchecked(zvUint32(indices[i]));
+            }
+            zvPseudoRandomGenerator rng(13);
+            whole = built->buildFromBoundaryPolygons(boundary, rng, planeIds, ids, false).isSuccess();
         }
-        zvPseudoRandomGenerator rng(13);
-        m_solid->clear();
-        m_solid->buildFromBoundaryPolygons(boundary, rng, planeIds, ids, false);
     }
-    assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
-    boundary->removeReference();
+    if (whole && rebuild)
+    {
+        zvcdPlanarSolid::NodeStorage* nodes = m_solid->getNodes();
+        nodes->m_storage.swap(built->getNodes()->m_storage);
+        nodes->m_firstFreeNodeId = built->getNodes()->m_firstFreeNodeId;
+        m_solid->setRootNodeId(built->getRootNodeId());
+    }
+    if (whole)
+    {
+        assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+    }
+    else
+    {
+        ZV_WARN(0x5A17E1A1, "Out of memory rebuilding an operand's solid from its boundary: it keeps the solid it had.");
+    }
+    if (built)
+    {
+        built->removeReference();
+    }
+    if (boundary)
+    {
+        boundary->removeReference();
+    }
+    return whole ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 void zvcdPlanarCsgOperand::getGeometryWithDangling(zvcdPlanarGeometry*& geometryInOut) const

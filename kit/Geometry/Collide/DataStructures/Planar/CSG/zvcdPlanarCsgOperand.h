@@ -133,8 +133,9 @@ public:
     /// The regions, built from the solid when missing or, with
     /// rebuildOnMismatch, when their connectivity differs.
     zvcdConvexCellsTree3D* getOrCreateRegions(bool withConnectivity, bool rebuildOnMismatch);
-    /// The solid rebuilt from its own boundary; the regions are dropped.
-    void rebuildSolidFromBoundary();
+    /// The solid rebuilt from its own boundary; the regions are dropped. A failure, reported,
+    /// when the heap refused the rebuild: the solid is then as it was.
+    zvResult rebuildSolidFromBoundary();
     /// The geometry itself without a dangling geometry, else a new one with copies of both; null, reported,
     /// when the heap refused the copies.
     void getGeometryWithDangling(zvcdPlanarGeometry*& geometryInOut) const;

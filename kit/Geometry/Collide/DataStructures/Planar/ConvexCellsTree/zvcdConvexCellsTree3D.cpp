@@ -640,19 +640,30 @@ void zvcdConvexCellsTree3D::collectLeafCells(zvArray<CellId>& cellIds) const
     }
 }
 
-void zvcdConvexCellsTree3D::collectSolidLeafCells(zvArray<CellId>& cellIds) const
+zvResult zvcdConvexCellsTree3D::collectSolidLeafCells(zvArray<CellId>& cellIds) const
 {
+    const int numBefore = cellIds.getSize();
+    int numSolid = 0;
     for (CellId c = m_cells->getFirstCellId(); c != 0; c = m_cells->getNextCellId(c))
     {
         const Cell cell = m_cells->getCell(c);
         if (cell.isLeaf() && (cell.getFlags() & zvcdConvexCellsCollection::CELL_SOLID))
         {
             cellIds.pushBack(c);
+            numSolid++;
         }
     }
+    // A refused growth drops cells: their boundary would be missing from any extraction.
+    if (cellIds.getSize() != numBefore + numSolid)
+    {
+        cellIds.setSize(numBefore);
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
-void zvcdConvexCellsTree3D::collectUniquePolygons(const zvArray<CellId>& cellIds, zvArray<PolygonId>& polyIds) const
+zvResult zvcdConvexCellsTree3D::collectUniquePolygons(const zvArray<CellId>& cellIds,
+                                                      zvArray<PolygonId>& polyIds) const
 {
     const zvUint32 kMark = 0x10;
     int total = 0;
@@ -663,7 +674,11 @@ void zvcdConvexCellsTree3D::collectUniquePolygons(const zvArray<CellId>& cellIds
     if (polyIds.getCapacity() < total)
     {
         const int doubled = 2 * polyIds.getCapacity();
-        polyIds.reserve(total > doubled ? total : doubled);
+        // With the room for every polygon taken, none of the appends below can be refused.
+        if (polyIds.reserve(total > doubled ? total : doubled).isFailure())
+        {
+            return ZV_FAILURE;
+        }
     }
     zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
     for (int i = cellIds.getSize() - 1; i >= 0; i--)
@@ -691,6 +706,7 @@ void zvcdConvexCellsTree3D::collectUniquePolygons(const zvArray<CellId>& cellIds
             polygon.setMaterialId(polygon.getMaterialId() & ~kMark);
         }
     }
+    return ZV_SUCCESS;
 }
 
 zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::findDomainBoundaryLeafCell() const

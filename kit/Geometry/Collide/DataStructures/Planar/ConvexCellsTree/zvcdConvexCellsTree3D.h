@@ -71,9 +71,11 @@ public:
     // Queries.
 
     void collectLeafCells(zvArray<CellId>& cellIds) const;
-    void collectSolidLeafCells(zvArray<CellId>& cellIds) const;
-    /// Each polygon of the listed cells once, in order of first visit.
-    void collectUniquePolygons(const zvArray<CellId>& cellIds, zvArray<PolygonId>& polyIds) const;
+    /// Appends the solid leaf cells; a failure, with the list as it was, when the heap refused it room.
+    zvResult collectSolidLeafCells(zvArray<CellId>& cellIds) const;
+    /// Each polygon of the listed cells once, in order of first visit; a failure, with no
+    /// polygon listed, when the heap refused the list its room.
+    zvResult collectUniquePolygons(const zvArray<CellId>& cellIds, zvArray<PolygonId>& polyIds) const;
     /// The first leaf cell with a polygon on the domain's outside, or 0.
     CellId findDomainBoundaryLeafCell() const;
     /// Labels every leaf cell from the type of its node.
@@ -97,9 +99,10 @@ public:
     /// One list per connected set of solid leaf cells.
     void collectSolidComponents(zvArray<zvArray<CellId>>& components) const;
     /// Copies every polygon between a solid and an empty listed cell into
-    /// destGeometry, facing out of the solid.
-    void extractBoundaryPolygons(const zvArray<CellId>& cellIds, zvcdPlanarGeometry* destGeometry,
-                                 zvArray<PolygonId>& polyIds) const;
+    /// destGeometry, facing out of the solid. A failure when the heap refused a polygon or the
+    /// lists their room: the copies made so far stay in destGeometry, and are listed.
+    zvResult extractBoundaryPolygons(const zvArray<CellId>& cellIds, zvcdPlanarGeometry* destGeometry,
+                                     zvArray<PolygonId>& polyIds) const;
     /// A new solid bounded by the listed cells (the caller owns it), or null without boundary.
     zvcdPlanarSolid* createSolidFromCells(const zvArray<CellId>& cellIds) const;
     /// The distinct corners of the cell in world space, ordered by their plane triples.

@@ -327,22 +327,27 @@ void zvcdConvexCellsTree3D::collectSolidComponents(zvArray<zvArray<CellId>>& com
     }
 }
 
-void zvcdConvexCellsTree3D::extractBoundaryPolygons(const zvArray<CellId>& cellIds, zvcdPlanarGeometry* destGeometry,
-                                                    zvArray<PolygonId>& polyIds) const
+zvResult zvcdConvexCellsTree3D::extractBoundaryPolygons(const zvArray<CellId>& cellIds,
+                                                        zvcdPlanarGeometry* destGeometry,
+                                                        zvArray<PolygonId>& polyIds) const
 {
     ZV_ASSERT(0x3D1F5A34, destGeometry != ZV_NULL, "destGeometry");
     if (destGeometry == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
     zvArray<PolygonId> all;
-    collectUniquePolygons(cellIds, all);
+    if (collectUniquePolygons(cellIds, all).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     if (polyIds.getCapacity() < all.getSize() / 2)
     {
         polyIds.reserve(all.getSize() / 2);
     }
     zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
     zvcdPlanarGeometryPolygonCollection* dest = destGeometry->getPolygons();
+    bool whole = true;
     for (int i = all.getSize() - 1; i >= 0; i--)
     {
         const PolygonId q = all[i];
@@ -367,9 +372,11 @@ void zvcdConvexCellsTree3D::extractBoundaryPolygons(const zvArray<CellId>& cellI
         ZV_ASSERT(0x3D1F5A36, (support & kIndexMask) != kIndexMask, "planeId.isValid()");
         const PolygonId id = dest->addPolygon(flip ? support ^ kFlip : support, 0, m);
         Polygon out = dest->getPolygon(id);
+        // A refused polygon would leave a hole in the boundary.
         if (!out.isValid())
         {
-            continue;
+            whole = false;
+            break;
         }
         // The source's words are read afresh: the destination may be this tree's own store.
         const Polygon src = polys->getPolygon(q);
@@ -380,9 +387,17 @@ void zvcdConvexCellsTree3D::extractBoundaryPolygons(const zvArray<CellId>& cellI
             out.setBoundaryPlaneId(k, src.getBoundaryPlaneId(flip ? m - 1 - k : k));
             out.setVertexId(k, kNoVertex);
         }
+        const int numBefore = polyIds.getSize();
         polyIds.pushBack(id);
+        if (polyIds.getSize() == numBefore)
+        {
+            dest->removePolygon(id);
+            whole = false;
+            break;
+        }
     }
     destGeometry->rebuildVertexStorage(0);
+    return whole ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvcdPlanarSolid* zvcdConvexCellsTree3D::createSolidFromCells(const zvArray<CellId>& cellIds) const

@@ -217,17 +217,19 @@ void zvcdPlanarGeometry::keepPolygons(const zvArray<PolygonId>& polygonIds)
     keepSortedPolygons(sorted.begin(), n, false);
 }
 
-void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonIds, zvArray<int>& planeIndicesOut,
-                                              bool includeBoundaryPlanes) const
+zvResult zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonIds,
+                                                  zvArray<int>& planeIndicesOut, bool includeBoundaryPlanes) const
 {
     planeIndicesOut.clear();
-    const auto add = [&planeIndicesOut](zvUint32 id)
+    int numAdded = 0;
+    const auto add = [&planeIndicesOut, &numAdded](zvUint32 id)
     {
         if (!isValidPlaneId(id))
         {
             zvHandleUtil::reportInvalid();
         }
         planeIndicesOut.pushBack(int(id & kPlaneIndexMask));
+        numAdded++;
     };
     for (int i = polygonIds.getSize() - 1; i >= 0; i--)
     {
@@ -247,10 +249,17 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
         }
         add(polygon.getSupportPlaneId());
     }
+    // A refused growth drops planes; a caller splitting by the rest would miss a side.
+    if (planeIndicesOut.getSize() != numAdded)
+    {
+        planeIndicesOut.clear();
+        ZV_WARN(0x5A17E1A0, "Out of memory collecting the planes of polygons: none is collected.");
+        return ZV_FAILURE;
+    }
     const int size = planeIndicesOut.getSize();
     if (size <= 1)
     {
-        return;
+        return ZV_SUCCESS;
     }
     zvUint32* values = reinterpret_cast<zvUint32*>(planeIndicesOut.begin());
     // Indices into the planes collection: marks in one bit per plane give the
@@ -289,7 +298,7 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
                 }
             }
             planeIndicesOut.setSize(numDistinct);
-            return;
+            return ZV_SUCCESS;
         }
     }
     zvAlgorithm::quickSortUint32(values, 0, size - 1);
@@ -302,6 +311,7 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
         }
     }
     planeIndicesOut.setSize(numDistinct);
+    return ZV_SUCCESS;
 }
 
 zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::approxClassify(PolygonId polygonId, PlaneId planeId) const

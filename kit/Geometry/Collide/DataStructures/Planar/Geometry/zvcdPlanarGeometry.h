@@ -125,9 +125,10 @@ public:
     /// not is reported once and still keeps exactly the listed polygons.
     void keepPolygons(const zvArray<PolygonId>& polygonIds);
     /// The sorted distinct plane indices of the listed polygons' support
-    /// planes, and of their boundary planes when asked.
-    void collectPolygonPlanes(const zvArray<PolygonId>& polygonIds, zvArray<int>& planeIndicesOut,
-                              bool includeBoundaryPlanes) const;
+    /// planes, and of their boundary planes when asked. A failure, reported, with the
+    /// output empty when the heap refused it room.
+    zvResult collectPolygonPlanes(const zvArray<PolygonId>& polygonIds, zvArray<int>& planeIndicesOut,
+                                  bool includeBoundaryPlanes) const;
     /// The side of the plane on which the polygon's stored vertices lie, INTERSECT for both; inexact.
     Orientation approxClassify(PolygonId polygonId, PlaneId planeId) const;
     /// The same against each of the planes, the polygon read once.

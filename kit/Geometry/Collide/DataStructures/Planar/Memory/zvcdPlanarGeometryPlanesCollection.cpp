@@ -411,6 +411,11 @@ void zvcdPlanarGeometryPlanesCollection::createBoundaryPlanes()
     ZV_ASSERT(0x64886180, m_planes.isEmpty(), "m_planes.isEmpty()");
     renewSerial();
     m_planes.setSize(NUM_BOUNDS);
+    // Refused, the collection holds no plane, which its users can see in its count.
+    if (m_planes.getSize() != NUM_BOUNDS)
+    {
+        return;
+    }
     for (int k = 0; k < NUM_BOUNDS; k++)
     {
         setBoundPlane(k, m_planes[k]);

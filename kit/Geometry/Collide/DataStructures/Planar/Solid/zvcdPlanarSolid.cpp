@@ -257,13 +257,20 @@ namespace
 
     /// The ids of sortedA that sortedB also holds (both ascending as unsigned),
     /// and when asked each one's position in sortedB.
-    void intersectSorted(const zvArray<int>& sortedA, const zvArray<zvUint32>& sortedB, zvArray<zvUint32>& out,
+    /// False when the heap refused out its room: a side split by part of its planes would take
+    /// a leaf too early. A refused position only leaves the side unscored.
+    bool intersectSorted(const zvArray<int>& sortedA, const zvArray<zvUint32>& sortedB, zvArray<zvUint32>& out,
                          zvArray<int>* positionsOut = ZV_NULL)
     {
         out.setSize(0);
         if (positionsOut)
         {
             positionsOut->setSize(0);
+        }
+        const int most = sortedA.getSize() < sortedB.getSize() ? sortedA.getSize() : sortedB.getSize();
+        if (out.reserve(most).isFailure())
+        {
+            return false;
         }
         int i = 0, j = 0;
         while (i < sortedA.getSize() && j < sortedB.getSize())
@@ -280,7 +287,7 @@ namespace
             }
             else
             {
-                out.pushBack(a);
+                out.pushBackUnchecked(a);
                 if (positionsOut)
                 {
                     positionsOut->pushBack(j);
@@ -289,6 +296,7 @@ namespace
                 j++;
             }
         }
+        return true;
     }
 } // namespace
 
@@ -893,14 +901,20 @@ zvResult zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseu
         frontPlanes.setSize(0);
         if (back.getSize())
         {
-            geometry->collectPolygonPlanes(back, collected, useBoundaryPlanes);
-            intersectSorted(collected, planes, backPlanes, &backPositions);
+            if (geometry->collectPolygonPlanes(back, collected, useBoundaryPlanes).isFailure() ||
+                !intersectSorted(collected, planes, backPlanes, &backPositions))
+            {
+                return refuseBuild();
+            }
             ZV_ASSERT(0x5B0E2F16, backPlanes.getSize(), "backPlaneIds.getSize()");
         }
         if (front.getSize())
         {
-            geometry->collectPolygonPlanes(front, collected, useBoundaryPlanes);
-            intersectSorted(collected, planes, frontPlanes, &frontPositions);
+            if (geometry->collectPolygonPlanes(front, collected, useBoundaryPlanes).isFailure() ||
+                !intersectSorted(collected, planes, frontPlanes, &frontPositions))
+            {
+                return refuseBuild();
+            }
             ZV_ASSERT(0x5B0E2F17, frontPlanes.getSize(), "frontPlaneIds.getSize()");
         }
         if (back.getSize() && backPlanes.getSize())

@@ -247,8 +247,9 @@ public:
     /// solid without IN leaves leaves it as it is.
     void clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
                               zvArray<PolygonId>& polygonIdsOut) const;
-    /// Fills geometryOut with the boundary of the solid from the cells tree built from it.
-    void extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const;
+    /// Fills geometryOut with the boundary of the solid from the cells tree built from it. A failure,
+    /// reported, when the heap refused the extraction: geometryOut then holds part of the boundary.
+    zvResult extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const;
 
     /// Checks the tree under the root against its storage and planes: every
     /// reached node allocated and reached once, every split plane held by

@@ -655,29 +655,40 @@ void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const z
     }
 }
 
-void zvcdPlanarSolid::extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const
+zvResult zvcdPlanarSolid::extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const
 {
     ZV_ASSERT(0x2C61E0A8, geometryOut && cells.getGeometry(), "geometryOut && cells.getGeometry()");
     if (geometryOut == ZV_NULL || cells.getGeometry() == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
     geometryOut->setPlanesCollection(m_planes);
     zvArray<zvcdConvexCellsCollection::CellId> solidCells;
-    cells.collectSolidLeafCells(solidCells);
     zvArray<PolygonId> polys;
-    if (cells.hasConnectivity())
+    bool whole = cells.collectSolidLeafCells(solidCells).isSuccess();
+    if (whole && cells.hasConnectivity())
     {
-        cells.extractBoundaryPolygons(solidCells, geometryOut, polys);
-        return;
+        whole = cells.extractBoundaryPolygons(solidCells, geometryOut, polys).isSuccess();
     }
-    // Each cell owns its faces, so a face between two solid cells is there
-    // twice; it classifies as inside, and only the boundary is kept.
-    cells.collectUniquePolygons(solidCells, polys);
-    zvArray<PolygonId> copies, inside, boundary, outside;
-    geometryOut->appendPolygonsFrom(*cells.getGeometry(), polys, false, copies, 0);
-    classifyPolygons(geometryOut, copies, inside, boundary, outside, ZV_NULL);
-    zvAlgorithm::quickSortRecords(boundary.begin(), 0, boundary.getSize() - 1,
-                                  [](PolygonId a, PolygonId b) { return a < b; });
-    geometryOut->keepPolygons(boundary);
+    else if (whole)
+    {
+        // Each cell owns its faces, so a face between two solid cells is there
+        // twice; it classifies as inside, and only the boundary is kept.
+        zvArray<PolygonId> copies, inside, boundary, outside;
+        whole = cells.collectUniquePolygons(solidCells, polys).isSuccess() &&
+                geometryOut->appendPolygonsFrom(*cells.getGeometry(), polys, false, copies, 0).isSuccess() &&
+                classifyPolygons(geometryOut, copies, inside, boundary, outside, ZV_NULL).isSuccess();
+        if (whole)
+        {
+            zvAlgorithm::quickSortRecords(boundary.begin(), 0, boundary.getSize() - 1,
+                                          [](PolygonId a, PolygonId b) { return a < b; });
+            geometryOut->keepPolygons(boundary);
+        }
+    }
+    if (!whole)
+    {
+        ZV_WARN(0x5A17E1A2, "Out of memory extracting a solid's boundary: it is part extracted.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }

@@ -305,6 +305,75 @@ TEST(PlanarCsgOperand, AGeometryWithDanglingUnderRefusalsIsWholeOrNone)
     }
 }
 
+// Two boxes' solid rebuilt from its boundary under each heap request refused in turn: the solid has the
+// nodes of the unrefused rebuild or, reported, the nodes it had (the rebuild cleared the solid first, and a
+// refusal left it part built or empty); either way it holds both boxes. The regions are built first, as their
+// build from the solid cannot yet say that it was refused.
+TEST(PlanarCsgOperand, ASolidRebuiltUnderRefusalsIsRebuiltOrAsItWas)
+{
+    zvTest::PlanarBody body;
+    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
+    body.addBox(lo0, hi0);
+    body.addBox(lo1, hi1);
+    typedef std::tuple<int, zvUint32, zvUint32, zvUint32> Entry;
+    const auto nodesOf = [](const Solid& solid)
+    {
+        std::vector<Entry> out;
+        const zvArray<Solid::Node>& nodes = solid.getNodes()->m_storage;
+        for (int i = 0; i < nodes.getSize(); i++)
+            if (nodes[i].isAllocated())
+                out.push_back(nodes[i].isInternal()
+                                  ? Entry(int(nodes[i].m_typeAndFlags), nodes[i].m_planeId, nodes[i].m_left,
+                                          nodes[i].m_right)
+                                  : Entry(int(nodes[i].m_typeAndFlags), 0, 0, 0));
+        out.push_back(Entry(-1, solid.getRootNodeId(), 0, 0));
+        return out;
+    };
+    const auto makeOperand = [&body](Solid*& solid)
+    {
+        Operand* op = new Operand();
+        solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+        op->setGeometry(body.m_geometry);
+        op->setSolid(solid);
+        return op;
+    };
+    Solid* solid = ZV_NULL;
+    Operand* op = makeOperand(solid);
+    const std::vector<Entry> before = nodesOf(*solid);
+    const double volume = zvTest::planarSolidVolume(solid);
+    ASSERT_NEAR(volume, 2200.0, 1e-6);
+    ASSERT_TRUE(op->rebuildSolidFromBoundary().isSuccess());
+    const std::vector<Entry> rebuilt = nodesOf(*solid);
+    ASSERT_NE(rebuilt, before);
+    op->removeReference();
+    solid->removeReference();
+
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        op = makeOperand(solid);
+        op->getOrCreateRegions(true, true);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvResult result = ZV_FAILURE;
+        bool reported;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            result = op->rebuildSolidFromBoundary();
+            reported = capture.hasId(0x5A17E1A1);
+        }
+        EXPECT_EQ(result.isFailure(), reported);
+        EXPECT_EQ(nodesOf(*solid), result.isSuccess() ? rebuilt : before);
+        EXPECT_NEAR(zvTest::planarSolidVolume(solid), volume, 1e-6);
+        op->removeReference();
+        solid->removeReference();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 // The plane solids of two boxes' boundary (each side plane has one face, the shared ones two), built under
 // each heap request refused in turn: every plane has the solid it has without refusals or, reported, none
 // (or, reported, no plane has any).

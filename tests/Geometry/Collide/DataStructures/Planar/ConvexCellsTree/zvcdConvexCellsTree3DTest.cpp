@@ -45,7 +45,10 @@ namespace
     std::vector<CellId> leafCells(const Tree& tree, bool solidOnly)
     {
         zvArray<CellId> ids;
-        solidOnly ? tree.collectSolidLeafCells(ids) : tree.collectLeafCells(ids);
+        if (solidOnly)
+            tree.collectSolidLeafCells(ids);
+        else
+            tree.collectLeafCells(ids);
         return std::vector<CellId>(ids.begin(), ids.end());
     }
 
