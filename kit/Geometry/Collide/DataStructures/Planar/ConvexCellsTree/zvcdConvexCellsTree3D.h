@@ -103,7 +103,8 @@ public:
     /// lists their room: the copies made so far stay in destGeometry, and are listed.
     zvResult extractBoundaryPolygons(const zvArray<CellId>& cellIds, zvcdPlanarGeometry* destGeometry,
                                      zvArray<PolygonId>& polyIds) const;
-    /// A new solid bounded by the listed cells (the caller owns it), or null without boundary.
+    /// A new solid bounded by the listed cells (the caller owns it), or null without boundary
+    /// or, reported, when the heap refused the solid its build.
     zvcdPlanarSolid* createSolidFromCells(const zvArray<CellId>& cellIds) const;
     /// The distinct corners of the cell in world space, ordered by their plane triples.
     void computeCellVertices(CellId cellId, zvArray<zvVector4f>& positions, bool useApproximation) const;

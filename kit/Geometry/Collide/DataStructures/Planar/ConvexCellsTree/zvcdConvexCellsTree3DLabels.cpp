@@ -404,34 +404,51 @@ zvcdPlanarSolid* zvcdConvexCellsTree3D::createSolidFromCells(const zvArray<CellI
 {
     zvcdPlanarGeometry* g = ZV_NULL;
     zvArray<PolygonId> polyIds;
+    bool whole = true;
     if (m_withConnectivity)
     {
         g = new zvcdPlanarGeometry(m_geometry->getPlanesCollection(), 0, m_debugger);
-        extractBoundaryPolygons(cellIds, g, polyIds);
+        whole = g && g->getPolygons() && g->getVertices() && extractBoundaryPolygons(cellIds, g, polyIds).isSuccess();
     }
     else
     {
         g = m_geometry;
         g->addReference();
-        collectUniquePolygons(cellIds, polyIds);
+        whole = collectUniquePolygons(cellIds, polyIds).isSuccess();
     }
-    if (polyIds.isEmpty())
+    if (whole && polyIds.isEmpty())
     {
         g->removeReference();
         return ZV_NULL;
     }
-    zvcdPlanarSolid* solid = new zvcdPlanarSolid(g->getPlanesCollection(), g->getDebugger());
+    // A solid of part of the cells' boundary would pass for theirs: refused, there is none.
+    zvcdPlanarSolid* solid = whole ? new zvcdPlanarSolid(g->getPlanesCollection(), g->getDebugger()) : ZV_NULL;
     zvArray<int> planeIndices;
-    g->collectPolygonPlanes(polyIds, planeIndices, false);
     zvArray<PlaneId> planeIds;
-    planeIds.setSize(planeIndices.getSize());
-    for (int i = 0; i < planeIndices.getSize(); i++)
+    whole = solid && solid->getNodes() && g->collectPolygonPlanes(polyIds, planeIndices, false).isSuccess() &&
+            planeIds.reserveExactly(planeIndices.getSize()).isSuccess();
+    if (whole)
     {
-        planeIds[i] = zvUint32(planeIndices[i]);
+        for (int i = 0; i < planeIndices.getSize(); i++)
+        {
+            planeIds.pushBackUnchecked(zvUint32(planeIndices[i]));
+        }
+        zvPseudoRandomGenerator rng(13);
+        whole = solid->buildFromBoundaryPolygons(g, rng, planeIds, polyIds, false).isSuccess();
     }
-    zvPseudoRandomGenerator rng(13);
-    solid->buildFromBoundaryPolygons(g, rng, planeIds, polyIds, false);
-    g->removeReference();
+    if (g)
+    {
+        g->removeReference();
+    }
+    if (!whole)
+    {
+        if (solid)
+        {
+            solid->removeReference();
+        }
+        ZV_WARN(0x5A17E1A4, "Out of memory building a solid from cells: there is none.");
+        return ZV_NULL;
+    }
     return solid;
 }
 

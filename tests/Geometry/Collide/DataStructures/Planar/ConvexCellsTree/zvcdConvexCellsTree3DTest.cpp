@@ -987,3 +987,47 @@ TEST(ConvexCellsTree3D, ACopyUnderAnyRefusalIsWholeOrNone)
     EXPECT_GT(numRefused, 2);
     solid->removeReference();
 }
+
+// The solid of two boxes' solid cells, made under each heap request refused in turn from cells with and
+// without connectivity, holds both boxes or, reported, is null (a refused boundary or build gave a solid of
+// part of the cells as theirs).
+TEST(ConvexCellsTree3D, ASolidFromCellsUnderRefusalsIsWholeOrNull)
+{
+    zvTest::PlanarBody body;
+    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
+    body.addBox(lo0, hi0);
+    body.addBox(lo1, hi1);
+    Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (bool connectivity : {true, false})
+    {
+        TreeOf t(body, connectivity);
+        t->buildFromSolid(solid);
+        zvArray<CellId> cells;
+        ASSERT_TRUE(t->collectSolidLeafCells(cells).isSuccess());
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "connectivity " << connectivity << ", request " << refuse);
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            Solid* again = ZV_NULL;
+            bool reported;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                again = t->createSolidFromCells(cells);
+                reported = capture.hasId(0x5A17E1A4);
+            }
+            if (again)
+            {
+                EXPECT_NEAR(zvTest::planarSolidVolume(again), 2200.0, 1e-6);
+                again->removeReference();
+            }
+            else
+                EXPECT_TRUE(reported);
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+    }
+    solid->removeReference();
+}
