@@ -504,14 +504,31 @@ void zvcdPlanarCsgOperand::filterDanglingGeometry(bool enabled, bool keepOutside
         return;
     }
     zvArray<PolygonId> ids, inside, boundary, outside;
-    m_danglingGeometry->collectAllPolygons(ids);
+    if (m_danglingGeometry->collectAllPolygons(ids).isFailure())
+    {
+        ZV_WARN(0x5A17E1A5, "Out of memory filtering the dangling geometry: it is kept whole.");
+        return;
+    }
     if (ids.isEmpty())
     {
         return;
     }
     zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
-    solid->classifyPolygons(m_danglingGeometry, solid->getRootNodeId(), ids, inside, boundary, outside, *arrays);
-    arrays->removeReference();
+    const bool classified =
+        arrays &&
+        solid->classifyPolygons(m_danglingGeometry, solid->getRootNodeId(), ids, inside, boundary, outside, *arrays)
+            .isSuccess();
+    if (arrays)
+    {
+        arrays->removeReference();
+    }
+    if (!classified)
+    {
+        // The pieces a classification cut stay in the geometry: only the polygons it had are kept.
+        m_danglingGeometry->keepPolygons(ids);
+        ZV_WARN(0x5A17E1A5, "Out of memory filtering the dangling geometry: it is kept whole.");
+        return;
+    }
     zvArray<PolygonId>& keep = keepOutside ? outside : inside;
     if (keep.getSize() > 1)
     {

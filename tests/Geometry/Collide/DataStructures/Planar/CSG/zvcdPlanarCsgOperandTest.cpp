@@ -374,6 +374,36 @@ TEST(PlanarCsgOperand, ASolidRebuiltUnderRefusalsIsRebuiltOrAsItWas)
     }
 }
 
+// The dangling polygon filtered against a solid it lies outside of, under each heap request refused in turn,
+// is kept, filtered or, reported, unfiltered (a refused classification dropped it unsaid).
+TEST(PlanarCsgOperand, ARefusedDanglingFilterKeepsTheGeometry)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        Fixture f;
+        Solid* away = new Solid(f.body.m_planes);
+        const zvUint32 plane = f.planes[0];
+        away->buildConvex(&plane, 1);
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        bool reported;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            f.op->filterDanglingGeometry(true, true, away);
+            reported = capture.hasId(0x5A17E1A5);
+        }
+        zvArray<zvUint32> ids;
+        ASSERT_TRUE(f.dangling->collectAllPolygons(ids).isSuccess());
+        EXPECT_EQ(ids.getSize(), 1) << reported;
+        away->removeReference();
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+}
+
 // The plane solids of two boxes' boundary (each side plane has one face, the shared ones two), built under
 // each heap request refused in turn: every plane has the solid it has without refusals or, reported, none
 // (or, reported, no plane has any).
