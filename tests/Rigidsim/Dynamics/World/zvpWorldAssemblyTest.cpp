@@ -158,16 +158,6 @@ namespace
             return b;
         }
 
-        /// Four boxes 0.6 apart along x in the world, each overlapping its neighbours.
-        void addTouchingRow(zvpRigidBody* (&row)[4])
-        {
-            for (int i = 0; i < 4; i++)
-            {
-                row[i] = body(zvVector4f(0.6f * float(i), 0, 0));
-                m_world->addEntity(row[i]);
-            }
-        }
-
         /// The agents as pairs of uids, smaller first.
         std::set<std::pair<zvUint32, zvUint32>> agentPairs() const
         {
@@ -204,6 +194,30 @@ namespace
         zvpBoxShape* m_shape;
         zvpWorld* m_world;
         std::vector<zvpRigidBody*> m_bodies;
+    };
+
+    /// Four boxes 0.6 apart along x, each overlapping its neighbours, in a world whose pair lists have no
+    /// room of their own; m_had is their agents.
+    struct RowScene : Scene
+    {
+        RowScene() : Scene(rowCinfo())
+        {
+            for (int i = 0; i < 4; i++)
+            {
+                m_row[i] = body(zvVector4f(0.6f * float(i), 0, 0));
+                m_world->addEntity(m_row[i]);
+            }
+            m_had = agentPairs();
+        }
+        static zvpWorldCinfo rowCinfo()
+        {
+            zvpWorldCinfo info = discreteCinfo();
+            info.m_broadPhaseQuerySize = 1;
+            return info;
+        }
+
+        zvpRigidBody* m_row[4];
+        std::set<std::pair<zvUint32, zvUint32>> m_had;
     };
 
     void enableIds(std::initializer_list<zvUint32> ids)
@@ -1473,13 +1487,10 @@ TEST(zvpWorldAssembly, ARemovalRefusedItsPairsRoomLeavesNoAgentBehind)
         for (int refuse = 0;; ++refuse)
         {
             SCOPED_TRACE(testing::Message() << (batched ? "batch" : "alone") << ", request " << refuse);
-            zvpWorldCinfo info = discreteCinfo();
-            info.m_broadPhaseQuerySize = 1;
-            Scene scene(info);
+            RowScene scene;
             zvpWorld* world = scene.m_world;
-            zvpRigidBody* row[4];
-            scene.addTouchingRow(row);
-            const auto had = scene.agentPairs();
+            zvpRigidBody* const* row = scene.m_row;
+            const auto& had = scene.m_had;
             ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
             zvpEntity* leaving[] = {row[1], row[2]};
             zvTest::RefuseOneAllocator refusing(heap);
@@ -1492,7 +1503,7 @@ TEST(zvpWorldAssembly, ARemovalRefusedItsPairsRoomLeavesNoAgentBehind)
                                 world->removeEntity(row[1]);
                         });
             auto expected = had;
-            for (zvpRigidBody* body : row)
+            for (zvpRigidBody* body : scene.m_row)
             {
                 const bool inBroadPhase = body->getCollidable()->getBroadPhaseHandle()->m_id != 0;
                 EXPECT_EQ(inBroadPhase, body->getWorld() == world) << "body " << body->getUid();
@@ -1522,13 +1533,10 @@ TEST(zvpWorldAssembly, AShapeChangeRefusedItsPairsRoomKeepsTheAgentsOfTheShapeIt
     for (int refuse = -1;; ++refuse)
     {
         SCOPED_TRACE(testing::Message() << "request " << refuse);
-        zvpWorldCinfo info = discreteCinfo();
-        info.m_broadPhaseQuerySize = 1;
-        Scene scene(info);
+        RowScene scene;
         zvpWorld* world = scene.m_world;
-        zvpRigidBody* row[4];
-        scene.addTouchingRow(row);
-        const auto had = scene.agentPairs();
+        zvpRigidBody* const* row = scene.m_row;
+        const auto& had = scene.m_had;
         ASSERT_EQ(had.size(), 3u) << "neighbours overlap";
         const int numObjects = world->m_broadPhase->getNumObjects();
         zvTest::RefuseOneAllocator refusing(heap);
