@@ -386,7 +386,9 @@ namespace
     /// at rest), ZV_PILE_ITERATIONS the solver iterations and ZV_PILE_DEACTIVATION_CLASS every box's deactivation
     /// class (the world's 4 and the body's 2 when unset). ZV_PILE_COLUMN=c lists lattice column c box by box with
     /// the points of the contact below each; ZV_PILE_BOX=i lists box i with all its contacts; ZV_PILE_MOVERS lists
-    /// the fastest box and the one deepest in the ground on every line, and every box still moving at the end.
+    /// the fastest box, the one deepest in the ground and the one with the deepest point against another box on
+    /// every line, and every box still moving at the end. ZV_PILE_TILT turns every box by that many radians about x
+    /// before the first step, every other layer the other way, so that the faces of a column meet a little askew.
     struct PileTrace
     {
         zvBoxPile::Scene& m_scene;
@@ -448,7 +450,7 @@ namespace
         void printLine(int step, bool movers) const
         {
             const zvBoxPile::Lattice& l = m_scene.m_lattice;
-            int active = 0, moving = 0, fastest = -1, deepest = -1, points = 0, newPoints = 0;
+            int active = 0, moving = 0, fastest = -1, deepest = -1, points = 0, newPoints = 0, overlapped = -1;
             zvReal lowest = 1e30f, top = -1e30f, depth = -1e30f, maxSpeed = -1.0f;
             zvReal minGround = 1e30f, minBox = 1e30f, minOffset = 1e30f;
             for (int i = 0; i < int(m_scene.m_boxes.size()); ++i)
@@ -481,6 +483,7 @@ namespace
                     for (int k = 0; k < atom->getNumActiveContactPoints(); ++k)
                     {
                         zvReal& least = ground ? minGround : minBox;
+                        overlapped = !ground && atom->getContactPoints()[k].getDistance() < minBox ? i : overlapped;
                         least = std::fmin(least, atom->getContactPoints()[k].getDistance());
                         const zvReal offset = atom->getContactPointProperties(k)->m_solverDistance;
                         minOffset = std::fmin(minOffset, offset);
@@ -507,6 +510,8 @@ namespace
             {
                 printBox("fastest", fastest, false);
                 printBox("deepest", deepest, false);
+                if (overlapped >= 0)
+                    printBox("overlapped", overlapped, false);
             }
         }
     };
@@ -545,6 +550,16 @@ namespace
                     zvVector4f p = b->getPosition();
                     p.setComponent<1>(0.5f + zvReal(std::atof(pitch)) * zvReal(i / (lattice.m_x * lattice.m_z)));
                     b->setPosition(p);
+                }
+            }
+            if (const char* tilt = std::getenv("ZV_PILE_TILT"))
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const int layer = i / (lattice.m_x * lattice.m_z);
+                    zvQuaternionf q;
+                    q.setAxisAngle(zvVector4f(1.0f, 0.0f, 0.0f), zvReal(std::atof(tilt)) * (layer % 2 ? -1.0f : 1.0f));
+                    scene.m_boxes[size_t(i)]->setRotation(q);
                 }
             }
             scene.m_world->unmarkForWrite();
