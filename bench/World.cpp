@@ -43,6 +43,7 @@
 #include <Rigidsim/Dynamics/Constraint/Contact/zvpSimpleContactConstraintData.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
@@ -386,9 +387,10 @@ namespace
     /// at rest), ZV_PILE_ITERATIONS the solver iterations and ZV_PILE_DEACTIVATION_CLASS every box's deactivation
     /// class (the world's 4 and the body's 2 when unset). ZV_PILE_COLUMN=c lists lattice column c box by box with
     /// the points of the contact below each; ZV_PILE_BOX=i lists box i with all its contacts; ZV_PILE_MOVERS lists
-    /// the fastest box, the one deepest in the ground and the one with the deepest point against another box on
-    /// every line, and every box still moving at the end. ZV_PILE_TILT turns every box by that many radians about x
-    /// before the first step, every other layer the other way, so that the faces of a column meet a little askew.
+    /// the active islands and the bodies of the largest, the fastest box, the one deepest in the ground and the one
+    /// with the deepest point against another box on every line, and every box still moving at the end. ZV_PILE_TILT
+    /// turns every box by that many radians about x before the first step, every other layer the other way, so that the
+    /// faces of a column meet a little askew.
     struct PileTrace
     {
         zvBoxPile::Scene& m_scene;
@@ -508,6 +510,11 @@ namespace
                          shape.m_upright, maxSpeed, moving, top, points, newPoints);
             if (movers)
             {
+                int largest = 0;
+                for (const zvpSimulationIsland* island : m_scene.m_world->m_activeSimulationIslands)
+                    largest = std::max(largest, island->getNumEntities());
+                std::fprintf(stderr, "  islands: %d active, the largest of %d bodies\n",
+                             m_scene.m_world->m_activeSimulationIslands.getSize(), largest);
                 printBox("fastest", fastest, false);
                 printBox("deepest", deepest, false);
                 if (overlapped >= 0)
