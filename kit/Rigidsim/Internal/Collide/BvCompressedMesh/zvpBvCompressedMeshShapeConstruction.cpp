@@ -12,6 +12,7 @@
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 
 #include <cmath>
+#include <cstring>
 
 typedef zvpBvCompressedMeshShape_Internals Internals;
 typedef Internals::GeometryProvider GeometryProvider;
@@ -28,6 +29,144 @@ namespace
         array.pushBack(value);
         return array.getSize() > size;
     }
+
+    /// (dx dy + dy dz) + dz dx of a box.
+    ZV_FORCE_INLINE float halfSurface(const zvAabb& b)
+    {
+        zvVector4f d;
+        d.setSub(b.m_max, b.m_min);
+        const float x = d.getComponent<0>(), y = d.getComponent<1>(), z = d.getComponent<2>();
+        return (x * y + y * z) + z * x;
+    }
+
+    /// How much larger than its first triangle's box a batch of welded triangles' boxes may grow.
+    constexpr float BATCH_GROWTH = 1.25f;
+
+    /// The welding's neighbour queries over the optimised tree, numbered densely in pre-order from the
+    /// root at 1: a node's subtree is the run of nodes up to its skip, so the walk goes forward through
+    /// its records, into a node whose box overlaps and past one whose box does not, without a stack. It
+    /// meets the leaves in the stack walk's order, first child first, so the words are the same. A record
+    /// holds a node's box and its skip and leaf data in the box's fourth lanes: half a cache line a node.
+    class PreOrderWalk
+    {
+    public:
+        /// False without memory or over a tree not so numbered; the stack walk then answers.
+        bool init(const zvcdDynamicTree::DefaultTree48Storage& tree)
+        {
+            const int n = tree.getNumLeaves();
+            if (n < 1 || tree.getRoot() != 1)
+            {
+                return false;
+            }
+            m_end = zvUint32(2 * n);
+            if (m_records.reserveExactly(int(m_end)).isFailure())
+            {
+                return false;
+            }
+            m_records.setSizeUnchecked(int(m_end));
+            Record* records = m_records.begin();
+            // Every node but the root has its skip from its parent, an earlier node; a node no earlier
+            // node names keeps 0 and fails the checks.
+            for (zvUint32 i = 1; i < m_end; ++i)
+            {
+                records[i].m_skip = 0;
+            }
+            records[1].m_skip = m_end;
+            for (zvUint32 i = 1; i < m_end; ++i)
+            {
+                const zvcdDynamicTree::DefaultTree48Storage::Node& node = tree.getNode(i);
+                Record& r = records[i];
+                const zvAabb& b = node.getAabb();
+                alignas(16) float lo[4], hi[4];
+                _mm_store_ps(lo, b.m_min.m_quad);
+                _mm_store_ps(hi, b.m_max.m_quad);
+                for (int k = 0; k < 3; ++k)
+                {
+                    r.m_min[k] = lo[k];
+                    r.m_max[k] = hi[k];
+                }
+                if (node.isLeaf())
+                {
+                    r.m_data = node.getLeafData();
+                    if (r.m_skip != i + 1)
+                    {
+                        return false;
+                    }
+                    continue;
+                }
+                r.m_data = INTERNAL;
+                const zvUint32 c1 = node.getChild(1);
+                if (node.getChild(0) != i + 1 || c1 <= i + 1 || c1 >= r.m_skip)
+                {
+                    return false;
+                }
+                records[i + 1].m_skip = c1;
+                records[c1].m_skip = r.m_skip;
+            }
+            return true;
+        }
+
+        /// Appends the record of every leaf whose box overlaps box (touching counts); the room is the caller's.
+        void query(const zvAabb& box, zvArray<zvUint32>& leavesOut) const
+        {
+            const Record* records = m_records.begin();
+            const __m128 lo = box.m_min.m_quad;
+            const __m128 hi = box.m_max.m_quad;
+            zvUint32 i = 1;
+            while (i < m_end)
+            {
+                const Record& r = records[i];
+                if (!r.overlaps(lo, hi))
+                {
+                    i = r.m_skip;
+                    continue;
+                }
+                if (r.m_data != INTERNAL)
+                {
+                    leavesOut.pushBackUnchecked(i);
+                }
+                ++i;
+            }
+        }
+
+        /// The data of those of leaves (from a query over a box containing box) that overlap box, in
+        /// their order: what a query over box itself appends.
+        void select(const zvArray<zvUint32>& leaves, const zvAabb& box, zvArray<zvUint32>& leafDataOut) const
+        {
+            const Record* records = m_records.begin();
+            const __m128 lo = box.m_min.m_quad;
+            const __m128 hi = box.m_max.m_quad;
+            for (zvUint32 i : leaves)
+            {
+                if (records[i].overlaps(lo, hi))
+                {
+                    leafDataOut.pushBackUnchecked(records[i].m_data);
+                }
+            }
+        }
+
+    private:
+        /// Leaf data is below 2^31: a triangle's index.
+        static constexpr zvUint32 INTERNAL = 0xFFFFFFFFu;
+
+        struct alignas(16) Record
+        {
+            float m_min[3];
+            zvUint32 m_skip;
+            float m_max[3];
+            zvUint32 m_data;
+
+            /// Whether the box meets lo - hi (touching counts) on x, y and z, as the tree's own query tests.
+            ZV_FORCE_INLINE bool overlaps(__m128 lo, __m128 hi) const
+            {
+                const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(m_min), hi), _mm_cmple_ps(lo, _mm_load_ps(m_max)));
+                return (_mm_movemask_ps(in) & 7) == 7;
+            }
+        };
+
+        zvArray<Record> m_records;
+        zvUint32 m_end = 0;
+    };
 } // namespace
 
 bool GeometryProvider::FlatGeometry::read(const zvpBvCompressedMeshShapeCinfo& cinfo)
@@ -348,6 +487,8 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         weldingInfoOut.clear();
         return false;
     }
+    PreOrderWalk walk;
+    const bool walked = walk.init(tree);
 
     // A neighbour's prism serves every triangle that finds it, a dozen or more on a height grid: kept in a
     // table direct-mapped on the triangle's index, since the triangles welded one after the other find
@@ -384,30 +525,71 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
 
     zvVector4f grow;
     grow.setAll(tolerance);
-    zvpMeshWeldingUtility::TriangleWelder welder(windingConsistency, tolerance);
-    for (int t = 0; t < n; ++t)
+    auto grownBoxOf = [&grow, &boxOf](const zvVector4f* p)
     {
-        zvVector4f p[3];
-        getTriangle(t, p);
         zvAabb box = boxOf(p);
         box.m_min.sub(grow);
         box.m_max.add(grow);
-        found.clear();
-        if (tree.queryAabbWithStack(box, found).isFailure())
+        return box;
+    };
+    // Triangles that follow one another and nearly share their box, as the two of a grid's quad do, are
+    // queried together over the union of their boxes, and each takes those of the union's hits that meet
+    // its own box: the same hits in the same order, for one walk of the tree.
+    constexpr int MAX_BATCH = 4;
+    zvArray<zvUint32> batchHits;
+    const bool batched = walked && batchHits.reserveExactly(n).isSuccess();
+    zvpMeshWeldingUtility::TriangleWelder welder(windingConsistency, tolerance);
+    for (int t = 0; t < n;)
+    {
+        zvVector4f p[MAX_BATCH][3];
+        zvAabb boxes[MAX_BATCH];
+        getTriangle(t, p[0]);
+        boxes[0] = grownBoxOf(p[0]);
+        int size = 1;
+        if (batched)
         {
-            weldingInfoOut.clear();
-            return false;
+            zvAabb all = boxes[0];
+            const float area = halfSurface(all);
+            while (size < MAX_BATCH && t + size < n)
+            {
+                getTriangle(t + size, p[size]);
+                boxes[size] = grownBoxOf(p[size]);
+                zvAabb grown;
+                grown.setUnion(all, boxes[size]);
+                // False for a bound that is not a number: such a box is queried on its own.
+                if (!(halfSurface(grown) <= BATCH_GROWTH * area))
+                {
+                    break;
+                }
+                all = grown;
+                ++size;
+            }
+            batchHits.clear();
+            walk.query(all, batchHits);
         }
-        welder.begin(p);
-        for (zvUint32 other : found)
+        for (int k = 0; k < size; ++k, ++t)
         {
-            if (int(other) != t && welder.add(prismOf(int(other))).isFailure())
+            found.clear();
+            if (batched)
+            {
+                walk.select(batchHits, boxes[k], found);
+            }
+            else if (tree.queryAabbWithStack(boxes[k], found).isFailure())
             {
                 weldingInfoOut.clear();
                 return false;
             }
+            welder.begin(p[k]);
+            for (zvUint32 other : found)
+            {
+                if (int(other) != t && welder.add(prismOf(int(other))).isFailure())
+                {
+                    weldingInfoOut.clear();
+                    return false;
+                }
+            }
+            weldingInfoOut[t] = welder.getWord();
         }
-        weldingInfoOut[t] = welder.getWord();
     }
     return true;
 }

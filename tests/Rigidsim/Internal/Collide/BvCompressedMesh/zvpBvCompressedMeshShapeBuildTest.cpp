@@ -1156,6 +1156,109 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsAreWholeOrNoneWhenABlockIsRefuse
     EXPECT_GT(failures, 2);
 }
 
+// Near-flat slivers, each followed by a copy nudged less than the tolerance, so that the triangles are queried
+// in runs over the union of their boxes: every word is the one a query over the triangle's own box gives,
+// here without the room for the runs' walk (a refused block falls back to the tree's own query), and the one
+// its neighbours give it on their own.
+TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsOfNudgedCopiesAreThoseOfEachTrianglesOwnQuery)
+{
+    {
+        // A; its copy lifted 0.1 and moved 0.06 along x, whose box grown by the tolerance no longer meets
+        // A's; a needle rising from a tip 0.08 past A's edge x = 0, outside A's grown box and inside its
+        // copy's, whose prism reaches back over that edge. A has no neighbour.
+        SoupCinfo cinfo;
+        cinfo.m_vertices = {zvVector4f(0, 0, 0),        zvVector4f(0, 0, 1),           zvVector4f(-1, 0, 0.5f),
+                            zvVector4f(0.06f, 0.1f, 0), zvVector4f(0.06f, 0.1f, 1),    zvVector4f(-0.94f, 0.1f, 0.5f),
+                            zvVector4f(0.08f, 0, 0.5f), zvVector4f(3, 0.1f, 0.45f), zvVector4f(3, 0.1f, 0.55f)};
+        for (int t = 0; t < 3; ++t)
+            cinfo.addTriangle(3 * t, 3 * t + 1, 3 * t + 2);
+        zvArray<zvUint16> words;
+        ASSERT_TRUE(Internals::computeTriangleWeldingInfo(cinfo, words, 0));
+        const zvVector4f* v = cinfo.m_vertices.data();
+        ASSERT_NE(0, zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(v, v + 6, 1, 0, 0.05f));
+        EXPECT_EQ(0, words[0]);
+    }
+    zvPseudoRandomGenerator rng(41);
+    SoupCinfo cinfo;
+    for (int k = 0; k < 300; ++k)
+    {
+        const zvVector4f o(rng.getRandRange(0.0f, 6.0f), rng.getRandRange(-0.02f, 0.02f), rng.getRandRange(0.0f, 6.0f));
+        const zvReal len = rng.getRandRange(0.4f, 1.5f), angle = rng.getRandRange(0.0f, 6.2f);
+        const zvReal dx = len * std::cos(angle), dz = len * std::sin(angle);
+        const zvVector4f d(dx, rng.getRandRange(-0.05f, 0.05f), dz);
+        // A thin corner: the prisms' edge planes meet well out past the tolerance there.
+        const zvVector4f w(-0.15f * dz, 0.0f, 0.15f * dx);
+        const zvVector4f nudge(rng.getRandRange(-0.03f, 0.03f), 0.0f, rng.getRandRange(-0.03f, 0.03f));
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            zvVector4f a = o, b, c;
+            if (copy == 1)
+                a.add(nudge);
+            b.setAdd(a, d);
+            c.setAdd(a, w);
+            const int base = int(cinfo.m_vertices.size());
+            cinfo.m_vertices.insert(cinfo.m_vertices.end(), {a, b, c});
+            cinfo.addTriangle(base, base + 1, base + 2);
+        }
+    }
+    zvArray<zvUint16> reference;
+    ASSERT_TRUE(Internals::computeTriangleWeldingInfo(cinfo, reference, 1));
+    const int n = cinfo.getNumTriangles();
+    ASSERT_EQ(n, reference.getSize());
+    int folded = 0;
+    for (int t = 0; t < n; ++t)
+    {
+        const zvVector4f* p = &cinfo.m_vertices[3 * size_t(t)];
+        zvAabb box;
+        box.setEmpty();
+        for (int k = 0; k < 3; ++k)
+            box.includePoint(p[k]);
+        zvVector4f grow;
+        grow.setAll(0.05f);
+        box.m_min.sub(grow);
+        box.m_max.add(grow);
+        std::vector<zvVector4f> neighbours;
+        for (int o = 0; o < n; ++o)
+        {
+            zvAabb other;
+            other.setEmpty();
+            for (int k = 0; k < 3; ++k)
+                other.includePoint(cinfo.m_vertices[3 * size_t(o) + k]);
+            if (o != t && box.overlaps(other))
+                neighbours.insert(neighbours.end(), {cinfo.m_vertices[3 * size_t(o)], cinfo.m_vertices[3 * size_t(o) + 1],
+                                                     cinfo.m_vertices[3 * size_t(o) + 2]});
+        }
+        const zvUint16 expected = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(
+            p, neighbours.data(), int(neighbours.size() / 3), 1, 0.05f);
+        ASSERT_EQ(expected, reference[t]) << "triangle " << t;
+        folded += expected != zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, ZV_NULL, 0, 1, 0.05f) ? 1 : 0;
+    }
+    EXPECT_GT(folded, n / 2);
+    bool refusedPastTheEnd = false;
+    int fellBack = 0;
+    for (int k = 0; !refusedPastTheEnd; ++k)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = k;
+        zvArray<zvUint16> words;
+        bool ok;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            ok = Internals::computeTriangleWeldingInfo(cinfo, words, 1);
+        }
+        refusedPastTheEnd = refusing.m_count <= k;
+        if (!ok || refusedPastTheEnd)
+            continue;
+        ++fellBack;
+        ASSERT_EQ(n, words.getSize()) << k;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(reference[i], words[i]) << "triangle " << i << ", block " << k;
+    }
+    // The walk's records and the runs' hits, each refused, still give the words.
+    EXPECT_GE(fellBack, 2);
+}
+
 namespace
 {
     /// Claims more triangles than keys can name; reading any of them is a fault.
