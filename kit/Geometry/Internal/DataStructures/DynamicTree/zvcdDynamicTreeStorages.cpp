@@ -459,11 +459,15 @@ zvResult DefaultTree48Storage::optimize()
     return compact();
 }
 
-zvResult DefaultTree48Storage::optimizeLeafNodes(int numLeaves)
+zvResult DefaultTree48Storage::optimizeLeafNodes(int numLeaves, bool compactAfter)
 {
     if (buildSAHOverLeafNodes(numLeaves, true, 32, 16).isFailure())
     {
         return ZV_FAILURE;
+    }
+    if (!compactAfter)
+    {
+        return ZV_SUCCESS;
     }
     return compact();
 }

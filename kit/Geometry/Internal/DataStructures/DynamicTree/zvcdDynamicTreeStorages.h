@@ -319,8 +319,9 @@ namespace zvcdDynamicTree
         zvResult rebuildBestOf(int first, int last, int step);
         /// The SAH rebuild of the whole tree (rotations, 32 bins, 16 leaves per sweep), then compact.
         zvResult optimize();
-        /// optimize() over the leaves laid out as buildSAHOverLeafNodes takes them.
-        zvResult optimizeLeafNodes(int numLeaves);
+        /// optimize() over the leaves laid out as buildSAHOverLeafNodes takes them. Without compact the
+        /// same tree stays in the nodes the build took, not numbered in pre-order.
+        zvResult optimizeLeafNodes(int numLeaves, bool compact = true);
         /// Appends the data of every leaf whose box overlaps box (touching counts) in depth-first
         /// order, first child first; the walk stack starts in the object and moves to the heap
         /// only for a deep tree. ZV_FAILURE when the heap refuses the stack or the output room: the

@@ -460,15 +460,16 @@ namespace zvcdStaticMeshTreeBuildDetail
         }
 
         /// layOutInto, then the tree's optimize() as it runs over the tree as inserted: the same optimised
-        /// tree. False without memory, the tree then empty or not whole.
-        bool optimizeInto(zvcdDynamicTree::DefaultTree48Storage& tree)
+        /// tree, numbered in pre-order unless compact is false (for a reader that walks it only once).
+        /// False without memory, the tree then empty or not whole.
+        bool optimizeInto(zvcdDynamicTree::DefaultTree48Storage& tree, bool compact = true)
         {
             const int n = m_numLeaves;
             if (!layOutInto(tree))
             {
                 return false;
             }
-            return (n >= 3 ? tree.optimizeLeafNodes(n) : tree.optimize()).isSuccess();
+            return (n >= 3 ? tree.optimizeLeafNodes(n, compact) : tree.optimize()).isSuccess();
         }
 
         /// Calls f(box, data) on every leaf in depth-first order, first child first; false without memory.

@@ -42,66 +42,78 @@ namespace
     /// How much larger than its first triangle's box a batch of welded triangles' boxes may grow.
     constexpr float BATCH_GROWTH = 1.25f;
 
-    /// The welding's neighbour queries over the optimised tree, numbered densely in pre-order from the
-    /// root at 1: a node's subtree is the run of nodes up to its skip, so the walk goes forward through
-    /// its records, into a node whose box overlaps and past one whose box does not, without a stack. It
-    /// meets the leaves in the stack walk's order, first child first, so the words are the same. A record
-    /// holds a node's box and its skip and leaf data in the box's fourth lanes: half a cache line a node.
+    /// The welding's neighbour queries over the optimised tree, its nodes laid out once in pre-order
+    /// (first child first) as records: a node's subtree is the run of records up to its skip, so the walk
+    /// goes forward through them, into a node whose box overlaps and past one whose box does not, without
+    /// a stack. It meets the leaves in the stack walk's order, so the words are the same. A record holds a
+    /// node's box and its skip and leaf data in the box's fourth lanes: half a cache line a node.
     class PreOrderWalk
     {
     public:
-        /// False without memory or over a tree not so numbered; the stack walk then answers.
+        /// False without memory or over a tree that is not whole; the tree's own query then answers.
         bool init(const zvcdDynamicTree::DefaultTree48Storage& tree)
         {
             const int n = tree.getNumLeaves();
-            if (n < 1 || tree.getRoot() != 1)
+            if (n < 1 || tree.getRoot() == 0)
             {
                 return false;
             }
             m_end = zvUint32(2 * n);
-            if (m_records.reserveExactly(int(m_end)).isFailure())
+            // The second children still to be laid out, beside the record of their parent.
+            zvArray<zvUint32> pending;
+            if (m_records.reserveExactly(int(m_end)).isFailure() || pending.reserveExactly(2 * n).isFailure())
             {
                 return false;
             }
             m_records.setSizeUnchecked(int(m_end));
             Record* records = m_records.begin();
-            // Every node but the root has its skip from its parent, an earlier node; a node no earlier
-            // node names keeps 0 and fails the checks.
-            for (zvUint32 i = 1; i < m_end; ++i)
+            zvUint32 node = tree.getRoot();
+            zvUint32 r = 1;
+            for (;;)
             {
-                records[i].m_skip = 0;
-            }
-            records[1].m_skip = m_end;
-            for (zvUint32 i = 1; i < m_end; ++i)
-            {
-                const zvcdDynamicTree::DefaultTree48Storage::Node& node = tree.getNode(i);
-                Record& r = records[i];
-                const zvAabb& b = node.getAabb();
-                alignas(16) float lo[4], hi[4];
-                _mm_store_ps(lo, b.m_min.m_quad);
-                _mm_store_ps(hi, b.m_max.m_quad);
-                for (int k = 0; k < 3; ++k)
-                {
-                    r.m_min[k] = lo[k];
-                    r.m_max[k] = hi[k];
-                }
-                if (node.isLeaf())
-                {
-                    r.m_data = node.getLeafData();
-                    if (r.m_skip != i + 1)
-                    {
-                        return false;
-                    }
-                    continue;
-                }
-                r.m_data = INTERNAL;
-                const zvUint32 c1 = node.getChild(1);
-                if (node.getChild(0) != i + 1 || c1 <= i + 1 || c1 >= r.m_skip)
+                if (r >= m_end)
                 {
                     return false;
                 }
-                records[i + 1].m_skip = c1;
-                records[c1].m_skip = r.m_skip;
+                const zvcdDynamicTree::DefaultTree48Storage::Node& source = tree.getNode(node);
+                Record& record = records[r];
+                alignas(16) float lo[4], hi[4];
+                _mm_store_ps(lo, source.getAabb().m_min.m_quad);
+                _mm_store_ps(hi, source.getAabb().m_max.m_quad);
+                for (int k = 0; k < 3; ++k)
+                {
+                    record.m_min[k] = lo[k];
+                    record.m_max[k] = hi[k];
+                }
+                if (source.isInternal())
+                {
+                    record.m_data = INTERNAL;
+                    pending.pushBackUnchecked(source.getChild(1));
+                    pending.pushBackUnchecked(r);
+                    node = source.getChild(0);
+                    ++r;
+                    continue;
+                }
+                record.m_data = source.getLeafData();
+                ++r;
+                if (pending.isEmpty())
+                {
+                    break;
+                }
+                // An internal record keeps its second child's record until the skips are known.
+                records[pending.back()].m_skip = r;
+                pending.popBack();
+                node = pending.back();
+                pending.popBack();
+            }
+            if (r != m_end)
+            {
+                return false;
+            }
+            // A subtree ends where its second child's ends, and that lies later in the records.
+            for (zvUint32 i = m_end - 1; i >= 1; --i)
+            {
+                records[i].m_skip = records[i].m_data == INTERNAL ? records[records[i].m_skip].m_skip : i + 1;
             }
             return true;
         }
@@ -475,7 +487,7 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
     }
     // A refused rebuild leaves the tree as laid out: its queries would give the neighbours in another
     // order, and so other words.
-    if (!inserted.optimizeInto(tree))
+    if (!inserted.optimizeInto(tree, false))
     {
         weldingInfoOut.clear();
         return false;
