@@ -1110,6 +1110,30 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsOfAWideGridAreThoseOfEachTriangl
     }
 }
 
+namespace
+{
+    /// The welding words of cinfo with each heap request refused in turn, and then with none refused:
+    /// check(request, succeeded, none was refused, words) for each.
+    template <typename CHECK> void weldUnderEachRefusal(const SoupCinfo& cinfo, zvUint8 weldOpenEdges, CHECK check)
+    {
+        bool refusedPastTheEnd = false;
+        for (int k = 0; !refusedPastTheEnd; ++k)
+        {
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = k;
+            zvArray<zvUint16> words;
+            bool ok;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                ok = Internals::computeTriangleWeldingInfo(cinfo, words, weldOpenEdges);
+            }
+            refusedPastTheEnd = refusing.m_count <= k;
+            check(k, ok, refusedPastTheEnd, words);
+        }
+    }
+} // namespace
+
 // Each block the welding words ask for is refused in turn: the words are all those of the unrefused run, or
 // none, with false; never a word worked out from part of a triangle's neighbours.
 TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsAreWholeOrNoneWhenABlockIsRefused)
@@ -1129,30 +1153,20 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsAreWholeOrNoneWhenABlockIsRefuse
         }
     zvArray<zvUint16> reference;
     ASSERT_TRUE(Internals::computeTriangleWeldingInfo(cinfo, reference, 0));
-    bool refusedPastTheEnd = false;
     int failures = 0;
-    for (int k = 0; !refusedPastTheEnd; ++k)
-    {
-        zvTest::MessageCapture capture;
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = k;
-        zvArray<zvUint16> words;
-        bool ok;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            ok = Internals::computeTriangleWeldingInfo(cinfo, words, 0);
-        }
-        refusedPastTheEnd = refusing.m_count <= k;
-        if (!ok)
-        {
-            ++failures;
-            EXPECT_EQ(0, words.getSize()) << k;
-            continue;
-        }
-        ASSERT_EQ(reference.getSize(), words.getSize()) << k;
-        for (int i = 0; i < words.getSize(); ++i)
-            ASSERT_EQ(reference[i], words[i]) << "triangle " << i << ", block " << k;
-    }
+    weldUnderEachRefusal(cinfo, 0,
+                         [&](int k, bool ok, bool, const zvArray<zvUint16>& words)
+                         {
+                             if (!ok)
+                             {
+                                 ++failures;
+                                 EXPECT_EQ(0, words.getSize()) << k;
+                                 return;
+                             }
+                             ASSERT_EQ(reference.getSize(), words.getSize()) << k;
+                             for (int i = 0; i < words.getSize(); ++i)
+                                 ASSERT_EQ(reference[i], words[i]) << "triangle " << i << ", block " << k;
+                         });
     EXPECT_GT(failures, 2);
 }
 
@@ -1234,27 +1248,17 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsOfNudgedCopiesAreThoseOfEachTria
         folded += expected != zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, ZV_NULL, 0, 1, 0.05f) ? 1 : 0;
     }
     EXPECT_GT(folded, n / 2);
-    bool refusedPastTheEnd = false;
     int fellBack = 0;
-    for (int k = 0; !refusedPastTheEnd; ++k)
-    {
-        zvTest::MessageCapture capture;
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = k;
-        zvArray<zvUint16> words;
-        bool ok;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            ok = Internals::computeTriangleWeldingInfo(cinfo, words, 1);
-        }
-        refusedPastTheEnd = refusing.m_count <= k;
-        if (!ok || refusedPastTheEnd)
-            continue;
-        ++fellBack;
-        ASSERT_EQ(n, words.getSize()) << k;
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ(reference[i], words[i]) << "triangle " << i << ", block " << k;
-    }
+    weldUnderEachRefusal(cinfo, 1,
+                         [&](int k, bool ok, bool pastTheEnd, const zvArray<zvUint16>& words)
+                         {
+                             if (!ok || pastTheEnd)
+                                 return;
+                             ++fellBack;
+                             ASSERT_EQ(n, words.getSize()) << k;
+                             for (int i = 0; i < n; ++i)
+                                 ASSERT_EQ(reference[i], words[i]) << "triangle " << i << ", block " << k;
+                         });
     // The walk's records and the runs' hits, each refused, still give the words.
     EXPECT_GE(fellBack, 2);
 }
