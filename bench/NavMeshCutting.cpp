@@ -56,6 +56,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourNode.h>
 #include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
 #include <Recast.h>
@@ -1202,19 +1203,19 @@ namespace
             input.m_navMeshCutter = m_floor.m_world->m_cutter;
             return m_floor.m_world->getDynamicQueryMediator()->getClosestPoint(input, pointOut);
         }
-        float find()
+        /// What the timed loop runs: the closest faces, the search and the smoothed path; whether it succeeded.
+        bool search()
         {
             m_input->m_startFaceKey = closest(s_pathFrom, m_input->m_startPoint);
             m_input->m_goalFaceKeys[0] = closest(s_pathTo, m_input->m_goalPoints[0]);
             m_output->m_visitedEdges.clear();
             m_output->m_pathOut.clear();
             zvaiPathfindingUtil::findPath(*m_floor.m_world->m_streamingCollection, *m_input, *m_output);
-            if (m_output->m_outputParameters.m_status != zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
-            {
-                return -1.0f;
-            }
-            return zvBenchAi::KitWorld::length(m_output->m_pathOut);
+            return m_output->m_outputParameters.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
         }
+        /// The path's length, or -1 when the search fails. Summed outside the timed loop: the smoothed path
+        /// has a point at every edge it crosses, so the sum costs more than Detour's over its corners.
+        float find() { return search() ? zvBenchAi::KitWorld::length(m_output->m_pathOut) : -1.0f; }
         /// The last path's points alone: the same where the cut changed only faces the path does not cross.
         double pointsHash() const
         {
@@ -1264,14 +1265,17 @@ namespace
         }
         for (auto _ : state)
         {
-            benchmark::DoNotOptimize(repath.find());
+            benchmark::DoNotOptimize(repath.search());
         }
         state.counters["path_m"] = length;
         state.counters["result_hash"] = repath.pathHash();
         state.counters["points_hash"] = repath.pointsHash();
-        // The search's expansions and the faces it searches over, pieces included.
+        // The search's expansions and the faces it searches over, pieces included; the edges the path
+        // crosses and its points.
         state.counters["iterations"] = repath.m_output->m_outputParameters.m_numIterations;
         state.counters["faces"] = floor.m_instance->getNumFaces();
+        state.counters["corridor"] = repath.m_output->m_visitedEdges.getSize();
+        state.counters["points"] = repath.m_output->m_pathOut.getSize();
     }
 } // namespace
 
@@ -1618,8 +1622,8 @@ namespace
             return true;
         }
 
-        /// Nearest polygons, corridor and straight path; the path's length, or -1 without a complete path.
-        float find()
+        /// Nearest polygons, corridor and straight path; the straight path's corners, or -1 without a complete path.
+        int search()
         {
             const float a[3] = {s_pathFrom[0], 0.0f, s_pathFrom[1]};
             const float b[3] = {s_pathTo[0], 0.0f, s_pathTo[1]};
@@ -1634,11 +1638,23 @@ namespace
             if (!start || !goal || dtStatusFailed(status) || dtStatusDetail(status, DT_PARTIAL_RESULT) || count == 0 ||
                 m_path[size_t(count - 1)] != goal)
             {
-                return -1.0f;
+                return -1;
             }
+            m_corridor = count;
             int n = 0;
             m_query->findStraightPath(startAt, goalAt, m_path.data(), count, m_straight.data(), ZV_NULL, ZV_NULL, &n,
                                       MAX_PATH);
+            return n;
+        }
+
+        /// The path's length, or -1 without a complete path.
+        float find()
+        {
+            const int n = search();
+            if (n < 0)
+            {
+                return -1.0f;
+            }
             float sum = 0.0f;
             for (int i = 1; i < n; ++i)
             {
@@ -1662,6 +1678,8 @@ namespace
         std::vector<dtObstacleRef> m_refs;
         std::vector<dtPolyRef> m_path;
         std::vector<float> m_straight;
+        /// Polygons of the last corridor found.
+        int m_corridor = 0;
         bool m_ok;
     };
 
@@ -1738,11 +1756,16 @@ namespace
             state.SkipWithError("Detour finds no path across the tile cache's floor");
             return;
         }
+        int corners = 0;
         for (auto _ : state)
         {
-            benchmark::DoNotOptimize(floor.find());
+            benchmark::DoNotOptimize(corners = floor.search());
         }
         state.counters["path_m"] = length;
+        // The nodes the last search touched, the polygons of its corridor and the straight path's corners.
+        state.counters["nodes"] = floor.m_query->getNodePool()->getNodeCount();
+        state.counters["corridor"] = floor.m_corridor;
+        state.counters["points"] = corners;
     }
     /// The same dropped boxes fed to the tile cache each step: every body's box removed and added
     /// again, 16 at a time (the cache rebuilds at most 64 tiles a round), each round updated until
