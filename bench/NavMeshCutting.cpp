@@ -688,9 +688,40 @@ namespace
     const float s_boxHalfX = 0.6f;
     const float s_boxHalfY = 0.4f;
 
+    /// The floor's 2 x 10^4 triangles (z up) through the kit's generation, without the character's width:
+    /// a few large faces, where the grid has 10^4 unit squares.
+    void generateFloor(zvaiNavMesh& mesh)
+    {
+        zvGeometry g;
+        for (int j = 0; j <= 100; ++j)
+        {
+            for (int i = 0; i <= 100; ++i)
+            {
+                g.m_vertices.pushBack(zvVector4f(float(i), float(j), 0.0f, 0.0f));
+            }
+        }
+        zvGeometry::Triangle t;
+        for (int j = 0; j < 100; ++j)
+        {
+            for (int i = 0; i < 100; ++i)
+            {
+                const int a = j * 101 + i;
+                t.set(a, a + 1, a + 102, 0);
+                g.m_triangles.pushBack(t);
+                t.set(a, a + 102, a + 101, 0);
+                g.m_triangles.pushBack(t);
+            }
+        }
+        zvaiNavMeshGenerationSettings settings;
+        settings.m_up = zvVector4f(0.0f, 0.0f, 1.0f, 0.0f);
+        settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+        zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, g, mesh, ZV_NULL);
+    }
+
     struct CuttingFloor
     {
-        CuttingFloor(int numObstacles, int budget) : m_walkers(numObstacles)
+        /// generated: the floor from the kit's generation, else the grid of unit squares.
+        CuttingFloor(int numObstacles, int budget, bool generated = false) : m_walkers(numObstacles)
         {
             zvBench::init();
             zvModuleRegistration::registerModule();
@@ -699,7 +730,14 @@ namespace
             info.m_performValidationChecks = false;
             m_world = new zvaiWorld(info);
             m_mesh = new zvaiNavMesh();
-            zvaiTest::buildGrid(*m_mesh, 100, 100);
+            if (generated)
+            {
+                generateFloor(*m_mesh);
+            }
+            else
+            {
+                zvaiTest::buildGrid(*m_mesh, 100, 100);
+            }
             m_mediator = zvaiNavMeshUtils::setupQueryMediator(*m_mesh);
             m_instance = new zvaiNavMeshInstance();
             m_instance->init(m_mesh, 1, true);
@@ -1248,9 +1286,9 @@ namespace
         zvaiSearchMemoryStorage m_storage;
     };
 
-    void BM_KitRepathAcrossCutFloor(benchmark::State& state)
+    void repathAcross(benchmark::State& state, bool generated)
     {
-        CuttingFloor floor(int(state.range(0)), -1);
+        CuttingFloor floor(int(state.range(0)), -1, generated);
         for (int i = 0; i < s_repathSteps; ++i)
         {
             floor.move();
@@ -1277,9 +1315,28 @@ namespace
         state.counters["corridor"] = repath.m_output->m_visitedEdges.getSize();
         state.counters["points"] = repath.m_output->m_pathOut.getSize();
     }
+
+    /// The re-path over the grid of unit squares.
+    void BM_KitRepathAcrossCutFloor(benchmark::State& state)
+    {
+        repathAcross(state, false);
+    }
+
+    /// The same over the generated floor: a face the boxes cut has many pieces, which the closest-face
+    /// look-ups of the path's ends walk.
+    void BM_KitRepathAcrossGeneratedFloor(benchmark::State& state)
+    {
+        repathAcross(state, true);
+    }
 } // namespace
 
 BENCHMARK(BM_KitRepathAcrossCutFloor)->Arg(1)->Arg(50)->Arg(200)->ArgName("obstacles")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitRepathAcrossGeneratedFloor)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(200)
+    ->ArgName("obstacles")
+    ->Unit(benchmark::kMicrosecond);
 
 namespace
 {

@@ -658,6 +658,69 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestQueriesOnCutFaces)
     EXPECT_EQ(0x7F7FFFEEu, bitsOf(kept.getComponent<3>()));
 }
 
+TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverManyPiecesIsTheFirstNearestOfAll)
+{
+    // Face 0 (the unit square) cut into a fan of triangles around an off-centre corner, and a pentagon
+    // beyond it whose fourth corner is NaN (its first triangle still counts): the query passes pieces
+    // over by their boxes, and must answer as trying every piece in turn does, bit for bit.
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    const zvVector4f centre = at(0.3f, 0.6f);
+    const int n = 12;
+    auto rim = [](int k)
+    {
+        const float t = 4.0f * float(k % n) / float(n);
+        const int side = int(t);
+        const float u = t - float(side);
+        return side == 0 ? at(u, 0.0f) : side == 1 ? at(1.0f, u) : side == 2 ? at(1.0f - u, 1.0f) : at(0.0f, 1.0f - u);
+    };
+    for (int k = 0; k < n; ++k)
+    {
+        zvaiTest::recordCutPiece(cutter, *a, 0, zvaiTest::appendPiece(*a, {centre, rim(k), rim(k + 1)}));
+    }
+    const float nan = std::nanf("");
+    zvaiTest::recordCutPiece(cutter, *a, 0,
+                             zvaiTest::appendPiece(*a, {at(2, 0), at(2.5f, 0), at(2.5f, 1), at(nan, 1.5f), at(4, 2)}));
+    zvArray<zvaiPackedKey> pieces;
+    ASSERT_TRUE(cutter.getCutFaceKeys(world.faceKey(0, 0), pieces));
+    ASSERT_EQ(n + 1, pieces.getSize());
+
+    std::vector<zvVector4f> queries = {centre, at(2, 0), at(2, 0, 0.5f), at(1.9f, -0.3f), rim(5), at(nan, 0.5f)};
+    for (int i = -5; i <= 25; ++i)
+    {
+        for (int j = -5; j <= 15; ++j)
+        {
+            queries.push_back(at(0.1f * float(i), 0.1f * float(j), (i + j) % 3 == 0 ? 0.25f : 0.0f));
+        }
+    }
+    for (const zvVector4f& q : queries)
+    {
+        zvaiPackedKey expectedKey = ZVAI_INVALID_PACKED_KEY;
+        zvVector4f expected = at(9, 9, 9);
+        zvReal best = zvaiNavMeshQueryMediator::largeValue();
+        for (int i = 0; i < pieces.getSize(); ++i)
+        {
+            zvVector4f candidate;
+            zvaiNavMeshUtils::getClosestPointOnFaceLocal(*a, q, int(zvaiGetIndexFromPacked(pieces[i])), candidate);
+            const zvReal d = candidate.distanceToSquared(q).getReal();
+            if (d < best)
+            {
+                best = d;
+                expected = candidate;
+                expectedKey = pieces[i];
+            }
+        }
+        zvVector4f closest = at(9, 9, 9);
+        const zvaiPackedKey key = cutter.getClosestPointOnCutFaces(q, world.faceKey(0, 0), closest);
+        EXPECT_EQ(expectedKey, key) << q.getComponent(0) << ", " << q.getComponent(1) << ", " << q.getComponent(2);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_EQ(bitsOf(expected.getComponent(c)), bitsOf(closest.getComponent(c))) << c;
+        }
+    }
+}
+
 TEST(zvaiNavMeshCutterHelperTest, SinglePieceCutGivesAnInstanceWithoutFlagBytesOnePerFace)
 {
     zvaiTest::TwoSectionWorld world;

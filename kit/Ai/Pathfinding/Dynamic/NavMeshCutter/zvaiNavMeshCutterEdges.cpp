@@ -5,6 +5,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
+#include <cmath>
+
 namespace
 {
     typedef zvaiNavMeshCutterHelper Helper;
@@ -22,6 +24,53 @@ namespace
         const bool same = zvaiGetRuntimeIdFromPacked(edgeKey) == zvaiGetRuntimeIdFromPacked(faceKey);
         ZV_ASSERT(0x720C4DC2, same, "sectionIdx == zvaiGetRuntimeIdFromPacked( originalFaceKey )");
         return same ? Helper::getInstance(*collection, faceKey) : ZV_NULL;
+    }
+
+    /// A squared distance from point to face f that no closest point of the face's fan triangles (as
+    /// zvaiNavMeshUtils::getClosestPointOnFaceLocal finds it) comes nearer than, -1 for a face without a
+    /// triangle, whose closest point is the point itself. It measures to the box of the fan's corners grown
+    /// by far more than the rounding of a closest point, and is shrunk below the rounding of the squares, so
+    /// that a piece it puts past the best so far could not have won.
+    zvReal closestPointBound(const zvaiNavMeshInstance& instance, const zvVector4f& point, int f)
+    {
+        const zvaiNavMesh::Face& face = instance.getFace(f);
+        if (face.m_numEdges < 3)
+        {
+            return -1.0f;
+        }
+        zvVector4f lo = instance.getVertexPositionLocal(instance.getEdge(face.m_startEdgeIndex).m_a);
+        zvVector4f hi = lo;
+        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
+        {
+            const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+            const zvVector4f& a = instance.getVertexPositionLocal(edge.m_a);
+            const zvVector4f& b = instance.getVertexPositionLocal(edge.m_b);
+            // A NaN corner is left out of the box (the minimum and maximum keep their second operand): a
+            // triangle with it gives a NaN point, which never wins.
+            lo.setMin(a, lo);
+            lo.setMin(b, lo);
+            hi.setMax(a, hi);
+            hi.setMax(b, hi);
+        }
+        zvReal scale = 1.0f;
+        zvReal gap2 = 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvReal p = point.getComponent(i);
+            const zvReal l = lo.getComponent(i);
+            const zvReal h = hi.getComponent(i);
+            scale = zvMax2(scale, zvMax2(std::fabs(p), zvMax2(std::fabs(l), std::fabs(h))));
+            const zvReal gap = zvMax2(l - p, p - h);
+            gap2 += gap > 0.0f ? gap * gap : 0.0f;
+        }
+        // Growing the box by the margin takes it off every gap; a NaN bound puts no piece past the best.
+        const zvReal margin = 1e-4f * scale;
+        const zvReal gap = std::sqrt(gap2) - margin;
+        if (!(gap > 0.0f))
+        {
+            return gap == gap ? 0.0f : gap;
+        }
+        return 0.999f * gap * gap;
     }
 
     /// The edge's place in the original face, or -1 (reported) when it is not one of its edges.
@@ -293,8 +342,14 @@ zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& poi
     getCutFaceRange(originalFaceKey, first, last);
     zvReal best = zvaiNavMeshQueryMediator::largeValue();
     zvaiPackedKey result = ZVAI_INVALID_PACKED_KEY;
-    for (int c = first; first >= 0 && c <= last && c < instance->getNumFaces(); ++c)
+    // A face cut by many silhouettes has many pieces: one that the best so far is nearer than, by the
+    // box of its corners, is passed over, and none can be nearer than a distance of 0.
+    for (int c = first; first >= 0 && c <= last && c < instance->getNumFaces() && best > 0.0f; ++c)
     {
+        if (closestPointBound(*instance, point, c) > best)
+        {
+            continue;
+        }
         zvVector4f candidate;
         zvaiNavMeshUtils::getClosestPointOnFaceLocal(*instance, point, c, candidate);
         const zvReal d = candidate.distanceToSquared(point).getReal();
