@@ -26,17 +26,16 @@ namespace
         return same ? Helper::getInstance(*collection, faceKey) : ZV_NULL;
     }
 
-    /// A squared distance from point to face f that no closest point of the face's fan triangles (as
-    /// zvaiNavMeshUtils::getClosestPointOnFaceLocal finds it) comes nearer than, -1 for a face without a
-    /// triangle, whose closest point is the point itself. It measures to the box of the fan's corners grown
-    /// by far more than the rounding of a closest point, and is shrunk below the rounding of the squares, so
-    /// that a piece it puts past the best so far could not have won.
-    zvReal closestPointBound(const zvaiNavMeshInstance& instance, const zvVector4f& point, int f)
+    /// Whether every closest point of face f's fan triangles (as zvaiNavMeshUtils::getClosestPointOnFaceLocal
+    /// finds it) lies farther from point than reach: the box of the fan's corners, grown by far more than
+    /// the rounding of a closest point, lies beyond it. A face without a triangle, whose closest point is
+    /// the point itself, and a NaN point or box never are.
+    bool fartherThan(const zvaiNavMeshInstance& instance, const zvVector4f& point, int f, zvReal reach)
     {
         const zvaiNavMesh::Face& face = instance.getFace(f);
         if (face.m_numEdges < 3)
         {
-            return -1.0f;
+            return false;
         }
         zvVector4f lo = instance.getVertexPositionLocal(instance.getEdge(face.m_startEdgeIndex).m_a);
         zvVector4f hi = lo;
@@ -63,14 +62,9 @@ namespace
             const zvReal gap = zvMax2(l - p, p - h);
             gap2 += gap > 0.0f ? gap * gap : 0.0f;
         }
-        // Growing the box by the margin takes it off every gap; a NaN bound puts no piece past the best.
-        const zvReal margin = 1e-4f * scale;
-        const zvReal gap = std::sqrt(gap2) - margin;
-        if (!(gap > 0.0f))
-        {
-            return gap == gap ? 0.0f : gap;
-        }
-        return 0.999f * gap * gap;
+        // Squared on both sides, so that no root waits on the corners.
+        const zvReal beyond = reach + 1e-4f * scale;
+        return gap2 > beyond * beyond;
     }
 
     /// The edge's place in the original face, or -1 (reported) when it is not one of its edges.
@@ -343,10 +337,12 @@ zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& poi
     zvReal best = zvaiNavMeshQueryMediator::largeValue();
     zvaiPackedKey result = ZVAI_INVALID_PACKED_KEY;
     // A face cut by many silhouettes has many pieces: one that the best so far is nearer than, by the
-    // box of its corners, is passed over, and none can be nearer than a distance of 0.
+    // box of its corners, is passed over, and none can be nearer than a distance of 0. The reach is the
+    // best distance grown past the rounding of its root and of the squares.
+    zvReal reach = std::sqrt(best) * 1.001f;
     for (int c = first; first >= 0 && c <= last && c < instance->getNumFaces() && best > 0.0f; ++c)
     {
-        if (closestPointBound(*instance, point, c) > best)
+        if (fartherThan(*instance, point, c, reach))
         {
             continue;
         }
@@ -356,6 +352,7 @@ zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& poi
         if (d < best)
         {
             best = d;
+            reach = std::sqrt(best) * 1.001f;
             closestInOut = candidate;
             result = zvaiGetPackedKey(int(zvaiGetRuntimeIdFromPacked(originalFaceKey)), c);
         }
