@@ -2,6 +2,8 @@
 // repeat about six times (against meshoptimizer's vertex remap on the same
 // soup when the build finds it; both report their distinct count, which
 // should agree, and the append its mesh_hash, a hash of the welded mesh);
+// the geometry optimiser's set-up on the same soup, its exact weld (beside
+// the same remap) and the indexed mesh's append of the welded soup;
 // point location near closed meshes of 10^3 to 10^6 triangles through their
 // triangle tree (locate_hash hashes every answer); and the repairs whose cost
 // grows with the square of the boundary: binding naked edges pairwise,
@@ -9,7 +11,9 @@
 // hole (no peer does these the same way).
 
 #include <Common/Base/System/Error/zvDefaultError.h>
+#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Support/BenchSupport.h>
 
@@ -184,6 +188,108 @@ namespace
     }
     BENCHMARK(BM_MeshoptVertexRemap)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
+
+    /// FNV-1a of an indexed mesh: per triangle in list order its id, its corners' indices and its
+    /// twins' ids and edges (naked sides as -1), then the naked count.
+    zvUint32 indexedMeshHash(const zvgpIndexedMesh& mesh)
+    {
+        zvUint32 h = 2166136261u;
+        auto mix = [&h](zvUint32 v)
+        {
+            for (int k = 0; k < 4; k++)
+            {
+                h = (h ^ ((v >> (8 * k)) & 0xFFu)) * 16777619u;
+            }
+        };
+        for (zvgpIndexedMesh::Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            mix(zvUint32(t->m_id));
+            for (int k = 0; k < 3; k++)
+            {
+                const zvgpIndexedMesh::Edge e(t, k);
+                mix(zvUint32(t->vertices[k]->m_index));
+                mix(e.isNaked() ? ~0u : zvUint32(e.link().m_triangle->m_id * 4 + e.link().m_index));
+            }
+        }
+        mix(zvUint32(mesh.m_numNakedEdges));
+        return h;
+    }
+
+    /// The soup welded exactly: the sphere indexed, its triangles in the soup's shuffled order.
+    const zvGeometry& weldedSoup(int numTriangles)
+    {
+        static std::map<int, zvGeometry*> s_welded;
+        zvGeometry*& g = s_welded[numTriangles];
+        if (!g)
+        {
+            g = new zvGeometry();
+            fillGeometry(*g, cachedSoup(numTriangles));
+            zvGeometryWeld::weldVertices(*g, 0.0f);
+        }
+        return *g;
+    }
+
+    /// The exact weld of the soup, as the geometry optimiser welds its input (distinct as the remap's;
+    /// weld_hash hashes the welded vertices and corners).
+    void BM_ZvGeometryWeld(benchmark::State& state)
+    {
+        zvBench::init();
+        const std::vector<zvVector4f>& soup = cachedSoup(int(state.range(0)));
+        zvGeometry* g = new zvGeometry();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            fillGeometry(*g, soup);
+            state.ResumeTiming();
+            zvGeometryWeld::weldVertices(*g, 0.0f);
+        }
+        zvUint32 h = 2166136261u;
+        for (const zvVector4f& v : g->m_vertices)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                h = (h ^ std::bit_cast<zvUint32>(v.getComponent(k))) * 16777619u;
+            }
+        }
+        for (const zvGeometry::Triangle& t : g->m_triangles)
+        {
+            for (const int c : {t.m_a, t.m_b, t.m_c})
+            {
+                h = (h ^ zvUint32(c)) * 16777619u;
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(soup.size() / 3));
+        state.counters["distinct"] = g->m_vertices.getSize();
+        state.counters["weld_hash"] = double(h);
+        g->removeReference();
+    }
+    BENCHMARK(BM_ZvGeometryWeld)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+    /// The welded soup appended into an indexed mesh, as the geometry optimiser's set-up builds its
+    /// topology (imesh_hash hashes the twins).
+    void BM_ZvIndexedMeshAppend(benchmark::State& state)
+    {
+        zvBench::init();
+        const zvGeometry& g = weldedSoup(int(state.range(0)));
+        zvgpIndexedMesh* last = ZV_NULL;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            if (last)
+            {
+                last->removeReference();
+            }
+            state.ResumeTiming();
+            last = new zvgpIndexedMesh();
+            last->appendFromGeometry(g);
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(g.m_triangles.getSize()));
+        state.counters["vertices"] = last->m_vertices.getSize();
+        state.counters["naked"] = last->m_numNakedEdges;
+        state.counters["imesh_hash"] = double(indexedMeshHash(*last));
+        last->removeReference();
+    }
+    BENCHMARK(BM_ZvIndexedMeshAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
     void BM_ZvLocate(benchmark::State& state)
     {

@@ -365,8 +365,300 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangleCached(zvInt32 i0, zvI
     return t;
 }
 
+namespace
+{
+    /// Sized to n without a fill; false when the heap refuses the room.
+    template <typename T> bool takeScratch(zvArray<T>& a, int n)
+    {
+        if (a.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        a.setSizeUnchecked(n);
+        return true;
+    }
+
+    /// Below this many triangles the scratch of a whole append costs more than it saves.
+    constexpr int MIN_WHOLE_APPEND_TRIANGLES = 64;
+} // namespace
+
+bool zvgpIndexedMesh::appendWholeGeometry(const zvGeometry& geometry)
+{
+    const int numVertices = geometry.m_vertices.getSize();
+    const int numInputs = geometry.m_triangles.getSize();
+    // Only an empty mesh: its table then lists no edge a triangle could twin and its map no vertex.
+    // Side numbers (four per triangle) stay within 31 bits.
+    if (numInputs < MIN_WHOLE_APPEND_TRIANGLES || numInputs >= (1 << 29) || m_edited || m_triangles.getSize() ||
+        m_vertices.getSize() || m_vertexMap.getSize() || m_openEdges.m_numItems || !m_openEdges.hasBuckets())
+    {
+        return false;
+    }
+    const zvGeometry::Triangle* const inputs = geometry.m_triangles.begin();
+    zvArray<zvInt32> serials, indices, cornerList, bucketEnds, stamps, stampPairs, pairIds, pairStates, pairBuckets,
+        openHeads, openNexts, positions, bucketSizes, bucketPeaks;
+    zvArray<zvUint64> sides;
+    zvArray<Vertex*> vertexOf;
+    if (!takeScratch(serials, numVertices) || !takeScratch(indices, numVertices) ||
+        !takeScratch(cornerList, 3 * numInputs))
+    {
+        return false;
+    }
+    zvInt32* const serial = serials.begin();
+    zvInt32* const index = indices.begin();
+    zvInt32* const corners = cornerList.begin();
+    std::fill(serial, serial + numVertices, -1);
+
+    // Each index's vertex number in order of first sight, as the triangle by triangle append makes them;
+    // a triangle with a repeated index makes none. An index outside the vertex array is left to that append.
+    int numKept = 0, numRejected = 0, numSerials = 0;
+    for (int i = 0; i < numInputs; i++)
+    {
+        const zvInt32 corner[3] = {inputs[i].m_a, inputs[i].m_b, inputs[i].m_c};
+        if (corner[0] == corner[1] || corner[1] == corner[2] || corner[2] == corner[0])
+        {
+            numRejected++;
+            continue;
+        }
+        for (int k = 0; k < 3; k++)
+        {
+            const zvInt32 c = corner[k];
+            if (zvUint32(c) >= zvUint32(numVertices))
+            {
+                return false;
+            }
+            if (serial[c] < 0)
+            {
+                serial[c] = numSerials;
+                index[numSerials++] = c;
+            }
+            corners[3 * numKept + k] = serial[c];
+        }
+        numKept++;
+    }
+    // Side 4a + k runs from corner k of the a-th kept triangle to the next corner.
+    const int numSides = 4 * numKept;
+    const int numBuckets = m_openEdges.m_buckets.getSize();
+    if (!takeScratch(bucketEnds, numSerials + 1) || !takeScratch(stamps, numSerials) ||
+        !takeScratch(stampPairs, numSerials) || !takeScratch(sides, 3 * numKept) || !takeScratch(pairIds, numSides))
+    {
+        return false;
+    }
+
+    // The sides of each vertex pair numbered alike: the sides bucketed by their smaller vertex number (a
+    // counting sort), then each bucket walked with the pair's number kept by its larger vertex, stamped
+    // with 1 + the bucket's position of the pair's first side. A stamp at or below the bucket's start is
+    // an earlier bucket's: no bucket clears them again.
+    zvInt32* const bucketEnd = bucketEnds.begin();
+    std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
+    for (int a = 0; a < numKept; a++)
+    {
+        const zvInt32 c0 = corners[3 * a], c1 = corners[3 * a + 1], c2 = corners[3 * a + 2];
+        bucketEnd[zvMin2(c0, c1) + 1]++;
+        bucketEnd[zvMin2(c1, c2) + 1]++;
+        bucketEnd[zvMin2(c2, c0) + 1]++;
+    }
+    for (int s = 1; s <= numSerials; s++)
+    {
+        bucketEnd[s] += bucketEnd[s - 1];
+    }
+    zvUint64* const side = sides.begin();
+    for (int a = 0; a < numKept; a++)
+    {
+        const zvInt32 c0 = corners[3 * a], c1 = corners[3 * a + 1], c2 = corners[3 * a + 2];
+        side[bucketEnd[zvMin2(c0, c1)]++] = (zvUint64(zvMax2(c0, c1)) << 32) | zvUint32(4 * a);
+        side[bucketEnd[zvMin2(c1, c2)]++] = (zvUint64(zvMax2(c1, c2)) << 32) | zvUint32(4 * a + 1);
+        side[bucketEnd[zvMin2(c2, c0)]++] = (zvUint64(zvMax2(c2, c0)) << 32) | zvUint32(4 * a + 2);
+    }
+    zvInt32* const stamp = stamps.begin();
+    zvInt32* const stampPair = stampPairs.begin();
+    zvInt32* const pairOf = pairIds.begin();
+    std::fill(stamp, stamp + numSerials, 0);
+    int numPairs = 0;
+    for (int lo = 0, begin = 0; lo < numSerials; begin = bucketEnd[lo++])
+    {
+        const int end = bucketEnd[lo];
+        for (int j = begin; j < end; j++)
+        {
+            const int hi = int(side[j] >> 32);
+            if (stamp[hi] <= begin)
+            {
+                stamp[hi] = j + 1;
+                stampPair[hi] = numPairs++;
+            }
+            pairOf[zvUint32(side[j])] = stampPair[hi];
+        }
+    }
+    sides.clearAndDeallocate();
+    stampPairs.clearAndDeallocate();
+    stamps.clearAndDeallocate();
+    bucketEnds.clearAndDeallocate();
+
+    // A pair's state: its open sides, counted up when they run from its smaller vertex, down otherwise
+    // (they all run one way: a side running the other way takes one). A run of the append over the
+    // states alone gives each bucket's largest size, the room the open sides need.
+    if (!takeScratch(pairStates, numPairs) || !takeScratch(pairBuckets, numPairs) ||
+        !takeScratch(bucketSizes, numBuckets) || !takeScratch(bucketPeaks, numBuckets))
+    {
+        return false;
+    }
+    zvInt32* const state = pairStates.begin();
+    zvInt32* const bucketOfPair = pairBuckets.begin();
+    zvInt32* const bucketSize = bucketSizes.begin();
+    zvInt32* const bucketPeak = bucketPeaks.begin();
+    std::fill(state, state + numPairs, 0);
+    std::fill(bucketSize, bucketSize + numBuckets, 0);
+    std::fill(bucketPeak, bucketPeak + numBuckets, 0);
+    int numOpen = 0;
+    for (int a = 0; a < numKept; a++)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            const zvInt32 c = corners[3 * a + k], d = corners[3 * a + (k == 2 ? 0 : k + 1)];
+            const int p = pairOf[4 * a + k];
+            const int way = c < d ? 1 : -1;
+            if (state[p] == 0)
+            {
+                bucketOfPair[p] = int(edgeKey(index[c], index[d]) % zvUint32(numBuckets));
+            }
+            const int b = bucketOfPair[p];
+            if (state[p] * way < 0)
+            {
+                state[p] += way;
+                bucketSize[b]--;
+                numOpen--;
+            }
+            else
+            {
+                state[p] += way;
+                bucketPeak[b] = zvMax2(bucketPeak[b], ++bucketSize[b]);
+                numOpen++;
+            }
+        }
+    }
+
+    // All the room before the mesh changes: the buckets, the map, the rejected ids, the records.
+    zvArray<Edge>* const buckets = m_openEdges.m_buckets.begin();
+    bool roomy = takeScratch(openHeads, numPairs) && takeScratch(openNexts, numSides) &&
+                 takeScratch(positions, numSides) && takeScratch(vertexOf, numSerials);
+    for (int b = 0; b < numBuckets && roomy; b++)
+    {
+        roomy = bucketPeak[b] <= buckets[b].getCapacity() || buckets[b].reserve(bucketPeak[b]) == ZV_SUCCESS;
+    }
+    // An insert grows the map once half its slots would be taken.
+    const zvInt64 slotsNeeded = 2 * zvInt64(numSerials) - 1;
+    if (roomy && m_vertexMap.getCapacity() < slotsNeeded)
+    {
+        roomy = m_vertexMap.reserve(numSerials) == ZV_SUCCESS && m_vertexMap.getCapacity() >= slotsNeeded;
+    }
+    roomy = roomy && m_rejectedTriangles.reserve(m_rejectedTriangles.getSize() + numRejected) == ZV_SUCCESS;
+    if (!roomy || !m_vertices.reserve(numSerials))
+    {
+        return false;
+    }
+    if (!m_triangles.reserve(numKept))
+    {
+        m_vertices.releaseUnusedReservation();
+        return false;
+    }
+
+    Vertex** const vertex = vertexOf.begin();
+    for (int s = 0; s < numSerials; s++)
+    {
+        Vertex* const v = m_vertices.allocateReserved();
+        v->m_number = m_vertices.getSize() - 1;
+        v->m_index = index[s];
+        v->m_numTriangles = 0;
+        zvResult inserted;
+        m_vertexMap.tryInsert(v->m_index, v, inserted);
+        vertex[s] = v;
+    }
+    // The append itself, on the buckets as the triangle by triangle append works them: a side takes the
+    // open side of its pair first in its bucket, which moves the bucket's last entry to its place, or is
+    // put last. The pair's open sides are listed (from openHead, 1 + the side, through openNext) with
+    // their positions, so that the bucket is not searched.
+    zvInt32* const openHead = openHeads.begin();
+    zvInt32* const openNext = openNexts.begin();
+    zvInt32* const position = positions.begin();
+    std::fill(openHead, openHead + numPairs, 0);
+    for (int i = 0, a = 0; i < numInputs; i++)
+    {
+        const zvGeometry::Triangle& g = inputs[i];
+        if (g.m_a == g.m_b || g.m_b == g.m_c || g.m_c == g.m_a)
+        {
+            m_rejectedTriangles.pushBackUnchecked(i);
+            continue;
+        }
+        Triangle* const t = m_triangles.allocateReserved();
+        for (int k = 0; k < 3; k++)
+        {
+            Vertex* const v = vertex[corners[3 * a + k]];
+            v->m_numTriangles++;
+            t->vertices[k] = v;
+        }
+        t->m_id = i;
+        t->m_material = g.m_material;
+        t->m_flags = 0;
+        t->m_number = m_triangles.getSize() - 1;
+        t->m_set = -1;
+        for (int k = 0; k < 3; k++)
+        {
+            const int number = 4 * a + k;
+            const int p = pairOf[number];
+            zvArray<Edge>& bucket = buckets[bucketOfPair[p]];
+            const int listed = openHead[p] - 1;
+            const Edge e(t, k);
+            if (listed >= 0 && bucket[position[listed]].end() == e.start())
+            {
+                // The open side first in the bucket.
+                int best = listed, bestPrev = -1;
+                for (int prev = listed, s = openNext[listed]; s >= 0; prev = s, s = openNext[s])
+                {
+                    if (position[s] < position[best])
+                    {
+                        best = s;
+                        bestPrev = prev;
+                    }
+                }
+                if (bestPrev < 0)
+                {
+                    openHead[p] = openNext[best] + 1;
+                }
+                else
+                {
+                    openNext[bestPrev] = openNext[best];
+                }
+                const int at = position[best];
+                const Edge twinEdge = bucket[at];
+                t->links[k] = reinterpret_cast<zvgpTopology::Link>(twinEdge.m_triangle) + zvgpTopology::Link(twinEdge.m_index);
+                twinEdge.linkWord() = reinterpret_cast<zvgpTopology::Link>(t) + zvgpTopology::Link(k);
+                bucket.removeAt(at);
+                if (at < bucket.getSize())
+                {
+                    position[4 * bucket[at].m_triangle->m_number + bucket[at].m_index] = at;
+                }
+            }
+            else
+            {
+                t->links[k] = 0;
+                position[number] = bucket.getSize();
+                bucket.pushBackUnchecked(e);
+                openNext[number] = openHead[p] - 1;
+                openHead[p] = number + 1;
+            }
+        }
+        a++;
+    }
+    m_numNakedEdges += numOpen;
+    m_openEdges.m_numItems += numOpen;
+    return true;
+}
+
 zvResult zvgpIndexedMesh::appendFromGeometry(const zvGeometry& geometry)
 {
+    if (appendWholeGeometry(geometry))
+    {
+        return ZV_SUCCESS;
+    }
     // Each vertex is looked up in the map once and then read from a table over the geometry's
     // vertex indices: the map's hashed look-ups, three a triangle, were most of the append. A table
     // the heap refuses leaves every look-up to the map, with the same vertices.

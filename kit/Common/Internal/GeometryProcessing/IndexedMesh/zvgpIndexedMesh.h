@@ -236,6 +236,10 @@ private:
     /// Room in the open-edge table for the edges of a triangle over v that no listed edge twins; false when
     /// refused. Gives the buckets of the edges from v[k] to v[k + 1].
     bool takeOpenEdgeRoom(Vertex* const v[3], zvArray<Edge>* buckets[3]);
+    /// appendFromGeometry into an empty mesh in one pass over scratch arrays, with the same vertices,
+    /// triangles, links and open-edge lists; false, the mesh as it was, when it does not apply or the
+    /// heap refuses its room.
+    bool appendWholeGeometry(const zvGeometry& geometry);
     void releaseVertex(Vertex* v);
     static void bindToLink(const Edge& e, zvgpTopology::Link l);
     void clearSetLinks();

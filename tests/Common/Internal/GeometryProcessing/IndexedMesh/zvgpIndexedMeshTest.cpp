@@ -7,7 +7,9 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
 namespace
@@ -465,5 +467,115 @@ TEST(zvgpIndexedMesh, AMeshRefusedItsBucketsRejectsTrianglesUntilItHasThem)
         }
         expectConsistent(mesh);
         EXPECT_EQ(mesh.m_openEdges.m_numItems, 0);
+    }
+}
+
+namespace
+{
+    /// A grid strip with an open boundary, edges shared by three to five triangles in both directions,
+    /// a triangle repeated, one repeated the same way round and two with a repeated corner, shuffled:
+    /// every order an append can meet among the sides of one vertex pair.
+    std::vector<std::array<int, 3>> tangledTriangles()
+    {
+        const int n = 8;
+        std::vector<std::array<int, 3>> tris;
+        for (int i = 0; i + 1 < n; i++)
+        {
+            for (int j = 0; j + 1 < n; j++)
+            {
+                const int a = i * n + j;
+                tris.push_back({a, a + n, a + n + 1});
+                tris.push_back({a, a + n + 1, a + 1});
+            }
+        }
+        const std::vector<std::array<int, 3>> extra = {{0, 1, 64},  {1, 0, 65},   {0, 1, 66}, {1, 0, 67},
+                                                       {9, 10, 68}, {10, 9, 69},  {9, 10, 70}, {20, 21, 29},
+                                                       {20, 21, 29}, {5, 5, 6},   {7, 8, 7},   {30, 31, 38}};
+        tris.insert(tris.end(), extra.begin(), extra.end());
+        std::mt19937 rng(3);
+        std::shuffle(tris.begin(), tris.end(), rng);
+        return tris;
+    }
+
+    /// Everything an append leaves: the vertices in list order, each triangle's id, material, corners and
+    /// twins by their numbers, the rejected ids, the naked count and each bucket's open edges in order.
+    std::vector<int> appendedState(const zvgpIndexedMesh& mesh)
+    {
+        std::vector<int> s;
+        for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            s.insert(s.end(), {v->m_index, v->m_number, v->m_numTriangles});
+        }
+        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            s.insert(s.end(), {t->m_id, t->m_material, int(t->m_flags), t->m_number, t->m_set});
+            for (int k = 0; k < 3; k++)
+            {
+                const Edge e(t, k);
+                s.push_back(t->vertices[k]->m_number);
+                s.push_back(e.isNaked() ? -1 : 4 * e.link().m_triangle->m_number + e.link().m_index);
+            }
+        }
+        s.push_back(-2);
+        s.insert(s.end(), mesh.m_rejectedTriangles.begin(), mesh.m_rejectedTriangles.end());
+        s.push_back(mesh.m_numNakedEdges);
+        for (const zvArray<Edge>& b : mesh.m_openEdges.m_buckets)
+        {
+            s.push_back(-3);
+            for (const Edge& e : b)
+            {
+                s.push_back(4 * e.m_triangle->m_number + e.m_index);
+            }
+        }
+        return s;
+    }
+} // namespace
+
+// A geometry appended whole leaves what appending its triangles one by one leaves: the same vertices,
+// numbers, twins (a side takes the earliest open side of its pair running the other way) and open edges
+// in their buckets in order; under each heap request refused in turn an append that succeeds leaves the
+// same, one that fails a consistent mesh.
+TEST(zvgpIndexedMesh, AWholeGeometryAppendsAsItsTrianglesOneByOne)
+{
+    const std::vector<std::array<int, 3>> tris = tangledTriangles();
+    zvGeometry geom;
+    fillGeometry(geom, 72, tris);
+    for (int i = 0; i < geom.m_triangles.getSize(); i++)
+    {
+        geom.m_triangles[i].m_material = i % 5;
+    }
+    zvgpIndexedMesh single;
+    for (int i = 0; i < int(tris.size()); i++)
+    {
+        single.appendTriangle(tris[i][0], tris[i][1], tris[i][2], i, i % 5, 0);
+    }
+    const std::vector<int> expected = appendedState(single);
+    ASSERT_EQ(single.m_rejectedTriangles.getSize(), 2);
+    ASSERT_GT(single.m_numNakedEdges, 28);
+
+    zvgpIndexedMesh whole;
+    ASSERT_TRUE(whole.appendFromGeometry(geom).isSuccess());
+    EXPECT_EQ(appendedState(whole), expected);
+    expectConsistent(whole);
+
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int refuse = 0; refuse < 4096; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvgpIndexedMesh mesh;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvResult result;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            result = mesh.appendFromGeometry(geom);
+        }
+        if (result.isSuccess())
+        {
+            EXPECT_EQ(appendedState(mesh), expected);
+        }
+        expectConsistent(mesh);
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
     }
 }
