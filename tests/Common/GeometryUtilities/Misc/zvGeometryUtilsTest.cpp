@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <functional>
 #include <random>
 #include <vector>
@@ -147,10 +151,84 @@ TEST(zvGeometryUtils, CoreGrowsATooSmallSweepScratchInsteadOfOverrunningIt)
     zvArray<zv1AxisSweep::AabbInt> aabbs, sorted;
     zvArray<zvRadixSort::SortData32> sortArray;
     zvTest::MessageCapture capture;
-    zvGeometryUtils::weldVerticesCore(g, 0.0f, false, vremap, tremap, unique, aabbs, sortArray, sorted);
+    // A tolerance the sweep runs for: the exact weld uses no boxes.
+    zvGeometryUtils::weldVerticesCore(g, 0.001f, false, vremap, tremap, unique, aabbs, sortArray, sorted);
     EXPECT_TRUE(capture.hasId(0x4BE7D0AE));
     EXPECT_EQ(g.m_vertices.getSize(), 2);
     EXPECT_GE(aabbs.getCapacity(), 3 + 4);
+}
+
+namespace
+{
+    zvUint32 bitsOf(float x)
+    {
+        zvUint32 b;
+        std::memcpy(&b, &x, sizeof(b));
+        return b;
+    }
+} // namespace
+
+// The weld at tolerance 0 against the greedy sweep spelt out: in the order of the boxes' converted min
+// x (then index) each vertex joins the first representative before it at distance 0 whose box reaches
+// its own, else becomes one. Coordinates of signed zeros, denormals, neighbouring floats (one converted
+// x), infinities and NaN, with w apart, weld to the same vertices and numbers.
+TEST(zvGeometryUtils, AnExactWeldJoinsEachVertexToTheFirstEqualOneOfTheSweep)
+{
+    const float values[] = {0.0f, -0.0f, 1.0f, std::nextafter(1.0f, 2.0f), -1.0f, 1e-40f, -1e-40f, 3.5f,
+                            std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng{7};
+    std::uniform_int_distribution<int> pick(0, int(std::size(values)) - 1);
+    zvGeometry g;
+    for (int i = 0; i < 600; ++i)
+    {
+        // Mostly the first five values, so that most positions repeat.
+        const auto coordinate = [&]() { return values[pick(rng) % (i % 4 ? 5 : 10)]; };
+        const float x = coordinate(), y = coordinate(), z = coordinate();
+        g.m_vertices.pushBack(zvVector4f(x, y, z, float(i % 3)));
+    }
+    const zvArray<zvVector4f> input = g.m_vertices;
+
+    // Boxes as the sweep makes them, at run time: with denormals taken as zero a denormal x minus 0 is 0.
+    volatile float zero = 0.0f;
+    const auto minX = [&](int i) { return zv1AxisSweep::AabbInt::convert(bitsOf(input[i].getComponent<0>() - zero)); };
+    std::vector<int> order(size_t(input.getSize()));
+    for (int i = 0; i < input.getSize(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return minX(a) < minX(b); });
+    std::vector<int> expectedRemap(order.size()), representatives;
+    std::vector<zvVector4f> expectedVertices;
+    for (const int i : order)
+    {
+        int found = -1;
+        for (const int r : representatives)
+        {
+            const zvUint32 maxX = zv1AxisSweep::AabbInt::convert(bitsOf(input[r].getComponent<0>() + zero)) + 1;
+            if (minX(i) <= maxX && input[r].distanceToSquared(input[i]).getReal() <= 0.0f)
+            {
+                found = r;
+                break;
+            }
+        }
+        if (found >= 0)
+        {
+            expectedRemap[size_t(i)] = expectedRemap[size_t(found)];
+            continue;
+        }
+        expectedRemap[size_t(i)] = int(expectedVertices.size());
+        expectedVertices.push_back(input[i]);
+        representatives.push_back(i);
+    }
+    ASSERT_LT(expectedVertices.size(), order.size() / 2);
+
+    zvArray<int> vremap, tremap;
+    ASSERT_TRUE(zvGeometryUtils::weldVerticesWithRemap(g, 0.0f, false, vremap, tremap).isSuccess());
+    ASSERT_EQ(g.m_vertices.getSize(), int(expectedVertices.size()));
+    for (int v = 0; v < g.m_vertices.getSize(); ++v)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(bitsOf(g.m_vertices[v].getComponent(k)), bitsOf(expectedVertices[size_t(v)].getComponent(k)))
+                << "vertex " << v << " lane " << k;
+    for (int i = 0; i < input.getSize(); ++i)
+        EXPECT_EQ(vremap[i], expectedRemap[size_t(i)]) << "input " << i;
 }
 
 TEST(zvGeometryUtils, WeldingFromAnInterfaceHonoursRefusalsAndKeepsInputIndices)

@@ -46,7 +46,7 @@ namespace
         return true;
     }
 
-    zvResult weld(zvGeometry& g, bool keepVertexOrder)
+    zvResult weld(zvGeometry& g, bool keepVertexOrder, zvReal tolerance)
     {
         zvArray<int> vremap, tremap;
         zvArray<zvVector4f> unique;
@@ -54,8 +54,8 @@ namespace
         zvArray<zvRadixSort::SortData32> sortArray;
         // Scratch the weld grows itself; too short a sweep scratch is asserted.
         zvTest::MessageCapture quiet;
-        return zvGeometryUtils::weldVerticesCore(g, 0.01f, keepVertexOrder, vremap, tremap, unique, aabbs, sortArray,
-                                                 sorted);
+        return zvGeometryUtils::weldVerticesCore(g, tolerance, keepVertexOrder, vremap, tremap, unique, aabbs,
+                                                 sortArray, sorted);
     }
 } // namespace
 
@@ -63,12 +63,15 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometr
 {
     zvTest::FailingAllocator heap;
     zvTest::ScopedHeap scoped(heap);
+    // The sweep's tolerance and the exact weld's.
+    for (const zvReal tolerance : {0.01f, 0.0f})
     for (bool keepVertexOrder : {false, true})
     {
         SCOPED_TRACE(keepVertexOrder ? "vertex order kept" : "vertex order free");
+        SCOPED_TRACE(tolerance);
         const zvGeometry input = gridSoup();
         zvGeometry expected = input;
-        ASSERT_TRUE(weld(expected, keepVertexOrder).isSuccess());
+        ASSERT_TRUE(weld(expected, keepVertexOrder, tolerance).isSuccess());
         ASSERT_EQ(25, expected.m_vertices.getSize());
         bool succeeded = false;
         int failures = 0;
@@ -79,7 +82,7 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometr
                 zvGeometry g = input;
                 const int blocksBefore = heap.getNumBlocksInUse();
                 heap.setAllocationsBeforeFailure(granted);
-                succeeded = weld(g, keepVertexOrder).isSuccess();
+                succeeded = weld(g, keepVertexOrder, tolerance).isSuccess();
                 heap.setAllocationsBeforeFailure(0x7FFFFFFF);
                 EXPECT_TRUE(sameGeometry(succeeded ? expected : input, g));
                 EXPECT_GE(blocksBefore, heap.getNumBlocksInUse());

@@ -14,6 +14,144 @@ namespace
         if (a.getSize() < n)
             a.setSize(n);
     }
+
+    /// Sized to n without a fill; false when the heap refuses the room.
+    template <typename T> bool takeScratch(zvArray<T>& a, int n)
+    {
+        if (a.reserveExactly(n).isFailure())
+            return false;
+        a.setSizeUnchecked(n);
+        return true;
+    }
+
+    /// A tolerance of +0 welds only positions equal in value; -0 would shift the boxes of -0 coordinates.
+    bool isExactTolerance(zvReal tolerance)
+    {
+        zvUint32 bits;
+        std::memcpy(&bits, &tolerance, sizeof(bits));
+        return bits == 0;
+    }
+
+    /// A position's cell at tolerance 0, the bits of its coordinates plus 0 (-0 and +0 share it), and its
+    /// group in the last lane.
+    struct ExactCell
+    {
+        zvUint32 m_bits[3];
+        zvInt32 m_group;
+    };
+
+    /// The greedy sweep at tolerance +0, without the sweep. There a vertex joins the earliest
+    /// representative in x order at distance 0, so a vertex with a coordinate that is not finite is its
+    /// own (its distance to anything is NaN), and the others of one cell, whose coordinates differ at
+    /// most in the sign of a zero, join the first of them in the sweep's order: by their box's converted
+    /// min x, then by index (the radix sort is stable). The cells are found by hashing and put in that
+    /// order by a sort of one entry each.
+    zvResult computeExactUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
+                                        zvArray<int>& vertexRemapOut, zvArray<zvRadixSort::SortData32>& sortArray,
+                                        zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance)
+    {
+        const int numVerts = verts.getSize();
+        int numSlots = 16;
+        while (numSlots < 2 * numVerts)
+            numSlots *= 2;
+        zvArray<ExactCell> table;
+        zvArray<zvUint32> firsts, firstKeys;
+        if (!takeScratch(table, numSlots) || !takeScratch(firsts, numVerts) || !takeScratch(firstKeys, numVerts))
+            return ZV_FAILURE;
+        ExactCell* const slots = table.begin();
+        for (int i = 0; i < numSlots; ++i)
+            slots[i].m_group = -1;
+        zvUint32* const first = firsts.begin();
+        zvUint32* const firstKey = firstKeys.begin();
+        int* const remap = vertexRemapOut.begin();
+        const zvVector4f* const v = verts.begin();
+        const zvUint32 mask = zvUint32(numSlots - 1);
+        // The boxes' half size as the sweep computes it, at run time: with denormals taken as zero a
+        // denormal minus it is 0, where a folded x - 0 would keep x.
+        zvVector4f half;
+        half.setAll(tolerance * 0.5f);
+        int numGroups = 0;
+        for (int i = 0; i < numVerts; ++i)
+        {
+            // As the sweep takes them: the cell of the coordinates plus 0, the box's min x minus 0.
+            ZV_ALIGN16 zvUint32 cell[4];
+            ZV_ALIGN16 zvUint32 low[4];
+            _mm_store_ps(reinterpret_cast<float*>(cell), _mm_add_ps(v[i].m_quad, _mm_setzero_ps()));
+            _mm_store_ps(reinterpret_cast<float*>(low), _mm_sub_ps(v[i].m_quad, half.m_quad));
+            const zvUint32 key = zv1AxisSweep::AabbInt::convert(low[0]);
+            const bool finite = (cell[0] & 0x7F800000u) != 0x7F800000u && (cell[1] & 0x7F800000u) != 0x7F800000u &&
+                                (cell[2] & 0x7F800000u) != 0x7F800000u;
+            int group = -1;
+            if (finite)
+            {
+                zvUint32 h = (cell[0] * 0x9E3779B1u) ^ (cell[1] * 0x85EBCA77u) ^ (cell[2] * 0xC2B2AE3Du);
+                h = (h ^ (h >> 15)) & mask;
+                while (slots[h].m_group >= 0 && (slots[h].m_bits[0] != cell[0] || slots[h].m_bits[1] != cell[1] ||
+                                                 slots[h].m_bits[2] != cell[2]))
+                    h = (h + 1) & mask;
+                group = slots[h].m_group;
+                if (group < 0)
+                {
+                    slots[h].m_bits[0] = cell[0];
+                    slots[h].m_bits[1] = cell[1];
+                    slots[h].m_bits[2] = cell[2];
+                    slots[h].m_group = numGroups;
+                }
+            }
+            if (group < 0)
+            {
+                group = numGroups++;
+                first[group] = zvUint32(i);
+                firstKey[group] = key;
+            }
+            else if (key < firstKey[group])
+            {
+                first[group] = zvUint32(i);
+                firstKey[group] = key;
+            }
+            remap[i] = group;
+        }
+        table.clearAndDeallocate();
+
+        // The cells in order of their first vertex's index, then stably by its key: the sweep's order.
+        const int fixedSize = (numGroups + 3) & ~3;
+        const int bufferRecords = int((zvInt64(fixedSize) * zvInt64(sizeof(zvRadixSort::SortData32)) +
+                                       zvInt64(sizeof(zv1AxisSweep::AabbInt)) - 1) /
+                                      zvInt64(sizeof(zv1AxisSweep::AabbInt)));
+        growSize(sortArray, fixedSize);
+        growSize(sortedAabbs, bufferRecords);
+        if (sortArray.getSize() < fixedSize || sortedAabbs.getSize() < bufferRecords ||
+            uniqueVertsOut.reserve(numGroups).isFailure())
+            return ZV_FAILURE;
+        zvRadixSort::SortData32* const keys = sortArray.begin();
+        int numListed = 0;
+        for (int i = 0; i < numVerts; ++i)
+        {
+            const int group = remap[i];
+            if (first[group] == zvUint32(i))
+            {
+                keys[numListed].m_key = firstKey[group];
+                keys[numListed++].m_value = zvUint32(group);
+            }
+        }
+        for (int i = numListed; i < fixedSize; ++i)
+        {
+            keys[i].m_key = 0xFFFFFFFFu;
+            keys[i].m_value = zvUint32(i);
+        }
+        if (fixedSize)
+            zvRadixSort::sort32(keys, fixedSize, reinterpret_cast<zvRadixSort::SortData32*>(sortedAabbs.begin()));
+        // Each cell's number in that order, in the keys' stead.
+        zvUint32* const rank = firstKey;
+        for (int r = 0; r < numGroups; ++r)
+        {
+            rank[keys[r].m_value] = zvUint32(r);
+            uniqueVertsOut.pushBackUnchecked(v[first[keys[r].m_value]]);
+        }
+        for (int i = 0; i < numVerts; ++i)
+            remap[i] = int(rank[remap[i]]);
+        return ZV_SUCCESS;
+    }
 } // namespace
 
 zvResult zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
@@ -24,6 +162,12 @@ zvResult zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts,
     const int numVerts = verts.getSize();
     vertexRemapOut.setSize(numVerts);
     uniqueVertsOut.clear();
+    if (isExactTolerance(tolerance))
+    {
+        if (vertexRemapOut.getSize() != numVerts)
+            return ZV_FAILURE;
+        return computeExactUniqueVertices(verts, uniqueVertsOut, vertexRemapOut, sortArray, sortedAabbs, tolerance);
+    }
     ZV_ASSERT(0x4BE7D0AE, vertAabbs.getCapacity() >= numVerts + 4, "vertAabbs.getCapacity() >= numVerts + 4");
     // A short scratch array is grown rather than written past its end.
     const int numRecords = numVerts + zv1AxisSweep::NUM_PADDING;
@@ -180,24 +324,28 @@ zvResult zvGeometryWeld::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bo
 
     triangleRemapOut.setSize(numTris);
     int numKept = 0;
+    // Through pointers: the checked element access costs more than the loop's work.
+    const int* const remap = vertexRemapOut.begin();
+    int* const triangleRemap = triangleRemapOut.begin();
+    zvGeometry::Triangle* const triangles = geom.m_triangles.begin();
     for (int i = 0; i < numTris; ++i)
     {
-        zvGeometry::Triangle t = geom.m_triangles[i];
+        zvGeometry::Triangle t = triangles[i];
         const bool inRange = zvUint32(t.m_a) < zvUint32(numVerts) && zvUint32(t.m_b) < zvUint32(numVerts) &&
                              zvUint32(t.m_c) < zvUint32(numVerts);
         if (inRange)
         {
-            t.m_a = vertexRemapOut[t.m_a];
-            t.m_b = vertexRemapOut[t.m_b];
-            t.m_c = vertexRemapOut[t.m_c];
+            t.m_a = remap[t.m_a];
+            t.m_b = remap[t.m_b];
+            t.m_c = remap[t.m_c];
         }
         if (!inRange || t.m_a == t.m_b || t.m_a == t.m_c || t.m_b == t.m_c)
         {
-            triangleRemapOut[i] = -1;
+            triangleRemap[i] = -1;
             continue;
         }
-        triangleRemapOut[i] = numKept;
-        geom.m_triangles[numKept++] = t;
+        triangleRemap[i] = numKept;
+        triangles[numKept++] = t;
     }
     geom.m_triangles.setSize(numKept);
     return ZV_SUCCESS;
@@ -211,9 +359,13 @@ zvResult zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal toleranc
     zvArray<zv1AxisSweep::AabbInt> vertAabbs;
     zvArray<zvRadixSort::SortData32> sortArray;
     zvArray<zv1AxisSweep::AabbInt> sortedAabbs;
-    vertAabbs.reserveExactly(n);
-    sortArray.setSize(n);
-    sortedAabbs.setSize(n);
+    // The exact weld sizes what it uses of the sort's scratch itself and uses no boxes.
+    if (!isExactTolerance(tolerance))
+    {
+        vertAabbs.reserveExactly(n);
+        sortArray.setSize(n);
+        sortedAabbs.setSize(n);
+    }
     return weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts, vertAabbs,
                             sortArray, sortedAabbs);
 }
