@@ -162,7 +162,8 @@ zvResult zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts,
     const int numVerts = verts.getSize();
     vertexRemapOut.setSize(numVerts);
     uniqueVertsOut.clear();
-    if (isExactTolerance(tolerance))
+    // The exact weld's table, 32 bytes a vertex, stays within one heap block; beyond it the sweep runs.
+    if (isExactTolerance(tolerance) && numVerts <= (1 << 25))
     {
         if (vertexRemapOut.getSize() != numVerts)
             return ZV_FAILURE;
@@ -360,7 +361,7 @@ zvResult zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal toleranc
     zvArray<zvRadixSort::SortData32> sortArray;
     zvArray<zv1AxisSweep::AabbInt> sortedAabbs;
     // The exact weld sizes what it uses of the sort's scratch itself and uses no boxes.
-    if (!isExactTolerance(tolerance))
+    if (!isExactTolerance(tolerance) || geom.m_vertices.getSize() > (1 << 25))
     {
         vertAabbs.reserveExactly(n);
         sortArray.setSize(n);
