@@ -143,12 +143,18 @@ namespace
             KitWorld kit(layout);
             int longer = 0, compared = 0, disagree = 0;
             double ratioSum = 0.0, worstRatio = 0.0;
-            // The work each side does a path: nodes Detour's search touches, nodes the kit's expands.
-            double detourNodes = 0.0, kitExpanded = 0.0;
+            // The work each side does a path: nodes Detour's search touches and closes (its expansions;
+            // a polygon is a node there, where an edge is one in the kit), nodes the kit's expands.
+            double detourNodes = 0.0, detourClosed = 0.0, kitExpanded = 0.0;
             for (const Pair& p : pairs)
             {
                 const float d = detour.find(p);
-                detourNodes += detour.m_query->getNodePool()->getNodeCount();
+                const dtNodePool* pool = detour.m_query->getNodePool();
+                detourNodes += pool->getNodeCount();
+                for (int n = 0; n < pool->getNodeCount(); ++n)
+                {
+                    detourClosed += (pool->getNodeAtIdx(unsigned(n + 1))->flags & DT_NODE_CLOSED) != 0 ? 1.0 : 0.0;
+                }
                 const float k = kit.find(p);
                 kitExpanded += kit.m_output->m_outputParameters.m_numIterations;
                 if ((d < 0.0f) != (k < 0.0f))
@@ -171,6 +177,7 @@ namespace
             state.counters["length_ratio"] = compared > 0 ? ratioSum / compared : 0.0;
             state.counters["worst_length_ratio"] = worstRatio;
             state.counters["detour_nodes"] = detourNodes / double(pairs.size());
+            state.counters["detour_closed"] = detourClosed / double(pairs.size());
             state.counters["kit_expanded"] = kitExpanded / double(pairs.size());
         }
         size_t i = 0;
