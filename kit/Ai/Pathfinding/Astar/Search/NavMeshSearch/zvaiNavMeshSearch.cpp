@@ -40,6 +40,14 @@ namespace
         return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), atLeastZero));
     }
 
+    /// x when a < b, else y, as a mask select: which of a step's two costings is cheaper follows the
+    /// geometry, which leaves a branch on it unpredictable. A NaN compares false, as with <.
+    ZV_FORCE_INLINE zvReal selectIfLess(zvReal a, zvReal b, zvReal x, zvReal y)
+    {
+        const __m128 less = _mm_cmplt_ss(_mm_set_ss(a), _mm_set_ss(b));
+        return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(less, _mm_set_ss(x)), _mm_andnot_ps(less, _mm_set_ss(y))));
+    }
+
     /// What the closest points of segments p + s d1 and q + t d2 share for every d2: an expansion
     /// measures its incoming edge against one parent position for each of its neighbours.
     struct SegmentPairBase
@@ -390,11 +398,10 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                 zvReal vn;
                 zvReal pv;
                 zvaiPairedLanes::distance(v, mid, parentPosition, v, vn, pv);
-                if (vn + ratio * pv + parentGCost < d + gCost)
-                {
-                    d = vn;
-                    base = parentGCost + ratio * pv;
-                }
+                const zvReal through = vn + ratio * pv + parentGCost;
+                const zvReal direct = d + gCost;
+                base = selectIfLess(through, direct, parentGCost + ratio * pv, gCost);
+                d = selectIfLess(through, direct, vn, d);
             }
             zvReal newG = base + d + extra;
             newG = zvMax2(newG, gCost);
