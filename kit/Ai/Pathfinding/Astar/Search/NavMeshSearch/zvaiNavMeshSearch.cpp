@@ -384,8 +384,11 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                     continue;
                 }
             }
-            zvReal base = gCost;
             const zvReal extra = edge.isUserEdge() ? edge.m_userEdgeCost.getReal() : 0.0f;
+            // The cost from the step's base and leg, (base + leg) + extra: the node's own cost and the
+            // direct leg, or the parent's cost with the weighted leg to the middle edge's nearest
+            // point and the leg from there, whichever sums less.
+            zvReal newG = gCost + d + extra;
             if (throughMiddle)
             {
                 zvVector4f pn;
@@ -398,12 +401,9 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                 zvReal vn;
                 zvReal pv;
                 zvaiPairedLanes::distance(v, mid, parentPosition, v, vn, pv);
-                const zvReal through = vn + ratio * pv + parentGCost;
-                const zvReal direct = d + gCost;
-                base = selectIfLess(through, direct, parentGCost + ratio * pv, gCost);
-                d = selectIfLess(through, direct, vn, d);
+                newG = selectIfLess(vn + ratio * pv + parentGCost, d + gCost, parentGCost + ratio * pv + vn + extra,
+                                    newG);
             }
-            zvReal newG = base + d + extra;
             newG = zvMax2(newG, gCost);
             if (newG > limit)
             {
