@@ -1384,19 +1384,29 @@ bool zvgpCgoInternal::ICollapse::canCollapse(const zvArray<Triangle*>& ring, con
             }
         }
     }
+    // Most sides name a record already listed, by this collapse's earlier rounds or as the twin of
+    // another ring triangle's side, which listing leaves as it is: only the others are kept, in
+    // their order. Nothing lists a record before the last loop, so the same records are listed in
+    // the same order.
     const EdgeTree::Node* nodes = o.m_edgesTree.m_nodes.begin();
-    for (const EdgeInfo* r : records)
+    int numUnlisted = 0;
+    for (EdgeInfo* r : records)
     {
-        if (r && r->m_treeNode)
+        if (r && r->m_invalidIndex < 0)
         {
-            zvgpCgoPrefetch(&nodes[int(r->m_treeNode)]);
+            records[numUnlisted++] = r;
+            if (r->m_treeNode)
+            {
+                zvgpCgoPrefetch(&nodes[int(r->m_treeNode)]);
+            }
         }
     }
+    records.setSizeUnchecked(numUnlisted);
     // A removal then rewrites the node's parent and children: their loads are started too. The
     // earlier removals may relink some of them, which only makes a fetch useless.
     for (const EdgeInfo* r : records)
     {
-        if (r && r->m_treeNode)
+        if (r->m_treeNode)
         {
             const EdgeTree::Node& node = nodes[int(r->m_treeNode)];
             zvgpCgoPrefetch(&nodes[int(node.m_parent)]);
