@@ -549,6 +549,10 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
 {
     const float threshold = std::max(1.1920929e-07f, cosOfAngle(m_config.m_maxNormalAngle));
     const zvArray<zvVector4f>& v = m_geometry->m_vertices;
+    // A collapse onto an end leaves that end's triangles where they are: only x, y and z enter a
+    // plane, the degeneracy and the quality.
+    const bool stayA = sameXyz(position, v[a]);
+    const bool stayB = sameXyz(position, v[b]);
     for (const HTriangle& h : ring)
     {
         const Triangle* t = h.m_triangle;
@@ -563,6 +567,21 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         // The collapsed edge's own triangles vanish.
         if (hasA && hasB)
         {
+            continue;
+        }
+        if ((!hasA || stayA) && (!hasB || stayB))
+        {
+            // Its plane and flag are those of its corners, which the move keeps: it keeps both, its
+            // degeneracy and its quality, and its normal meets the threshold when its own does.
+            const TriangleInfo& info = m_triangles[t->m_id];
+            if (moved)
+            {
+                moved->pushBackUnchecked(MovedPlane{info.m_plane, t, info.m_degenerate});
+            }
+            if (!(dot3(info.m_plane, info.m_plane) >= threshold))
+            {
+                return false;
+            }
             continue;
         }
         zvVector4f before[3], after[3];

@@ -369,6 +369,74 @@ TEST(zvgpCgoInternal, LimitsThatForbidCollapses)
     ring.clearAndDeallocate();
 }
 
+TEST(zvgpCgoInternal, ACollapseOntoAnEndChecksTheOtherEndsTrianglesAndKeepsItsOwn)
+{
+    // Edge 0-1 with three triangles on 0's side and two on 1's; vertex 1 is raised by lift, and
+    // the normals may turn by 0.5 rad at most.
+    const auto fixture = [](float lift)
+    {
+        zvGeometry g;
+        setGeometry(g,
+                    {{0, 0, 0}, {1, 0, lift}, {0.5f, 1, 0.01f}, {0.5f, -1, -0.02f}, {-1, 0.5f, 0.03f},
+                     {-1, -0.5f, 0}, {2, 0, 0.02f}},
+                    {{0, 1, 2}, {1, 0, 3}, {0, 2, 4}, {0, 4, 5}, {0, 5, 3}, {1, 6, 2}, {1, 3, 6}});
+        return g;
+    };
+    struct Case
+    {
+        float m_lift;
+        int m_onto;
+        bool m_valid;
+    };
+    // Raised, either end's fan tilts past the limit when it moves onto the other end.
+    for (const Case& c : {Case{0.0f, 0, true}, Case{0.0f, 1, true}, Case{5.0f, 0, false}, Case{5.0f, 1, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "lift " << c.m_lift << ", onto " << c.m_onto);
+        zvGeometry g = fixture(c.m_lift);
+        auto cgo = makeOptimizer();
+        cgo->m_config.m_maxNormalAngle = 0.5f;
+        ASSERT_TRUE(cgo->initialize(g));
+        zvArray<zvgpCgoInternal::HTriangle> ring;
+        ASSERT_TRUE(zvgpCgoInternal::mergeRings(cgo->m_vertices[0].m_ring, cgo->m_vertices[1].m_ring, ring));
+        ASSERT_EQ(ring.getSize(), 7);
+        const zvVector4f position = g.m_vertices[c.m_onto];
+        zvInplaceArray<zvgpCgoInternal::MovedPlane, 8> moved;
+        ASSERT_EQ(moved.reserve(ring.getSize()), ZV_SUCCESS);
+        EXPECT_EQ(cgo->isCollapseValid(0, 1, position, ring), c.m_valid);
+        EXPECT_EQ(cgo->isCollapseValid(0, 1, position, ring, &moved), c.m_valid);
+        if (c.m_valid)
+        {
+            // Every triangle that outlives the collapse, in ring order, with the plane and flag of
+            // its corners after it.
+            ASSERT_EQ(moved.getSize(), 5);
+            int next = 0;
+            for (const zvgpCgoInternal::HTriangle& h : ring)
+            {
+                zvVector4f after[3];
+                int moving = 0;
+                for (int k = 0; k < 3; k++)
+                {
+                    const int index = h.m_triangle->vertices[k]->m_index;
+                    moving += index == 0 || index == 1;
+                    after[k] = index == 0 || index == 1 ? position : g.m_vertices[index];
+                }
+                if (moving == 2)
+                {
+                    continue;
+                }
+                const zvgpCgoInternal::MovedPlane& m = moved[next++];
+                EXPECT_EQ(m.m_triangle, h.m_triangle);
+                const zvVector4f plane = cgo->computePlane(after[0], after[1], after[2]);
+                EXPECT_EQ(std::memcmp(&m.m_plane, &plane, sizeof(plane)), 0);
+                EXPECT_EQ(m.m_degenerate,
+                          zvcdTriangleUtil::isDegenerate(after[0], after[1], after[2], zvSimdReal(1e-7f)) != 0);
+            }
+        }
+        moved.clearAndDeallocate();
+        ring.clearAndDeallocate();
+    }
+}
+
 TEST(zvgpCgoInternal, LockedAndSetSizedEdges)
 {
     // Locked border vertices: an edge from the border into the interior goes onto the border.
