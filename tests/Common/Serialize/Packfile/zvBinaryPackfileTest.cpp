@@ -26,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zvCopierTest;
@@ -825,8 +826,57 @@ namespace
         return std::memcmp(a.m_data + (a.m_size & ~7), b.m_data + (b.m_size & ~7), size_t(a.m_size & 7)) == 0;
     }
 
-    /// Checks one row of a table of changes to a file: both entry points refuse it with the row's text and
-    /// leave the bytes as they were, or (no text) the verified load gives the bytes of the load without the
+    /// True when the data of each section of a load into 'out' is that of an image loaded in place, each
+    /// address at the same place in its section.
+    bool sameBufferLoad(const Image& inPlace, const char* out)
+    {
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(inPlace.m_data);
+        const zvArrayBase<zvPackfileSectionHeader>& copied =
+            reinterpret_cast<const zvNativePackfileUtils::BufferHeader*>(out)->m_sections;
+        if (copied.getSize() != h.m_numSections)
+        {
+            return false;
+        }
+        // The section and offset of an address inside one of the sections, {-1, 0} for any other value.
+        const auto place = [&h, &copied](const char* image, zvUlong word, bool buffer)
+        {
+            for (int i = 0; i < h.m_numSections; ++i)
+            {
+                const zvPackfileSectionHeader& s = buffer ? copied[i] : *h.getSectionHeader(i);
+                const zvUlong start = zvUlong(image) + zvUlong(s.m_absoluteDataStart);
+                if (word >= start && word < start + zvUlong(s.getDataSize()))
+                {
+                    return std::pair<int, zvUlong>(i, word - start);
+                }
+            }
+            return std::pair<int, zvUlong>(-1, 0);
+        };
+        for (int i = 0; i < h.m_numSections; ++i)
+        {
+            const zvPackfileSectionHeader& s = *h.getSectionHeader(i);
+            if (copied[i].getDataSize() != s.getDataSize())
+            {
+                return false;
+            }
+            const char* a = inPlace.m_data + s.m_absoluteDataStart;
+            const char* b = out + copied[i].m_absoluteDataStart;
+            for (int pos = 0; pos + 8 <= s.getDataSize(); pos += 8)
+            {
+                zvUlong wa, wb;
+                std::memcpy(&wa, a + pos, 8);
+                std::memcpy(&wb, b + pos, 8);
+                const std::pair<int, zvUlong> pa = place(inPlace.m_data, wa, false);
+                if (wa != wb && (pa.first < 0 || pa != place(out, wb, true)))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    /// Checks one row of a table of changes to a file: the entry points refuse it with the row's text and
+    /// leave the bytes as they were, or (no text) the verified loads give the bytes of the load without the
     /// verifying pass and 'loaded' sees its contents while the image lives.
     template <typename File, typename Row, typename Loaded> void checkChangedFile(const File& f, const Row& r,
                                                                                   Loaded&& loaded)
@@ -844,15 +894,31 @@ namespace
         const void* contents =
             zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err);
         EXPECT_STREQ(err, r.text) << r.what;
+        // Into a buffer, from the bytes as they were.
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(f.bytes.begin(), f.bytes.getSize());
+        ASSERT_GT(need, 0) << r.what;
+        std::vector<char> outStorage(size_t(need) + 16);
+        char* const out = outStorage.data() + ((16 - (zvUlong(outStorage.data()) & 15)) & 15);
+        err = "unset";
+        const void* buffered =
+            zvNativePackfileUtils::verifyAndLoad(before.data(), img.m_size, out, need, &f.records, ZV_NULL, &err);
+        EXPECT_STREQ(err, r.text) << r.what;
         if (r.text != ZV_NULL)
         {
             EXPECT_EQ(contents, nullptr) << r.what;
+            EXPECT_EQ(buffered, nullptr) << r.what;
+            EXPECT_NE(reinterpret_cast<const zvNativePackfileUtils::BufferHeader*>(out)->m_magic,
+                      zvNativePackfileUtils::BUFFER_MAGIC)
+                << r.what;
             EXPECT_EQ(std::memcmp(before.data(), fused.m_data, before.size()), 0) << r.what;
             return;
         }
         ASSERT_NE(contents, nullptr) << r.what;
+        ASSERT_NE(buffered, nullptr) << r.what;
         ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
         EXPECT_TRUE(sameLoad(fused, img)) << r.what;
+        EXPECT_TRUE(sameBufferLoad(img, out)) << r.what;
+        zvNativePackfileUtils::unload(out, need);
         loaded(contents);
     }
 
@@ -1685,12 +1751,17 @@ TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWri
         EXPECT_STREQ(err, r.text) << r.what;
         EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
         err = ZV_NULL;
+        std::memset(out, 0, sizeof(zvNativePackfileUtils::BufferHeader));
         EXPECT_EQ(zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, int(sizeof(out)), &f.records,
                                                        &types, &err),
                   nullptr)
             << r.what;
         EXPECT_STREQ(err, r.text) << r.what;
         EXPECT_EQ(s_finished, finished) << r.what;
+        // Whatever it wrote there first, the buffer holds no loaded objects.
+        EXPECT_NE(reinterpret_cast<const zvNativePackfileUtils::BufferHeader*>(out)->m_magic,
+                  zvNativePackfileUtils::BUFFER_MAGIC)
+            << r.what;
     }
 
     // A type that claims more bytes than the class record: the last node, which fits by the record, overruns

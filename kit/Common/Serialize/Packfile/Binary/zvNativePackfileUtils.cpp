@@ -2991,8 +2991,10 @@ namespace
     };
 
     /// Checks the output buffer, takes the blocks the load needs and copies the sections' data, exports and
-    /// imports into the buffer, unpatched. The refusal's text, or null.
-    const char* copyIntoBuffer(const char* base, char* out, int outBufferSize, Finisher& finisher, BufferLoad& load)
+    /// imports into the buffer, unpatched. The refusal's text, or null. Without 'reserve' the finisher's room is
+    /// left to be made once its look-ups are done.
+    const char* copyIntoBuffer(const char* base, char* out, int outBufferSize, Finisher& finisher, BufferLoad& load,
+                               bool reserve = true)
     {
         const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
         if ((zvUlong(out) & 15) != 0)
@@ -3004,7 +3006,7 @@ namespace
             return "The buffer is too small.";
         }
         const int n = h.m_numSections;
-        if (!load.m_targets.set(const_cast<char*>(base), h, n) || !finisher.reserve())
+        if (!load.m_targets.set(const_cast<char*>(base), h, n) || (reserve && !finisher.reserve()))
         {
             return OUT_OF_MEMORY;
         }
@@ -3191,15 +3193,20 @@ namespace
         setError(errorOut, err);
     }
 
-    /// Reports a refused load; a buffer already begun is left holding no loaded objects.
-    void* refuseLoad(const BufferLoad& load, const char* err, const char** errorOut, bool warn = true)
+    /// Leaves a buffer already begun holding no loaded objects: nothing was finished.
+    void emptyBuffer(const BufferLoad& load)
     {
         if (load.m_header != ZV_NULL)
         {
-            // Nothing was finished: the buffer holds no loaded objects.
             load.m_header->m_magic = 0;
             load.m_header->m_sections.setSizeUnchecked(0);
         }
+    }
+
+    /// Reports a refused load; a buffer already begun is left holding no loaded objects.
+    void* refuseLoad(const BufferLoad& load, const char* err, const char** errorOut, bool warn = true)
+    {
+        emptyBuffer(load);
         reportRefusal(err, errorOut, warn);
         return ZV_NULL;
     }
@@ -3228,12 +3235,65 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
 
 namespace
 {
+    /// verifyAndLoadInto's checks, copy and walk, the finish tables checked by the walk's sweep of them, as
+    /// walkCheckingFinishes does for a load in place: true when everything held and the copies are patched,
+    /// with the finisher's room made. Else false with the buffer holding no loaded objects, whatever failed,
+    /// or could not be told, left for the checks in their order.
+    bool walkCheckingFinishesInto(const char* base, int packfileSize, char* out, int outBufferSize,
+                                  const zvClassNameRegistry* classes, Finisher& finisher, BufferLoad& load)
+    {
+        if (checkLayout(base, packfileSize) != ZV_NULL)
+        {
+            return false;
+        }
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        if ((h.m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
+        {
+            return false;
+        }
+        for (int i = 0; i < h.m_numSections; ++i)
+        {
+            if (!exportsAndImportsHold(base, section(h, i)))
+            {
+                return false;
+            }
+        }
+        if (copyIntoBuffer(base, out, outBufferSize, finisher, load, false) != ZV_NULL)
+        {
+            emptyBuffer(load);
+            return false;
+        }
+        FinishCheck check(base, finisher);
+        Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
+        verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
+        verifier.checkFinishesWith(&check);
+        if (verifier.run() == ZV_NULL && check.m_done && finisher.reserve())
+        {
+            return true;
+        }
+        emptyBuffer(load);
+        return false;
+    }
+
     void* verifyAndLoadInto(const void* packfileIn, int packfileSize, void* outBuffer, int outBufferSize,
                             const zvClassNameRegistry* classes, const zvTypeInfoRegistry* registry,
                             const char** errorOut, bool warn)
     {
         setError(errorOut, ZV_NULL);
         const char* base = static_cast<const char*>(packfileIn);
+        if (base != ZV_NULL)
+        {
+            // A file mostly holds: its finish tables are checked by the walk's own sweep of them. Whatever fails
+            // there is looked for again below, by the checks one after the other, for the refusal they find
+            // first; the copy is made again from the file, which the walk only read.
+            Finisher quick(typeRegistryOr(registry));
+            BufferLoad quickLoad;
+            if (walkCheckingFinishesInto(base, packfileSize, static_cast<char*>(outBuffer), outBufferSize, classes,
+                                         quick, quickLoad))
+            {
+                return finishCopies(base, static_cast<char*>(outBuffer), outBufferSize, quickLoad, quick);
+            }
+        }
         Finisher finisher(typeRegistryOr(registry));
         char* out = static_cast<char*>(outBuffer);
         BufferLoad load;
