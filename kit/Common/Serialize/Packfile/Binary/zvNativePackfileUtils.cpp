@@ -1228,10 +1228,14 @@ namespace
             return true;
         }
 
-        /// Entries an in-place run is checked ahead of the walk's reads.
+        /// Entries an in-place run is checked ahead of the walk's reads, and entries ahead of the one found last
+        /// whose line the runs of slots fetch: the order check reads a run of entries at once, ahead of the
+        /// processor's own fetches, and waited on the memory for each of its lines. (A fetch never faults, past
+        /// the table's end too.)
         enum
         {
-            ORDER_CHECK_RUN = 1024
+            ORDER_CHECK_RUN = 1024,
+            FIXUP_AHEAD = 1600
         };
 
         static const Named* findBySource(const Named* begin, int count, zvInt64 at)
@@ -2150,6 +2154,12 @@ namespace
                 }
                 const zvInt64 chunkStart = at;
                 const zvUint64 bitsBefore = bits;
+                // The lines of the entries a chunk may take, FIXUP_AHEAD entries on, are fetched.
+                const zvUlong ahead = zvUlong(f) + zvUlong(FIXUP_AHEAD) * sizeof(Named);
+                for (zvUlong line = 0; line < 64 * sizeof(Named); line += 64)
+                {
+                    __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
+                }
                 for (; at < stop; at += 8)
                 {
                     zvUint64 value;
@@ -2858,6 +2868,7 @@ namespace
                     __builtin_prefetch(reinterpret_cast<const void*>(
                         aheadBase + zvUlong(zvInt64(readInt(entry + SLOT_AHEAD * VIRTUAL_ENTRY)))));
                 }
+                __builtin_prefetch(reinterpret_cast<const void*>(zvUlong(next) + zvUlong(FIXUP_AHEAD) * sizeof(Named)));
                 const zvInt32 at = readInt(entry);
                 if (at == -1)
                 {
