@@ -1539,6 +1539,85 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
 }
 
 // Objects whose one member check is a pointer: their runs are taken by a loop of their own.
+TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadInPlace)
+{
+    // A chain of nodes whose data spans several of the stretches a load copies at a time, its global table
+    // as written and reordered so that the first entries name slots at the end of the data or in its middle.
+    const int n = 9000;
+    Classes classes;
+    std::vector<Node> nodes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        nodes[size_t(i)].m_id = i;
+        nodes[size_t(i)].m_next = i + 1 < n ? &nodes[size_t(i) + 1] : ZV_NULL;
+        nodes[size_t(i)].m_other = i % 3 == 0 ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
+    }
+    zvArrayStreamWriter::ByteArray bytes;
+    ASSERT_EQ(saveWithoutMetadata(bytes, nodes.data(), classes.node.m_class), ZV_SUCCESS);
+    const zvPackfileSectionHeader& s = contentsSection(bytes.begin());
+    ASSERT_GT(s.getDataSize(), 4 * 64 * 1024);
+    const int entries = s.getGlobalSize() / 12;
+    ASSERT_GT(entries, 100);
+    struct Row
+    {
+        const char* what;
+        void (*reorder)(char* table, int entries);
+    };
+    static const Row rows[] = {
+        {"in source order", [](char*, int) {}},
+        {"backwards",
+         [](char* table, int count)
+         {
+             for (int a = 0, b = count - 1; a < b; ++a, --b)
+             {
+                 char entry[12];
+                 std::memcpy(entry, table + 12 * a, 12);
+                 std::memcpy(table + 12 * a, table + 12 * b, 12);
+                 std::memcpy(table + 12 * b, entry, 12);
+             }
+         }},
+        {"the middle entry first",
+         [](char* table, int count)
+         {
+             char entry[12];
+             std::memcpy(entry, table + 12 * (count / 2), 12);
+             std::memmove(table + 12, table, size_t(12 * (count / 2)));
+             std::memcpy(table, entry, 12);
+         }},
+    };
+    zvTypeInfoRegistry types;
+    types.registerTypeInfo(&s_nodeInfo);
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(bytes);
+        r.reorder(img.m_data + s.m_absoluteDataStart + s.m_globalFixupsOffset, entries);
+        const std::vector<char> file(img.m_data, img.m_data + img.m_size);
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(file.data(), img.m_size);
+        ASSERT_GT(need, 0) << r.what;
+        ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types), nullptr) << r.what;
+        // The buffer holds the bytes of something else: each slot is checked and patched where it was copied.
+        std::vector<char> storage(size_t(need) + 16);
+        char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
+        std::memset(out, 0xA5, size_t(need));
+        const char* err = "unset";
+        const Node* first =
+            static_cast<const Node*>(zvNativePackfileUtils::load(file.data(), img.m_size, out, need, &types, &err));
+        EXPECT_EQ(err, nullptr) << r.what;
+        ASSERT_NE(first, nullptr) << r.what;
+        EXPECT_TRUE(sameBufferLoad(img, out)) << r.what;
+        int length = 0;
+        for (const Node* p = first; p != nullptr && length <= n; p = p->m_next)
+        {
+            EXPECT_EQ(p->m_id, length) << r.what;
+            ++length;
+        }
+        EXPECT_EQ(length, n) << r.what;
+        zvNativePackfileUtils::unload(out, need);
+        zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+    }
+}
+
 TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOwnText)
 {
     using Row = ChainRow;

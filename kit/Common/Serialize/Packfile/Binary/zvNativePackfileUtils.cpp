@@ -158,6 +158,49 @@ namespace
 
     const char* const OUT_OF_MEMORY = "Out of memory loading the packfile";
 
+    /// A section's data copied into the output buffer of a load a stretch at a time, just ahead of the slots
+    /// the patching writes there: the patches then land on lines the copy has just brought into the cache,
+    /// where a copy of the whole data first had every line read again for its patches. Every slot is copied
+    /// before it is patched, and nothing is copied twice, so the bytes are those of a copy made first.
+    struct CopyFront
+    {
+        enum
+        {
+            /// Bytes copied at a time: a stretch stays in the cache until the patches reach it.
+            STRETCH = 64 * 1024
+        };
+
+        /// Copies the data up to 'end' at least (a stretch boundary, or the end of the data).
+        ZV_FORCE_INLINE void reach(zvInt64 end)
+        {
+            if (end > m_copied)
+            {
+                copyTo(end);
+            }
+        }
+
+        ZV_NEVER_INLINE void copyTo(zvInt64 end)
+        {
+            const zvInt64 to = zvMin2(m_size, (end + (STRETCH - 1)) & ~zvInt64(STRETCH - 1));
+            if (to > m_copied)
+            {
+                std::memcpy(m_to + m_copied, m_from + m_copied, size_t(to - m_copied));
+                m_copied = to;
+            }
+        }
+
+        const char* m_from = ZV_NULL;
+        char* m_to = ZV_NULL;
+        zvInt64 m_size = 0;
+        zvInt64 m_copied = 0;
+    };
+
+    /// The patching of a load in place: the data is where it is patched.
+    struct NoCopy
+    {
+        ZV_FORCE_INLINE void reach(zvInt64) {}
+    };
+
     const char* const ALREADY_PATCHED =
         "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?";
 
@@ -173,7 +216,8 @@ namespace
     /// the data. With Write the slots are patched as they are checked. Gives
     /// the table bytes before the first failing entry (all when none fails,
     /// *err untouched).
-    template <bool Write> int localPass(const char* table, int tableSize, char* data, int dataSize, const char** err)
+    template <bool Write, typename Copy = NoCopy>
+    int localPass(const char* table, int tableSize, char* data, int dataSize, const char** err, Copy&& copy = Copy())
     {
         int e = 0;
         for (; e + LOCAL_ENTRY <= tableSize; e += LOCAL_ENTRY)
@@ -189,6 +233,7 @@ namespace
                 *err = "Packfile local fixup lies outside its section";
                 break;
             }
+            copy.reach(zvInt64(src) + 8);
             if (!slotHoldsZero(data + src))
             {
                 *err = ALREADY_PATCHED;
@@ -213,8 +258,9 @@ namespace
 
     /// One global fixup entry the quick test in globalPass did not pass: padding, a null target, or a refusal
     /// (false, *err set) in the order of the checks.
-    template <bool Write>
-    ZV_NEVER_INLINE bool globalEntry(const char* entry, char* data, int dataSize, const Sections& to, const char** err)
+    template <bool Write, typename Copy>
+    ZV_NEVER_INLINE bool globalEntry(const char* entry, char* data, int dataSize, const Sections& to, const char** err,
+                                     Copy& copy)
     {
         const zvInt32 src = readInt(entry);
         if (src == -1)
@@ -235,6 +281,7 @@ namespace
             return false;
         }
         // Every slot a fixup names holds zero in a file: a refused load can then give it back zeroed.
+        copy.reach(zvInt64(src) + 8);
         if (!slotHoldsZero(data + src))
         {
             *err = ALREADY_PATCHED;
@@ -250,8 +297,9 @@ namespace
 
     /// The global fixups of one section, as localPass; targets resolve in 'to'. Each entry takes one quick
     /// test per field, on unsigned and rotated values; what fails it goes through globalEntry's checks.
-    template <bool Write>
-    int globalPass(const char* table, int tableSize, char* data, int dataSize, const Sections& to, const char** err)
+    template <bool Write, typename Copy = NoCopy>
+    int globalPass(const char* table, int tableSize, char* data, int dataSize, const Sections& to, const char** err,
+                   Copy&& copy = Copy())
     {
         // Held in locals: the slot writes may alias anything reached through 'to'.
         const zvUint32 n = zvUint32(to.m_size.getSize());
@@ -265,7 +313,8 @@ namespace
             const zvInt32 dstSection = readInt(table + e + 4);
             const zvInt32 dstOffset = readInt(table + e + 8);
             if (std::rotr(zvUint32(src), 3) < slotLimit && zvUint32(dstSection) < n &&
-                zvUint32(dstOffset) < zvUint32(sizes[dstSection]) && slotHoldsZero(data + src))
+                zvUint32(dstOffset) < zvUint32(sizes[dstSection]) && (copy.reach(zvInt64(src) + 8), true) &&
+                slotHoldsZero(data + src))
             {
                 if (Write)
                 {
@@ -273,7 +322,7 @@ namespace
                     std::memcpy(data + src, &target, sizeof(target));
                 }
             }
-            else if (!globalEntry<Write>(table + e, data, dataSize, to, err))
+            else if (!globalEntry<Write>(table + e, data, dataSize, to, err, copy))
             {
                 break;
             }
@@ -2999,7 +3048,18 @@ namespace
         Sections m_targets;
         /// Where the tracked objects' list starts.
         int m_end = 0;
+        /// The copies of the sections' data, made as the patching reaches them (see finishCopying).
+        zvArray<CopyFront> m_copies;
     };
+
+    /// Copies what the patching of a load into a buffer left of the sections' data.
+    void finishCopying(BufferLoad& load)
+    {
+        for (int i = 0; i < load.m_copies.getSize(); ++i)
+        {
+            load.m_copies[i].reach(load.m_copies[i].m_size);
+        }
+    }
 
     /// Checks the output buffer, takes the blocks the load needs and copies the sections' data, exports and
     /// imports into the buffer, unpatched. The refusal's text, or null. Without 'reserve' the finisher's room is
@@ -3017,7 +3077,9 @@ namespace
             return "The buffer is too small.";
         }
         const int n = h.m_numSections;
-        if (!load.m_targets.set(const_cast<char*>(base), h, n) || (reserve && !finisher.reserve()))
+        load.m_copies.setSize(n);
+        if (load.m_copies.getSize() != n || !load.m_targets.set(const_cast<char*>(base), h, n) ||
+            (reserve && !finisher.reserve()))
         {
             return OUT_OF_MEMORY;
         }
@@ -3039,7 +3101,7 @@ namespace
             c.m_importsOffset = dataSize + s.getExportsSize();
             c.m_endOffset = c.m_importsOffset + s.getImportsSize();
             const char* src = sectionData(base, s);
-            std::memcpy(out + pos, src, size_t(dataSize));
+            load.m_copies[i] = CopyFront{src, out + pos, dataSize, 0};
             std::memcpy(out + pos + dataSize, src + s.m_exportsOffset, size_t(s.getExportsSize() + s.getImportsSize()));
             if (i == h.m_contentsSectionIndex)
             {
@@ -3055,7 +3117,7 @@ namespace
     }
 
     /// The fixups of the file patched into the copies, each checked as it is written. The refusal's text, or null.
-    const char* patchCopies(const char* base, const BufferLoad& load)
+    const char* patchCopies(const char* base, BufferLoad& load)
     {
         const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
         const char* err = ZV_NULL;
@@ -3064,13 +3126,17 @@ namespace
         {
             const zvPackfileSectionHeader& s = section(h, i);
             localPass<true>(sectionData(base, s) + s.m_localFixupsOffset, s.getLocalSize(), load.m_targets.m_start[i],
-                            s.getDataSize(), &err);
+                            s.getDataSize(), &err, load.m_copies[i]);
         }
         for (int i = 0; i < h.m_numSections && err == ZV_NULL; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
             globalPass<true>(sectionData(base, s) + s.m_globalFixupsOffset, s.getGlobalSize(),
-                             load.m_targets.m_start[i], s.getDataSize(), load.m_targets, &err);
+                             load.m_targets.m_start[i], s.getDataSize(), load.m_targets, &err, load.m_copies[i]);
+        }
+        if (err == ZV_NULL)
+        {
+            finishCopying(load);
         }
         return err;
     }
@@ -3274,6 +3340,7 @@ namespace
             emptyBuffer(load);
             return false;
         }
+        finishCopying(load);
         FinishCheck check(base, finisher);
         Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
         verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
@@ -3322,6 +3389,7 @@ namespace
         }
         if (err == ZV_NULL)
         {
+            finishCopying(load);
             // The walk reads the file and patches the copies.
             Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
             verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
