@@ -669,17 +669,28 @@ TEST(zvBinaryPackfile, ClassSectionsFollowTheNearestOverriddenClass)
         static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
 }
 
+namespace
+{
+    /// n nodes numbered in a chain; with 'others' two of three also point at a node at or before them.
+    std::vector<Node> chainOfNodes(int n, bool others)
+    {
+        std::vector<Node> nodes(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            Node& node = nodes[size_t(i)];
+            node.m_id = i;
+            node.m_next = i + 1 < n ? &node + 1 : ZV_NULL;
+            node.m_other = i % 3 == 0 || !others ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
+        }
+        return nodes;
+    }
+} // namespace
+
 TEST(zvBinaryPackfile, ALongChainIsScannedWithoutExhaustingTheStack)
 {
     const int n = 100000;
     Classes classes;
-    std::vector<Node> nodes(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-    {
-        nodes[size_t(i)].m_id = i;
-        nodes[size_t(i)].m_next = i + 1 < n ? &nodes[size_t(i) + 1] : nullptr;
-        nodes[size_t(i)].m_other = nullptr;
-    }
+    std::vector<Node> nodes = chainOfNodes(n, false);
     zvArrayStreamWriter::ByteArray b;
     zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
     zvPackfileWriter::Options options;
@@ -1300,7 +1311,7 @@ namespace
     {
         static const int N = 2000;
         /// With 'nextOnly' the nodes are of a class whose one pointer is the next one, their other pointers null.
-        explicit ChainFile(bool nextOnly = false) : nodes(static_cast<size_t>(N))
+        explicit ChainFile(bool nextOnly = false) : nodes(chainOfNodes(N, !nextOnly))
         {
             link.m_members = {classes.node.m_members[0], classes.node.m_members[1]};
             link.m_members[1].m_class = &link.m_class;
@@ -1308,13 +1319,6 @@ namespace
             link.m_class.m_numDeclaredMembers = 2;
             const zvClass& klass = nextOnly ? link.m_class : classes.node.m_class;
             records.registerClass(&klass);
-            for (int i = 0; i < N; ++i)
-            {
-                Node& node = nodes[size_t(i)];
-                node.m_id = i;
-                node.m_next = i + 1 < N ? &node + 1 : ZV_NULL;
-                node.m_other = i % 3 == 0 || nextOnly ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
-            }
             EXPECT_EQ(saveWithoutMetadata(bytes, nodes.data(), klass), ZV_SUCCESS);
         }
         const zvPackfileSectionHeader& data(const char* image) const { return contentsSection(image); }
@@ -1538,20 +1542,13 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0);
 }
 
-// Objects whose one member check is a pointer: their runs are taken by a loop of their own.
 TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadInPlace)
 {
     // A chain of nodes whose data spans several of the stretches a load copies at a time, its global table
     // as written and reordered so that the first entries name slots at the end of the data or in its middle.
     const int n = 9000;
     Classes classes;
-    std::vector<Node> nodes(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-    {
-        nodes[size_t(i)].m_id = i;
-        nodes[size_t(i)].m_next = i + 1 < n ? &nodes[size_t(i) + 1] : ZV_NULL;
-        nodes[size_t(i)].m_other = i % 3 == 0 ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
-    }
+    const std::vector<Node> nodes = chainOfNodes(n, true);
     zvArrayStreamWriter::ByteArray bytes;
     ASSERT_EQ(saveWithoutMetadata(bytes, nodes.data(), classes.node.m_class), ZV_SUCCESS);
     const zvPackfileSectionHeader& s = contentsSection(bytes.begin());
@@ -1618,6 +1615,7 @@ TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadIn
     }
 }
 
+// Objects whose one member check is a pointer: their runs are taken by a loop of their own.
 TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOwnText)
 {
     using Row = ChainRow;
