@@ -998,7 +998,7 @@ namespace
                 d.m_size = s.getDataSize();
                 const int words = ((d.m_size + 7) / 8 + 63) / 64 + 1;
                 bool sized = sizeTo(d.m_blocks, ((d.m_size + 15) / 16 + 63) / 64 + 1);
-                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked})
+                for (Bits* b : {&d.m_pointers, &d.m_relied.m_bits, &d.m_finished, &d.m_walked.m_bits})
                 {
                     sized = sized && sizeTo(*b, words);
                 }
@@ -1006,10 +1006,12 @@ namespace
                 {
                     break;
                 }
-                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked})
+                for (Bits* b : {&d.m_pointers, &d.m_finished})
                 {
                     std::memset(b->begin(), 0, size_t(b->getSize()) * sizeof(zvUint64));
                 }
+                d.m_relied.clear();
+                d.m_walked.clear();
                 clearBlocks(d.m_blocks);
                 budget += 4 * zvInt64(d.m_size);
                 collectNamed(i, s);
@@ -1045,8 +1047,8 @@ namespace
                 const Section& d = m_sections[i];
                 fixups += d.m_named.getSize() + d.m_numInPlace;
                 const zvUint64* named = d.m_pointers.begin();
-                const zvUint64* relied = d.m_relied.begin();
-                for (int w = 0; w < d.m_pointers.getSize(); ++w)
+                const zvUint64* relied = d.m_relied.m_bits.begin();
+                for (zvInt64 w = d.m_relied.m_first; w < d.m_relied.m_end; ++w)
                 {
                     if ((named[w] & relied[w]) != 0)
                     {
@@ -1103,6 +1105,54 @@ namespace
         static ZV_FORCE_INLINE zvInt64 startBlock(zvInt64 offset) { return offset >> 10; }
         static ZV_FORCE_INLINE zvUint64 startBit(zvInt64 offset) { return zvUint64(1) << ((offset >> 4) & 63); }
 
+        /// A bitmap of a section's words few of which are set: only its words from the lowest to the highest
+        /// a range was set in are cleared, as the ranges reach them, and a word outside holds no bit, where a
+        /// clear of the whole map for every load cost more than its use (strings and arrays with slots are
+        /// few beside the objects).
+        struct FewBits
+        {
+            void clear() { m_first = m_end = 0; }
+
+            void setRange(zvInt64 begin, zvInt64 end)
+            {
+                if (begin >= end)
+                {
+                    return;
+                }
+                const zvInt64 first = begin >> 6;
+                const zvInt64 last = (end - 1) >> 6;
+                zvUint64* const bits = m_bits.begin();
+                if (m_first == m_end)
+                {
+                    m_first = m_end = first;
+                }
+                if (first < m_first)
+                {
+                    std::memset(bits + first, 0, size_t(m_first - first) * sizeof(zvUint64));
+                    m_first = first;
+                }
+                if (last >= m_end)
+                {
+                    std::memset(bits + m_end, 0, size_t(last + 1 - m_end) * sizeof(zvUint64));
+                    m_end = last + 1;
+                }
+                setRangeBits(bits, begin, end);
+            }
+
+            bool anyInRange(zvInt64 begin, zvInt64 end) const
+            {
+                begin = std::max(begin, m_first * 64);
+                end = std::min(end, m_end * 64);
+                const zvUint64* bits = m_bits.begin();
+                return anyWordMask(begin, end, [bits](int word, zvUint64 mask) { return (bits[word] & mask) != 0; });
+            }
+
+            Bits m_bits;
+            /// The words [m_first, m_end) of the map are cleared and hold the ranges set.
+            zvInt64 m_first = 0;
+            zvInt64 m_end = 0;
+        };
+
         struct Section
         {
             const char* m_data;
@@ -1118,9 +1168,9 @@ namespace
             int m_checkedInPlace = 0;
             /// The pointer slots the walk met that a fixup names.
             Bits m_pointers;
-            Bits m_relied;
+            FewBits m_relied;
             Bits m_finished;
-            Bits m_walked;
+            FewBits m_walked;
             /// Object starts, and the number of starts before each block,
             /// so that the object at a place is found without a search.
             zvArray<StartBlock> m_blocks;
@@ -2395,7 +2445,7 @@ namespace
             {
                 return fail("Packfile string or array runs into a finished object");
             }
-            setRange(d.m_relied, begin / 8, (end + 7) / 8);
+            d.m_relied.setRange(begin / 8, (end + 7) / 8);
             return true;
         }
 
@@ -2531,11 +2581,11 @@ namespace
             Section& target = m_sections[n->m_section];
             const zvInt64 firstWord = n->m_offset / 8;
             const zvInt64 endWord = (end + 7) / 8;
-            if (anyInRange(target.m_walked, firstWord, endWord) || anyInRange(target.m_finished, firstWord, endWord))
+            if (target.m_walked.anyInRange(firstWord, endWord) || anyInRange(target.m_finished, firstWord, endWord))
             {
                 return fail("Packfile array storage is shared or runs into a finished object");
             }
-            setRange(target.m_walked, firstWord, endWord);
+            target.m_walked.setRange(firstWord, endWord);
             for (zvInt32 e = 0; e < size; ++e)
             {
                 // Pointers to objects are checked from locals, the general path taking each one they leave.
