@@ -249,12 +249,14 @@ public:
 
 private:
     /// split's work once the side of every corner is known (o[k] for corner k).
-    void splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o, PolygonId& splitInside,
-                         PolygonId& splitOutside);
+    /// n is the polygon's number of boundary planes.
+    void splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o, int n,
+                         PolygonId& splitInside, PolygonId& splitOutside);
     zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarGeometryPolygonCollection* polys,
                        VertexStorage* vertices, zvcdPlanarEntityDebugger* debugger);
     /// Appends the approximate vertex of every slot (or of the slots without one) and names it there.
-    void appendPolygonVertices(PolygonId polygonId, bool onlyMissing);
+    /// n is the polygon's number of boundary planes, -1 to read it.
+    void appendPolygonVertices(PolygonId polygonId, bool onlyMissing, int n = -1);
     /// Allocates a polygon block for n boundaries with cleared cell ids; 0 when the store is full.
     PolygonId allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId);
     /// approximateVertex, true when it took the double quotients with every
@@ -264,7 +266,8 @@ private:
     /// The cache check where repeated[k] marks a slot whose stored vertex is
     /// already the recomputation bit for bit (same planes in the same order,
     /// or one of them flipped): only its finiteness is left to test there.
-    void checkPolygonVertexCache(PolygonId polygonId, const bool* repeated) const;
+    /// n is the polygon's number of boundary planes, -1 to read it.
+    void checkPolygonVertexCache(PolygonId polygonId, const bool* repeated, int n = -1) const;
     /// Frees the polygon ids[i] for the ascending ids, walking from the top.
     void keepSortedPolygons(const zvUint32* ids, int numIds, bool reportMissing);
 };

@@ -146,7 +146,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
             o[k] = walk.side(m_vertices, polygon.getVertexId(k), split, splitPlaneId, cache);
         }
     }
-    splitClassified(polygonId, splitPlaneId, o.begin(), splitInside, splitOutside);
+    splitClassified(polygonId, splitPlaneId, o.begin(), n, splitInside, splitOutside);
 }
 
 zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::classifyOrSplit(PolygonId polygonId, PlaneId planeId,
@@ -181,19 +181,18 @@ zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::classifyOrSplit(PolygonId po
         ZV_ASSERT(0x28587A13, n >= 3, "numOrigBounds >= 3");
         if (n >= 3)
         {
-            splitClassified(polygonId, planeId, o.begin(), splitInside, splitOutside);
+            splitClassified(polygonId, planeId, o.begin(), n, splitInside, splitOutside);
         }
         return Predicates::INTERSECT;
     }
     return sideOfUncrossed(numFront, numBehind, numCoplanar, n);
 }
 
-void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o,
+void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o, int n,
                                          PolygonId& splitInside, PolygonId& splitOutside)
 {
     const Polygon polygon = m_polys->getPolygon(polygonId);
     const zvUint32 support = polygon.getSupportPlaneId();
-    const int n = m_polys->getNumBoundaryPlanes(polygonId);
     Plane split, supportPlane;
     m_planes->getPlane(splitPlaneId, split);
     m_planes->getPlane(support, supportPlane);
@@ -323,7 +322,11 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     }
     for (int side = 0; side < 2; side++)
     {
-        if (*outIds[side])
+        if (*outIds[side] && m_vertices)
+        {
+            appendPolygonVertices(*outIds[side], true, parts[side]->m_planes.getSize());
+        }
+        else if (*outIds[side])
         {
             computePolygonVertices(*outIds[side]);
         }
@@ -332,7 +335,7 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     {
         if (*outIds[side])
         {
-            checkPolygonVertexCache(*outIds[side], parts[side]->m_repeated.begin());
+            checkPolygonVertexCache(*outIds[side], parts[side]->m_repeated.begin(), parts[side]->m_planes.getSize());
         }
     }
 }

@@ -142,10 +142,10 @@ void zvcdPlanarGeometry::VertexStorage::clearChecked()
     m_checkedSerial = 0;
 }
 
-void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing)
+void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing, int numBounds)
 {
     Polygon polygon = m_polys->getPolygon(polygonId);
-    const int n = polygon.isValid() ? m_polys->getNumBoundaryPlanes(polygonId) : 0;
+    const int n = !polygon.isValid() ? 0 : numBounds >= 0 ? numBounds : m_polys->getNumBoundaryPlanes(polygonId);
     if (n == 0)
     {
         return;
@@ -153,11 +153,22 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
     CornerWalk walk(*m_planes, polygon, n);
     for (int k = 0; k < n; k++)
     {
-        const Plane* triple = walk.next(k);
-        if (onlyMissing && polygon.getVertexId(k) != kNoVertex)
+        // A slot that keeps its vertex needs only the ids (a split's parts
+        // keep nearly all of theirs); the others load the same planes next would.
+        if (onlyMissing)
         {
-            continue;
+            walk.advance(k);
+            if (polygon.getVertexId(k) != kNoVertex)
+            {
+                continue;
+            }
+            walk.loadCorner();
         }
+        else
+        {
+            walk.next(k);
+        }
+        const Plane* triple = walk.m_triple;
         zvVector4d v;
         const bool withinHalf = approximateVertexWithMargin(triple, v);
         const zvUint32 id = zvUint32(m_vertices->getSize());
@@ -205,7 +216,7 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId) const
     checkPolygonVertexCache(polygonId, ZV_NULL);
 }
 
-void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool* repeated) const
+void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool* repeated, int numBounds) const
 {
     const Polygon polygon = m_polys->getPolygon(polygonId);
     if (!polygon.isValid() || m_vertices == ZV_NULL)
@@ -213,7 +224,7 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool
         ZV_ASSERT(0x2BCFD3B2, m_vertices != ZV_NULL, "m_vertices");
         return;
     }
-    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    const int n = numBounds >= 0 ? numBounds : m_polys->getNumBoundaryPlanes(polygonId);
     if (n == 0)
     {
         return;

@@ -1,6 +1,8 @@
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPolygonCollection.h>
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPlanesCollection.h>
 
+#include <emmintrin.h>
+
 using namespace zvcdPlanarGeometryPrimitives;
 
 namespace
@@ -58,22 +60,29 @@ int zvcdPlanarGeometryPolygonCollection::findPayloadEnd(PolygonId id) const
         return -1;
     }
     const zvUint32 end = zvUint32(getStorageSize()) - MIN_BLOCK_SIZE;
-    // Two words at a time past those without either flag (most of a polygon),
-    // then word by word as before from the first pair holding one.
-    const zvUint32 flags = kPayloadEnd | kEnd;
+    // The first word holding either flag decides: the payload's end, or the
+    // block's end without one. Four words at a time while all four lie before
+    // the trailing sentinel (a polygon takes 4 to 20 words mostly), then the rest.
+    const zvUint32* w = reinterpret_cast<const zvUint32*>(getWords());
     zvUint32 i = id;
-    while (i + 1 < end && !((word(i) | word(i + 1)) & flags))
+    for (; i + 4 <= end; i += 4)
     {
-        i += 2;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const int payloadEnds = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(v, 2)));
+        const int blockEnds = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(v, 1)));
+        if (const int any = payloadEnds | blockEnds)
+        {
+            const int j = __builtin_ctz(unsigned(any));
+            return (payloadEnds >> j) & 1 ? int(i + zvUint32(j) - id) : -1;
+        }
     }
     for (; i < end; i++)
     {
-        const zvUint32 w = word(i);
-        if (w & kPayloadEnd)
+        if (w[i] & kPayloadEnd)
         {
             return int(i - id);
         }
-        if (w & kEnd)
+        if (w[i] & kEnd)
         {
             break;
         }

@@ -152,3 +152,36 @@ TEST(PlanarPolygonCollection, CopiesKeepIdsAndCompactKeepsOrder)
     EXPECT_EQ(p.getNumBoundaryPlanes(more), 2);
     EXPECT_EQ(p.validate(), ZV_SUCCESS);
 }
+
+TEST(PlanarPolygonCollection, SizesAreReadFromEachPayloadEnd)
+{
+    // Every size, back to back, so that payload ends fall at every place of
+    // a four-word group and the last polygon ends by the trailing sentinel.
+    Polygons p;
+    std::vector<Polygons::PolygonId> ids;
+    for (int n = 0; n <= 24; n++)
+        ids.push_back(add(p, n, zvUint32(n)));
+    for (int n = 0; n <= 24; n++)
+        EXPECT_EQ(p.getNumBoundaryPlanes(ids[n]), n) << n;
+    Polygons packed;
+    ASSERT_EQ(packed.copyFrom(p), ZV_SUCCESS);
+    packed.compact();
+    int n = 0;
+    for (Polygons::PolygonId id = packed.getFirstPolygonId(); id; id = packed.getNextPolygonId(id), n++)
+        EXPECT_EQ(packed.getNumBoundaryPlanes(id), n) << n;
+    EXPECT_EQ(n, 25);
+
+    // A block that lost its payload end has no size: the scan stops at its
+    // block end, never at the next polygon's payload end.
+    for (int k : {3, 5, 6})
+    {
+        zvUint32& last = reinterpret_cast<zvUint32&>(p.m_storage[int(ids[k] + 2 * zvUint32(k) + 3)]);
+        last &= ~zvUint32(END_PAYLOAD_FLAG);
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(p.getNumBoundaryPlanes(ids[k]), 0) << k;
+        EXPECT_TRUE(cap.contains("polygon payload end")) << k;
+        EXPECT_EQ(p.getNumBoundaryPlanes(ids[k + 1]), k + 1);
+        last |= zvUint32(END_PAYLOAD_FLAG);
+        EXPECT_EQ(p.getNumBoundaryPlanes(ids[k]), k);
+    }
+}
