@@ -418,11 +418,18 @@ void Predicates::computeIntersectionApprox(const double* p0, const double* p1, c
     const double offsetCut = 0x1.0p-28;
     Bounded r[3][4];
     const double* rows[3] = {p0, p1, p2};
+    // The coefficients' units in the last place two at a time, as ulp takes each.
+    const __m128d cuts = _mm_set_pd(offsetCut, 0.0);
     for (int i = 0; i < 3; i++)
     {
+        const __m128d lo = _mm_loadu_pd(rows[i]);
+        const __m128d hi = _mm_loadu_pd(rows[i] + 2);
+        double e[4];
+        _mm_storeu_pd(e, ulp2(lo));
+        _mm_storeu_pd(e + 2, _mm_add_pd(ulp2(hi), cuts));
         for (int k = 0; k < 4; k++)
         {
-            r[i][k] = {rows[i][k], ulp(rows[i][k]) + (k == 3 ? offsetCut : 0.0)};
+            r[i][k] = {rows[i][k], e[k]};
         }
     }
     // The six minors m(u, w) = r1u r2w - r1w r2u of rows 1 and 2, each once,
