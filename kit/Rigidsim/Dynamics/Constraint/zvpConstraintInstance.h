@@ -11,13 +11,13 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 
-class zvpConstraintAtom;
+struct zvpConstraintAtom;
 class zvpConstraintData;
 class zvpConstraintInstance;
 class zvpConstraintListener;
 class zvpConstraintOwner;
 class zvpEntity;
-class zvpModifierConstraintAtom;
+struct zvpModifierConstraintAtom;
 class zvpSimulationIsland;
 class zvpWorld;
 struct zvpConstraintInfo;

@@ -5,7 +5,7 @@
 // or split-checked, broken constraints stay in the world and wrapped atoms
 // build no rows.
 
-class zvpConstraintAtom;
+struct zvpConstraintAtom;
 class zvpConstraintInstance;
 class zvpConstraintQueryIn;
 class zvpConstraintQueryOut;

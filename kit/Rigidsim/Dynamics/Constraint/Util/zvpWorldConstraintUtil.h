@@ -9,13 +9,13 @@
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
-class zvpConstraintAtom;
+struct zvpConstraintAtom;
 class zvpConstraintInstance;
 struct zvConstraintInternal;
 struct zvpConstraintInfo;
 class zvpConstraintOwner;
 class zvpEntity;
-class zvpModifierConstraintAtom;
+struct zvpModifierConstraintAtom;
 class zvpSimulationIsland;
 class zvpWorld;
 

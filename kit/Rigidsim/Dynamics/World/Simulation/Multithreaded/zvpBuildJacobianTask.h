@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-class zvpConstraintAtom;
+struct zvpConstraintAtom;
 class zvpConstraintInstance;
 class zvpConstraintQueryIn;
 class zvpEntity;
