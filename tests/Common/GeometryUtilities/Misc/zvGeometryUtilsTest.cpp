@@ -231,6 +231,41 @@ TEST(zvGeometryUtils, AnExactWeldJoinsEachVertexToTheFirstEqualOneOfTheSweep)
         EXPECT_EQ(vremap[i], expectedRemap[size_t(i)]) << "input " << i;
 }
 
+// Past 2^24 vertices the exact weld's table of twice as many 16-byte slots, rounded up to a power of
+// two, is 2^30 bytes: more than one array holds. The weld at tolerance 0 still welds such a geometry,
+// as the sweep does, where it does not fail.
+TEST(zvGeometryUtils, AnExactWeldOfMoreThanTwoToTheTwentyFourVerticesWelds)
+{
+    // The sweep takes about 2.5 GB for this geometry: too much beside a sanitizer's shadow memory.
+    bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    sanitized = true;
+#endif
+#endif
+    if (sanitized)
+        GTEST_SKIP() << "too large for a sanitizer build";
+    const int numVertices = (1 << 24) + 1;
+    zvGeometry g;
+    ASSERT_TRUE(g.m_vertices.reserveExactly(numVertices).isSuccess());
+    for (int i = 0; i < numVertices; ++i)
+        g.m_vertices.pushBackUnchecked(zvVector4f(float(i % 3), i % 3 == 1 ? -0.0f : 0.0f, 2.0f, 0.0f));
+    g.m_triangles.setSize(2);
+    g.m_triangles[0].set(0, 1, 2);
+    g.m_triangles[1].set(numVertices - 1, numVertices - 2, numVertices - 3);
+    zvArray<int> vremap, tremap;
+    ASSERT_TRUE(zvGeometryUtils::weldVerticesWithRemap(g, 0.0f, false, vremap, tremap).isSuccess());
+    ASSERT_EQ(g.m_vertices.getSize(), 3);
+    ASSERT_EQ(g.m_triangles.getSize(), 2);
+    EXPECT_EQ(vremap[0], 0);
+    EXPECT_EQ(vremap[1], 1);
+    EXPECT_EQ(vremap[2], 2);
+    EXPECT_EQ(vremap[numVertices - 1], vremap[1]);
+    EXPECT_EQ(g.m_triangles[1].m_a, 1);
+}
+
 TEST(zvGeometryUtils, WeldingFromAnInterfaceHonoursRefusalsAndKeepsInputIndices)
 {
     zvArray<zvVector4f> v;

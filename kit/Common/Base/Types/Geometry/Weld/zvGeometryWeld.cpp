@@ -9,6 +9,10 @@
 
 namespace
 {
+    /// The exact weld's table has at least two 16-byte slots a vertex, rounded up to a power of two, and
+    /// must fit one array (under 2^30 bytes): 2^24 vertices at most; beyond, the sweep runs.
+    constexpr int MAX_EXACT_WELD_VERTICES = 1 << 24;
+
     template <typename T> void growSize(zvArray<T>& a, int n)
     {
         if (a.getSize() < n)
@@ -162,8 +166,7 @@ zvResult zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts,
     const int numVerts = verts.getSize();
     vertexRemapOut.setSize(numVerts);
     uniqueVertsOut.clear();
-    // The exact weld's table, 32 bytes a vertex, stays within one heap block; beyond it the sweep runs.
-    if (isExactTolerance(tolerance) && numVerts <= (1 << 25))
+    if (isExactTolerance(tolerance) && numVerts <= MAX_EXACT_WELD_VERTICES)
     {
         if (vertexRemapOut.getSize() != numVerts)
             return ZV_FAILURE;
@@ -361,7 +364,7 @@ zvResult zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal toleranc
     zvArray<zvRadixSort::SortData32> sortArray;
     zvArray<zv1AxisSweep::AabbInt> sortedAabbs;
     // The exact weld sizes what it uses of the sort's scratch itself and uses no boxes.
-    if (!isExactTolerance(tolerance) || geom.m_vertices.getSize() > (1 << 25))
+    if (!isExactTolerance(tolerance) || geom.m_vertices.getSize() > MAX_EXACT_WELD_VERTICES)
     {
         vertAabbs.reserveExactly(n);
         sortArray.setSize(n);
