@@ -56,12 +56,13 @@ namespace
         double m_x, m_y, m_z, m_w;
     };
 
-    /// x = -(w_a (n_b x n_c) + w_b (n_c x n_a) + w_c (n_a x n_b)) / det, the point on all three planes.
+    /// x = -(w_a (n_b x n_c) + w_b (n_c x n_a) + w_c (n_a x n_b)) / det, the point on all three planes,
+    /// given bc = n_b x n_c, which the determinant det = n_a . bc has already taken.
     /// Solved in double: for nearly coincident planes the float solve can miss its own planes by
     /// far more than the tolerance of the inside test.
-    Exact solveCorner(const Exact& a, const Exact& b, const Exact& c, double det)
+    Exact solveCorner(const Exact& a, const Exact& b, const Exact& c, const Exact& bc, double det)
     {
-        const Exact bc = b.cross(c), ca = c.cross(a), ab = a.cross(b);
+        const Exact ca = c.cross(a), ab = a.cross(b);
         const double s = -1.0 / det;
         return Exact(s * (a.m_w * bc.m_x + b.m_w * ca.m_x + c.m_w * ab.m_x),
                      s * (a.m_w * bc.m_y + b.m_w * ca.m_y + c.m_w * ab.m_y),
@@ -72,12 +73,13 @@ namespace
     bool intersectThreePlanes(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, Exact& cornerOut)
     {
         const Exact ea(a), eb(b), ec(c);
-        const double det = ea.dot(eb.cross(ec));
+        const Exact bc = eb.cross(ec);
+        const double det = ea.dot(bc);
         if (!(std::fabs(det) > double(EPSILON) * EPSILON * EPSILON))
         {
             return false;
         }
-        cornerOut = solveCorner(ea, eb, ec, det);
+        cornerOut = solveCorner(ea, eb, ec, bc, det);
         return true;
     }
 
@@ -143,7 +145,8 @@ namespace
         }
         // The float lines only decide which triples meet; the corner is solved as for unbounded planes.
         const Exact a(planes[i]), b(planes[j]), c(planes[k]);
-        cornerOut = solveCorner(a, b, c, a.dot(b.cross(c)));
+        const Exact bc = b.cross(c);
+        cornerOut = solveCorner(a, b, c, bc, a.dot(bc));
         return true;
     }
 
@@ -252,9 +255,13 @@ namespace
             // Steps to a strictly higher neighbour first; only where none is the plateau searched.
             int top = start;
             double best = distance(q, start);
+            // Whether a neighbour of the top lies within rounding of it: without one the plateau
+            // search would enter nothing, and is skipped.
+            bool level = false;
             for (int from = -1; from != top;)
             {
                 from = top;
+                level = false;
                 for (int e = 0; e < 3; e++)
                 {
                     const int w = m_vertices.begin()[from].m_next[e];
@@ -264,7 +271,15 @@ namespace
                         best = d;
                         top = w;
                     }
+                    else if (d >= best - rounding(q, w))
+                    {
+                        level = true;
+                    }
                 }
+            }
+            if (!level)
+            {
+                return top;
             }
             auto step = [this, q, &top, &best](int w)
             {
@@ -598,10 +613,11 @@ namespace
             const Exact& a = m_planes.begin()[x.m_plane[0]];
             const Exact& b = m_planes.begin()[x.m_plane[1]];
             const Exact& c = m_planes.begin()[x.m_plane[2]];
-            const double det = a.dot(b.cross(c));
+            const Exact bc = b.cross(c);
+            const double det = a.dot(bc);
             if (det != 0.0)
             {
-                const Exact p = solveCorner(a, b, c, det);
+                const Exact p = solveCorner(a, b, c, bc, det);
                 x.m_p[0] = p.m_x;
                 x.m_p[1] = p.m_y;
                 x.m_p[2] = p.m_z;
@@ -896,6 +912,20 @@ namespace
         {
             nearPlanes[gathered[vertexPlane[e]]++] = vertexPlane[e + 1];
         }
+        // Room for every triple up front, one block instead of one growth after another.
+        zvInt64 numTriples = 0;
+        for (int v = 0; v < region.getNumSlots(); v++)
+        {
+            const zvInt64 count = offsets[v + 1] - offsets[v];
+            if (region.isAlive(v) && count <= MAX_NEAR_PLANES)
+            {
+                numTriples += count * (count - 1) * (count - 2) / 6;
+            }
+        }
+        if (numTriples > 0x7fffffff || triples.reserveExactly(int(numTriples)) != ZV_SUCCESS)
+        {
+            return finish(false);
+        }
         for (int v = 0; v < region.getNumSlots(); v++)
         {
             if (!region.isAlive(v))
@@ -908,7 +938,18 @@ namespace
             {
                 return finish(false);
             }
-            zvAlgorithm::quickSort(list, 0, count - 1, [](int a, int b) { return a < b; });
+            // A plane is gathered once a vertex, so the list is distinct and any sort gives its
+            // one order; it is short, and insertion beats a call into the general sort.
+            for (int m = 1; m < count; m++)
+            {
+                const int q = list[m];
+                int slot = m;
+                for (; slot > 0 && list[slot - 1] > q; slot--)
+                {
+                    list[slot] = list[slot - 1];
+                }
+                list[slot] = q;
+            }
             // A vertex's own planes missing from its list means a climb stopped short.
             const ClipVertex& cv = region.getVertex(v);
             for (int k = 0; k < 3; k++)
@@ -938,10 +979,7 @@ namespace
                     for (int c = b + 1; c < count; c++)
                     {
                         const zvUint64 key = (zvUint64(list[a]) << 42) | (zvUint64(list[b]) << 21) | zvUint64(list[c]);
-                        if (!append(triples, Triple{key, v}))
-                        {
-                            return finish(false);
-                        }
+                        triples.pushBackUnchecked(Triple{key, v});
                     }
                 }
             }
