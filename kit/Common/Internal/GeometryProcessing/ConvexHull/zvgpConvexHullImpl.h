@@ -16,6 +16,7 @@
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 
 #include <cstdint>
+#include <cstring>
 
 class alignas(16) zvgpConvexHullImpl
 {
@@ -238,13 +239,20 @@ namespace zvgpConvexHullInternals
     /// two scans a block at a time, without a branch per record, and then pairs them. The scans
     /// read only records neither has passed, which no exchange has touched yet, so the k-th stop
     /// of each scan is the one the record-by-record loop makes, up to where they cross.
-    template <typename T, typename Less> void quickSortInBlocks(T* values, int first, int last, Less less)
+    /// finish(first, last), asked before each range is partitioned or handed to the loop, may put
+    /// the range in that order itself and say so: ranges sort independently of each other.
+    template <typename T, typename Less, typename Finish>
+    void quickSortInBlocks(T* values, int first, int last, Less less, Finish finish)
     {
         // Short ranges go to the loop itself: the blocks would hardly fill.
         constexpr int MIN_BLOCKS = 16;
         constexpr int BLOCK = 64;
         while (last - first >= MIN_BLOCKS)
         {
+            if (finish(first, last))
+            {
+                return;
+            }
             const T pivot = values[(first + last) >> 1];
             int up[BLOCK], down[BLOCK];
             int upHead = 0, upCount = 0, upScan = first;
@@ -321,7 +329,7 @@ namespace zvgpConvexHullInternals
             {
                 if (first < j)
                 {
-                    quickSortInBlocks(values, first, j, less);
+                    quickSortInBlocks(values, first, j, less, finish);
                 }
                 first = i;
             }
@@ -329,15 +337,20 @@ namespace zvgpConvexHullInternals
             {
                 if (i < last)
                 {
-                    quickSortInBlocks(values, i, last, less);
+                    quickSortInBlocks(values, i, last, less, finish);
                 }
                 last = j;
             }
         }
-        if (first < last)
+        if (first < last && !finish(first, last))
         {
             zvAlgorithm::quickSort(values, first, last, less);
         }
+    }
+
+    template <typename T, typename Less> void quickSortInBlocks(T* values, int first, int last, Less less)
+    {
+        quickSortInBlocks(values, first, last, less, [](int, int) { return false; });
     }
 
     /// Stable sort of the records by ascending key(record), an unsigned key of keyBits bits, in
@@ -394,5 +407,88 @@ namespace zvgpConvexHullInternals
         }
         buffer.clearAndDeallocate();
         return true;
+    }
+
+    /// quickSortInBlocks' order of values[0..n-1] by descending key(record), equal keys included,
+    /// for keys that are +0, positive or +inf. A range the sort reaches holds the records of the
+    /// sorted order's places it spans; where each of their keys occurs once in the whole set, that
+    /// order is the only one, and a stable radix order of the keys gives it, so only ranges
+    /// holding records of one key go on partitioning: none, or the paths down to a few, where
+    /// keys seldom repeat. With many repeats, or refused the radix order's blocks, the sort alone.
+    template <typename T, typename Key> void sortByDescendingKey(T* values, int n, Key key)
+    {
+        auto less = [key](const T& x, const T& y) { return key(x) > key(y); };
+        auto keyBits = [key](const T& x)
+        {
+            const float k = key(x);
+            zvUint32 bits;
+            std::memcpy(&bits, &k, sizeof(bits));
+            return bits;
+        };
+        zvArray<T> radixOrder;
+        zvArray<int> repeats; // places of the radix order whose key is the one before's, ascending
+        // Past this many repeats the paths down to them cost about what the radix order saves.
+        const int maxRepeats = n / 64;
+        bool useRadix = n >= MIN_RADIX_SORT && radixOrder.reserveExactly(n) == ZV_SUCCESS &&
+                        repeats.reserveExactly(maxRepeats) == ZV_SUCCESS;
+        for (int k = 0; k < n && useRadix; k++)
+        {
+            // The bits of +0, positive and +inf keys order as the keys do.
+            useRadix = keyBits(values[k]) <= 0x7f800000u;
+            radixOrder.pushBackUnchecked(values[k]);
+        }
+        // Inverted, the ascending order of the bits is by descending key.
+        useRadix = useRadix && radixSort(radixOrder, 32, [keyBits](const T& x) { return ~keyBits(x); });
+        for (int k = 1; k < n && useRadix; k++)
+        {
+            if (key(radixOrder[k]) == key(radixOrder[k - 1]))
+            {
+                useRadix = repeats.getSize() < maxRepeats;
+                if (useRadix)
+                {
+                    repeats.pushBackUnchecked(k);
+                }
+            }
+        }
+        if (useRadix)
+        {
+            const T* const radix = radixOrder.begin();
+            const int* const repeat = repeats.begin();
+            const int numRepeats = repeats.getSize();
+            auto finish = [values, radix, repeat, numRepeats](int first, int last)
+            {
+                // The first repeat at or after first; one up to last + 1 shares a key of the
+                // range, within it or across one of its ends.
+                int lo = 0, hi = numRepeats;
+                while (lo < hi)
+                {
+                    const int mid = (lo + hi) >> 1;
+                    if (repeat[mid] < first)
+                    {
+                        lo = mid + 1;
+                    }
+                    else
+                    {
+                        hi = mid;
+                    }
+                }
+                if (lo < numRepeats && repeat[lo] <= last + 1)
+                {
+                    return false;
+                }
+                for (int k = first; k <= last; k++)
+                {
+                    values[k] = radix[k];
+                }
+                return true;
+            };
+            quickSortInBlocks(values, 0, n - 1, less, finish);
+        }
+        else if (n > 1)
+        {
+            quickSortInBlocks(values, 0, n - 1, less);
+        }
+        radixOrder.clearAndDeallocate();
+        repeats.clearAndDeallocate();
     }
 } // namespace zvgpConvexHullInternals

@@ -2407,9 +2407,8 @@ void zvgpConvexHullImpl::buildIndices()
         if (numTriangles > 1)
         {
             // Equal areas keep the comparison sort's order: it decides which triangle's plane a face takes.
-            zvgpConvexHullInternals::quickSortInBlocks(sorted.begin(), 0, numTriangles - 1,
-                                                       [](const AreaEntry& x, const AreaEntry& y)
-                                                       { return x.m_area > y.m_area; });
+            zvgpConvexHullInternals::sortByDescendingKey(entry, numTriangles,
+                                                         [](const AreaEntry& x) { return x.m_area; });
         }
     }
     {

@@ -987,11 +987,15 @@ TEST(zvgpConvexHull, PointSortKeepsTheComparisonOrder)
         }
 }
 
-TEST(zvgpConvexHull, BlockQuickSortKeepsTheComparisonSortsOrderOfEqualRecords)
+TEST(zvgpConvexHull, BlockQuickSortsKeepTheComparisonSortsOrderOfEqualRecords)
 {
     // Records tagged with their place in the input: equal keys must come out in the comparison
-    // sort's order, not merely sorted. Few distinct keys give long runs of equal ones and pivots
-    // equal to many records; sizes about the block and range limits reach every end of a partition.
+    // sort's order, not merely sorted, from the block sort and from the sort by descending key,
+    // which takes the radix order for ranges whose keys are unique in the set. Few distinct keys
+    // give long runs of equal ones and pivots equal to many records (and more repeats than the
+    // radix ranges allow); many give a few pairs of equal keys among unique ones, and 0 stands
+    // for keys all unique, some +inf and one +0. Sizes about the block, range and radix limits
+    // reach every end of a partition.
     struct Record
     {
         float m_key;
@@ -999,24 +1003,45 @@ TEST(zvgpConvexHull, BlockQuickSortKeepsTheComparisonSortsOrderOfEqualRecords)
     };
     auto greater = [](const Record& a, const Record& b) { return a.m_key > b.m_key; };
     std::mt19937 rng(20270102u);
-    for (int distinct : {1, 2, 3, 17, 1000000})
+    for (int distinct : {1, 2, 3, 17, 1000000, 0})
         for (int order = 0; order < 3; order++) // random, ascending, descending
-            for (int n : {2, 15, 16, 17, 63, 64, 65, 129, 300, 4096, 5003})
+            for (int n : {2, 15, 16, 17, 63, 64, 65, 129, 255, 256, 300, 4096, 5003})
             {
                 std::uniform_int_distribution<int> pick(0, distinct - 1);
                 std::vector<Record> want(n);
                 for (int i = 0; i < n; i++)
-                    want[i] = Record{float(pick(rng)), i};
+                    want[i] = Record{distinct ? float(pick(rng)) : float(i), i};
+                if (distinct == 0)
+                {
+                    std::shuffle(want.begin(), want.end(), rng);
+                    for (int i = 0; i < n; i++)
+                        want[i].m_tag = i;
+                    want[0].m_key = 0.0f;
+                    want[n - 1].m_key = std::numeric_limits<float>::infinity();
+                }
                 if (order > 0)
                     std::sort(want.begin(), want.end(), [order](const Record& a, const Record& b)
                               { return order == 1 ? a.m_key < b.m_key : a.m_key > b.m_key; });
-                std::vector<Record> got = want;
+                std::vector<Record> got = want, byKey = want;
                 zvAlgorithm::quickSort(want.data(), 0, n - 1, greater);
                 zvgpConvexHullInternals::quickSortInBlocks(got.data(), 0, n - 1, greater);
-                int mismatches = 0;
+                zvgpConvexHullInternals::sortByDescendingKey(byKey.data(), n, [](const Record& r) { return r.m_key; });
+                if (distinct == 1000000 && n >= 4096)
+                {
+                    int repeats = 0; // the radix ranges and the partitions between them both at work
+                    for (int i = 1; i < n; i++)
+                        repeats += want[i].m_key == want[i - 1].m_key ? 1 : 0;
+                    EXPECT_GT(repeats, 0) << n;
+                    EXPECT_LE(repeats, 64) << n;
+                }
+                int mismatches = 0, byKeyMismatches = 0;
                 for (int i = 0; i < n; i++)
+                {
                     mismatches += got[i].m_tag != want[i].m_tag;
+                    byKeyMismatches += byKey[i].m_tag != want[i].m_tag;
+                }
                 EXPECT_EQ(mismatches, 0) << distinct << " keys, order " << order << ", " << n << " records";
+                EXPECT_EQ(byKeyMismatches, 0) << distinct << " keys, order " << order << ", " << n << " records";
             }
 }
 
