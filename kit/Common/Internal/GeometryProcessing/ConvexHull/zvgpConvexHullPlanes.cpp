@@ -375,7 +375,7 @@ namespace
                 m_refused = true;
                 return stamp;
             }
-            m_stack.pushBack(start);
+            m_stack.pushBackUnchecked(start);
             m_stamp.begin()[start] = stamp;
             while (!m_stack.isEmpty())
             {
@@ -383,7 +383,7 @@ namespace
                 m_stack.popBack();
                 if (out)
                 {
-                    out->pushBack(u);
+                    out->pushBackUnchecked(u);
                 }
                 for (int e = 0; e < 3; e++)
                 {
@@ -400,7 +400,7 @@ namespace
                     if (s != SKIP)
                     {
                         m_stamp.begin()[w] = stamp;
-                        m_stack.pushBack(w);
+                        m_stack.pushBackUnchecked(w);
                     }
                 }
             }
@@ -478,8 +478,8 @@ namespace
                     x.m_cut[0] = x.m_cut[1] = x.m_cut[2] = -1;
                     place(x, u, w);
                     const int xi = allocate(x);
-                    m_made.pushBack(u);
-                    m_madeVertex.pushBack(xi);
+                    m_made.pushBackUnchecked(u);
+                    m_madeVertex.pushBackUnchecked(xi);
                     m_vertices.begin()[u].m_cut[e] = xi;
                     ClipVertex& wv = m_vertices.begin()[w];
                     for (int f = 0; f < 3; f++)
@@ -514,7 +514,7 @@ namespace
             for (const int u : m_removed)
             {
                 m_vertices.begin()[u].m_plane[0] = -1;
-                m_free.pushBack(u);
+                m_free.pushBackUnchecked(u);
             }
             m_numAlive += m_made.getSize() - m_removed.getSize();
             m_start = m_madeVertex.begin()[0];
@@ -641,8 +641,8 @@ namespace
                 m_vertices.begin()[v] = x;
                 return v;
             }
-            m_vertices.pushBack(x);
-            m_stamp.pushBack(0);
+            m_vertices.pushBackUnchecked(x);
+            m_stamp.pushBackUnchecked(0);
             return m_vertices.getSize() - 1;
         }
 
@@ -839,8 +839,8 @@ namespace
                 }
                 for (const int v : gathered)
                 {
-                    vertexPlane.pushBack(v);
-                    vertexPlane.pushBack(q);
+                    vertexPlane.pushBackUnchecked(v);
+                    vertexPlane.pushBackUnchecked(q);
                 }
                 return vertexPlane.getSize() <= 2 * (16 * numAlive + 1024);
             };
@@ -892,31 +892,37 @@ namespace
         {
             return finish(false);
         }
+        // Every index below is a vertex slot, a pair or a near-list place of the arrays just sized:
+        // they are read through their first elements, without the checks of operator[].
+        int* const off = offsets.begin();
+        int* const nearOf = nearPlanes.begin();
+        int* const fill = gathered.begin();
+        const int* const pairs = vertexPlane.begin();
         for (int& o : offsets)
         {
             o = 0;
         }
         for (int e = 0; e < vertexPlane.getSize(); e += 2)
         {
-            offsets[vertexPlane[e] + 1]++;
+            off[pairs[e] + 1]++;
         }
         for (int v = 0; v < region.getNumSlots(); v++)
         {
-            offsets[v + 1] += offsets[v];
+            off[v + 1] += off[v];
         }
         for (int v = 0; v < region.getNumSlots(); v++)
         {
-            gathered[v] = offsets[v];
+            fill[v] = off[v];
         }
         for (int e = 0; e < vertexPlane.getSize(); e += 2)
         {
-            nearPlanes[gathered[vertexPlane[e]]++] = vertexPlane[e + 1];
+            nearOf[fill[pairs[e]]++] = pairs[e + 1];
         }
         // Room for every triple up front, one block instead of one growth after another.
         zvInt64 numTriples = 0;
         for (int v = 0; v < region.getNumSlots(); v++)
         {
-            const zvInt64 count = offsets[v + 1] - offsets[v];
+            const zvInt64 count = off[v + 1] - off[v];
             if (region.isAlive(v) && count <= MAX_NEAR_PLANES)
             {
                 numTriples += count * (count - 1) * (count - 2) / 6;
@@ -932,8 +938,8 @@ namespace
             {
                 continue;
             }
-            int* list = nearPlanes.begin() + offsets[v];
-            const int count = offsets[v + 1] - offsets[v];
+            int* list = nearOf + off[v];
+            const int count = off[v + 1] - off[v];
             if (count > MAX_NEAR_PLANES)
             {
                 return finish(false);
@@ -997,15 +1003,16 @@ namespace
             zvAlgorithm::quickSort(triples.begin(), 0, triples.getSize() - 1,
                                    [](const Triple& a, const Triple& b) { return a.m_key < b.m_key; });
         }
+        const Triple* const tri = triples.begin();
         // A plane outside a vertex's near list lies more than near in front of that vertex, so it
         // cannot reject a corner within near / 2 of the vertex: there the list decides as all
         // planes would. A corner near none of the triple's vertices meets every plane, the lists'
         // first, as they reject most such corners at once.
         auto rejectedByNearPlanes = [&](int v, const Exact& x)
         {
-            for (int m = offsets[v]; m < offsets[v + 1]; m++)
+            for (int m = off[v]; m < off[v + 1]; m++)
             {
-                if (region.getPlane(nearPlanes[m]).distance(x) > CORNER_TOLERANCE)
+                if (region.getPlane(nearOf[m]).distance(x) > CORNER_TOLERANCE)
                 {
                     return true;
                 }
@@ -1014,11 +1021,11 @@ namespace
         };
         for (int t = 0, end = 0; t < triples.getSize(); t = end)
         {
-            for (end = t + 1; end < triples.getSize() && triples[end].m_key == triples[t].m_key; end++)
+            for (end = t + 1; end < triples.getSize() && tri[end].m_key == tri[t].m_key; end++)
             {
             }
-            const int i = int(triples[t].m_key >> 42), j = int((triples[t].m_key >> 21) & 0x1fffff),
-                      k = int(triples[t].m_key & 0x1fffff);
+            const int i = int(tri[t].m_key >> 42), j = int((tri[t].m_key >> 21) & 0x1fffff),
+                      k = int(tri[t].m_key & 0x1fffff);
             Exact x(0.0, 0.0, 0.0, 0.0);
             if (!tripleCorner(i, j, k, x))
             {
@@ -1027,9 +1034,9 @@ namespace
             int close = -1;
             for (int u = t; u < end && close < 0; u++)
             {
-                const Exact anchor = region.point(triples[u].m_vertex);
+                const Exact anchor = region.point(tri[u].m_vertex);
                 const Exact offset(x.m_x - anchor.m_x, x.m_y - anchor.m_y, x.m_z - anchor.m_z, 0.0);
-                close = squareRoot(offset.dot(offset)) <= 0.5 * near ? triples[u].m_vertex : -1;
+                close = squareRoot(offset.dot(offset)) <= 0.5 * near ? tri[u].m_vertex : -1;
             }
             bool inside = true;
             if (close >= 0)
@@ -1040,7 +1047,7 @@ namespace
             {
                 for (int u = t; u < end && inside; u++)
                 {
-                    inside = !rejectedByNearPlanes(triples[u].m_vertex, x);
+                    inside = !rejectedByNearPlanes(tri[u].m_vertex, x);
                 }
                 inside = inside && insideAll(planes, numPlanes, x, CORNER_TOLERANCE);
             }
