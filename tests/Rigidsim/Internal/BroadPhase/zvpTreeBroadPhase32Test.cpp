@@ -1091,6 +1091,72 @@ TEST_F(TreeFixture, MoveListsItsOverlapsOrStaysUnderAnyRefusal)
     });
 }
 
+// A batch of two chunks along a row already in the tree, added under each heap request refused in turn:
+// every object is added with all its pairs listed, or, refused, is out of the trees and of the pairs.
+TEST_F(TreeFixture, BatchAddListsEveryPairOrLeavesTheObjectOutUnderAnyRefusal)
+{
+    eachRefusal(1, [&](int, int refuse) -> int
+    {
+        const std::vector<FakeBody*> old = row(4, 1.0f, 1.5f);
+        // New box i overlaps new boxes i - 1 and i + 1 only; the first overlaps the row's last box too.
+        const int n = 2 * Tbp::CHUNK_SIZE;
+        zvArray<zvpBroadPhaseHandle*> handles;
+        zvArray<zvAabb> boxes;
+        for (int i = 0; i < n; i++)
+        {
+            handles.pushBack(body().handle());
+            boxes.pushBack(box(3.6f + float(i), 0, 0, 5.1f + float(i), 1, 1));
+        }
+        Pairs pairs;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture cap;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            bp->addObjectBatch(handles, boxes, pairs);
+        }
+        const bool refused = refusing.m_count > refuse;
+        std::set<zvBpTest::Key> expected, listed;
+        int numIn = 0;
+        for (int i = 0; i < n; i++)
+        {
+            zvpBroadPhaseHandle* h = handles[i];
+            if (h->m_id == 0)
+            {
+                continue;
+            }
+            numIn++;
+            Pairs found;
+            bp->querySingleAabb(box(4.0f + float(i), 0.2f, 0.2f, 4.1f + float(i), 0.8f, 0.8f), found);
+            bool holds = false;
+            for (const zvpBroadPhaseHandlePair& p : found)
+            {
+                holds |= p.m_b == h;
+            }
+            EXPECT_TRUE(holds) << "object " << i << " is numbered but not found";
+            zvpBroadPhaseHandle* before = i == 0 ? old[3]->handle() : handles[i - 1];
+            if (before->m_id != 0)
+            {
+                expected.insert(zvBpTest::key(before, h));
+            }
+        }
+        for (const zvpBroadPhaseHandlePair& p : pairs)
+        {
+            EXPECT_TRUE(listed.insert(zvBpTest::key(p.m_a, p.m_b)).second) << "a pair listed twice";
+        }
+        EXPECT_TRUE(expected == listed) << expected.size() << " pairs expected, " << listed.size() << " listed";
+        EXPECT_EQ(bp->getNumObjects(), 4 + numIn);
+        EXPECT_EQ(numIn < n, refused && cap.hasId(0x5A17E029)) << cap.text();
+        if (!refused)
+        {
+            EXPECT_EQ(numIn, n);
+        }
+        cap.clear();
+        expectConsistent();
+        return refusing.m_count;
+    });
+}
+
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)
 {
     useHybrid(0);

@@ -221,7 +221,8 @@ public:
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut);
 
-    void collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const;
+    /// Appends the chunk's pairs; false when the heap refused the list room for one (part is listed).
+    bool collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const;
     /// Appends the object's pairs, its leaf still in its tree; false when the heap refused the list room for
     /// one (those before it are listed).
     bool collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,

@@ -201,16 +201,22 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObjectsWithPairs(zvpBroadPhaseHandle* co
         return;
     }
     HandleArray& table = m_handles[0];
-    const int need = table.getSize() + count + 1;
-    if (need > table.getCapacity())
+    // The records are pushed unchecked below, and the id of each must be its index: the room comes first.
+    zvLocalArray<zvpBroadPhaseHandle*> acceptedHandles(count);
+    zvLocalArray<zvAabb> acceptedBoxes(count);
+    if (table.reserve(table.getSize() + count + 1) != ZV_SUCCESS || acceptedHandles.getCapacity() < count ||
+        acceptedBoxes.getCapacity() < count)
     {
-        table.reserve(zvMax2(need, 2 * table.getCapacity()));
+        for (int i = 0; i < count; i++)
+        {
+            handles[i]->m_id = 0;
+        }
+        ZV_WARN(0x5A17E029, "Out of memory adding an object to the broadphase: it stays out of it.");
+        return;
     }
 
     // Objects the trees cannot take are refused before any id is handed out,
     // so the ids of the accepted ones stay consecutive.
-    zvLocalArray<zvpBroadPhaseHandle*> acceptedHandles(count);
-    zvLocalArray<zvAabb> acceptedBoxes(count);
     int pendingLeaves[NUM_TREES] = {0, 0, 0, 0, 0};
     for (int i = 0; i < count; i++)
     {
@@ -226,11 +232,12 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObjectsWithPairs(zvpBroadPhaseHandle* co
             continue;
         }
         pendingLeaves[t]++;
-        acceptedHandles.pushBack(handles[i]);
-        acceptedBoxes.pushBack(boxes[i]);
+        acceptedHandles.pushBackUnchecked(handles[i]);
+        acceptedBoxes.pushBackUnchecked(boxes[i]);
     }
 
     const int n = acceptedHandles.getSize();
+    bool refused = false;
     for (int start = 0; start < n; start += CHUNK_SIZE)
     {
         const int k = zvMin2(CHUNK_SIZE, n - start);
@@ -244,8 +251,41 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObjectsWithPairs(zvpBroadPhaseHandle* co
             chunk.insert(acceptedBoxes[start + j], zvUint32(j));
         }
         chunk.m_numObjects = k;
-        collectBatchPairs(chunk, newPairsOut);
-        insertObjects(acceptedHandles.begin() + start, acceptedBoxes.begin() + start, k);
+        const int numListed = newPairsOut.getSize();
+        bool whole = collectBatchPairs(chunk, newPairsOut);
+        if (whole)
+        {
+            insertObjects(acceptedHandles.begin() + start, acceptedBoxes.begin() + start, k);
+            // A leaf the heap refused its tree leaves a record no walk finds.
+            for (int j = 0; j < k && whole; j++)
+            {
+                whole = table[int(base) + j].getNodeIndex() != 0;
+            }
+        }
+        if (!whole)
+        {
+            // An object whose pairs the caller was not told would never collide with them: the chunk stays
+            // out whole, and so do its pairs with the chunks before it.
+            for (int j = table.getSize() - 1; j >= int(base); j--)
+            {
+                const Handle& rec = table[j];
+                if (rec.getNodeIndex() != 0)
+                {
+                    m_trees[rec.getTreeIndex()].remove(rec.getNodeIndex());
+                }
+            }
+            table.setSize(int(base));
+            for (int j = 0; j < k; j++)
+            {
+                acceptedHandles[start + j]->m_id = 0;
+            }
+            newPairsOut.setSize(numListed);
+            refused = true;
+        }
+    }
+    if (refused)
+    {
+        ZV_WARN(0x5A17E029, "Out of memory adding an object to the broadphase: it stays out of it.");
     }
 }
 

@@ -27,29 +27,38 @@ namespace
         return true;
     }
 
-    /// Pairs inside one chunk: both handles are new.
+    /// Pairs inside one chunk: both handles are new. m_listed turns false at the first pair the heap refuses
+    /// room, and no pair is listed after it.
     struct BatchPairCollector
     {
         const zvpTreeBroadPhaseChunkTree* m_chunk;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
+        bool m_listed;
 
         template <typename NODE, typename NODE_B> ZV_FORCE_INLINE void processPair(const NODE& a, const NODE_B& b)
         {
-            m_pairsOut->pushBack(
-                zvpBroadPhaseHandlePair(m_chunk->m_objects[a.getLeafData()], m_chunk->m_objects[b.getLeafData()]));
+            if (m_listed)
+            {
+                m_listed = appendPair(*m_pairsOut, m_chunk->m_objects[a.getLeafData()],
+                                      m_chunk->m_objects[b.getLeafData()]);
+            }
         }
     };
 
-    /// Pairs of a chunk object (m_a) with an object already in a tree (m_b).
+    /// Pairs of a chunk object (m_a) with an object already in a tree (m_b); m_listed as above.
     struct BatchTreePairCollector
     {
         const zvpTreeBroadPhaseChunkTree* m_chunk;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
         const zvpTreeBroadPhaseHandleArray* m_handles;
+        bool m_listed;
 
         template <typename NODE, typename NODE_B> ZV_FORCE_INLINE void processPair(const NODE& a, const NODE_B& b)
         {
-            m_pairsOut->pushBack(zvpBroadPhaseHandlePair(m_chunk->m_objects[a.getLeafData()], handleOf(*m_handles, b)));
+            if (m_listed)
+            {
+                m_listed = appendPair(*m_pairsOut, m_chunk->m_objects[a.getLeafData()], handleOf(*m_handles, b));
+            }
         }
     };
 
@@ -208,20 +217,29 @@ namespace
 // Pair searches
 
 template <typename STORAGE>
-void zvpTreeBroadPhaseBase<STORAGE>::collectBatchPairs(const ChunkTree& chunk,
+bool zvpTreeBroadPhaseBase<STORAGE>::collectBatchPairs(const ChunkTree& chunk,
                                                        zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const
 {
     {
         zvcdTreeWalks::PairStack stack;
-        BatchPairCollector c = {&chunk, &newPairsOut};
+        BatchPairCollector c = {&chunk, &newPairsOut, true};
         zvcdTreeWalks::walkTreePairs(true, chunk, chunk, stack, c);
+        if (!c.m_listed)
+        {
+            return false;
+        }
     }
     for (int t = 1; t <= 3; t++)
     {
         zvcdTreeWalks::PairStack stack;
-        BatchTreePairCollector c = {&chunk, &newPairsOut, &m_handles[0]};
+        BatchTreePairCollector c = {&chunk, &newPairsOut, &m_handles[0], true};
         zvcdTreeWalks::walkTreePairs(false, chunk, zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
+        if (!c.m_listed)
+        {
+            return false;
+        }
     }
+    return true;
 }
 
 template <typename STORAGE>
