@@ -104,7 +104,7 @@ zvpCompressedMeshShapeBuilder::MappingTree::~MappingTree()
 zvpCompressedMeshShapeBuilder::zvpCompressedMeshShapeBuilder()
     : m_error(1.0f), m_bigTriangleRatio(0.4f), m_weldVertices(false), m_fixTjunctions(true),
       m_TjunctionTolerance(0.0001f), m_weldTolerance(0.001f), m_createMapping(false), m_mesh(ZV_NULL),
-      m_TjunctionStart(0), m_limitReached(false)
+      m_TjunctionStart(0), m_limitReached(false), m_outOfMemory(false)
 {
 }
 
@@ -114,6 +114,16 @@ void zvpCompressedMeshShapeBuilder::reportLimit(int id, const char* text)
 {
     ZV_ASSERT(id, false, text);
     m_limitReached = true;
+}
+
+bool zvpCompressedMeshShapeBuilder::granted(bool ok)
+{
+    if (!ok)
+    {
+        m_outOfMemory = true;
+        m_limitReached = true;
+    }
+    return ok;
 }
 
 zvpCompressedMeshShape*
@@ -172,7 +182,9 @@ void zvpCompressedMeshShapeBuilder::quantizeVertices(zvReal error, const zvVecto
                                                      const zvArray<zvVector4f>& points, zvArray<zvUint16>& vertices)
 {
     const zvReal r = 1.0f / error;
-    vertices.setSize(3 * points.getSize());
+    if (!granted(vertices.reserve(3 * points.getSize()) == ZV_SUCCESS))
+        return;
+    vertices.setSizeUnchecked(3 * points.getSize());
     for (int p = 0; p < points.getSize(); ++p)
         for (int i = 0; i < 3; ++i)
         {
@@ -204,18 +216,22 @@ void zvpCompressedMeshShapeBuilder::fixTjunctions(MappingTree* mappingTree)
     if (m_weldVertices)
     {
         zvArray<int> vertexMap, triangleMap;
-        zvGeometryUtils::weldVerticesWithRemap(m_geometry, m_weldTolerance, false, vertexMap, triangleMap);
+        if (!granted(zvGeometryUtils::weldVerticesWithRemap(m_geometry, m_weldTolerance, false, vertexMap,
+                                                            triangleMap) == ZV_SUCCESS))
+            return;
         if (mappingTree)
         {
             zvArray<TriangleMapping> kept;
+            if (!granted(kept.reserve(mappingTree->m_triangles.getSize()) == ZV_SUCCESS))
+                return;
             for (int t = 0; t < mappingTree->m_triangles.getSize() && t < triangleMap.getSize(); ++t)
             {
                 if (triangleMap[t] < 0)
                     ++m_statistics.m_numDegenerate;
                 else
-                    kept.pushBack(mappingTree->m_triangles[t]);
+                    kept.pushBackUnchecked(mappingTree->m_triangles[t]);
             }
-            mappingTree->m_triangles = kept;
+            mappingTree->m_triangles.swap(kept);
         }
     }
     m_TjunctionStart = m_Tjunctions.getSize();
@@ -253,6 +269,9 @@ void zvpCompressedMeshShapeBuilder::addBigTriangle(const zvVector4f& p0, const z
                                                    int material, const TriangleMapping* mapping)
 {
     const zvVector4f* p[3] = {&p0, &p1, &p2};
+    if (!granted(m_leftOver.m_vertices.reserve(m_leftOver.m_vertices.getSize() + 3) == ZV_SUCCESS &&
+                 (mapping == ZV_NULL || m_bigMapping.reserve(m_bigMapping.getSize() + 1) == ZV_SUCCESS)))
+        return;
     int idx[3];
     for (int k = 0; k < 3; ++k)
     {
@@ -266,19 +285,24 @@ void zvpCompressedMeshShapeBuilder::addBigTriangle(const zvVector4f& p0, const z
         if (idx[k] < 0)
         {
             idx[k] = m_leftOver.m_vertices.getSize();
-            m_leftOver.m_vertices.pushBack(*p[k]);
+            m_leftOver.m_vertices.pushBackUnchecked(*p[k]);
         }
     }
-    m_leftOver.m_triangles.expandBy(1)->set(idx[0], idx[1], idx[2], material);
+    zvGeometry::Triangle* added = m_leftOver.m_triangles.expandBy(1);
+    if (!granted(added != ZV_NULL))
+        return;
+    added->set(idx[0], idx[1], idx[2], material);
     if (mapping)
-        m_bigMapping.pushBack(*mapping);
+        m_bigMapping.pushBackUnchecked(*mapping);
 }
 
 void zvpCompressedMeshShapeBuilder::filterTriangles(MappingTree* mappingTree)
 {
     const int numVertices = m_geometry.m_vertices.getSize();
-    zvArray<int> marked;
-    marked.setSize(numVertices);
+    zvArray<int> marked, used;
+    if (!granted(marked.reserve(numVertices) == ZV_SUCCESS && used.reserve(numVertices) == ZV_SUCCESS))
+        return;
+    marked.setSizeUnchecked(numVertices);
     for (int v = 0; v < numVertices; ++v)
         marked[v] = 0;
     if (m_fixTjunctions)
@@ -334,8 +358,7 @@ void zvpCompressedMeshShapeBuilder::filterTriangles(MappingTree* mappingTree)
 
     // Keep the vertices the chunk triangles use, in their old order: junction vertices and those of
     // dropped or big triangles would only widen the chunk boxes.
-    zvArray<int> used;
-    used.setSize(numVertices);
+    used.setSizeUnchecked(numVertices);
     for (int v = 0; v < numVertices; ++v)
         used[v] = -1;
     for (const zvGeometry::Triangle& t : m_geometry.m_triangles)
@@ -358,9 +381,10 @@ void zvpCompressedMeshShapeBuilder::filterTriangles(MappingTree* mappingTree)
 
 int zvpCompressedMeshShapeBuilder::flushBigTriangles(zvpCompressedMeshShape* mesh)
 {
-    zvGeometryUtils::weldVertices(m_leftOver, 0.001f);
     const int base = mesh->m_bigVertices.getSize();
     const int first = mesh->m_bigTriangles.getSize();
+    if (!granted(zvGeometryUtils::weldVertices(m_leftOver, 0.001f) == ZV_SUCCESS))
+        return first;
     if (zvInt64(base) + m_leftOver.m_vertices.getSize() > 0x10000)
     {
         reportLimit(TOO_MANY_TRIANGLES_ID, "Too many big triangle vertices for 16-bit indices.");
@@ -373,11 +397,14 @@ int zvpCompressedMeshShapeBuilder::flushBigTriangles(zvpCompressedMeshShape* mes
                     "larger value. See zvpCompressedMeshShape::setShapeKeyBitsPerIndex.");
         return first;
     }
+    if (!granted(mesh->m_bigVertices.reserve(base + m_leftOver.m_vertices.getSize()) == ZV_SUCCESS &&
+                 mesh->m_bigTriangles.reserve(first + m_leftOver.m_triangles.getSize()) == ZV_SUCCESS))
+        return first;
     for (const zvVector4f& v : m_leftOver.m_vertices)
-        mesh->m_bigVertices.pushBack(v);
+        mesh->m_bigVertices.pushBackUnchecked(v);
     for (const zvGeometry::Triangle& t : m_leftOver.m_triangles)
     {
-        zvpCompressedMeshShape::BigTriangle& b = *mesh->m_bigTriangles.expandBy(1);
+        zvpCompressedMeshShape::BigTriangle& b = *mesh->m_bigTriangles.expandByUnchecked(1);
         b = zvpCompressedMeshShape::BigTriangle();
         b.m_a = zvUint16(t.m_a + base);
         b.m_b = zvUint16(t.m_b + base);
@@ -443,6 +470,8 @@ void zvpCompressedMeshShapeBuilder::encodeChunk(const zvGeometry& geometry, cons
         break;
     }
     quantizeVertices(mesh->m_error, chunk.m_offset, geometry.m_vertices, chunk.m_vertices);
+    if (m_outOfMemory)
+        return;
 
     zvArray<zvArray<zvInt32>> strips;
     zvArray<zvInt32> leftovers, triangleMap;
@@ -455,37 +484,73 @@ void zvpCompressedMeshShapeBuilder::encodeChunk(const zvGeometry& geometry, cons
         config.minLength = 4;
         config.maxLength = 65535;
         config.searchDepth = 0;
-        indexed.buildStrips(strips, leftovers, triangleMap, config);
+        if (!granted(indexed.buildStrips(strips, leftovers, triangleMap, config) == ZV_SUCCESS))
+            return;
     }
     // Triangles the stripper did not hand back (rejected as duplicates) stay plain triangles.
     const int numInput = geometry.m_triangles.getSize();
     {
         zvArray<zvUint8> seen;
-        seen.setSize(numInput);
+        if (!granted(seen.reserve(numInput) == ZV_SUCCESS))
+            return;
+        seen.setSizeUnchecked(numInput);
         for (int t = 0; t < numInput; ++t)
             seen[t] = 0;
+        int missing = numInput;
         for (const zvInt32 t : triangleMap)
-            if (t >= 0 && t < numInput)
+            if (t >= 0 && t < numInput && !seen[t])
+            {
                 seen[t] = 1;
+                --missing;
+            }
+        if (!granted(leftovers.reserve(leftovers.getSize() + 3 * missing) == ZV_SUCCESS &&
+                     triangleMap.reserve(triangleMap.getSize() + missing) == ZV_SUCCESS))
+            return;
         for (int t = 0; t < numInput; ++t)
             if (!seen[t])
             {
                 const zvGeometry::Triangle& g = geometry.m_triangles[t];
-                leftovers.pushBack(g.m_a);
-                leftovers.pushBack(g.m_b);
-                leftovers.pushBack(g.m_c);
-                triangleMap.pushBack(t);
+                leftovers.pushBackUnchecked(g.m_a);
+                leftovers.pushBackUnchecked(g.m_b);
+                leftovers.pushBackUnchecked(g.m_c);
+                triangleMap.pushBackUnchecked(t);
             }
     }
 
     if (mapping)
     {
         zvArray<TriangleMapping> reordered;
-        reordered.setSize(triangleMap.getSize());
+        if (!granted(reordered.reserve(triangleMap.getSize()) == ZV_SUCCESS))
+            return;
+        reordered.setSizeUnchecked(triangleMap.getSize());
         for (int k = 0; k < triangleMap.getSize(); ++k)
             reordered[k] = mapping->m_triangles[triangleMap[k]];
-        mapping->m_triangles = reordered;
+        mapping->m_triangles.swap(reordered);
     }
+
+    // Every index takes a material slot; the writes below are unchecked.
+    int numIndices = leftovers.getSize();
+    for (const zvArray<zvInt32>& s : strips)
+        numIndices += s.getSize();
+    const int firstIndex = chunk.m_indices.getSize();
+    bool room = chunk.m_indices.reserve(firstIndex + numIndices) == ZV_SUCCESS &&
+                chunk.m_stripLengths.reserve(chunk.m_stripLengths.getSize() + strips.getSize()) == ZV_SUCCESS;
+    switch (mesh->m_materialType)
+    {
+    case zvpCompressedMeshShape::MATERIAL_FOUR_BYTES_PER_TRIANGLE:
+        room = room && mesh->m_materials.reserve(mesh->m_materials.getSize() + numIndices) == ZV_SUCCESS;
+        break;
+    case zvpCompressedMeshShape::MATERIAL_TWO_BYTES_PER_TRIANGLE:
+        room = room && mesh->m_materials16.reserve(mesh->m_materials16.getSize() + numIndices) == ZV_SUCCESS;
+        break;
+    case zvpCompressedMeshShape::MATERIAL_ONE_BYTE_PER_TRIANGLE:
+        room = room && mesh->m_materials8.reserve(mesh->m_materials8.getSize() + numIndices) == ZV_SUCCESS;
+        break;
+    default:
+        break;
+    }
+    if (!granted(room))
+        return;
 
     int out = 0;
     auto checkIndex = [&](int index, int position)
@@ -546,8 +611,19 @@ void zvpCompressedMeshShapeBuilder::splitGeometry(const zvGeometry& geometry, zv
 {
     const zvReal bigExtent = m_error * 65535.0f * m_bigTriangleRatio;
     zvArray<int> lowMap, highMap;
-    lowMap.setSize(geometry.m_vertices.getSize());
-    highMap.setSize(geometry.m_vertices.getSize());
+    const int numVertices = geometry.m_vertices.getSize(), numTriangles = geometry.m_triangles.getSize();
+    // Each half may take every vertex and triangle: the writes below are unchecked.
+    bool room = lowMap.reserve(numVertices) == ZV_SUCCESS && highMap.reserve(numVertices) == ZV_SUCCESS;
+    for (zvGeometry* half : {&lowHalf, &highHalf})
+        room = room && half->m_vertices.reserve(half->m_vertices.getSize() + numVertices) == ZV_SUCCESS &&
+               half->m_triangles.reserve(half->m_triangles.getSize() + numTriangles) == ZV_SUCCESS;
+    if (mappingTree)
+        for (MappingTree* side : {mappingTree->m_left, mappingTree->m_right})
+            room = room && side->m_triangles.reserve(side->m_triangles.getSize() + numTriangles) == ZV_SUCCESS;
+    if (!granted(room))
+        return;
+    lowMap.setSizeUnchecked(numVertices);
+    highMap.setSizeUnchecked(numVertices);
     for (int v = 0; v < geometry.m_vertices.getSize(); ++v)
         lowMap[v] = highMap[v] = -1;
     auto take = [&](zvGeometry& half, zvArray<int>& map, int v)
@@ -555,7 +631,7 @@ void zvpCompressedMeshShapeBuilder::splitGeometry(const zvGeometry& geometry, zv
         if (map[v] < 0)
         {
             map[v] = half.m_vertices.getSize();
-            half.m_vertices.pushBack(geometry.m_vertices[v]);
+            half.m_vertices.pushBackUnchecked(geometry.m_vertices[v]);
         }
         return map[v];
     };
@@ -573,6 +649,8 @@ void zvpCompressedMeshShapeBuilder::splitGeometry(const zvGeometry& geometry, zv
             if (mx - mn > bigExtent)
             {
                 addBigTriangle(a, b, c, tri.m_material, entry);
+                if (m_outOfMemory)
+                    return;
                 continue;
             }
             m_statistics.m_maxSplitExtent = std::max(m_statistics.m_maxSplitExtent, mx - mn);
@@ -580,10 +658,10 @@ void zvpCompressedMeshShapeBuilder::splitGeometry(const zvGeometry& geometry, zv
         const bool low = split > (mn + mx) * 0.5f;
         zvGeometry& half = low ? lowHalf : highHalf;
         zvArray<int>& map = low ? lowMap : highMap;
-        half.m_triangles.expandBy(1)->set(take(half, map, tri.m_a), take(half, map, tri.m_b), take(half, map, tri.m_c),
-                                          tri.m_material);
+        half.m_triangles.expandByUnchecked(1)->set(take(half, map, tri.m_a), take(half, map, tri.m_b),
+                                                   take(half, map, tri.m_c), tri.m_material);
         if (mappingTree)
-            (low ? mappingTree->m_left : mappingTree->m_right)->m_triangles.pushBack(*entry);
+            (low ? mappingTree->m_left : mappingTree->m_right)->m_triangles.pushBackUnchecked(*entry);
     }
 }
 
@@ -591,6 +669,8 @@ void zvpCompressedMeshShapeBuilder::createChunks(zvGeometry& geometry, zvArray<z
                                                  MappingTree* mappingTree)
 {
     zvpCompressedMeshShape* mesh = m_mesh;
+    if (m_outOfMemory)
+        return;
     zvAabb box;
     boxOf(geometry.m_vertices, box);
     int axis;
@@ -613,9 +693,13 @@ void zvpCompressedMeshShapeBuilder::createChunks(zvGeometry& geometry, zvArray<z
                                             "of bits per index in the shape key.");
             return;
         }
-        zvpCompressedMeshShape::Chunk& chunk = *chunks.expandBy(1);
-        new (&chunk) zvpCompressedMeshShape::Chunk();
+        zvpCompressedMeshShape::Chunk* added = chunks.expandBy(1);
+        if (!granted(added != ZV_NULL))
+            return;
+        zvpCompressedMeshShape::Chunk& chunk = *new (added) zvpCompressedMeshShape::Chunk();
         encodeChunk(geometry, box.m_min, chunk, mappingTree);
+        if (m_outOfMemory)
+            return;
         const int chunkIndex = chunks.getSize() - 1;
         if (mappingTree)
             for (TriangleMapping& m : mappingTree->m_triangles)
@@ -634,8 +718,12 @@ void zvpCompressedMeshShapeBuilder::createChunks(zvGeometry& geometry, zvArray<z
     {
         mappingTree->m_left = new MappingTree();
         mappingTree->m_right = new MappingTree();
+        if (!granted(mappingTree->m_left != ZV_NULL && mappingTree->m_right != ZV_NULL))
+            return;
     }
     splitGeometry(geometry, low, high, axis, split, mappingTree);
+    if (m_outOfMemory)
+        return;
     const bool hasLow = !low.m_triangles.isEmpty(), hasHigh = !high.m_triangles.isEmpty();
     if (hasLow && hasHigh)
     {
@@ -652,7 +740,7 @@ void zvpCompressedMeshShapeBuilder::createChunks(zvGeometry& geometry, zvArray<z
             MappingTree* node = mappingTree ? (hasLow ? mappingTree->m_left : mappingTree->m_right) : ZV_NULL;
             if (node)
             {
-                mappingTree->m_triangles = node->m_triangles;
+                mappingTree->m_triangles.swap(node->m_triangles);
                 deleteTree(mappingTree->m_left);
                 deleteTree(mappingTree->m_right);
             }
@@ -662,13 +750,20 @@ void zvpCompressedMeshShapeBuilder::createChunks(zvGeometry& geometry, zvArray<z
         // Nothing separates these triangles: keep them at full precision.
         zvGeometry& only = hasLow ? low : high;
         const int base = m_leftOver.m_vertices.getSize();
+        const MappingTree* side = mappingTree ? (hasLow ? mappingTree->m_left : mappingTree->m_right) : ZV_NULL;
+        if (!granted(m_leftOver.m_vertices.reserve(base + only.m_vertices.getSize()) == ZV_SUCCESS &&
+                     m_leftOver.m_triangles.reserve(m_leftOver.m_triangles.getSize() + only.m_triangles.getSize()) ==
+                         ZV_SUCCESS &&
+                     (side == ZV_NULL ||
+                      m_bigMapping.reserve(m_bigMapping.getSize() + side->m_triangles.getSize()) == ZV_SUCCESS)))
+            return;
         for (const zvVector4f& v : only.m_vertices)
-            m_leftOver.m_vertices.pushBack(v);
+            m_leftOver.m_vertices.pushBackUnchecked(v);
         for (const zvGeometry::Triangle& t : only.m_triangles)
-            m_leftOver.m_triangles.expandBy(1)->set(t.m_a + base, t.m_b + base, t.m_c + base, t.m_material);
-        if (mappingTree)
-            for (const TriangleMapping& m : (hasLow ? mappingTree->m_left : mappingTree->m_right)->m_triangles)
-                m_bigMapping.pushBack(m);
+            m_leftOver.m_triangles.expandByUnchecked(1)->set(t.m_a + base, t.m_b + base, t.m_c + base, t.m_material);
+        if (side)
+            for (const TriangleMapping& m : side->m_triangles)
+                m_bigMapping.pushBackUnchecked(m);
     }
     if (mappingTree)
     {
@@ -684,6 +779,7 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
 {
     m_mesh = mesh;
     m_limitReached = false;
+    m_outOfMemory = false;
     if (!(m_error > 0.0f) || !(mesh->m_error > 0.0f))
     {
         ZV_WARN(0x4D2A7C11, "The quantisation error must be positive; nothing added.");
@@ -706,7 +802,7 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
     m_statistics.m_numTriangles += geometry.m_triangles.getSize();
 
     m_geometry.clear();
-    m_geometry.appendGeometry(geometry);
+    granted(m_geometry.appendGeometry(geometry) == ZV_SUCCESS);
     zvQsTransformf qs;
     qs.setFromMatrix4(transform);
     for (zvVector4f& v : m_geometry.m_vertices)
@@ -716,29 +812,38 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
         v = p;
     }
     m_originalGeometry.clear();
-    m_originalGeometry.appendGeometry(m_geometry);
+    granted(m_originalGeometry.appendGeometry(m_geometry) == ZV_SUCCESS);
     m_leftOver.clear();
 
     MappingTree* root = ZV_NULL;
     const int base = m_shapeKeys.getSize();
-    if (m_createMapping)
+    if (m_createMapping && !m_outOfMemory)
     {
+        const int numTriangles = geometry.m_triangles.getSize();
         root = new MappingTree();
-        root->m_triangles.setSize(geometry.m_triangles.getSize());
-        for (int i = 0; i < root->m_triangles.getSize(); ++i)
-            root->m_triangles[i] = {i, -1, -1, 0, -1};
-        m_bigMapping.clear();
-        for (int i = 0; i < geometry.m_triangles.getSize(); ++i)
-            m_shapeKeys.pushBack(NO_KEY);
+        if (granted(root != ZV_NULL && root->m_triangles.reserve(numTriangles) == ZV_SUCCESS &&
+                    m_shapeKeys.reserve(base + numTriangles) == ZV_SUCCESS))
+        {
+            root->m_triangles.setSizeUnchecked(numTriangles);
+            for (int i = 0; i < numTriangles; ++i)
+                root->m_triangles[i] = {i, -1, -1, 0, -1};
+            m_bigMapping.clear();
+            for (int i = 0; i < numTriangles; ++i)
+                m_shapeKeys.pushBackUnchecked(NO_KEY);
+        }
     }
 
-    if (m_fixTjunctions)
-        fixTjunctions(root);
-    else
-        snapGeometryToGrid(m_geometry, m_error);
-    filterTriangles(root);
+    if (!m_outOfMemory)
+    {
+        if (m_fixTjunctions)
+            fixTjunctions(root);
+        else
+            snapGeometryToGrid(m_geometry, m_error);
+    }
+    if (!m_outOfMemory)
+        filterTriangles(root);
 
-    if (!m_geometry.m_triangles.isEmpty() || !m_leftOver.m_triangles.isEmpty())
+    if (!m_outOfMemory && (!m_geometry.m_triangles.isEmpty() || !m_leftOver.m_triangles.isEmpty()))
     {
         if (!m_geometry.m_triangles.isEmpty())
             createChunks(m_geometry, mesh->m_chunks, root);
@@ -747,17 +852,22 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
         {
             // A node's own entries, then its left subtree, then its right.
             zvArray<const MappingTree*> stack;
-            stack.pushBack(root);
-            while (!stack.isEmpty())
+            auto push = [&](const MappingTree* node)
+            {
+                if (granted(stack.reserve(stack.getSize() + 1) == ZV_SUCCESS))
+                    stack.pushBackUnchecked(node);
+            };
+            push(root);
+            while (!stack.isEmpty() && !m_outOfMemory)
             {
                 const MappingTree* node = stack.back();
                 stack.popBack();
                 for (const TriangleMapping& m : node->m_triangles)
                     m_shapeKeys[base + m.m_originalIndex] = zvUint32(m.m_key);
                 if (node->m_right)
-                    stack.pushBack(node->m_right);
+                    push(node->m_right);
                 if (node->m_left)
-                    stack.pushBack(node->m_left);
+                    push(node->m_left);
             }
             for (int i = 0; i < m_bigMapping.getSize(); ++i)
             {
@@ -771,6 +881,8 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
 
     if (!m_limitReached)
         return true;
+    if (m_outOfMemory)
+        ZV_WARN(0x5A17E1C1, "Out of memory adding geometry to a compressed mesh: none of it is added.");
     mesh->m_chunks.setSize(numChunks);
     mesh->m_bigTriangles.setSize(numBigTriangles);
     mesh->m_bigVertices.setSize(numBigVertices);

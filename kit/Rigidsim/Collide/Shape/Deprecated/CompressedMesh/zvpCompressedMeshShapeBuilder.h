@@ -155,5 +155,9 @@ public:
 private:
     /// Set when a limit of the shape is reached inside addGeometry; the call then rolls back.
     bool m_limitReached;
+    /// Set, with m_limitReached, when the heap refused addGeometry a block: the call then rolls back too.
+    bool m_outOfMemory;
     void reportLimit(int id, const char* text);
+    /// ok, noting a refusal when false.
+    bool granted(bool ok);
 };

@@ -421,6 +421,83 @@ TEST(zvpCompressedMeshShapeBuilder, ARefusedStripMeshAppendLeavesNoTriangleOut)
     EXPECT_GT(lessStripped, 0);
 }
 
+// A grid wide enough for several chunks, with a long triangle across them kept whole, added with each heap
+// request of the add refused in turn (junctions not fixed: their detector is not under test here): the add
+// gives a shape whose every key names its own triangle, or fails, reported, with the shape as it was.
+TEST(zvpCompressedMeshShapeBuilder, AnAddRefusedTheHeapIsWholeOrLeavesTheShapeAsItWas)
+{
+    zvGeometry g;
+    const int n = 6;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            g.m_vertices.pushBack(zvVector4f(20.0f * zvReal(i), 0.1f * zvReal((i * j) % 3), 20.0f * zvReal(j)));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            g.m_triangles.expandBy(1)->set(a, c, b, i);
+            g.m_triangles.expandBy(1)->set(b, c, d, j);
+        }
+    const int v = g.m_vertices.getSize();
+    g.m_vertices.pushBack(zvVector4f(0.0f, -5.0f, 0.0f));
+    g.m_vertices.pushBack(zvVector4f(120.0f, -5.0f, 10.0f));
+    g.m_vertices.pushBack(zvVector4f(0.0f, -5.0f, 20.0f));
+    g.m_triangles.expandBy(1)->set(v, v + 2, v + 1, 7);
+    {
+        int numRefused = 0;
+        for (int refuse = 0; refuse < 100000; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            Builder b;
+            b.m_createMapping = true;
+            b.m_fixTjunctions = false;
+            Cms* mesh = b.createMeshShape(0.001f, Cms::MATERIAL_FOUR_BYTES_PER_TRIANGLE);
+            const int s = b.beginSubpart(mesh);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            bool added;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                added = b.addGeometry(g, identity(), mesh);
+            }
+            const bool refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            if (!added)
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_TRUE(capture.hasId(0x5A17E1C1)) << capture.text();
+                EXPECT_EQ(0, mesh->m_chunks.getSize());
+                EXPECT_EQ(0, mesh->m_bigTriangles.getSize());
+                EXPECT_EQ(0, mesh->m_materials.getSize());
+                EXPECT_EQ(0, b.m_statistics.m_numTriangles);
+            }
+            else
+            {
+                b.endSubpart(mesh);
+                zvArray<zvUint32> keys;
+                b.addInstance(s, identity(), mesh, &keys);
+                EXPECT_GT(mesh->m_chunks.getSize(), 1);
+                EXPECT_EQ(1, mesh->m_bigTriangles.getSize());
+                EXPECT_TRUE(mesh->validateLoadedData());
+                EXPECT_EQ(g.m_triangles.getSize(), keys.getSize());
+                for (int t = 0; t < keys.getSize() && t < g.m_triangles.getSize(); ++t)
+                {
+                    const zvGeometry::Triangle& gt = g.m_triangles[t];
+                    const zvVector4f in[3] = {g.m_vertices[gt.m_a], g.m_vertices[gt.m_b], g.m_vertices[gt.m_c]};
+                    zvVector4f out[3];
+                    ASSERT_TRUE(childCorners(mesh, keys[t], out)) << "triangle " << t;
+                    EXPECT_TRUE(sameTriangle(in, out, 0.0011f)) << "key " << keys[t] << " names triangle " << t;
+                }
+            }
+            mesh->removeReference();
+            if (::testing::Test::HasFailure() || !refused)
+                break;
+        }
+        EXPECT_GT(numRefused, 10);
+    }
+}
+
 TEST(zvpCompressedMeshShapeBuilder, LimitsAreReportedAndLeaveTheShapeAsItWas)
 {
     {
