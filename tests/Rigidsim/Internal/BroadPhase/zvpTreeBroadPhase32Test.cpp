@@ -1157,6 +1157,59 @@ TEST_F(TreeFixture, BatchAddListsEveryPairOrLeavesTheObjectOutUnderAnyRefusal)
     });
 }
 
+// Box and region queries over a row of boxes under each heap request refused in turn: each lists every hit,
+// in order when sorted, or says it could not (the box query reports; the region queries fail, the sorted one
+// with nothing listed).
+TEST_F(TreeFixture, QueriesListEveryHitOrSaySoUnderAnyRefusal)
+{
+    eachRefusal(3, [&](int query, int refuse) -> int
+    {
+        const int n = 40;
+        const std::vector<FakeBody*> b = row(n, 1.0f, 0.5f);
+        Pairs pairs;
+        zvArray<zvpBroadPhaseHandle*> handles;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture cap;
+        zvResult result = ZV_SUCCESS;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            if (query == 0)
+                bp->querySingleAabb(box(-1, -1, -1, float(n) + 1, 2, 2), pairs);
+            else if (query == 1)
+                result = bp->queryTreesMasked(ZV_NULL, 0, handles, 0x1E);
+            else
+                result = bp->queryTreesMaskedSorted(zvVector4f(-1, 0, 0), ZV_NULL, 0, handles, 0x1E);
+        }
+        const bool refused = refusing.m_count > refuse;
+        // A refusal some query absorbs (a first reserve that only saves growing) lists everything.
+        const bool listed = query == 0 ? pairs.getSize() == n : handles.getSize() == n;
+        EXPECT_TRUE(listed || refused);
+        if (query == 0)
+        {
+            EXPECT_EQ(!listed, cap.hasId(0x5A17E1C3)) << cap.text();
+        }
+        else
+        {
+            EXPECT_EQ(result.isFailure(), !listed);
+        }
+        if (query == 2 && !listed)
+        {
+            EXPECT_EQ(handles.getSize(), 0);
+        }
+        else if (query == 2)
+        {
+            // Descending x: the row from its far end.
+            for (int i = 0; i < n; i++)
+            {
+                EXPECT_EQ(handles[i], b[n - 1 - i]->handle()) << i;
+            }
+        }
+        cap.clear();
+        return refusing.m_count;
+    });
+}
+
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)
 {
     useHybrid(0);

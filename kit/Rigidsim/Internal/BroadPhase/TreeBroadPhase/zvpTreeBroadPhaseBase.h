@@ -163,12 +163,14 @@ public:
 
     // Region queries: the region is n.p + d <= 0 for every plane (x, y, z = n, w = d).
 
-    /// Appends the handle of every object of the trees selected by bits 1 to 4 of mask inside or straddling the region.
-    void queryTreesMasked(const zvVector4f* planes, int numPlanes, zvArray<zvpBroadPhaseHandle*>& handlesOut,
-                          int treeMask) const;
-    /// queryTreesMasked into an emptied array, sorted by the smallest value of direction.p over each box.
-    void queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes, int numPlanes,
-                                zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const;
+    /// Appends the handle of every object of the trees selected by bits 1 to 4 of mask inside or straddling the region;
+    /// ZV_FAILURE when the heap refused the array room for one (those before it are listed).
+    zvResult queryTreesMasked(const zvVector4f* planes, int numPlanes, zvArray<zvpBroadPhaseHandle*>& handlesOut,
+                              int treeMask) const;
+    /// queryTreesMasked into an emptied array, sorted by the smallest value of direction.p over each box;
+    /// ZV_FAILURE, the array empty, when the heap refused the sort or the array room.
+    zvResult queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes, int numPlanes,
+                                    zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const;
 
     /// Pairs (queryingHandle, other) for every object of trees 1 to 4 overlapping the box.
     void queryAabbPairs(const zvAabb& aabb, const zvpBroadPhaseHandle* queryingHandle,

@@ -62,23 +62,24 @@ namespace
         }
     };
 
-    /// Pairs (self, leaf) of the leaves overlapping one box, self's own leaf skipped.
+    /// Pairs (self, leaf) of the leaves overlapping one box, self's own leaf skipped; m_listed turns false at
+    /// the first pair the heap refuses room, and no pair is listed after it.
     struct ObjectPairCollector
     {
         const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
         const zvpBroadPhaseHandle* m_self;
         zvAabb m_box;
+        bool m_listed;
 
         ZV_FORCE_INLINE bool testBox(const zvAabb& b) const { return zvcdTreeWalks::overlaps(b, m_box); }
         template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
             zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
-            if (h == m_self)
+            if (h != m_self && m_listed)
             {
-                return;
+                m_listed = appendPair(*m_pairsOut, const_cast<zvpBroadPhaseHandle*>(m_self), h);
             }
-            m_pairsOut->pushBack(zvpBroadPhaseHandlePair(const_cast<zvpBroadPhaseHandle*>(m_self), h));
         }
     };
 
@@ -169,46 +170,61 @@ namespace
         }
     };
 
+    /// Appends the handles; m_listed turns false at the first the heap refuses room, and none is listed after it.
     struct HandleCollector
     {
         const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandle*>* m_out;
+        bool m_listed;
 
         template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
-            m_out->pushBack(handleOf(*m_handles, leaf));
+            if (m_listed && (m_out->getSize() < m_out->getCapacity() ||
+                             m_out->reserve(m_out->getSize() + 1) == ZV_SUCCESS))
+            {
+                m_out->pushBackUnchecked(handleOf(*m_handles, leaf));
+                return;
+            }
+            m_listed = false;
         }
     };
 
     /// A sort key (smallest direction.p over the box, 0, 0, position as a
-    /// 24-bit integer in w) and the exact position, which the w lane cannot
-    /// hold from 2^24 on.
+    /// 24-bit integer in w), the exact position, which the w lane cannot
+    /// hold from 2^24 on, and the handle.
     struct SortedHit
     {
         zvVector4f m_key;
         int m_position;
+        zvpBroadPhaseHandle* m_handle;
     };
 
-    /// Appends the handle and its sort record.
+    /// Appends the handle's sort record; m_listed as above.
     struct SortedHandleCollector
     {
         const zvpTreeBroadPhaseHandleArray* m_handles;
-        zvArray<zvpBroadPhaseHandle*>* m_out;
         zvArray<SortedHit>* m_records;
         zvVector4f m_direction;
+        bool m_listed;
 
         template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
+            if (!m_listed || (m_records->getSize() == m_records->getCapacity() &&
+                              m_records->reserve(m_records->getSize() + 1) != ZV_SUCCESS))
+            {
+                m_listed = false;
+                return;
+            }
             zvVector4f a, b;
             a.setMul(m_direction, leaf.m_aabb.m_min);
             b.setMul(m_direction, leaf.m_aabb.m_max);
             a.setMin(a, b);
             SortedHit rec;
             rec.m_key.set(a.horizontalAdd<3>().getReal(), 0.0f, 0.0f, 0.0f);
-            rec.m_position = m_out->getSize();
+            rec.m_position = m_records->getSize();
             rec.m_key.setInt24W(rec.m_position & 0xFFFFFF);
-            m_out->pushBack(handleOf(*m_handles, leaf));
-            m_records->pushBack(rec);
+            rec.m_handle = handleOf(*m_handles, leaf);
+            m_records->pushBackUnchecked(rec);
         }
     };
 } // namespace
@@ -287,8 +303,14 @@ void zvpTreeBroadPhaseBase<STORAGE>::queryAabbPairs(const zvAabb& aabb, const zv
     for (int t = 1; t <= 4; t++)
     {
         zvcdTreeWalks::Stack stack;
-        ObjectPairCollector c = {&tableOfTree(t), &pairsOut, queryingHandle, aabb};
+        ObjectPairCollector c = {&tableOfTree(t), &pairsOut, queryingHandle, aabb, true};
         zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
+        if (!c.m_listed)
+        {
+            // The callers' interface has no result: the report is all they get.
+            ZV_WARN(0x5A17E1C3, "Out of memory querying the broadphase: some overlaps are not listed.");
+            return;
+        }
     }
 }
 
@@ -427,8 +449,9 @@ void zvpTreeBroadPhaseBase<STORAGE>::castAabb(const zvpCastAabbInput& input,
 // Region queries
 
 template <typename STORAGE>
-void zvpTreeBroadPhaseBase<STORAGE>::queryTreesMasked(const zvVector4f* planes, int numPlanes,
-                                                      zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const
+zvResult zvpTreeBroadPhaseBase<STORAGE>::queryTreesMasked(const zvVector4f* planes, int numPlanes,
+                                                          zvArray<zvpBroadPhaseHandle*>& handlesOut,
+                                                          int treeMask) const
 {
     for (int t = 1; t <= 4; t++)
     {
@@ -436,38 +459,51 @@ void zvpTreeBroadPhaseBase<STORAGE>::queryTreesMasked(const zvVector4f* planes, 
         {
             continue;
         }
-        HandleCollector c = {&tableOfTree(t), &handlesOut};
+        HandleCollector c = {&tableOfTree(t), &handlesOut, true};
         zvcdTreeWalks::Stack stack;
         zvcdTreeWalks::walkPlanes(zvcdDynamicTree::getWalkView(m_trees[t]), stack, planes, numPlanes, c);
+        if (!c.m_listed)
+        {
+            return ZV_FAILURE;
+        }
     }
+    return ZV_SUCCESS;
 }
 
 template <typename STORAGE>
-void zvpTreeBroadPhaseBase<STORAGE>::queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes,
-                                                            int numPlanes, zvArray<zvpBroadPhaseHandle*>& handlesOut,
-                                                            int treeMask) const
+zvResult zvpTreeBroadPhaseBase<STORAGE>::queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes,
+                                                                int numPlanes,
+                                                                zvArray<zvpBroadPhaseHandle*>& handlesOut,
+                                                                int treeMask) const
 {
     handlesOut.clear();
     zvArray<SortedHit> records;
-    records.reserve(handlesOut.getCapacity() + 1);
+    // Too little room here only means growing in the walk, which checks.
+    (void)records.reserve(handlesOut.getCapacity() + 1);
     for (int t = 1; t <= 4; t++)
     {
         if ((treeMask & (1 << t)) == 0)
         {
             continue;
         }
-        SortedHandleCollector c = {&tableOfTree(t), &handlesOut, &records, direction};
+        SortedHandleCollector c = {&tableOfTree(t), &records, direction, true};
         zvcdTreeWalks::Stack stack;
         zvcdTreeWalks::walkPlanes(zvcdDynamicTree::getWalkView(m_trees[t]), stack, planes, numPlanes, c);
+        if (!c.m_listed)
+        {
+            return ZV_FAILURE;
+        }
+    }
+    if (handlesOut.reserve(records.getSize()) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
     }
     std::sort(records.begin(), records.end(),
               [](const SortedHit& a, const SortedHit& b)
               { return a.m_key.getComponent<0>() < b.m_key.getComponent<0>(); });
-    zvArray<zvpBroadPhaseHandle*> found;
-    found.swap(handlesOut);
-    handlesOut.reserve(found.getSize());
     for (const SortedHit& r : records)
     {
-        handlesOut.pushBack(found[r.m_position]);
+        handlesOut.pushBackUnchecked(r.m_handle);
     }
+    return ZV_SUCCESS;
 }
