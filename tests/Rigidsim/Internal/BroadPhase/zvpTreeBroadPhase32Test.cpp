@@ -1210,6 +1210,58 @@ TEST_F(TreeFixture, QueriesListEveryHitOrSaySoUnderAnyRefusal)
     });
 }
 
+// Objects added to a hybrid, alone or as a batch, under each heap request refused in turn: each is held by the
+// child and mirrored under its number with a leaf (or, reported, without one), or is out of both, and an object
+// added afterwards is mirrored under the child's number (a refused mirror record shifted every later one before).
+TEST_F(TreeFixture, HybridAddMirrorsTheChildOrLeavesTheObjectOutUnderAnyRefusal)
+{
+    eachRefusal(2, [&](int batch, int refuse) -> int
+    {
+        zvp3AxisSweep* sweep = useHybrid(0);
+        const std::vector<FakeBody*> old = row(2, 1.0f, 1.5f);
+        zvArray<zvpBroadPhaseHandle*> handles;
+        zvArray<zvAabb> boxes;
+        for (int i = 0; i < 3; i++)
+        {
+            handles.pushBack(body().handle());
+            boxes.pushBack(box(1.5f + float(i), 0, 0, 3.0f + float(i), 1, 1));
+        }
+        Pairs pairs;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture cap;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            if (batch)
+                bp->addObjectBatch(handles, boxes, pairs);
+            else
+                bp->addObject(handles[0], boxes[0], pairs);
+        }
+        EXPECT_FALSE(cap.hasId(0x07de8f72)) << cap.text();
+        EXPECT_EQ(bp->getNumObjects(), sweep->getNumObjects());
+        const Tbp::HandleArray& table = bp->getHandles(0);
+        for (int i = 0; i < (batch ? 3 : 1); i++)
+        {
+            const zvpBroadPhaseHandle* h = handles[i];
+            EXPECT_LT(int(h->m_id), table.getSize());
+            if (h->m_id != 0 && int(h->m_id) < table.getSize())
+            {
+                EXPECT_EQ(table[int(h->m_id)].m_bpHandle, h);
+                // Refused its leaf, the record only keeps the child's numbering, and that is said.
+                EXPECT_TRUE(table[int(h->m_id)].getNodeIndex() != 0 || cap.hasId(0x5A17E1C5)) << cap.text();
+            }
+        }
+        cap.clear();
+        expectConsistent();
+        FakeBody& later = body();
+        Pairs more;
+        bp->addObject(later.handle(), box(20, 0, 0, 21, 1, 1), more);
+        EXPECT_NE(later.handle()->m_id, 0u);
+        EXPECT_FALSE(cap.hasId(0x07de8f72)) << cap.text();
+        return refusing.m_count;
+    });
+}
+
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)
 {
     useHybrid(0);

@@ -223,6 +223,8 @@ public:
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut);
 
+    /// Takes the mirror's room for count objects of the child; refused, numbers them 0 and says so.
+    bool reserveMirror(zvpBroadPhaseHandle* const handles[], int count);
     /// Appends the chunk's pairs; false when the heap refused the list room for one (part is listed).
     bool collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const;
     /// Appends the object's pairs, its leaf still in its tree; false when the heap refused the list room for

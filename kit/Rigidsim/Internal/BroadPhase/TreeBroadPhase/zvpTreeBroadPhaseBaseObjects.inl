@@ -38,6 +38,23 @@ template <typename STORAGE> bool zvpTreeBroadPhaseBase<STORAGE>::checkExtents(co
     return near;
 }
 
+template <typename STORAGE>
+bool zvpTreeBroadPhaseBase<STORAGE>::reserveMirror(zvpBroadPhaseHandle* const handles[], int count)
+{
+    // The child's ids may skip its own nodes' ids, which the mirror holds as empty records.
+    HandleArray& table = m_handles[0];
+    if (table.reserve(table.getSize() + count + int(idsOfChildNodes(m_childBroadPhase)) + 1) == ZV_SUCCESS)
+    {
+        return true;
+    }
+    for (int i = 0; i < count; i++)
+    {
+        handles[i]->m_id = 0;
+    }
+    ZV_WARN(0x5A17E029, "Out of memory adding an object to the broadphase: it stays out of it.");
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Interface
 
@@ -48,6 +65,10 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObject(zvpBroadPhaseHandle* object, cons
     checkExtents(aabb);
     if (m_childBroadPhase != ZV_NULL)
     {
+        if (!reserveMirror(&object, 1))
+        {
+            return;
+        }
         m_childBroadPhase->addObject(object, aabb, newPairsOut, false);
         insertObjects(&object, &aabb, 1);
         return;
@@ -61,6 +82,10 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObjectUint32(zvpBroadPhaseHandle* object
 {
     if (m_childBroadPhase != ZV_NULL)
     {
+        if (!reserveMirror(&object, 1))
+        {
+            return;
+        }
         m_childBroadPhase->addObjectUint32(object, aabb, newPairsOut, false);
     }
     zvAabb box;
@@ -83,6 +108,10 @@ void zvpTreeBroadPhaseBase<STORAGE>::addObjectBatch(const zvArray<zvpBroadPhaseH
     const int n = zvMin2(addObjectList.getSize(), addAabbList.getSize());
     if (m_childBroadPhase != ZV_NULL)
     {
+        if (!reserveMirror(addObjectList.begin(), n))
+        {
+            return;
+        }
         m_childBroadPhase->addObjectBatch(addObjectList, addAabbList, newPairsOut);
         insertObjects(addObjectList.begin(), addAabbList.begin(), n);
         return;
@@ -187,6 +216,12 @@ void zvpTreeBroadPhaseBase<STORAGE>::insertObjects(zvpBroadPhaseHandle* const ha
         {
             const zvUint32 node = tree.insert(boxes[i], id);
             rec.setNodeIndex(node <= MAX_NODE_INDEX ? node : 0);
+            // The child holds the object and listed its pairs: only the tree's casts and queries miss it.
+            if (node == 0 && m_childBroadPhase != ZV_NULL)
+            {
+                ZV_WARN(0x5A17E1C5, "Out of memory mirroring an object of the broadphase: the tree's casts and "
+                                    "queries miss it.");
+            }
         }
         table.pushBack(rec);
     }
