@@ -78,6 +78,15 @@ namespace
             }
             return b;
         }
+        /// n bodies not added yet and their boxes along x, box i from start + i to start + i + width.
+        void unaddedRow(int n, float start, float width, zvArray<zvpBroadPhaseHandle*>& handles, zvArray<zvAabb>& boxes)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                handles.pushBack(body().handle());
+                boxes.pushBack(box(start + float(i), 0, 0, start + width + float(i), 1, 1));
+            }
+        }
         /// Removes the first listed object alone, or all of them as a batch.
         void removeAloneOrBatch(bool batch, const zvArray<zvpBroadPhaseHandle*>& list, Pairs& removed)
         {
@@ -1102,11 +1111,7 @@ TEST_F(TreeFixture, BatchAddListsEveryPairOrLeavesTheObjectOutUnderAnyRefusal)
         const int n = 2 * Tbp::CHUNK_SIZE;
         zvArray<zvpBroadPhaseHandle*> handles;
         zvArray<zvAabb> boxes;
-        for (int i = 0; i < n; i++)
-        {
-            handles.pushBack(body().handle());
-            boxes.pushBack(box(3.6f + float(i), 0, 0, 5.1f + float(i), 1, 1));
-        }
+        unaddedRow(n, 3.6f, 1.5f, handles, boxes);
         Pairs pairs;
         zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
         refusing.m_refuse = refuse;
@@ -1221,11 +1226,7 @@ TEST_F(TreeFixture, HybridAddMirrorsTheChildOrLeavesTheObjectOutUnderAnyRefusal)
         const std::vector<FakeBody*> old = row(2, 1.0f, 1.5f);
         zvArray<zvpBroadPhaseHandle*> handles;
         zvArray<zvAabb> boxes;
-        for (int i = 0; i < 3; i++)
-        {
-            handles.pushBack(body().handle());
-            boxes.pushBack(box(1.5f + float(i), 0, 0, 3.0f + float(i), 1, 1));
-        }
+        unaddedRow(3, 1.5f, 1.5f, handles, boxes);
         Pairs pairs;
         zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
         refusing.m_refuse = refuse;
