@@ -346,7 +346,9 @@ namespace
 TEST(zvpCompressedMeshShapeBuilder, ARefusedStripMeshAppendLeavesNoTriangleOut)
 {
     zvGeometry g;
-    const int n = 6;
+    // 50 triangles: too few for the indexed mesh's one-pass append (whose refused scratch only sends it
+    // the triangle-by-triangle way), so its append goes triangle by triangle and a refusal stops it.
+    const int n = 5;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
             g.m_vertices.pushBack(zvVector4f(zvReal(i), 0.1f * zvReal((i * j) % 3), zvReal(j)));
