@@ -255,88 +255,62 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
     m_geometry = &geometry;
     m_vertices = geometry.m_vertices.begin();
     const int numVertices = geometry.getNumVertices();
-    if (edgeBox)
-    {
-        // The edges whose box meets edgeBox, in order, in the scratch (free until the
-        // flags below): both directions of a pair share the box, so every group is whole.
-        const int numEdges = geometry.getNumEdges();
-        if (m_loopScratch.reserve(numEdges).isFailure())
-        {
-            return ZV_FAILURE;
-        }
-        m_loopScratch.setSizeUnchecked(numEdges);
-        int numListed = 0;
-        for (int k = 0; k < numEdges; ++k)
-        {
-            const Edge& e = geometry.m_edges[k];
-            if (e.m_a >= zvUint32(numVertices) || e.m_b >= zvUint32(numVertices))
-            {
-                continue;
-            }
-            zvAabb box;
-            box.setEmpty();
-            box.includePoint(m_vertices[e.m_a]);
-            box.includePoint(m_vertices[e.m_b]);
-            if (boxesOverlap(box, *edgeBox))
-            {
-                m_loopScratch[numListed++] = zvUint32(k);
-            }
-        }
-        if (m_uniqueEdges.setEdgeSubset(geometry, m_loopScratch.begin(), numListed).isFailure())
-        {
-            return ZV_FAILURE;
-        }
-    }
-    else if (m_uniqueEdges.setEdgeGeometry(geometry).isFailure())
+    const int numEdges = geometry.getNumEdges();
+    // The scratch (free until the closed-loop check) holds, with edgeBox, the edges whose box
+    // meets it, then a code word per vertex: whether it is finite and on which sides of
+    // edgeBox it lies. A refused code block leaves each edge to test its ends itself.
+    const int numListable = edgeBox ? numEdges : 0;
+    const bool haveCodes = m_loopScratch.reserve(numListable + numVertices).isSuccess();
+    if (!haveCodes && m_loopScratch.reserve(numListable).isFailure())
     {
         return ZV_FAILURE;
     }
-    if (m_faceEdges.setEdgeGeometry(geometry).isFailure())
-    {
-        return ZV_FAILURE;
-    }
-    // The box grows in a local: the flag stores below could alias the member, which would
+    m_loopScratch.setSizeUnchecked(haveCodes ? numListable + numVertices : numListable);
+    zvUint32* const listed = m_loopScratch.begin();
+    zvUint32* const codes = haveCodes ? listed + numListable : ZV_NULL;
+    const zvUint32 finiteCode = 0x100u;
+    // Bits 0-2: not at or below the box's max on x, y, z; bits 4-6: not at or above its min.
+    // A finite edge's box misses edgeBox exactly when both ends share such a bit (a NaN bound
+    // sets every bit, as it fails the overlap test).
+    const zvUint32 sideBits = 0x77u;
+    const __m128 boxMin = edgeBox ? edgeBox->m_min.m_quad : _mm_setzero_ps();
+    const __m128 boxMax = edgeBox ? edgeBox->m_max.m_quad : _mm_setzero_ps();
+    // The box grows in a local: the code stores below could alias the member, which would
     // be written back at every vertex.
     zvAabb aabb;
     aabb.setEmpty();
-    // Each vertex's finiteness once, in the loop check's scratch (free until then); a
-    // refused block leaves the edges to test their ends themselves.
-    const bool haveFlags = m_loopScratch.reserve((numVertices + 31) / 32).isSuccess();
-    if (haveFlags)
-    {
-        m_loopScratch.setSizeUnchecked((numVertices + 31) / 32);
-    }
-    zvUint32* finite = haveFlags ? m_loopScratch.begin() : ZV_NULL;
-    for (int i = 0; haveFlags && i < (numVertices + 31) / 32; ++i)
-    {
-        finite[i] = 0;
-    }
     for (int i = 0; i < numVertices; ++i)
     {
         // Non-finite positions stay out of every box and predicate.
-        if (isFinite3(m_vertices[i]))
+        const bool finite = isFinite3(m_vertices[i]);
+        if (finite)
         {
             aabb.includePoint(m_vertices[i]);
-            if (haveFlags)
-            {
-                finite[i >> 5] |= 1u << (i & 31);
-            }
+        }
+        if (codes)
+        {
+            const __m128 q = m_vertices[i].m_quad;
+            const zvUint32 above = zvUint32(_mm_movemask_ps(_mm_cmpnle_ps(q, boxMax)));
+            const zvUint32 below = zvUint32(_mm_movemask_ps(_mm_cmpnle_ps(boxMin, q)));
+            codes[i] = (finite ? finiteCode : 0u) | ((above | (below << 4)) & sideBits);
         }
     }
     m_aabb = aabb;
     const auto isFiniteVertex = [&](zvUint32 v)
-    { return haveFlags ? (finite[v >> 5] >> (v & 31)) & 1u : zvUint32(isFinite3(m_vertices[v])); };
+    { return codes ? (codes[v] & finiteCode) != 0 : isFinite3(m_vertices[v]); };
     if (m_badFaces.tryResize(geometry.getNumFaces(), 0).isFailure())
     {
         return ZV_FAILURE;
     }
     m_badFaces.assignAll(0);
     bool reported = false;
-    for (const Edge& e : geometry.m_edges)
+    int numListed = 0;
+    for (int k = 0; k < numEdges; ++k)
     {
+        const Edge& e = geometry.m_edges[k];
         // Unsigned: an index of 2^31 or more would pass a signed check as negative.
-        const bool ok = e.m_a < zvUint32(numVertices) && e.m_b < zvUint32(numVertices) &&
-                        isFiniteVertex(e.m_a) && isFiniteVertex(e.m_b);
+        const bool inRange = e.m_a < zvUint32(numVertices) && e.m_b < zvUint32(numVertices);
+        const bool ok = inRange && isFiniteVertex(e.m_a) && isFiniteVertex(e.m_b);
         if (!ok)
         {
             m_badFaces.set(int(e.m_face));
@@ -347,6 +321,37 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
                 reported = true;
             }
         }
+        if (!edgeBox || !inRange)
+        {
+            continue;
+        }
+        // Both directions of a pair share the box, so every group of listed edges is whole.
+        bool meets;
+        if (codes && ok)
+        {
+            meets = (codes[e.m_a] & codes[e.m_b] & sideBits) == 0;
+        }
+        else
+        {
+            zvAabb box;
+            box.setEmpty();
+            box.includePoint(m_vertices[e.m_a]);
+            box.includePoint(m_vertices[e.m_b]);
+            meets = boxesOverlap(box, *edgeBox);
+        }
+        if (meets)
+        {
+            listed[numListed++] = zvUint32(k);
+        }
+    }
+    if (edgeBox ? m_uniqueEdges.setEdgeSubset(geometry, listed, numListed).isFailure()
+                : m_uniqueEdges.setEdgeGeometry(geometry).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    if (m_faceEdges.setEdgeGeometry(geometry).isFailure())
+    {
+        return ZV_FAILURE;
     }
     return markUnclosedFaces();
 }

@@ -1,6 +1,7 @@
 #include <Ai/Internal/Boolean/zvaiBooleanOperation.h>
 #include <Ai/Internal/Boolean/zvaiEdgeGeometryExtrudeUtil.h>
 #include <Ai/Internal/Boolean/zvaiSelfIntersectBooleanFilter2.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include "zvaiEdgeGeometryTestBuild.h"
 
@@ -447,6 +448,101 @@ TEST(zvaiBooleanOperation, CrossingWallsShareOneVertexAndSingleTrianglePathMatch
     EXPECT_TRUE(capture.lines().empty()) << capture.text();
     EXPECT_EQ(positionEdgeSet(fx2.out), positionEdgeSet(fx.out));
     EXPECT_EQ(fx2.out.getNumVertices(), fx.out.getNumVertices());
+}
+
+TEST(zvaiBooleanOperation, SingleTriangleKeepsTheCuttingEdgesThatTouchItsBoxAndOnlyThose)
+{
+    // The one-triangle run forms B's edge groups only for the edges whose box meets the
+    // triangle's: a wall ending exactly at the triangle's plane, or at its box's x or y
+    // bounds, is kept (its side edges pierce the face under the tie rules), one a little off
+    // it is not, and a wall with an infinite or NaN end takes no part. Each B is compared with
+    // the general path (an empty extra face makes A more than one triangle), whose candidate
+    // pairs come from the same inclusive box test.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Wall
+    {
+        float x0, y0, x1, y1, z0, z1;
+    };
+    const std::vector<std::pair<const char*, std::vector<Wall>>> cases = {
+        {"top at the plane", {{1, -1, 1, 3, -2, 0}}},
+        {"bottom at the plane", {{1, -1, 1, 3, 0, 2}}},
+        {"just below the plane", {{1, -1, 1, 3, -2, -1e-6f}}},
+        {"just above the plane", {{1, -1, 1, 3, 1e-6f, 2}}},
+        {"on the box's max x and y", {{4, -1, 4, 2, -1, 1}, {-1, 4, 2, 4, -1, 1}}},
+        {"beyond the box's max x", {{4.000001f, -1, 4.000001f, 2, -1, 1}}},
+        {"through the corner at the box's min", {{0, 0, -2, -2, -1, 1}, {0, 0, -2, 1, -2, 0}}},
+        {"an infinite or NaN end", {{1, -1, 1, inf, -1, 1}, {2, -1, nan, 1, -1, 1}, {-1, 1, 3, 1, -1, 1}}},
+    };
+    EG a, a2;
+    triangle(a, v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0));
+    build(a2, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0)}, 3, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        EG b;
+        build(b, {}, 1, {});
+        for (const Wall& w : c.second)
+        {
+            addWall(b, w.x0, w.y0, w.x1, w.y1, w.z0, w.z1);
+        }
+        zvTest::MessageCapture capture;
+        Fixture one, general;
+        ASSERT_TRUE(one.run(a, b).isSuccess());
+        ASSERT_TRUE(general.run(a2, b).isSuccess());
+        EXPECT_TRUE(one.out.checkConsistency().isSuccess());
+        EXPECT_EQ(positionEdgeSet(one.out), positionEdgeSet(general.out));
+        EXPECT_EQ(one.out.getNumVertices(), general.out.getNumVertices());
+    }
+
+    // A wall at the plane pierces at its two side edges; one just below it does not.
+    Fixture touching, below;
+    EG b;
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 3, -2, 0);
+    ASSERT_TRUE(touching.run(a, b).isSuccess());
+    EXPECT_GT(touching.out.getNumVertices(), 3);
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 3, -2, -1e-6f);
+    ASSERT_TRUE(below.run(a, b).isSuccess());
+    EXPECT_EQ(below.out.getNumVertices(), 3);
+
+    // Under each heap request refused in turn the run fails or, where it falls back to
+    // testing each edge's ends itself, gives the unrefused output.
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 3, -2, 0);
+    addWall(b, -1, 1, 3, 1, -1, 1);
+    addWall(b, 4, -1, 4, 2, -1, 1);
+    Fixture reference;
+    ASSERT_TRUE(reference.run(a, b).isSuccess());
+    const auto referenceEdges = positionEdgeSet(reference.out);
+    for (int refuse = 0;; ++refuse)
+    {
+        zvTest::RefuseOneAllocator heap(*saved);
+        heap.m_refuse = refuse;
+        bool refused;
+        {
+            zvMemoryRouter::getInstance().setHeap(&heap);
+            zvTest::MessageCapture capture;
+            Fixture fx;
+            const zvResult r = fx.run(a, b);
+            refused = heap.m_count > refuse;
+            if (r.isSuccess())
+            {
+                EXPECT_EQ(positionEdgeSet(fx.out), referenceEdges) << "request " << refuse;
+            }
+            else
+            {
+                EXPECT_TRUE(refused) << "request " << refuse;
+            }
+        }
+        zvMemoryRouter::getInstance().setHeap(saved);
+        if (!refused)
+        {
+            break;
+        }
+    }
 }
 
 TEST(zvaiBooleanOperation, SharedEdgeOfAIsSplitOnceForBothFaces)
