@@ -135,12 +135,12 @@ namespace
 
     const char* const s_eventsText = "(ab.m_x && ab.m_s == 0) && (ba.m_x && ba.m_s && ba.m_s == ba.m_x)";
 
-    /// The parameter where the gap between the two events closes, with the
-    /// reports for events that do not bracket it.
-    float bracketParameter(const ShadowResult& ab, const ShadowResult& ba, float dplus, float dminus)
+    /// Reports events that do not bracket the closing point; out of line, as it is never taken
+    /// in a consistent run.
+    ZV_NEVER_INLINE void reportUnbracketedEvents(const ShadowResult& ab, const ShadowResult& ba, float dplus, float dminus)
     {
-        ZV_ASSERT(0x4C6E0A11, (ab.m_x && ab.m_s == 0) && (ba.m_x && ba.m_s && ba.m_s == ba.m_x), s_eventsText);
         const float eps = 1.1920929e-7f;
+        ZV_ASSERT(0x4C6E0A11, (ab.m_x && ab.m_s == 0) && (ba.m_x && ba.m_s && ba.m_s == ba.m_x), s_eventsText);
         if (!(dplus >= -eps))
         {
             char buf[64];
@@ -152,6 +152,18 @@ namespace
             char buf[64];
             std::snprintf(buf, sizeof(buf), "%f", double(dminus));
             ZV_ASSERT(0x4C6E0A13, false, "dminus < zvSimdReal_Eps\ndminus = " << buf << ", but was expected negative.");
+        }
+    }
+
+    /// The parameter where the gap between the two events closes, with the
+    /// reports for events that do not bracket it.
+    ZV_FORCE_INLINE float bracketParameter(const ShadowResult& ab, const ShadowResult& ba, float dplus, float dminus)
+    {
+        const float eps = 1.1920929e-7f;
+        const bool eventsOk = (ab.m_x && ab.m_s == 0) && (ba.m_x && ba.m_s && ba.m_s == ba.m_x);
+        if (!eventsOk || !(dplus >= -eps) || !(dminus < eps))
+        {
+            reportUnbracketedEvents(ab, ba, dplus, dminus);
         }
         const float den = dplus - dminus;
         return den != 0.0f ? dplus / den : 0.0f;
