@@ -40,44 +40,54 @@ zvResult zvaiFaceEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
         return ZV_SUCCESS;
     }
 
+    // Each edge goes straight to the next slot of its face's range, in edge order: the order
+    // of the stable sort without its passes over every key byte. The faces are counted as
+    // they are checked against the count; one out of range leaves the rest to the sort.
     bool facesInRange = true;
-    for (int k = 0; k < numEdges; k++)
+    if (m_faceOffsets.reserve(numFaces + 1).isSuccess())
     {
-        facesInRange = facesInRange && edges[k].m_face < FaceIndex(numFaces);
-    }
-    if (facesInRange)
-    {
-        // Each edge goes straight to the next slot of its face's range, in edge order: the
-        // order of the stable sort without its passes over every key byte.
-        if (m_faceOffsets.reserve(numFaces + 1).isFailure())
-        {
-            return ZV_FAILURE;
-        }
         m_faceOffsets.setSizeUnchecked(numFaces + 1);
-        // Every face index was just checked against the count: the passes index raw storage.
         int* offsets = m_faceOffsets.begin();
-        const Edge** faceEdges = m_faceEdges.begin();
-        const Edge* const** starts = m_faceStartEdges.begin();
         for (int f = 0; f <= numFaces; f++)
         {
             offsets[f] = 0;
         }
-        for (int k = 0; k < numEdges; k++)
+        for (int k = 0; k < numEdges && facesInRange; k++)
         {
-            offsets[int(edges[k].m_face) + 1]++;
+            const FaceIndex face = edges[k].m_face;
+            facesInRange = face < FaceIndex(numFaces);
+            // Every count below was just checked: the passes index raw storage.
+            offsets[facesInRange ? int(face) + 1 : 0]++;
         }
-        m_faceStartEdges.setSizeUnchecked(numFaces + 1);
-        for (int f = 0; f < numFaces; f++)
+        if (facesInRange)
         {
-            offsets[f + 1] += offsets[f];
-            starts[f] = faceEdges + offsets[f];
+            const Edge** faceEdges = m_faceEdges.begin();
+            const Edge* const** starts = m_faceStartEdges.begin();
+            m_faceStartEdges.setSizeUnchecked(numFaces + 1);
+            for (int f = 0; f < numFaces; f++)
+            {
+                offsets[f + 1] += offsets[f];
+                starts[f] = faceEdges + offsets[f];
+            }
+            starts[numFaces] = faceEdges + numEdges;
+            for (int k = 0; k < numEdges; k++)
+            {
+                faceEdges[offsets[int(edges[k].m_face)]++] = edges + k;
+            }
+            return ZV_SUCCESS;
         }
-        starts[numFaces] = faceEdges + numEdges;
-        for (int k = 0; k < numEdges; k++)
+    }
+    else
+    {
+        // Refused the counts, faces in range have no other way.
+        for (int k = 0; k < numEdges && facesInRange; k++)
         {
-            faceEdges[offsets[int(edges[k].m_face)]++] = edges + k;
+            facesInRange = edges[k].m_face < FaceIndex(numFaces);
         }
-        return ZV_SUCCESS;
+        if (facesInRange)
+        {
+            return ZV_FAILURE;
+        }
     }
     const int numSorted = (numEdges + 3) & ~3;
     if (m_sortArray.reserve(numSorted).isFailure() || m_sortBuffer.reserve(numSorted).isFailure())
