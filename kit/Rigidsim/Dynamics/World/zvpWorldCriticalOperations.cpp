@@ -213,6 +213,15 @@ zvpEntity* zvpWorld::addEntity(zvpEntity* entity, zvpEntityActivation activation
 
     lockCriticalOperations();
     zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_addEntityBroadPhase, this, entity);
+    if (zvpWorldOperationUtil::refusedByBroadPhase(this, entity))
+    {
+        // The broadphase said so; the entity leaves with no pair listed, as if never added.
+        allowCriticalOperations(false);
+        zvpWorldOperationUtil::takeBackRefusedEntity(this, entity);
+        allowCriticalOperations(true);
+        unlockAndAttemptToExecutePendingOperations();
+        return ZV_NULL;
+    }
     zvpWorldCallbackUtil::fireEntityAdded(this, entity);
     zvpEntityCallbackUtil::fireEntityAdded(entity);
     unlockAndAttemptToExecutePendingOperations();

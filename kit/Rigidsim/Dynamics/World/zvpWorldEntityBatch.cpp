@@ -213,6 +213,17 @@ void zvpWorld::addEntityBatch(zvpEntity* const* entities, int numEntities, zvpEn
         ZV_TIMER_SPLIT_LIST("StCreateAgents");
         checkReadOnly();
         zvpWorldBroadPhaseUtil::addPairs(this, newPairs);
+        // Those the broadphase refused (it said so and listed no pair of theirs) leave the world again.
+        int kept = 0;
+        for (zvpEntity* entity : added)
+        {
+            if (entity->getCollidable()->getShape() != ZV_NULL &&
+                entity->getCollidable()->getBroadPhaseHandle()->m_id == 0)
+                zvpWorldOperationUtil::takeBackRefusedEntity(this, entity);
+            else
+                added[kept++] = entity;
+        }
+        added.setSize(kept);
     }
 
     ZV_TIMER_SPLIT_LIST("StAddedCb");

@@ -1,5 +1,5 @@
 // Boxes added to and removed from a world, one at a time and as a batch, while the heap refuses one request
-// in turn: the world's sweep stays whole and holds exactly the boxes of the world it let in.
+// in turn: the world's broadphase stays whole and holds exactly the boxes of the world it let in.
 
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -7,6 +7,7 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Dynamics/World/zvpBroadPhaseCheck.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -81,6 +82,84 @@ namespace
                     EXPECT_EQ(body->getCollidable()->getBroadPhaseHandle()->m_id, 0u);
                 if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
                     break;
+            }
+    }
+
+    /// The world's movable entities, counted over its islands.
+    int entitiesInIslands(const zvpWorld* world)
+    {
+        int n = 0;
+        for (const zvpSimulationIsland* island : world->m_activeSimulationIslands)
+            n += island->getNumEntities();
+        for (const zvpSimulationIsland* island : world->m_inactiveSimulationIslands)
+            n += island->getNumEntities();
+        return n;
+    }
+
+    // A body the broadphase refuses leaves the world again: kept there, every step and its removal named a
+    // handle the broadphase does not hold.
+    TEST(zvpWorldBroadPhaseRefusal, ARefusedBodyStaysOutOfTheWorldItsStepsAndRemoval)
+    {
+        zvModuleRegistration::registerModule();
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (const int type : {int(zvpWorldCinfo::BROADPHASE_TYPE_SAP), int(zvpWorldCinfo::BROADPHASE_TYPE_TREE),
+                               int(zvpWorldCinfo::BROADPHASE_TYPE_HYBRID)})
+            for (const bool batch : {false, true})
+            {
+                bool covered = false;
+                for (int refuse = 0; refuse < 400 && !covered; ++refuse)
+                {
+                    SCOPED_TRACE(testing::Message() << "broadphase " << type << (batch ? ", batch" : ", one by one")
+                                                    << ", request " << refuse);
+                    zvpWorldCinfo info = zvTest::discreteCinfo();
+                    info.m_broadPhaseType = zvInt8(type);
+                    zvTest::Pile pile(info);
+                    zvpWorld* world = pile.m_world;
+                    for (int i = 0; i < 3; ++i)
+                        pile.addBox(1.5f * float(i), 0.5f, 0.0f);
+                    std::vector<zvpRigidBody*> added;
+                    zvArray<zvpEntity*> entities;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        added.push_back(pile.makeBox(0.75f + 1.5f * float(i), 1.2f, 0.0f));
+                        entities.pushBack(added.back());
+                    }
+                    zvTest::RefuseOneAllocator refusing(heap);
+                    refusing.m_refuse = refuse;
+                    {
+                        zvTest::MessageCapture capture;
+                        zvTest::ScopedHeap scope(refusing);
+                        if (batch)
+                            world->addEntityBatch(entities.begin(), entities.getSize());
+                        else
+                            for (zvpRigidBody* body : added)
+                                world->addEntity(body);
+                    }
+                    zvSetOutOfMemoryState(0);
+                    int in = 0;
+                    for (const zvpRigidBody* body : added)
+                    {
+                        const bool held = body->getCollidable()->getBroadPhaseHandle()->m_id != 0;
+                        EXPECT_EQ(body->getWorld() == world, held) << "in the world, out of its broadphase";
+                        EXPECT_EQ(body->getReferenceCount(), held ? 2 : 1);
+                        in += held ? 1 : 0;
+                    }
+                    EXPECT_EQ(entitiesInIslands(world), 3 + in);
+                    zvTest::MessageCapture capture;
+                    for (int s = 0; s < 5; ++s)
+                        world->stepDeltaTime(1.0f / 60.0f);
+                    zvTest::checkBroadPhase(world);
+                    for (zvpRigidBody* body : added)
+                        if (body->getWorld() == world)
+                            world->removeEntity(body);
+                    zvTest::checkBroadPhase(world);
+                    EXPECT_EQ(entitiesInIslands(world), 3);
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                    if (::testing::Test::HasFailure())
+                        return;
+                    covered = refusing.m_count <= refuse;
+                }
+                EXPECT_TRUE(covered) << "some of the add's requests were never refused";
             }
     }
 } // namespace

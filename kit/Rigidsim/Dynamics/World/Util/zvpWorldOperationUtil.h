@@ -79,6 +79,12 @@ public:
     static void addEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
     /// Drops the entity's time-of-impact events, removes it and the agents of its pairs.
     static void removeEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+    /// True when the world gives the entity a broadphase entry and the broadphase refused it one (its handle
+    /// kept id 0, as the broadphase leaves an object it could not take).
+    static bool refusedByBroadPhase(const zvpWorld* world, const zvpEntity* entity);
+    /// Takes an entity just added to its island, and refused by the broadphase, back out of the world: a body
+    /// the broadphase does not hold would collide with nothing and could be neither updated nor removed there.
+    static void takeBackRefusedEntity(zvpWorld* world, zvpEntity* entity);
     /// After a shape change: queued while critical operations are locked.
     static void updateEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
     /// The phantom's box goes into the broadphase and, quantised, into its

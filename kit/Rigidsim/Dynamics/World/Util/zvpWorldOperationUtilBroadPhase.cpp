@@ -90,6 +90,20 @@ void zvpWorldOperationUtil::addEntityBroadPhase(zvpWorld* world, zvpEntity* enti
     zvpWorldBroadPhaseUtil::addPairs(world, newPairs);
 }
 
+bool zvpWorldOperationUtil::refusedByBroadPhase(const zvpWorld* world, const zvpEntity* entity)
+{
+    return hasBroadPhaseEntry(world, entity) && entity->getCollidable()->getBroadPhaseHandle()->m_id == 0;
+}
+
+void zvpWorldOperationUtil::takeBackRefusedEntity(zvpWorld* world, zvpEntity* entity)
+{
+    removeEntitySI(world, entity);
+    zvpLinkedCollidable* collidable = entity->getCollidableRw();
+    if (collidable->m_boundingVolumeData.m_childShapeAabbs != ZV_NULL)
+        collidable->freeBoundingVolumeData();
+    entity->removeReference();
+}
+
 void zvpWorldOperationUtil::removeEntityBroadPhase(zvpWorld* world, zvpEntity* entity)
 {
     entity->checkWriteAccess();

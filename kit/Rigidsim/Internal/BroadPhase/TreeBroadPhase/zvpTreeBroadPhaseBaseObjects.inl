@@ -339,7 +339,8 @@ int zvpTreeBroadPhaseBase<STORAGE>::unlinkObjects(zvpBroadPhaseHandle* const han
             continue;
         }
         const bool named = id != 0 && id < zvUint32(table.getSize()) && table[int(id)].m_bpHandle == handles[i];
-        ZV_ASSERT(0xcbc1b398, named && table[int(id)].getNodeIndex() != 0, "Invalid handle");
+        // A mirrored record without a leaf is one whose leaf the heap refused (said then): it leaves quietly.
+        ZV_ASSERT(0xcbc1b398, named, "Invalid handle");
         // A handle still numbered is one the child kept.
         if (!named || handles[i]->m_id != 0)
         {
