@@ -16,6 +16,8 @@ namespace
 {
     /// The run-time build's advice against building codes at run time: this tree lives for one call only.
     constexpr int RUNTIME_BUILD_WARNING = 0x6E8D163B;
+    /// The query's note that its room was too small: the detector then takes more room and asks again.
+    constexpr int SMALL_HIT_ARRAY_WARNING = 0x67756543;
 
     ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
     {
@@ -88,8 +90,16 @@ bool zvTjunctionDetector::isTriangleFromVertices(const zvpSimpleMeshShape* mesh,
 zvpSimpleMeshShape* zvTjunctionDetector::createSimpleMeshFromGeometry(const zvGeometry& geometry)
 {
     zvpSimpleMeshShape* mesh = new zvpSimpleMeshShape(0.05f);
+    if (mesh == ZV_NULL)
+        return ZV_NULL;
     mesh->m_vertices = geometry.m_vertices;
     mesh->m_triangles.setSize(geometry.m_triangles.getSize());
+    if (mesh->m_vertices.getSize() != geometry.m_vertices.getSize() ||
+        mesh->m_triangles.getSize() != geometry.m_triangles.getSize())
+    {
+        mesh->removeReference();
+        return ZV_NULL;
+    }
     for (int t = 0; t < geometry.m_triangles.getSize(); ++t)
     {
         const zvGeometry::Triangle& g = geometry.m_triangles[t];
@@ -98,11 +108,17 @@ zvpSimpleMeshShape* zvTjunctionDetector::createSimpleMeshFromGeometry(const zvGe
     return mesh;
 }
 
-void zvTjunctionDetector::findProximities(const zvpSimpleMeshShape* mesh, const zvpBvTreeShape* tree,
-                                          zvArray<ProximityInfo>& records, zvArray<zvVector4f>& closeVertices,
-                                          zvReal tolerance, zvReal weldTolerance)
+zvResult zvTjunctionDetector::findProximities(const zvpSimpleMeshShape* mesh, const zvpBvTreeShape* tree,
+                                              zvArray<ProximityInfo>& records, zvArray<zvVector4f>& closeVertices,
+                                              zvReal tolerance, zvReal weldTolerance)
 {
+    // The hits go into room of their own, never grown by the query: a refused growth there would drop hits
+    // unsaid. A query of more hits than the room takes larger room and runs again.
     zvInplaceArray<zvpShapeKey, 128> hits;
+    if (hits.reserve(mesh->m_triangles.getSize() + 1) != ZV_SUCCESS)
+        return ZV_FAILURE;
+    zvError* handler = zvError::getInstancePtr();
+    const bool wasEnabled = handler != ZV_NULL && handler->isEnabled(SMALL_HIT_ARRAY_WARNING);
     const zvVector4f margin(tolerance, tolerance, tolerance, tolerance);
     for (int i = 0; i < mesh->m_vertices.getSize(); ++i)
     {
@@ -110,8 +126,20 @@ void zvTjunctionDetector::findProximities(const zvpSimpleMeshShape* mesh, const 
         zvAabb box;
         box.m_min.setSub(v, margin);
         box.m_max.setAdd(v, margin);
-        hits.clear();
-        tree->queryAabb(box, hits);
+        int numHits = 0;
+        for (;;)
+        {
+            if (wasEnabled)
+                handler->setEnabled(SMALL_HIT_ARRAY_WARNING, false);
+            numHits = int(tree->queryAabbImpl(box, hits.begin(), hits.getCapacity()));
+            if (wasEnabled)
+                handler->setEnabled(SMALL_HIT_ARRAY_WARNING, true);
+            if (numHits < hits.getCapacity())
+                break;
+            if (hits.reserve(2 * hits.getCapacity()) != ZV_SUCCESS)
+                return ZV_FAILURE;
+        }
+        hits.setSize(numHits);
         bool close = false;
         for (const zvpShapeKey key : hits)
         {
@@ -137,7 +165,10 @@ void zvTjunctionDetector::findProximities(const zvpSimpleMeshShape* mesh, const 
                 if (isTriangleFromVertices(mesh, hits, i, corner[e], corner[(e + 1) % 3]))
                     continue;
             }
-            ProximityInfo& r = *records.expandBy(1);
+            ProximityInfo* added = records.expandBy(1);
+            if (added == ZV_NULL)
+                return ZV_FAILURE;
+            ProximityInfo& r = *added;
             r.m_vertexPosition = v;
             r.m_vertexIndex = i;
             r.m_triangleIndex = k;
@@ -147,12 +178,17 @@ void zvTjunctionDetector::findProximities(const zvpSimpleMeshShape* mesh, const 
                 r.m_corners[q] = c[q];
         }
         if (close)
-            closeVertices.pushBack(v);
+        {
+            if (closeVertices.reserve(closeVertices.getSize() + 1) != ZV_SUCCESS)
+                return ZV_FAILURE;
+            closeVertices.pushBackUnchecked(v);
+        }
     }
+    return ZV_SUCCESS;
 }
 
-void zvTjunctionDetector::detect(const zvGeometry& geometry, zvArray<ProximityInfo>& records,
-                                 zvArray<zvVector4f>& closeVertices, zvReal tolerance, zvReal weldTolerance)
+zvResult zvTjunctionDetector::detect(const zvGeometry& geometry, zvArray<ProximityInfo>& records,
+                                     zvArray<zvVector4f>& closeVertices, zvReal tolerance, zvReal weldTolerance)
 {
     bool anyProper = false;
     const int numVertices = geometry.m_vertices.getSize();
@@ -168,9 +204,11 @@ void zvTjunctionDetector::detect(const zvGeometry& geometry, zvArray<ProximityIn
         }
     }
     if (!anyProper)
-        return;
+        return ZV_SUCCESS;
 
     zvpSimpleMeshShape* mesh = createSimpleMeshFromGeometry(geometry);
+    if (mesh == ZV_NULL)
+        return ZV_FAILURE;
     zvError* handler = zvError::getInstancePtr();
     const bool wasEnabled = handler != ZV_NULL && handler->isEnabled(RUNTIME_BUILD_WARNING);
     if (wasEnabled)
@@ -179,14 +217,27 @@ void zvTjunctionDetector::detect(const zvGeometry& geometry, zvArray<ProximityIn
     zvpTazuCode* code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), input);
     if (wasEnabled)
         handler->setEnabled(RUNTIME_BUILD_WARNING, true);
+    // The code of a mesh with a proper triangle is refused only by the heap.
     if (code == ZV_NULL)
     {
         mesh->removeReference();
-        return;
+        return ZV_FAILURE;
     }
     zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
     code->removeReference();
+    if (tree == ZV_NULL)
+    {
+        mesh->removeReference();
+        return ZV_FAILURE;
+    }
     mesh->removeReference();
-    findProximities(mesh, tree, records, closeVertices, tolerance, weldTolerance);
+    const int numRecords = records.getSize(), numClose = closeVertices.getSize();
+    const zvResult found = findProximities(mesh, tree, records, closeVertices, tolerance, weldTolerance);
     tree->removeReference();
+    if (found != ZV_SUCCESS)
+    {
+        records.setSize(numRecords);
+        closeVertices.setSize(numClose);
+    }
+    return found;
 }

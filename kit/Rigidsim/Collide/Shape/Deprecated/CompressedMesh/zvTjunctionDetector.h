@@ -37,13 +37,15 @@ public:
 
     /// Appends a record for every T-junction of geometry and every vertex within weldTolerance of
     /// another triangle's corner to closeVertices. Nothing for a geometry of degenerate triangles only.
-    static void detect(const zvGeometry& geometry, zvArray<ProximityInfo>& records, zvArray<zvVector4f>& closeVertices,
-                       zvReal tolerance, zvReal weldTolerance);
+    /// ZV_FAILURE, with both lists as they were, when the heap refused a block.
+    static zvResult detect(const zvGeometry& geometry, zvArray<ProximityInfo>& records,
+                           zvArray<zvVector4f>& closeVertices, zvReal tolerance, zvReal weldTolerance);
 
-    /// A new mesh (convex radius 0.05) of the geometry's vertices and triangle indices.
+    /// A new mesh (convex radius 0.05) of the geometry's vertices and triangle indices; null when refused.
     static zvpSimpleMeshShape* createSimpleMeshFromGeometry(const zvGeometry& geometry);
 
-    static void findProximities(const zvpSimpleMeshShape* mesh, const zvpBvTreeShape* tree,
+    /// ZV_FAILURE when refused a block, with records and closeVertices partly appended to.
+    static zvResult findProximities(const zvpSimpleMeshShape* mesh, const zvpBvTreeShape* tree,
                                 zvArray<ProximityInfo>& records, zvArray<zvVector4f>& closeVertices, zvReal tolerance,
                                 zvReal weldTolerance);
 

@@ -235,7 +235,9 @@ void zvpCompressedMeshShapeBuilder::fixTjunctions(MappingTree* mappingTree)
         }
     }
     m_TjunctionStart = m_Tjunctions.getSize();
-    zvTjunctionDetector::detect(m_geometry, m_Tjunctions, m_weldedVertices, m_TjunctionTolerance, m_weldTolerance);
+    if (!granted(zvTjunctionDetector::detect(m_geometry, m_Tjunctions, m_weldedVertices, m_TjunctionTolerance,
+                                             m_weldTolerance) == ZV_SUCCESS))
+        return;
     snapGeometryToGrid(m_geometry, m_error);
 
     for (int r = m_TjunctionStart; r < m_Tjunctions.getSize(); ++r)

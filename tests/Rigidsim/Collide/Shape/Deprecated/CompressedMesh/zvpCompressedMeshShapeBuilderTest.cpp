@@ -6,7 +6,11 @@
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -653,6 +657,106 @@ TEST(zvTjunctionDetector, EdgeFaceCornerAndExtensionCases)
         EXPECT_EQ(1, mesh->m_chunks.getSize());
         mesh->removeReference();
     }
+}
+
+// The search's own blocks refused in turn: its mesh is whole or null, and the search over a tree of it fails
+// or finds what it finds unrefused (hits past the 128 kept in place included); refused its mesh, the detection
+// fails with both lists as they were.
+TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
+{
+    zvGeometry g;
+    addTriangle(g, {0, 0, 0}, {0, 0, 10}, {10, 0, 0});
+    addTriangle(g, {2, 0.00005f, 2}, {2, 3, 3}, {3, 3, 2});
+    addTriangle(g, {5, 0, 0}, {6, 3, 0}, {5, 3, 1});
+    addTriangle(g, {0.0005f, 0, 10}, {1, 2, 10}, {0, 2, 11});
+    // A fan of 200 triangles, each with its own copy of the hub: a copy's query hits all of them (more than
+    // the 128 hits kept in place) and the other copies make it a close vertex.
+    for (int k = 0; k < 200; ++k)
+    {
+        const float a = 0.0314f * float(k), b = a + 0.0314f;
+        const int v = g.m_vertices.getSize();
+        g.m_vertices.pushBack(zvVector4f(30, 0, 30));
+        g.m_vertices.pushBack(zvVector4f(30 + 4 * std::cos(a), 1, 30 + 4 * std::sin(a)));
+        g.m_vertices.pushBack(zvVector4f(30 + 4 * std::cos(b), 1, 30 + 4 * std::sin(b)));
+        g.m_triangles.expandBy(1)->set(v, v + 1, v + 2, 0);
+    }
+    const float tol = 0.0001f, weld = 0.001f;
+    zvArray<zvTjunctionDetector::ProximityInfo> expected;
+    zvArray<zvVector4f> expectedClose;
+    ASSERT_EQ(ZV_SUCCESS, zvTjunctionDetector::detect(g, expected, expectedClose, tol, weld));
+    ASSERT_EQ(2, expected.getSize());
+    ASSERT_EQ(600, expectedClose.getSize()); // the rims meet too
+
+    zvpSimpleMeshShape* mesh = zvTjunctionDetector::createSimpleMeshFromGeometry(g);
+    zvpTazuCompilerInput input;
+    zvpTazuCode* code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), input);
+    ASSERT_NE(code, nullptr);
+    zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
+    code->removeReference();
+    int numRefused = 0;
+    for (int refuse = 0; refuse < 10000; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvArray<zvTjunctionDetector::ProximityInfo> records;
+        zvArray<zvVector4f> close;
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvpSimpleMeshShape* copy;
+        zvResult found;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            copy = zvTjunctionDetector::createSimpleMeshFromGeometry(g);
+            found = zvTjunctionDetector::findProximities(mesh, tree, records, close, tol, weld);
+        }
+        const bool refused = refusing.m_count > refuse;
+        numRefused += refused ? 1 : 0;
+        if (copy != ZV_NULL)
+        {
+            EXPECT_EQ(g.m_vertices.getSize(), copy->m_vertices.getSize());
+            EXPECT_EQ(g.m_triangles.getSize(), copy->m_triangles.getSize());
+            copy->removeReference();
+        }
+        else
+            EXPECT_TRUE(refused);
+        if (found != ZV_SUCCESS)
+            EXPECT_TRUE(refused);
+        else
+        {
+            ASSERT_EQ(expected.getSize(), records.getSize());
+            ASSERT_EQ(expectedClose.getSize(), close.getSize());
+            for (int r = 0; r < expected.getSize(); ++r)
+            {
+                EXPECT_EQ(expected[r].m_vertexIndex, records[r].m_vertexIndex);
+                EXPECT_EQ(expected[r].m_triangleIndex, records[r].m_triangleIndex);
+                EXPECT_EQ(expected[r].m_proximityType, records[r].m_proximityType);
+            }
+            for (int c = 0; c < expectedClose.getSize(); ++c)
+                EXPECT_TRUE(expectedClose[c].allExactlyEqual<4>(close[c]));
+        }
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numRefused, 4);
+    tree->removeReference();
+    mesh->removeReference();
+
+    zvArray<zvTjunctionDetector::ProximityInfo> records;
+    zvArray<zvVector4f> close;
+    records.expandBy(1)->m_vertexIndex = -7;
+    close.pushBack(zvVector4f(-7, -7, -7));
+    zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+    refusing.m_refuse = 0;
+    zvResult found;
+    {
+        zvTest::MessageCapture capture;
+        zvTest::ScopedHeap scope(refusing);
+        found = zvTjunctionDetector::detect(g, records, close, tol, weld);
+    }
+    EXPECT_EQ(ZV_FAILURE, found);
+    ASSERT_EQ(1, records.getSize());
+    EXPECT_EQ(-7, records[0].m_vertexIndex);
+    EXPECT_EQ(1, close.getSize());
 }
 
 TEST(zvTjunctionDetector, ProjectOnEdgeReportsARatioOffTheEdge)
