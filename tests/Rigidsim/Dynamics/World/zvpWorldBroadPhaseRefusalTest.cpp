@@ -37,6 +37,29 @@ namespace
         return held;
     }
 
+    /// Three resting boxes added to the pile and n new ones overlapping them, not yet added.
+    std::vector<zvpRigidBody*> restingAndNewBoxes(zvTest::Pile& pile, int n)
+    {
+        for (int i = 0; i < 3; ++i)
+            pile.addBox(1.5f * float(i), 0.5f, 0.0f);
+        std::vector<zvpRigidBody*> added;
+        for (int i = 0; i < n; ++i)
+            added.push_back(pile.makeBox(0.75f + 1.5f * float(i), 1.2f, 0.0f));
+        return added;
+    }
+
+    void addBodies(zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, bool batch)
+    {
+        if (batch)
+        {
+            std::vector<zvpEntity*> entities(bodies.begin(), bodies.end());
+            world->addEntityBatch(entities.data(), int(entities.size()));
+        }
+        else
+            for (zvpRigidBody* body : bodies)
+                world->addEntity(body);
+    }
+
     TEST(zvpWorldBroadPhaseRefusal, TheSweepHoldsTheWorldsBoxesUnderAnyRefusal)
     {
         zvModuleRegistration::registerModule();
@@ -48,26 +71,13 @@ namespace
                 zvTest::Pile pile;
                 zvpWorld* world = pile.m_world;
                 ASSERT_EQ(world->m_broadPhase->getType(), zvpBroadPhase::BROADPHASE_SWEEP_16BIT);
-                // Three resting boxes the new ones overlap.
-                for (int i = 0; i < 3; ++i)
-                    pile.addBox(1.5f * float(i), 0.5f, 0.0f);
-                std::vector<zvpRigidBody*> added;
-                zvArray<zvpEntity*> entities;
-                for (int i = 0; i < 3; ++i)
-                {
-                    added.push_back(pile.makeBox(0.75f + 1.5f * float(i), 1.2f, 0.0f));
-                    entities.pushBack(added.back());
-                }
+                const std::vector<zvpRigidBody*> added = restingAndNewBoxes(pile, 3);
                 zvTest::RefuseOneAllocator refusing(heap);
                 refusing.m_refuse = refuse;
                 {
                     zvTest::MessageCapture capture;
                     zvTest::ScopedHeap scope(refusing);
-                    if (batch)
-                        world->addEntityBatch(entities.begin(), entities.getSize());
-                    else
-                        for (zvpRigidBody* body : added)
-                            world->addEntity(body);
+                    addBodies(world, added, batch);
                     zvTest::checkBroadPhase(world);
                     for (zvpRigidBody* body : added)
                         if (body->getWorld() == world)
@@ -115,25 +125,13 @@ namespace
                     info.m_broadPhaseType = zvInt8(type);
                     zvTest::Pile pile(info);
                     zvpWorld* world = pile.m_world;
-                    for (int i = 0; i < 3; ++i)
-                        pile.addBox(1.5f * float(i), 0.5f, 0.0f);
-                    std::vector<zvpRigidBody*> added;
-                    zvArray<zvpEntity*> entities;
-                    for (int i = 0; i < 4; ++i)
-                    {
-                        added.push_back(pile.makeBox(0.75f + 1.5f * float(i), 1.2f, 0.0f));
-                        entities.pushBack(added.back());
-                    }
+                    const std::vector<zvpRigidBody*> added = restingAndNewBoxes(pile, 4);
                     zvTest::RefuseOneAllocator refusing(heap);
                     refusing.m_refuse = refuse;
                     {
                         zvTest::MessageCapture capture;
                         zvTest::ScopedHeap scope(refusing);
-                        if (batch)
-                            world->addEntityBatch(entities.begin(), entities.getSize());
-                        else
-                            for (zvpRigidBody* body : added)
-                                world->addEntity(body);
+                        addBodies(world, added, batch);
                     }
                     zvSetOutOfMemoryState(0);
                     int in = 0;
