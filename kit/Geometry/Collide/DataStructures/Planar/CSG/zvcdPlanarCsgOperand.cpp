@@ -1,6 +1,5 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
 
-#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <cstring>
@@ -467,19 +466,7 @@ zvResult zvcdPlanarCsgOperand::rebuildSolidFromBoundary()
     const bool rebuild = whole && !ids.isEmpty();
     if (rebuild)
     {
-        zvArray<int> indices;
-        zvArray<zvcdPlanarSolid::PlaneId> planeIds;
-        whole = boundary->collectPolygonPlanes(ids, indices, false).isSuccess() &&
-                planeIds.reserveExactly(indices.getSize()).isSuccess();
-        if (whole)
-        {
-            for (int i = 0; i < indices.getSize(); i++)
-            {
-                planeIds.pushBackUnchecked(zvUint32(indices[i]));
-            }
-            zvPseudoRandomGenerator rng(13);
-            whole = built->buildFromBoundaryPolygons(boundary, rng, planeIds, ids, false).isSuccess();
-        }
+        whole = built->buildFromSupportPlanes(boundary, ids).isSuccess();
     }
     if (whole && rebuild)
     {

@@ -4,7 +4,6 @@
 
 #include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
 
-#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
@@ -423,19 +422,7 @@ zvcdPlanarSolid* zvcdConvexCellsTree3D::createSolidFromCells(const zvArray<CellI
     }
     // A solid of part of the cells' boundary would pass for theirs: refused, there is none.
     zvcdPlanarSolid* solid = whole ? new zvcdPlanarSolid(g->getPlanesCollection(), g->getDebugger()) : ZV_NULL;
-    zvArray<int> planeIndices;
-    zvArray<PlaneId> planeIds;
-    whole = solid && solid->getNodes() && g->collectPolygonPlanes(polyIds, planeIndices, false).isSuccess() &&
-            planeIds.reserveExactly(planeIndices.getSize()).isSuccess();
-    if (whole)
-    {
-        for (int i = 0; i < planeIndices.getSize(); i++)
-        {
-            planeIds.pushBackUnchecked(zvUint32(planeIndices[i]));
-        }
-        zvPseudoRandomGenerator rng(13);
-        whole = solid->buildFromBoundaryPolygons(g, rng, planeIds, polyIds, false).isSuccess();
-    }
+    whole = solid && solid->getNodes() && solid->buildFromSupportPlanes(g, polyIds).isSuccess();
     if (g)
     {
         g->removeReference();

@@ -617,6 +617,23 @@ zvResult zvcdPlanarSolid::buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry
     return buildFromPolygons(geometry, rng, planeIds, polygonIds, useBoundaryPlanes, false);
 }
 
+zvResult zvcdPlanarSolid::buildFromSupportPlanes(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds)
+{
+    zvArray<int> indices;
+    zvArray<PlaneId> planeIds;
+    if (geometry->collectPolygonPlanes(polygonIds, indices, false).isFailure() ||
+        planeIds.reserveExactly(indices.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    for (int i = 0; i < indices.getSize(); i++)
+    {
+        planeIds.pushBackUnchecked(zvUint32(indices[i]));
+    }
+    zvPseudoRandomGenerator rng(13);
+    return buildFromBoundaryPolygons(geometry, rng, planeIds, polygonIds, false);
+}
+
 zvResult zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
                                                     const zvArray<PlaneId>& planeIds,
                                                     const zvArray<PolygonId>& polygonIds)

@@ -199,6 +199,10 @@ public:
     zvResult buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
                                        const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
                                        bool useBoundaryPlanes);
+    /// buildFromBoundaryPolygons over the polygons' own support planes, drawn with a fixed seed, so
+    /// that the same boundary gives the same tree; a failure as there, or when the heap refused the
+    /// plane list (the tree then not begun).
+    zvResult buildFromSupportPlanes(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds);
     /// A tree whose IN leaves cover the given polygons of one plane, split
     /// by the listed (boundary) planes; fails as buildFromBoundaryPolygons does.
     zvResult buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
