@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
+#include <limits>
 
 namespace
 {
@@ -347,17 +349,32 @@ zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
     if (n == 0)
         return m_defaultAngle;
     // The runs are those of the intervals in ascending angle (a stable order), each from the least angle
-    // left to the last within 0.001 of it; the first run covering 0.6 of the edge has the least angle of
-    // any such run, so the runs are taken one at a time from the least angle left, and the walk stops at
-    // it. A run's members are the intervals left within 0.001 of its angle, summed in ascending angle
-    // and, for equal angles, in the order they came: the sums of a full sort. Most edges stop at their
-    // first or second run, where sorting them all cost more than their angles' arithmetic.
-    constexpr int MAX_LOCAL = 64;
+    // left to the last within 0.001 of it, its lengths summed in that order; the first run covering 0.6
+    // of the edge has the least angle of any such run. A run's members are the intervals left that lie
+    // within 0.001 of its angle, and a - r <= 0.001 holds for every angle a up to some bound, so in that
+    // order each run is the stretch from its first interval: the order is made once and walked once,
+    // where taking the runs one at a time from the intervals left moved every interval once per run
+    // (a bumpy surface gives an edge a dozen runs of one interval).
     EdgeInterval* iv = m_intervals.begin();
-    EdgeInterval rest[MAX_LOCAL];
+    auto walk = [iv, n](auto at) -> zvReal
+    {
+        for (int i = 0; i < n;)
+        {
+            const zvReal runAngle = iv[at(i)].m_angle;
+            zvReal covered = 0.0f;
+            int j = i;
+            for (; j < n && iv[at(j)].m_angle - runAngle <= 0.001f; ++j)
+                covered += iv[at(j)].m_end - iv[at(j)].m_start;
+            covered = std::min(std::max(covered, 0.0f), 1.0f);
+            if (covered >= 0.6f)
+                return std::min(PI, runAngle);
+            i = j;
+        }
+        return 0.0f;
+    };
+    constexpr int MAX_LOCAL = 64;
     if (n > MAX_LOCAL)
     {
-        // Sorted once, the runs below take the intervals left in their order.
         for (int i = 1; i < n; ++i)
         {
             const EdgeInterval x = iv[i];
@@ -366,52 +383,37 @@ zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
                 iv[j] = iv[j - 1];
             iv[j] = x;
         }
+        return walk([](int i) { return i; });
     }
-    for (int done = 0; done < n;)
+    // Each interval's place in that order is the number of angles below its own and of equal ones that
+    // came before it, counted four at a time without a branch (an insertion sort's every stop was a
+    // mispredicted one); the padding is NaN, which is neither below nor equal.
+    alignas(16) float angles[MAX_LOCAL];
+    const int padded = (n + 3) & ~3;
+    for (int i = 0; i < n; ++i)
+        angles[i] = iv[i].m_angle;
+    for (int i = n; i < padded; ++i)
+        angles[i] = std::numeric_limits<float>::quiet_NaN();
+    int order[MAX_LOCAL];
+    for (int i = 0; i < n; ++i)
     {
-        int least = done;
-        for (int i = done + 1; i < n; ++i)
-            if (iv[i].m_angle < iv[least].m_angle)
-                least = i;
-        const zvReal runAngle = iv[least].m_angle;
-        // The run's members to the front, the others after them, each in the order they were.
-        int end = done;
-        if (n <= MAX_LOCAL)
+        const __m128 a = _mm_set1_ps(angles[i]);
+        const __m128i before = _mm_set1_epi32(i);
+        __m128i place = _mm_setr_epi32(0, 1, 2, 3);
+        __m128i count = _mm_setzero_si128();
+        for (int j = 0; j < padded; j += 4)
         {
-            int numRest = 0;
-            for (int i = done; i < n; ++i)
-            {
-                if (iv[i].m_angle - runAngle <= 0.001f)
-                    iv[end++] = iv[i];
-                else
-                    rest[numRest++] = iv[i];
-            }
-            for (int i = 0; i < numRest; ++i)
-                iv[end + i] = rest[i];
-            // A run holds a few intervals: a stable insertion sort puts them in ascending angle.
-            for (int i = done + 1; i < end; ++i)
-            {
-                const EdgeInterval x = iv[i];
-                int j = i;
-                for (; j > done && x.m_angle < iv[j - 1].m_angle; --j)
-                    iv[j] = iv[j - 1];
-                iv[j] = x;
-            }
+            const __m128 x = _mm_load_ps(angles + j);
+            const __m128 equalBefore =
+                _mm_and_ps(_mm_cmpeq_ps(x, a), _mm_castsi128_ps(_mm_cmplt_epi32(place, before)));
+            count = _mm_sub_epi32(count, _mm_castps_si128(_mm_or_ps(_mm_cmplt_ps(x, a), equalBefore)));
+            place = _mm_add_epi32(place, _mm_set1_epi32(4));
         }
-        else
-        {
-            while (end < n && iv[end].m_angle - runAngle <= 0.001f)
-                ++end;
-        }
-        zvReal covered = 0.0f;
-        for (int i = done; i < end; ++i)
-            covered += iv[i].m_end - iv[i].m_start;
-        covered = std::min(std::max(covered, 0.0f), 1.0f);
-        if (covered >= 0.6f)
-            return std::min(PI, runAngle);
-        done = end;
+        count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+        count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
+        order[_mm_cvtsi128_si32(count)] = i;
     }
-    return 0.0f;
+    return walk([&order](int i) { return order[i]; });
 }
 
 zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& meshTransform,
