@@ -404,8 +404,7 @@ zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
         for (int j = 0; j < padded; j += 4)
         {
             const __m128 x = _mm_load_ps(angles + j);
-            const __m128 equalBefore =
-                _mm_and_ps(_mm_cmpeq_ps(x, a), _mm_castsi128_ps(_mm_cmplt_epi32(place, before)));
+            const __m128 equalBefore = _mm_and_ps(_mm_cmpeq_ps(x, a), _mm_castsi128_ps(_mm_cmplt_epi32(place, before)));
             count = _mm_sub_epi32(count, _mm_castps_si128(_mm_or_ps(_mm_cmplt_ps(x, a), equalBefore)));
             place = _mm_add_epi32(place, _mm_set1_epi32(4));
         }

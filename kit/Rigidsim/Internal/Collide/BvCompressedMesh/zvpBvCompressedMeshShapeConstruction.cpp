@@ -429,26 +429,18 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
 
 // Welding words
 
-bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
-                                           zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency)
+/// The welding words of n triangles, getTriangle(t, corners) giving triangle t's corners.
+template <typename GET_TRIANGLE>
+static bool computeWeldingWords(int n, GET_TRIANGLE getTriangle, zvArray<zvUint16>& weldingInfoOut,
+                                zvUint8 windingConsistency)
 {
     const zvReal tolerance = 0.05f;
-    const int n = zvMax2(0, cinfo.getNumTriangles());
     weldingInfoOut.clear();
     if (weldingInfoOut.reserveExactly(n).isFailure())
     {
         return false;
     }
     weldingInfoOut.setSizeUnchecked(n);
-    auto getTriangle = [&cinfo](int t, zvVector4f* p)
-    {
-        int v[3];
-        cinfo.getIndices(t, v);
-        for (int k = 0; k < 3; ++k)
-        {
-            cinfo.getVertex(v[k], p[k]);
-        }
-    };
     auto boxOf = [](const zvVector4f* p)
     {
         zvAabb b;
@@ -606,6 +598,37 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
     return true;
 }
 
+bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
+                                           zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency)
+{
+    auto getTriangle = [&cinfo](int t, zvVector4f* p)
+    {
+        int v[3];
+        cinfo.getIndices(t, v);
+        for (int k = 0; k < 3; ++k)
+        {
+            cinfo.getVertex(v[k], p[k]);
+        }
+    };
+    return computeWeldingWords(zvMax2(0, cinfo.getNumTriangles()), getTriangle, weldingInfoOut, windingConsistency);
+}
+
+bool Internals::computeTriangleWeldingInfo(const GeometryProvider::FlatGeometry& geometry,
+                                           zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency)
+{
+    // The copy's plain arrays, where the construction info answers each corner through two virtual calls.
+    const int* indices = geometry.m_indices.begin();
+    const zvVector4f* vertices = geometry.m_vertices.begin();
+    auto getTriangle = [indices, vertices](int t, zvVector4f* p)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            p[k] = vertices[indices[3 * t + k]];
+        }
+    };
+    return computeWeldingWords(geometry.m_indices.getSize() / 3, getTriangle, weldingInfoOut, windingConsistency);
+}
+
 // The constructor
 
 namespace
@@ -760,7 +783,7 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         // Welding words name edges by corner order: pairing must not turn a triangle.
         config.m_keepTriangleOrder = 1;
         zvArray<zvUint16> welding;
-        if (Internals::computeTriangleWeldingInfo(cinfo, welding, cinfo.m_windingConsistency))
+        if (Internals::computeTriangleWeldingInfo(geometry, welding, cinfo.m_windingConsistency))
         {
             for (int i = 0; i < numTriangles; ++i)
             {

@@ -227,6 +227,9 @@ public:
     /// weldingInfoOut empty, when the heap refuses a block.
     static bool computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
                                            zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency);
+    /// The same words from the copy of cinfo's geometry, which must name only its own vertices.
+    static bool computeTriangleWeldingInfo(const GeometryProvider::FlatGeometry& geometry,
+                                           zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency);
 
     // Query side
 

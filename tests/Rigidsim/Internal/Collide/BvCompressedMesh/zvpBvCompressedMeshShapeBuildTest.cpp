@@ -1110,6 +1110,55 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsOfAWideGridAreThoseOfEachTriangl
     }
 }
 
+// The shape welds the copy it takes of the geometry: each triangle keeps the word the construction info's
+// own triangles give it, over a bumpy grid whose vertices are stored in a shuffled order and whose corners
+// name them each from a different place.
+TEST(zvpBvCompressedMeshShapeBuild, TheShapeKeepsTheWeldingWordsOfItsConstructionInfo)
+{
+    zvPseudoRandomGenerator rng(7);
+    const int nx = 24, nz = 5;
+    const int numVertices = (nx + 1) * (nz + 1);
+    std::vector<int> slot(numVertices);
+    for (int i = 0; i < numVertices; ++i)
+        slot[i] = i;
+    for (int i = numVertices - 1; i > 0; --i)
+        std::swap(slot[i], slot[int(rng.getRand32() % zvUint32(i + 1))]);
+    SoupCinfo cinfo;
+    cinfo.m_vertices.resize(numVertices);
+    for (int j = 0; j <= nz; ++j)
+        for (int i = 0; i <= nx; ++i)
+            cinfo.m_vertices[slot[j * (nx + 1) + i]] =
+                zvVector4f(zvReal(i), (i % 3 ? 0.0f : 0.7f) + rng.getRandRange(-0.3f, 0.3f), zvReal(j));
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            const int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 1, d = c + 1;
+            cinfo.addTriangle(slot[a], slot[c], slot[b]);
+            cinfo.addTriangle(slot[d], slot[b], slot[c]);
+        }
+    for (zvUint8 weldOpenEdges : {zvUint8(0), zvUint8(1)})
+    {
+        SCOPED_TRACE(int(weldOpenEdges));
+        cinfo.m_weldingType = zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE;
+        cinfo.m_windingConsistency = weldOpenEdges;
+        zvArray<zvUint16> words;
+        ASSERT_TRUE(Internals::computeTriangleWeldingInfo(cinfo, words, weldOpenEdges));
+        zvArray<zvUint32> keys;
+        cinfo.m_triangleIndexToShapeKeyMap = &keys;
+        Shape shape(cinfo);
+        cinfo.m_triangleIndexToShapeKeyMap = ZV_NULL;
+        ASSERT_TRUE(shape.isBuilt());
+        ASSERT_EQ(keys.getSize(), cinfo.getNumTriangles());
+        int distinct = 0;
+        for (int t = 0; t < cinfo.getNumTriangles(); ++t)
+        {
+            ASSERT_EQ(shape.m_tree.getPrimitiveDataValue(keys[t]) >> 16, zvUint32(words[t])) << "triangle " << t;
+            distinct += words[t] != words[0] ? 1 : 0;
+        }
+        EXPECT_GT(distinct, cinfo.getNumTriangles() / 2);
+    }
+}
+
 namespace
 {
     /// The welding words of cinfo with each heap request refused in turn, and then with none refused:
