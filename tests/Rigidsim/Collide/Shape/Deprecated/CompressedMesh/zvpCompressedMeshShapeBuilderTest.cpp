@@ -428,7 +428,7 @@ TEST(zvpCompressedMeshShapeBuilder, ARefusedStripMeshAppendLeavesNoTriangleOut)
 }
 
 // A grid wide enough for several chunks, with a long triangle across them kept whole, added with each heap
-// request of the add refused in turn (junctions not fixed: their detector is not under test here): the add
+// request of the add refused in turn, its junction repair (and the tree it builds for it) included: the add
 // gives a shape whose every key names its own triangle, or fails, reported, with the shape as it was.
 TEST(zvpCompressedMeshShapeBuilder, AnAddRefusedTheHeapIsWholeOrLeavesTheShapeAsItWas)
 {
@@ -456,7 +456,7 @@ TEST(zvpCompressedMeshShapeBuilder, AnAddRefusedTheHeapIsWholeOrLeavesTheShapeAs
             SCOPED_TRACE(testing::Message() << "request " << refuse);
             Builder b;
             b.m_createMapping = true;
-            b.m_fixTjunctions = false;
+            b.m_fixTjunctions = true;
             Cms* mesh = b.createMeshShape(0.001f, Cms::MATERIAL_FOUR_BYTES_PER_TRIANGLE);
             const int s = b.beginSubpart(mesh);
             zvTest::MessageCapture capture;

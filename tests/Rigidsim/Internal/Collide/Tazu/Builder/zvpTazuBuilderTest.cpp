@@ -844,3 +844,57 @@ TEST(TazuKeySort, RecordsGiveTheStdSortPermutation)
                 << "size " << n << " kind " << kind;
         }
 }
+
+// Each heap request, then each temporary one, of a build refused in turn, for the four kinds of build: the
+// build gives the very code it gives unrefused, or null with the refusal reported (a refused growth of the
+// code, a chunk or a jump list was written through or left a jump unpatched before).
+TEST(TazuBuildEntry, ARefusedBuildGivesNullOrTheCodeItGivesUnrefused)
+{
+    Scene s;
+    fill(s, 400, 31, 0.3);
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    for (const bool chunked : {false, true})
+        for (const bool cached : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "chunked " << chunked << " cached " << cached);
+            zvTest::MessageCapture quiet;
+            Built expected(zvpTazuUtility::buildTazuCode(&s, buildInput(cached, chunked)));
+            ASSERT_TRUE(expected.code);
+            for (const bool temporary : {false, true})
+            {
+                int numRefused = 0;
+                for (int refuse = 0; refuse < 100000; ++refuse)
+                {
+                    SCOPED_TRACE(testing::Message() << (temporary ? "temporary" : "heap") << " request " << refuse);
+                    zvMemoryAllocator& next = temporary ? router.temp() : router.heap();
+                    zvTest::RefuseOneAllocator refusing(next);
+                    refusing.m_refuse = refuse;
+                    zvTest::MessageCapture capture;
+                    zvpTazuCode* code;
+                    {
+                        zvTest::ScopedHeap scope(temporary ? router.heap() : refusing);
+                        if (temporary)
+                            router.setTemp(&refusing);
+                        code = zvpTazuUtility::buildTazuCode(&s, buildInput(cached, chunked));
+                        router.setTemp(temporary ? &next : &router.temp());
+                    }
+                    const bool refused = refusing.m_count > refuse;
+                    numRefused += refused ? 1 : 0;
+                    Built built(code);
+                    if (!code)
+                    {
+                        EXPECT_TRUE(refused);
+                        EXPECT_TRUE(capture.hasId(0x7A5C7D74) || capture.hasId(0x7A5C7D72)) << capture.text();
+                    }
+                    else
+                    {
+                        EXPECT_EQ(dataBytes(expected.code), dataBytes(code));
+                        EXPECT_EQ(pinHash(expected.code), pinHash(code));
+                    }
+                    if (::testing::Test::HasFailure() || !refused)
+                        break;
+                }
+                EXPECT_GT(numRefused, 2);
+            }
+        }
+}

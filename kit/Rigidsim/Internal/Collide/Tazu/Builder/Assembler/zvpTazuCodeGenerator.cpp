@@ -19,11 +19,24 @@ zvpTazuCodeGenerator::~zvpTazuCodeGenerator()
         zvMemoryRouter::getInstance().temp().freeBlock(m_code, m_capacity);
 }
 
+void zvpTazuCodeGenerator::refuse()
+{
+    if (m_code)
+        zvMemoryRouter::getInstance().temp().freeBlock(m_code, m_capacity);
+    m_code = ZV_NULL;
+    m_capacity = REFUSED;
+}
+
 void zvpTazuCodeGenerator::grow()
 {
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int newCapacity = m_capacity * 2;
-    zvUint8* bigger = static_cast<zvUint8*>(temp.allocateBlock(newCapacity));
+    zvUint8* bigger = newCapacity > 0 ? static_cast<zvUint8*>(temp.allocateBlock(newCapacity)) : ZV_NULL;
+    if (!bigger)
+    {
+        refuse();
+        return;
+    }
     std::memset(bigger, 0xCD, m_capacity);
     std::memcpy(bigger + m_capacity, m_code, m_capacity);
     temp.freeBlock(m_code, m_capacity);
@@ -35,11 +48,23 @@ void zvpTazuCodeGenerator::pushByteChecked(int code)
 {
     ZV_ASSERT(0x69EDCA5D, code >= 0, "code >= 0");
     ZV_ASSERT(0x1577CB51, code < 0x100, "code < 0x100");
+    if (isRefused())
+    {
+        // Only counted, so that the writer's positions and jumps stay as they would be.
+        ++m_size;
+        return;
+    }
     if (!m_code)
     {
         m_capacity = 4;
         m_size = 0;
         m_code = static_cast<zvUint8*>(zvMemoryRouter::getInstance().temp().allocateBlock(m_capacity));
+        if (!m_code)
+        {
+            refuse();
+            ++m_size;
+            return;
+        }
     }
     m_code[m_capacity - m_size - 1] = zvUint8(code);
     ++m_size;
@@ -106,7 +131,7 @@ bool zvpTazuCodeGenerator::checkJumpCommands() const
     for (int i = 0; i < m_jumpCommands.getSize(); ++i)
     {
         const JumpCommandInfo& jc = m_jumpCommands[i];
-        const bool inside = m_code && jc.m_position > 0 && jc.m_position <= m_size;
+        const bool inside = m_code && !isRefused() && jc.m_position > 0 && jc.m_position <= m_size;
         const bool isJump = inside && m_code[m_capacity - jc.m_position] == ZV_TAZU_JUMP_CHUNK32;
         ZV_ASSERT(0x7584CD60, isJump, "m_code[ getSize() - jc.m_position] == ZV_TAZU_JUMP_CHUNK32");
         ok = ok && isJump;
@@ -116,9 +141,17 @@ bool zvpTazuCodeGenerator::checkJumpCommands() const
 
 zvpTazuCode* zvpTazuCodeGenerator::getCode()
 {
+    if (isRefused())
+        return ZV_NULL;
     checkJumpCommands();
     zvpTazuCode* code = new zvpTazuCode();
-    code->m_data.reserveExactly(m_size + 3);
+    if (!code)
+        return ZV_NULL;
+    if (code->m_data.reserveExactly(m_size + 3).isFailure())
+    {
+        code->removeReference();
+        return ZV_NULL;
+    }
     code->m_data.setSize(m_size + 3);
     if (m_size && m_code)
         std::memcpy(code->m_data.begin(), m_code + (m_capacity - m_size), m_size);

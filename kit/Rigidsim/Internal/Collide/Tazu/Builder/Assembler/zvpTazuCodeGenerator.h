@@ -49,8 +49,11 @@ public:
 
     /// Asserts that every jump command points at a ZV_TAZU_JUMP_CHUNK32.
     bool checkJumpCommands() const;
-    /// A new code holding the bytes and three 0xCD; leaves the generator empty.
+    /// A new code holding the bytes and three 0xCD; leaves the generator empty. Null when the heap refuses
+    /// the code or the generator was refused a block.
     zvpTazuCode* getCode();
+    /// A block was refused: the bytes are lost, only counted from then on, and getCode() gives null.
+    ZV_FORCE_INLINE bool isRefused() const { return m_capacity == REFUSED; }
 
     ZV_FORCE_INLINE int getSize() const { return m_size; }
     ZV_FORCE_INLINE int getCapacity() const { return m_capacity; }
@@ -65,6 +68,8 @@ public:
     zvArray<JumpCommandInfo> m_jumpCommands;
 
 private:
+    static constexpr zvInt32 REFUSED = -1;
     void pushByteChecked(int code);
     void grow();
+    void refuse();
 };

@@ -56,11 +56,18 @@ namespace
 zvpTazuDefaultAssembler::zvpTazuDefaultAssembler(const zvpTazuAssemblerParams& params, zvpTazuCodeGenerator* code,
                                                  zvpTazuMediator* mediator)
     : m_mediator(mediator), m_nodeMgr(ZV_NULL), m_code(code), m_chunkInfo(ZV_NULL), m_emitDepthLimit(0),
-      m_maxRescaleDepth(0), m_maxNodesPerCall(0), m_numEmittedNodes(0), m_params(params), m_failed(false)
+      m_maxRescaleDepth(0), m_maxNodesPerCall(0), m_numEmittedNodes(0), m_params(params), m_failed(false),
+      m_refused(false)
 {
     m_codeInfo.m_offset.setZero();
     m_directions.setSize(13);
-    for (int i = 0; i < 13; ++i)
+    // Refused its table, the assembler offers no directions and the build fails before it starts.
+    if (m_directions.getSize() != 13)
+    {
+        m_directions.clearAndDeallocate();
+        refuse();
+    }
+    for (int i = 0; i < m_directions.getSize(); ++i)
     {
         const DirectionRow& r = s_directions[i];
         const zvReal len2 = r.x * r.x + r.y * r.y + r.z * r.z;
@@ -807,8 +814,15 @@ int zvpTazuDefaultAssembler::measureChunks(zvpTazuTreeNode* node, const zvpTazuA
         if (!cut[c])
             continue;
         zvpTazuCompilerChunkInfo::Chunk chunk = {ZV_NULL, estimateChunkSize(sizes[c])};
-        cut[c]->m_assemblerData.m_chunkId = m_chunkInfo->m_chunks.getSize();
+        const int index = m_chunkInfo->m_chunks.getSize();
         m_chunkInfo->m_chunks.pushBack(chunk);
+        // A chunk the list could not take is not cut: the build fails instead.
+        if (m_chunkInfo->m_chunks.getSize() == index)
+        {
+            refuse();
+            continue;
+        }
+        cut[c]->m_assemblerData.m_chunkId = index;
     }
     return total;
 }
@@ -833,22 +847,31 @@ void zvpTazuDefaultAssembler::assembleChunk(zvpTazuTreeNode* node, const zvpTazu
     {
         const int index = ad.m_chunkId;
         zvpTazuCodeGenerator* chunk = new zvpTazuCodeGenerator(m_chunkInfo->m_chunks[index].m_codeSize + 16);
-        zvpTazuCodeGenerator* outer = m_code;
-        m_code = chunk;
-        zvpTazuAssemblerNodeInfo inner = info;
-        inner.m_inChunk = true;
-        assembleChunk(node, parent, inner);
-        m_code = outer;
-        m_chunkInfo->m_chunks[index].m_code = chunk;
-        m_chunkInfo->m_chunks[index].m_codeSize = chunk->getSize();
-        if (chunk->getSize() + 3 > m_chunkInfo->m_maxChunkSize)
+        if (chunk)
         {
-            ZV_ASSERT(0x6E543E43, false, "Chunk Overflow");
-            m_failed = true;
+            zvpTazuCodeGenerator* outer = m_code;
+            m_code = chunk;
+            zvpTazuAssemblerNodeInfo inner = info;
+            inner.m_inChunk = true;
+            assembleChunk(node, parent, inner);
+            m_code = outer;
+            m_chunkInfo->m_chunks[index].m_code = chunk;
+            m_chunkInfo->m_chunks[index].m_codeSize = chunk->getSize();
+            if (chunk->getSize() + 3 > m_chunkInfo->m_maxChunkSize)
+            {
+                ZV_ASSERT(0x6E543E43, false, "Chunk Overflow");
+                m_failed = true;
+            }
         }
+        else
+            refuse();
         m_code->pushOpcodeParam32(ZV_TAZU_JUMP_CHUNK32, zvUint32(index));
         zvpTazuCodeGenerator::JumpCommandInfo jc = {m_code->getSize(), index};
+        const int numJumps = m_code->m_jumpCommands.getSize();
         m_code->m_jumpCommands.pushBack(jc);
+        // An unlisted jump would keep its chunk index for an offset.
+        if (m_code->m_jumpCommands.getSize() == numJumps)
+            refuse();
         ad.m_codePosition = m_code->getSize();
         ad.m_emitted = true;
         return;
@@ -879,6 +902,11 @@ void zvpTazuDefaultAssembler::assembleChunked(zvpTazuTreeNode* root, const zvpTa
     {
         zvpTazuCompilerChunkInfo::Chunk chunk0 = {ZV_NULL, 0};
         m_chunkInfo->m_chunks.pushBack(chunk0);
+        if (m_chunkInfo->m_chunks.getSize() == 0)
+        {
+            refuse();
+            return;
+        }
     }
     root->m_assemblerData.m_chunkId = 0;
 
@@ -890,9 +918,17 @@ void zvpTazuDefaultAssembler::assembleChunked(zvpTazuTreeNode* root, const zvpTa
         deriveNodeInfo(root, parent, N);
         m_chunkInfo->m_chunks[0].m_codeSize = measureChunks(root, parent, N);
     }
+    m_code = outer;
+    if (m_failed)
+        return;
     clearWritten(root);
 
     zvpTazuCodeGenerator* rootChunk = new zvpTazuCodeGenerator(zvMax2(m_chunkInfo->m_chunks[0].m_codeSize + 16, 64));
+    if (!rootChunk)
+    {
+        refuse();
+        return;
+    }
     m_code = rootChunk;
     zvpTazuAssemblerNodeInfo N;
     deriveNodeInfo(root, parent, N);

@@ -55,8 +55,11 @@ public:
     void assemble(zvpTazuTreeNode* root, zvpTazuNodeMgr* nodeMgr, int nodeBudget) override;
     void writeCodeInfo(const zvpTazuTreeNode* root, zvpTazuCode::CodeInfo& infoOut) const override;
 
-    /// A write could not be done soundly (negative jump, rescale operand out of range): the code is unusable.
+    /// A write could not be done soundly (negative jump, rescale operand out of range) or the heap refused a
+    /// block: the code is unusable.
     bool hasFailed() const { return m_failed; }
+    /// The failure was the heap's refusal.
+    bool wasRefused() const { return m_refused; }
 
     // Single steps, public for the builder's own tests.
     void makeRootParentInfo(const zvpTazuTreeNode* root, zvpTazuAssemblerNodeInfo& infoOut) const;
@@ -93,8 +96,10 @@ public:
     zvArray<zvpTazuSplittingPlaneDirection> m_directions;
     zvpTazuAssemblerParams m_params;
     bool m_failed;
+    bool m_refused;
 
 private:
+    void refuse() { m_failed = m_refused = true; }
     int refinableBits(const zvpTazuAssemblerNodeInfo& parent, const zvpTazuAssemblerNodeInfo& info) const;
     int calcPrecision(zvpTazuTreeNode* node, const zvpTazuAssemblerNodeInfo& parent, zvpTazuAssemblerNodeInfo& info);
     void calcBounds(zvpTazuTreeNode* node, const zvpTazuAssemblerNodeInfo& parent, zvpTazuAssemblerNodeInfo& info);

@@ -30,6 +30,13 @@ namespace
     const int kPlannedPrimitiveBytes = 20;
     static_assert(sizeof(zvpTazuCompilerPrimitive) <= kPlannedPrimitiveBytes);
 
+    /// Every refusal of the build's blocks ends here: the caller gets null and the reason.
+    zvpTazuCode* refused()
+    {
+        ZV_WARN(0x7A5C7D74, "The TAZU tree could not be built: out of memory");
+        return ZV_NULL;
+    }
+
     int primitiveBytes(int P)
     {
         return ((P * kPlannedPrimitiveBytes + 15) / 16) * 16;
@@ -85,6 +92,8 @@ zvpTazuCode* zvpTazuCompiler::compile(zvpTazuMediator* mediator, void* scratch, 
     zvpTazuCostFunction costFunction(m_costParams);
     zvpTazuDefaultAssembler assembler(m_assemblerParams, &generator, mediator);
     assembler.m_chunkInfo = m_chunkInfo;
+    if (assembler.wasRefused())
+        return refused();
     mediator->setSplittingPlaneDirections(assembler.getSplittingPlaneDirections(),
                                           assembler.getNumSplittingPlaneDirections());
 
@@ -95,7 +104,7 @@ zvpTazuCode* zvpTazuCompiler::compile(zvpTazuMediator* mediator, void* scratch, 
         scratch = zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(), size);
         allocated = true;
         if (!scratch)
-            return ZV_NULL;
+            return refused();
     }
     const zvpTazuSplitter::zvpTazuScratchArea area = layoutScratch(mediator, scratch);
     if (mediator->getNumPrimitives() > 0)
@@ -108,19 +117,15 @@ zvpTazuCode* zvpTazuCompiler::compile(zvpTazuMediator* mediator, void* scratch, 
     }
     if (allocated)
         zvMemoryRouter::easyFree(zvMemoryRouter::getInstance().heap(), scratch);
+    if (assembler.wasRefused() || generator.isRefused())
+        return refused();
     if (!root || assembler.hasFailed())
         return ZV_NULL;
-    m_debugRootNode = allocated ? ZV_NULL : root;
 
-    zvpTazuCode* code;
-    if (!m_chunkInfo)
-        code = generator.getCode();
-    else
-    {
-        code = mergeChunks();
-        if (!code)
-            return ZV_NULL;
-    }
+    zvpTazuCode* code = m_chunkInfo ? mergeChunks() : generator.getCode();
+    if (!code)
+        return refused();
+    m_debugRootNode = allocated ? ZV_NULL : root;
     code->m_info = assembler.m_codeInfo;
     return code;
 }
@@ -131,8 +136,14 @@ zvpTazuCode* zvpTazuCompiler::mergeChunks()
     const int count = info.m_chunks.getSize();
     if (count == 0)
         return ZV_NULL;
+    // A refused chunk has no bytes to patch or copy.
+    for (int i = 0; i < count; ++i)
+        if (!info.m_chunks[i].m_code || info.m_chunks[i].m_code->isRefused())
+            return ZV_NULL;
     zvArray<zvInt32> offsets;
     offsets.setSize(count + 1);
+    if (offsets.getSize() != count + 1)
+        return ZV_NULL;
     offsets[0] = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -157,12 +168,23 @@ zvpTazuCode* zvpTazuCompiler::mergeChunks()
         }
     }
     zvpTazuCode* code = new zvpTazuCode();
-    code->m_data.reserveExactly(offsets[count] + 3);
+    if (!code)
+        return ZV_NULL;
+    if (code->m_data.reserveExactly(offsets[count] + 3).isFailure())
+    {
+        code->removeReference();
+        return ZV_NULL;
+    }
     code->m_data.setSize(offsets[count] + 3);
     std::memset(code->m_data.begin(), 0xCD, code->m_data.getSize());
     for (int i = 0; i < count; ++i)
     {
         zvpTazuCode* part = info.m_chunks[i].m_code->getCode();
+        if (!part)
+        {
+            code->removeReference();
+            return ZV_NULL;
+        }
         ZV_ASSERT(0x54E345E4, part->m_data.getSize() <= info.m_maxChunkSize, "Chunk exceeds max chunk size");
         const int room = code->m_data.getSize() - offsets[i];
         std::memcpy(code->m_data.begin() + offsets[i], part->m_data.begin(), zvMin2(room, part->m_data.getSize()));

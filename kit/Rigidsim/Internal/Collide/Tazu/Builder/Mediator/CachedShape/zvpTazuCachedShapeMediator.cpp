@@ -32,8 +32,17 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
     }
     const int numDirs = zvMin2(numDirections, 13);
     const int N = m_numChildShapes;
-    m_arrayConvexShapeData.reserve(N);
-    m_entryOfChild.reserve(N);
+    // Refused the room of the entries, the mediator keeps none and projects every child live: a refused push
+    // would leave the later children's entries one place short.
+    if (m_arrayConvexShapeData.reserve(N).isFailure() || m_entryOfChild.reserve(N).isFailure())
+    {
+        m_arrayConvexShapeData.clearAndDeallocate();
+        m_entryOfChild.clearAndDeallocate();
+        m_extentsByDirection.clearAndDeallocate();
+        m_extentsByEntry.clearAndDeallocate();
+        m_filledDirections = ALL_DIRECTIONS;
+        return;
+    }
     // Out of memory leaves the table empty: lookups answer from the extents
     // by entry, whose room is taken first so that they still fit then.
     if (N <= INT_MAX / 26)
