@@ -177,8 +177,14 @@ zvResult zvMapBase<KEY, VAL, OPS>::resizeTable(zvMemoryAllocator& alloc, int new
     {
         return ZV_FAILURE;
     }
+    // One block's size is an int: a larger table would be asked for with a wrapped size.
+    const zvInt64 bytes = zvInt64(newSlots) * zvInt64(sizeof(Pair));
+    if (bytes > ZV_INT32_MAX)
+    {
+        return ZV_FAILURE;
+    }
 
-    Pair* newElem = static_cast<Pair*>(alloc.allocateBlock(newSlots * int(sizeof(Pair))));
+    Pair* newElem = static_cast<Pair*>(alloc.allocateBlock(int(bytes)));
     if (!newElem)
     {
         return ZV_FAILURE;

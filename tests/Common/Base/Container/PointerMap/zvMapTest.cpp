@@ -303,6 +303,45 @@ TEST(PointerMap, FailedGrowthFailsTheInsertInsteadOfProbingForever)
     EXPECT_EQ(empty.m_map.m_elem, nullptr);
 }
 
+// A table whose bytes pass what one block holds is refused before anything is asked of the allocator, where its
+// size in bytes wrapped to a negative or small request (2^27 slots of 16 bytes, 2^28 of 8).
+TEST(PointerMap, ATableTooLargeForOneBlockIsRefusedWithTheMapAsItWas)
+{
+    struct Sizes : zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            m_sizes.push_back(size);
+            return ZV_NULL;
+        }
+        std::vector<int> m_sizes;
+    };
+    zvTest::FailingAllocator backing;
+    Sizes sizes(backing);
+    zvMapBase<zvUint64, zvUint64> m64;
+    MapOn on32(backing);
+    MapBase32& m32 = on32.m_map;
+    for (zvUint32 k = 1; k <= 3; ++k)
+        m32.insert(backing, k << 4, k);
+    // Keys for 2^27 slots (16-byte pairs) and 2^28 slots (8-byte pairs): both 2^31 bytes.
+    EXPECT_EQ(m64.reserve(sizes, 1 << 26), ZV_FAILURE);
+    EXPECT_EQ(m32.reserve(sizes, 1 << 27), ZV_FAILURE);
+    EXPECT_EQ(m64.reserve(sizes, (1 << 30) - 1), ZV_FAILURE);
+    EXPECT_TRUE(sizes.m_sizes.empty()) << sizes.m_sizes.front();
+    EXPECT_EQ(m64.getCapacity(), 0);
+    EXPECT_EQ(m32.getCapacity(), 8);
+    EXPECT_EQ(m32.getSize(), 3);
+    for (zvUint32 k = 1; k <= 3; ++k)
+        EXPECT_EQ(m32.getWithDefault(k << 4, 0), k);
+    EXPECT_EQ((zvMapBase<zvUint64, zvUint64>::getSizeInBytesFor(1 << 26)), -1);
+
+    // The largest table that fits is asked for with its true size.
+    EXPECT_EQ(m64.reserve(sizes, (1 << 25)), ZV_FAILURE);
+    ASSERT_EQ(sizes.m_sizes.size(), 1u);
+    EXPECT_EQ(sizes.m_sizes[0], 1 << 30);
+}
+
 TEST(PointerMap, IterationVisitsEveryKeyOnce)
 {
     Map32 m;
