@@ -154,12 +154,11 @@ zvResult zvaiNavMeshGenerationUtils::weldWithReservedScratch(zvGeometry& geometr
                           perTriangle.reserve(geometry.m_triangles.getSize()).isSuccess() &&
                           unique.reserve(numVertices).isSuccess() && boxes.reserve(numSorted).isSuccess() &&
                           sortData.reserve(numSorted).isSuccess() && sortedBoxes.reserve(numSorted).isSuccess();
-    if (reserved)
-    {
-        zvGeometryUtils::weldVerticesCore(geometry, threshold, false, remap, perTriangle, unique, boxes, sortData,
-                                          sortedBoxes);
-    }
-    return reserved ? ZV_SUCCESS : ZV_FAILURE;
+    // The weld takes blocks of its own beyond this scratch: refused one, it leaves the geometry unwelded.
+    if (!reserved)
+        return ZV_FAILURE;
+    return zvGeometryUtils::weldVerticesCore(geometry, threshold, false, remap, perTriangle, unique, boxes, sortData,
+                                             sortedBoxes);
 }
 
 zvaiNavMeshGenerationResult zvaiNavMeshGenerationUtils::emptyWithZeroAabb(zvaiNavMesh* mesh)

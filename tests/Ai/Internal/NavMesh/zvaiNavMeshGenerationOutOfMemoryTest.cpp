@@ -142,3 +142,61 @@ TEST(zvaiNavMeshGenerationOutOfMemoryTest, ASingleRefusedAllocationFailsTheRunOr
     }
     EXPECT_GT(failures, needed / 2);
 }
+
+// The input weld with each heap request refused in turn: it welds as with room, or fails with the geometry as
+// it was, at a tolerance and exactly (the weld's own blocks beyond the reserved scratch were refused unsaid and
+// the unwelded geometry passed as welded).
+TEST(zvaiNavMeshGenerationOutOfMemoryTest, ARefusedInputWeldFailsOrWeldsAsWithRoom)
+{
+    // Three quads in a row, each with its own copies of the edges it shares, the last pair nudged apart within
+    // the tolerance.
+    zvGeometry input;
+    const float spans[3][2] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {2.0005f, 3.0f}};
+    for (const auto& span : spans)
+    {
+        const int v = input.m_vertices.getSize();
+        const float x0 = span[0], x1 = span[1];
+        input.m_vertices.pushBack(zvVector4f(x0, 0, 0));
+        input.m_vertices.pushBack(zvVector4f(x1, 0, 0));
+        input.m_vertices.pushBack(zvVector4f(x1, 0, 1));
+        input.m_vertices.pushBack(zvVector4f(x0, 0, 1));
+        input.m_triangles.expandBy(1)->set(v, v + 2, v + 1, 0);
+        input.m_triangles.expandBy(1)->set(v, v + 3, v + 2, 0);
+    }
+    for (const float tolerance : {0.001f, 0.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "tolerance " << tolerance);
+        zvGeometry expected(input);
+        ASSERT_EQ(ZV_SUCCESS, zvaiNavMeshGenerationUtils::weldWithReservedScratch(expected, tolerance));
+        ASSERT_LT(expected.m_vertices.getSize(), input.m_vertices.getSize());
+        int numFailed = 0;
+        for (int refuse = 0; refuse < 1000; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            zvGeometry g(input);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvResult welded;
+            {
+                zvTest::MessageCapture quiet;
+                zvTest::ScopedHeap scope(refusing);
+                welded = zvaiNavMeshGenerationUtils::weldWithReservedScratch(g, tolerance);
+            }
+            const zvGeometry& want = welded.isSuccess() ? expected : input;
+            numFailed += welded.isFailure() ? 1 : 0;
+            ASSERT_EQ(want.m_vertices.getSize(), g.m_vertices.getSize());
+            ASSERT_EQ(want.m_triangles.getSize(), g.m_triangles.getSize());
+            for (int i = 0; i < g.m_vertices.getSize(); ++i)
+                EXPECT_TRUE(want.m_vertices[i].allExactlyEqual<4>(g.m_vertices[i])) << "vertex " << i;
+            for (int i = 0; i < g.m_triangles.getSize(); ++i)
+            {
+                EXPECT_EQ(want.m_triangles[i].m_a, g.m_triangles[i].m_a) << "triangle " << i;
+                EXPECT_EQ(want.m_triangles[i].m_b, g.m_triangles[i].m_b) << "triangle " << i;
+                EXPECT_EQ(want.m_triangles[i].m_c, g.m_triangles[i].m_c) << "triangle " << i;
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(numFailed, 6);
+    }
+}
