@@ -193,7 +193,11 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
     zvArray<zvUint8> marked, split;
     for (int pass = 0;; pass++)
     {
-        zvGeometryWeld::weldVertices(geometry, tolerance);
+        if (zvGeometryWeld::weldVertices(geometry, tolerance).isFailure())
+        {
+            ZV_WARN(0x5A17E0E7, "Out of memory welding the geometry: the T-junctions left are not fixed.");
+            return;
+        }
         zvgpIndexedMesh mesh;
         if (mesh.appendFromGeometry(geometry).isFailure())
         {
@@ -204,6 +208,11 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
         VertexTree built;
         built.reserveNodes(numVertices);
         marked.setSize(numVertices);
+        if (marked.getSize() != numVertices)
+        {
+            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            break;
+        }
         for (zvUint8& m : marked)
         {
             m = 0;
@@ -241,6 +250,12 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
             break;
         }
         split.setSize(geometry.m_triangles.getSize());
+        if (split.getSize() != geometry.m_triangles.getSize())
+        {
+            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            break;
+        }
+        bool refused = false;
         for (zvUint8& s : split)
         {
             s = 0;
@@ -283,6 +298,12 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
                           {
                               return true;
                           }
+                          // The second half's room first: the triangle is cut only when both halves are kept.
+                          if (geometry.m_triangles.reserve(geometry.m_triangles.getSize() + 1).isFailure())
+                          {
+                              refused = true;
+                              return false;
+                          }
                           zvGeometry::Triangle copy = geometry.m_triangles[tri];
                           copy.set(f, o, v, copy.m_material);
                           geometry.m_triangles[tri].set(o, s, v, geometry.m_triangles[tri].m_material);
@@ -290,11 +311,20 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
                           done = true;
                           return false;
                       });
+            if (refused)
+            {
+                break;
+            }
             if (done)
             {
                 split[tri] = 1;
                 changed = true;
             }
+        }
+        if (refused)
+        {
+            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            break;
         }
         if (!changed || pass + 1 >= geometry.m_vertices.getSize())
         {

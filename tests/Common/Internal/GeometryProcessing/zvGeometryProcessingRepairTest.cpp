@@ -195,6 +195,65 @@ TEST(zvgpGeometryRepair, TJunctionSplitsTheTriangleAlongTheNakedEdge)
     EXPECT_EQ(g.m_triangles.getSize(), 3);
 }
 
+// The T-junction repair under each heap request refused in turn, on the soup above with its corner vertex
+// doubled (so that the weld has work): it gives the output it gives with room, or says it stopped and leaves
+// every triangle whole, with the area it had (a refused second half of a split triangle lost half of it unsaid).
+TEST(zvgpGeometryRepair, ARefusedTJunctionRepairFinishesOrStopsWithEveryTriangleWhole)
+{
+    const Soup soup = {{zvVector4f(0, 0, 0, 0), zvVector4f(2, 0, 0, 0), zvVector4f(1, 1, 0, 0), zvVector4f(1, 0, 0, 0),
+                        zvVector4f(1, -1, 0, 0), zvVector4f(2, 0, 0, 0)},
+                       {{0, 1, 2}, {3, 0, 4}, {5, 3, 4}}};
+    const auto area = [](const zvGeometry& g)
+    {
+        float sum = 0.0f;
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+            sum += 0.5f * std::fabs(normalZ(g, t));
+        return sum;
+    };
+    zvGeometry expected;
+    fill(expected, soup);
+    const float originalArea = area(expected);
+    gp::fixTJunctions(expected, 0.01f);
+    ASSERT_EQ(expected.m_triangles.getSize(), 4);
+    int numStopped = 0;
+    for (int refuse = 0; refuse < 1000; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvGeometry g;
+        fill(g, soup);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            gp::fixTJunctions(g, 0.01f);
+        }
+        const bool stopped = capture.hasId(0x5A17E0E7) || capture.hasId(0x5A17E0E8) || capture.hasId(0x5A17E0D5);
+        numStopped += stopped ? 1 : 0;
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+        {
+            ASSERT_LT(t.m_a, g.m_vertices.getSize());
+            ASSERT_LT(t.m_b, g.m_vertices.getSize());
+            ASSERT_LT(t.m_c, g.m_vertices.getSize());
+        }
+        EXPECT_NEAR(originalArea, area(g), 1e-5f);
+        if (!stopped)
+        {
+            ASSERT_EQ(expected.m_vertices.getSize(), g.m_vertices.getSize());
+            ASSERT_EQ(expected.m_triangles.getSize(), g.m_triangles.getSize());
+            for (int i = 0; i < g.m_triangles.getSize(); ++i)
+            {
+                EXPECT_EQ(expected.m_triangles[i].m_a, g.m_triangles[i].m_a) << "triangle " << i;
+                EXPECT_EQ(expected.m_triangles[i].m_b, g.m_triangles[i].m_b) << "triangle " << i;
+                EXPECT_EQ(expected.m_triangles[i].m_c, g.m_triangles[i].m_c) << "triangle " << i;
+            }
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numStopped, 0);
+}
+
 TEST(zvgpGeometryRepair, SmoothingMovesToTheNeighbourMean)
 {
     const Soup s = square();
