@@ -633,6 +633,22 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     zvUint16 mn[3], mx[3];
     quantize16(aabb, mn, mx);
     const zvpBpNode* nodes = m_nodes.begin();
+    // The pushes are counted and the list's growth checked once, at the end: a refused growth drops a hit.
+    int numPushed = 0;
+    const int numBefore = type == QUERY_HANDLE_PAIRS ? static_cast<zvArray<zvpBroadPhaseHandlePair>*>(out)->getSize()
+                          : type == QUERY_NODES      ? static_cast<zvArray<int>*>(out)->getSize()
+                                                     : 0;
+    const auto sayIfDropped = [&]
+    {
+        const int numAfter = type == QUERY_HANDLE_PAIRS ? static_cast<zvArray<zvpBroadPhaseHandlePair>*>(out)->getSize()
+                             : type == QUERY_NODES      ? static_cast<zvArray<int>*>(out)->getSize()
+                                                        : numPushed;
+        if (numAfter != numBefore + numPushed)
+        {
+            // The callers' interface has no result: the report is all they get.
+            ZV_WARN(0x5A17E1C3, "Out of memory querying the broadphase: some overlaps are not listed.");
+        }
+    };
     auto report = [&](int j)
     {
         const zvpBpNode& node = nodes[j];
@@ -643,10 +659,12 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
             {
                 static_cast<zvArray<zvpBroadPhaseHandlePair>*>(out)->pushBack(
                     zvpBroadPhaseHandlePair(ZV_NULL, node.m_handle));
+                ++numPushed;
             }
             break;
         case QUERY_NODES:
             static_cast<zvArray<int>*>(out)->pushBack(j);
+            ++numPushed;
             break;
         case QUERY_COLLECTOR:
             if (node.isNotMarker())
@@ -678,6 +696,7 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
                     report(j);
                 }
             }
+            sayIfDropped();
             return;
         }
     }
@@ -694,10 +713,12 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
             {
                 report(found[k]);
             }
+            sayIfDropped();
             return;
         }
     }
     scanNodes(m_nodes, limits, report);
+    sayIfDropped();
 }
 
 void zvp3AxisSweep::querySingleAabb(const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
@@ -722,17 +743,24 @@ void zvp3AxisSweep::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
     }
     const int id = int(object->m_id);
     const zvpBpNode& node = m_nodes[id];
+    const int numBefore = pairsOut.getSize();
+    int numPushed = 0;
     auto report = [&](int j)
     {
         const zvpBpNode& other = m_nodes[j];
         if (other.isNotMarker() && overlapsYZ(node, other))
         {
             pairsOut.pushBack(zvpBroadPhaseHandlePair(const_cast<zvpBroadPhaseHandle*>(object), other.m_handle));
+            ++numPushed;
         }
     };
     BitSet bits;
     collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
     forEachCandidate(bits, m_nodes, id, node, report);
+    if (pairsOut.getSize() != numBefore + numPushed)
+    {
+        ZV_WARN(0x5A17E1C3, "Out of memory querying the broadphase: some overlaps are not listed.");
+    }
 }
 
 // ---------------------------------------------------------------------------

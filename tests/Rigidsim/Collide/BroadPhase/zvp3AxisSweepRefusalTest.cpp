@@ -446,3 +446,46 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A box query over the whole row and a held box's overlaps, into lists that must grow, on a sweep with
+    // markers and one without, under each heap request refused in turn: each lists the oracle's every hit or
+    // says it could not (a refused growth dropped hits unsaid before).
+    TEST(zvp3AxisSweepRefusal, QueriesListEveryHitOrSaySoUnderAnyRefusal)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        for (const int markers : {0, 4})
+        {
+            int numReported = 0;
+            for (int refuse = 0; refuse < 64; ++refuse)
+            {
+                SCOPED_TRACE(testing::Message() << markers << " markers, request " << refuse);
+                Row row(markers);
+                const std::vector<zvpBroadPhaseHandle*> held = row.held();
+                zvpBroadPhaseHandle* const middle = &row.m_handles[5];
+                Pairs inBox, ofMiddle;
+                zvTest::RefuseOneAllocator refusing(heap);
+                refusing.m_refuse = refuse;
+                zvTest::MessageCapture capture;
+                bool boxReported, middleReported;
+                {
+                    zvTest::ScopedHeap scope(refusing);
+                    row.m_sweep->querySingleAabb(box(-19.0f, -2.0f, -2.0f, 19.0f, 2.0f, 2.0f), inBox);
+                    boxReported = capture.hasId(0x5A17E1C3);
+                    capture.clear();
+                    row.m_sweep->queryObjectOverlaps(middle, ofMiddle);
+                    middleReported = capture.hasId(0x5A17E1C3);
+                }
+                numReported += (boxReported ? 1 : 0) + (middleReported ? 1 : 0);
+                EXPECT_EQ(inBox.getSize() != int(held.size()), boxReported);
+                const PairSet expected = row.pairsOf(held, {middle});
+                EXPECT_EQ(Row::asSet(ofMiddle) != expected, middleReported);
+                EXPECT_EQ(ofMiddle.getSize() < int(expected.size()), middleReported);
+                if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                    break;
+            }
+            EXPECT_GT(numReported, 1);
+        }
+    }
+} // namespace
