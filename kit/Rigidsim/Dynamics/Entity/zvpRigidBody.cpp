@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpShapeModifier.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -918,15 +919,13 @@ zvpWorldObject::Result zvpRigidBody::setShape(const zvpShape* shape)
     }
 
     const zvpShape* old = m_collidable.getShape();
+    const zvReal oldDepth = getAllowedPenetrationDepth();
+    bool changed = true, left = false;
     m_collidable.setShape(shape);
     m_collidable.checkPerformance();
     if (shape)
     {
         shape->addReference();
-    }
-    if (old)
-    {
-        old->removeReference();
     }
 
     checkPerformance();
@@ -945,10 +944,62 @@ zvpWorldObject::Result zvpRigidBody::setShape(const zvpShape* shape)
     {
         setupBoundingVolumeData(world, shape);
         zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_addEntityBroadPhase, world, this);
-        zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
-        zvpWorldCallbackUtil::fireEntityShapeSet(world, this);
+        if (zvpWorldOperationUtil::refusedByBroadPhase(world, this) && old)
+        {
+            // The broadphase refused the new shape the room for its entry: the old one goes back in the room
+            // its removal just gave back.
+            m_collidable.setShape(old);
+            updateCachedShapeInfo(old, extents);
+            m_collidable.setAllowedPenetrationDepth(oldDepth);
+            setupBoundingVolumeData(world, old);
+            zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_addEntityBroadPhase, world, this);
+            if (shape)
+            {
+                shape->removeReference();
+            }
+            if (!zvpWorldOperationUtil::refusedByBroadPhase(world, this))
+            {
+                ZV_WARN(0x5A17E0DC, "Out of memory setting a body's shape: it keeps its old one.");
+                zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+                return DONE;
+            }
+            // Its shape is the old one again, which it keeps its reference to.
+            changed = false;
+            old = ZV_NULL;
+        }
+        if (zvpWorldOperationUtil::refusedByBroadPhase(world, this))
+        {
+            // Out of the broadphase, kept in the world's lists, it would be stepped and removed by a handle
+            // the broadphase does not hold: it leaves the world, as a body the broadphase refuses on add.
+            ZV_WARN(0x5A17E0E9, "Out of memory setting a body's shape: it leaves the world.");
+            addReference();
+            left = true;
+            zvpWorldCallbackUtil::fireEntityRemoved(world, this);
+            zvpEntityCallbackUtil::fireEntityRemoved(this);
+            world->allowCriticalOperations(false);
+            zvpWorldOperationUtil::takeBackRefusedEntity(world, this);
+            world->allowCriticalOperations(true);
+            zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+        }
+        else
+        {
+            zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+            zvpWorldCallbackUtil::fireEntityShapeSet(world, this);
+        }
     }
-    zvpEntityCallbackUtil::fireEntityShapeSet(this);
+    if (old)
+    {
+        old->removeReference();
+    }
+    if (changed)
+    {
+        zvpEntityCallbackUtil::fireEntityShapeSet(this);
+    }
+    if (left)
+    {
+        // The world's reference went with it; the last use of the body.
+        removeReference();
+    }
     return DONE;
 }
 

@@ -3,6 +3,8 @@
 
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -159,5 +161,83 @@ namespace
                 }
                 EXPECT_TRUE(covered) << "some of the add's requests were never refused";
             }
+    }
+
+    /// Refuses every request from the one counted m_first on.
+    struct RefuseFromAllocator : zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override { return m_count++ >= m_first ? ZV_NULL : m_next.allocateBlock(size); }
+        int m_count = 0;
+        int m_first = 0;
+    };
+
+    // A resting body given a larger shape while the heap refuses one request in turn, or every request from
+    // one on: it is in the world and its broadphase with the new shape or, reported, with its old one, or it
+    // has left both; its steps and removal then say nothing (kept in the world out of the broadphase, they
+    // named a handle the broadphase did not hold).
+    TEST(zvpWorldBroadPhaseRefusal, ABodyGivenANewShapeIsInTheWorldAndItsBroadPhaseOrOutOfBoth)
+    {
+        zvModuleRegistration::registerModule();
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvpBoxShape* larger = new zvpBoxShape(zvVector4f(0.8f, 0.8f, 0.8f, 0.0f));
+        for (const int type : {int(zvpWorldCinfo::BROADPHASE_TYPE_SAP), int(zvpWorldCinfo::BROADPHASE_TYPE_TREE),
+                               int(zvpWorldCinfo::BROADPHASE_TYPE_HYBRID)})
+            for (const bool fromOn : {false, true})
+            {
+                int numKept = 0, numLeft = 0;
+                for (int refuse = 0; refuse < 400; ++refuse)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << "broadphase " << type << (fromOn ? ", from" : ", only") << " request " << refuse);
+                    zvpWorldCinfo info = zvTest::discreteCinfo();
+                    info.m_broadPhaseType = zvInt8(type);
+                    // Room for one pair: the body's pairs with the larger shape grow the list from the heap.
+                    info.m_broadPhaseQuerySize = 1;
+                    zvTest::Pile pile(info);
+                    zvpWorld* world = pile.m_world;
+                    restingAndNewBoxes(pile, 0);
+                    zvpRigidBody* body = pile.addBox(0.75f, 1.2f, 0.0f);
+                    const zvpShape* old = body->getCollidable()->getShape();
+                    zvTest::RefuseOneAllocator one(heap);
+                    one.m_refuse = refuse;
+                    RefuseFromAllocator from(heap);
+                    from.m_first = refuse;
+                    zvTest::MessageCapture capture;
+                    {
+                        zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(from) : one);
+                        body->setShape(larger);
+                    }
+                    zvSetOutOfMemoryState(0);
+                    const bool refused = (fromOn ? from.m_count : one.m_count) > refuse;
+                    const bool held = body->getCollidable()->getBroadPhaseHandle()->m_id != 0;
+                    const bool kept = capture.hasId(0x5A17E0DC), left = capture.hasId(0x5A17E0E9);
+                    numKept += kept ? 1 : 0;
+                    numLeft += left ? 1 : 0;
+                    EXPECT_EQ(body->getWorld() == world, held) << "in the world, out of its broadphase";
+                    EXPECT_EQ(held, !left);
+                    EXPECT_EQ(body->getReferenceCount(), held ? 2 : 1);
+                    // Out of the world, it has the shape the broadphase refused last.
+                    if (!left)
+                        EXPECT_EQ(body->getCollidable()->getShape(), kept ? old : larger);
+                    EXPECT_TRUE(refused || (!kept && !left));
+                    EXPECT_EQ(entitiesInIslands(world), 3 + (held ? 1 : 0));
+                    capture.clear();
+                    for (int s = 0; s < 5; ++s)
+                        world->stepDeltaTime(1.0f / 60.0f);
+                    zvTest::checkBroadPhase(world);
+                    if (body->getWorld() == world)
+                        world->removeEntity(body);
+                    zvTest::checkBroadPhase(world);
+                    EXPECT_EQ(entitiesInIslands(world), 3);
+                    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                    if (::testing::Test::HasFailure() || !refused)
+                        break;
+                }
+                EXPECT_GT(numKept + numLeft, 0);
+                if (fromOn)
+                    EXPECT_GT(numLeft, 0);
+            }
+        larger->removeReference();
     }
 } // namespace
