@@ -65,6 +65,12 @@ namespace
     {
         const int numGroups = (numBoxes + BOXES_PER_GROUP - 1) / BOXES_PER_GROUP;
         groups.setSize((numGroups + 3) / 4);
+        // Refused, the rays test every box without the groups' bounds: slower, the same hits.
+        if (groups.getSize() != (numGroups + 3) / 4)
+        {
+            groups.clear();
+            return;
+        }
         std::fill(groups.begin(), groups.end(), NodeBox4{});
         for (int g = 0; g < numGroups; g++)
         {
@@ -547,12 +553,21 @@ bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, int numBoxes, const in
         }
     }
     const zvpBpNode* const nodes = m_nodes.begin();
+    const int numBefore = found.getSize();
+    int numPushed = 0;
     for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
     {
         if (!missesLimits(invertedPositions(nodes[j]), limits))
         {
             found.pushBack(j);
+            ++numPushed;
         }
+    }
+    // A refused growth dropped a node: the callers scan the nodes instead, as without the grid.
+    if (found.getSize() != numBefore + numPushed)
+    {
+        found.setSize(numBefore);
+        return false;
     }
     return true;
 }
@@ -832,6 +847,11 @@ void zvp3AxisSweep::sortNodesAlongCurve(zvArray<int>& nodes) const
 {
     zvArray<zvUint64> keys;
     keys.setSize(nodes.getSize());
+    // Refused its keys, the list keeps its order: the order only makes the groups of a batch compact.
+    if (keys.getSize() != nodes.getSize())
+    {
+        return;
+    }
     for (int i = 0; i < nodes.getSize(); i++)
     {
         const zvpBpNode& node = m_nodes[nodes[i]];
@@ -852,10 +872,11 @@ void zvp3AxisSweep::sortNodesAlongCurve(zvArray<int>& nodes) const
     }
 }
 
-// The nodes a cast visits: those of the cache, or every object.
-static void zvpCollectCastNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, const char* cacheInfo,
+// The nodes a cast visits: those of the cache, or every object; false when the heap refused the list some.
+static bool zvpCollectCastNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, const char* cacheInfo,
                                 zvArray<int>& out)
 {
+    int numPushed = 0;
     if (cacheInfo != ZV_NULL)
     {
         const zvArray<zvp3AxisSweep::zvpBpEndPoint>& xAxis =
@@ -866,10 +887,11 @@ static void zvpCollectCastNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, 
             if (!ep.isMaxPoint() && ep.m_nodeIndex != 0 && ep.m_nodeIndex < nodes.getSize())
             {
                 out.pushBack(ep.m_nodeIndex);
+                ++numPushed;
             }
         }
         std::sort(out.begin(), out.end());
-        return;
+        return out.getSize() == numPushed;
     }
     out.reserve(nodes.getSize());
     for (int j = 1; j < nodes.getSize(); j++)
@@ -877,9 +899,23 @@ static void zvpCollectCastNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, 
         if (nodes[j].isNotMarker())
         {
             out.pushBack(j);
+            ++numPushed;
         }
     }
+    return out.getSize() == numPushed;
 }
+
+namespace
+{
+    void sayIfCastDropped(bool dropped)
+    {
+        if (dropped)
+        {
+            // The casts' interface has no result: the report is all the callers get.
+            ZV_WARN(0x5A17E1C4, "Out of memory casting in the broadphase: some hits may be missing.");
+        }
+    }
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Casts
@@ -904,9 +940,10 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
     }
 
     zvArray<int> candidates;
+    bool dropped = false;
     if (input.m_aabbCacheInfo != ZV_NULL)
     {
-        zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
+        dropped = !zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
     }
 
     zvVector4f worldMin, worldMax;
@@ -939,6 +976,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                 boxes.pushBack(NodeBox4());
                 if (boxes.getSize() * 4 == numBoxes)
                 {
+                    dropped = true;
                     return; // out of memory: test what was gathered
                 }
             }
@@ -962,7 +1000,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
     {
         if (input.m_aabbCacheInfo == ZV_NULL)
         {
-            zvpCollectCastNodes(m_nodes, ZV_NULL, candidates);
+            dropped = !zvpCollectCastNodes(m_nodes, ZV_NULL, candidates);
         }
         sortNodesAlongCurve(candidates);
         gatherBoxes(candidates);
@@ -1076,7 +1114,14 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                 }
                 if (!gathered)
                 {
-                    scanNodes(m_nodes, rayLimits, [&](int j) { near.pushBack(j); });
+                    int numNear = 0;
+                    scanNodes(m_nodes, rayLimits,
+                              [&](int j)
+                              {
+                                  near.pushBack(j);
+                                  ++numNear;
+                              });
+                    dropped |= near.getSize() != numNear;
                 }
                 if (!gathered && numPieces > 1)
                 {
@@ -1107,6 +1152,8 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             gatherBoxes(near);
         }
         hits.clear();
+        // A ray hits each box once at most: with this room no push below grows the list.
+        dropped |= hits.reserve(numBoxes).isFailure();
         const NodeBox4* nb = boxes.begin();
         if (!parallel[0] && !parallel[1] && !parallel[2])
         {
@@ -1208,6 +1255,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             fraction = zvMin2(fraction, collector->addBroadPhaseHandle(m_nodes[hits[h].m_node].m_handle, r));
         }
     }
+    sayIfCastDropped(dropped);
 }
 
 void zvp3AxisSweep::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCollector& collector) const
@@ -1258,8 +1306,10 @@ void zvp3AxisSweep::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCol
     }
 
     zvArray<int> candidates;
-    zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
+    bool dropped = !zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
     zvArray<CastHit> hits;
+    // Each candidate is hit once at most: with this room no push below grows the list.
+    dropped |= hits.reserve(candidates.getSize()).isFailure();
     for (int c = 0; c < candidates.getSize(); c++)
     {
         const zvpBpNode& node = m_nodes[candidates[c]];
@@ -1297,6 +1347,7 @@ void zvp3AxisSweep::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCol
     {
         fraction = zvMin2(fraction, collector.addBroadPhaseHandle(m_nodes[hits[h].m_node].m_handle, 0));
     }
+    sayIfCastDropped(dropped);
 }
 
 // ---------------------------------------------------------------------------

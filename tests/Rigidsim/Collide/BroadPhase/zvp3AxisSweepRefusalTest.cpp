@@ -489,3 +489,77 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A ray along a row of 200 boxes, a batch of eight such rays and a box cast along it (more hits and boxes
+    // than their lists hold in place), on a sweep with markers and one without, under each heap request
+    // refused in turn: each reports every hit it reports unrefused, in order, or says some may be missing (a
+    // refused sort key or group bound was written past its list, and a refused hit or box dropped unsaid).
+    TEST(zvp3AxisSweepRefusal, CastsReportEveryHitOrSaySoUnderAnyRefusal)
+    {
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        const int n = 200;
+        for (const int markers : {0, 4})
+        {
+            zvp3AxisSweep* sweep = makeSweep(20.0f, markers);
+            std::deque<zvpBroadPhaseHandle> handles(n);
+            for (int i = 0; i < n; i++)
+            {
+                Pairs pairs;
+                const float x = -15.0f + 0.15f * float(i);
+                sweep->addObject(&handles[size_t(i)], box(x, -0.5f, -0.5f, x + 0.1f, 0.5f, 0.5f), pairs);
+            }
+            const zvVector4f from(-19.0f, 0.0f, 0.0f), to(19.0f, 0.0f, 0.0f);
+            std::vector<zvVector4f> ends(8, to);
+            const auto cast = [&](int kind, std::vector<CastRecorder>& recs)
+            {
+                recs.assign(kind == 1 ? 8 : 1, CastRecorder());
+                if (kind == 2)
+                {
+                    zvpBroadPhase::zvpCastAabbInput in;
+                    in.m_from = from;
+                    in.m_to = to;
+                    in.m_halfExtents = zvVector4f(0.01f, 0.01f, 0.01f);
+                    sweep->castAabb(in, recs[0]);
+                    return;
+                }
+                zvpBroadPhase::zvpCastRayInput in;
+                in.m_from = from;
+                in.m_toBase = ends.data();
+                in.m_toStriding = int(sizeof(zvVector4f));
+                in.m_numCasts = int(recs.size());
+                sweep->castRay(in, recs.data(), int(sizeof(CastRecorder)));
+            };
+            for (int kind = 0; kind < 3; kind++)
+            {
+                std::vector<CastRecorder> expected;
+                cast(kind, expected);
+                ASSERT_EQ(int(expected[0].hits.size()), n);
+                int numReported = 0;
+                for (int refuse = 0; refuse < 64; ++refuse)
+                {
+                    SCOPED_TRACE(testing::Message() << markers << " markers, cast " << kind << ", request " << refuse);
+                    std::vector<CastRecorder> recs;
+                    zvTest::RefuseOneAllocator refusing(heap);
+                    refusing.m_refuse = refuse;
+                    zvTest::MessageCapture capture;
+                    {
+                        zvTest::ScopedHeap scope(refusing);
+                        cast(kind, recs);
+                    }
+                    const bool reported = capture.hasId(0x5A17E1C4) || capture.hasId(0x5A17E1C3);
+                    numReported += reported ? 1 : 0;
+                    bool same = true;
+                    for (size_t r = 0; r < recs.size(); r++)
+                        same = same && recs[r].hits == expected[r].hits;
+                    EXPECT_TRUE(same || reported) << capture.text();
+                    if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                        break;
+                }
+                EXPECT_GT(numReported, 0);
+            }
+            sweep->removeReference();
+        }
+    }
+} // namespace
