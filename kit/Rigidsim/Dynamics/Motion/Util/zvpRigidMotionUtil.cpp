@@ -3,6 +3,7 @@
 #include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Physics/ConstraintSolver/Accumulator/zvpVelocityAccumulator.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
@@ -51,6 +52,27 @@ namespace
     {
         for (int i = 0; i < MOTIONS_AHEAD && i < n; i++)
             zvMemUtil::prefetch(motionOf(elements, i, motionOffset), int(sizeof(zvpMotion)));
+    }
+
+    /// The integrators write nearly every line of a motion, which the solver's and the collision's threads
+    /// have just read: a read fetch leaves each line shared there and every first store waits for a second
+    /// trip to take it over, so these motions are asked for in the state a write needs.
+    ZV_FORCE_INLINE void fetchMotionForWrite(zvpEntity* const* elements, int i, int motionOffset)
+    {
+        const zvUlong begin = reinterpret_cast<zvUlong>(motionOf(elements, i, motionOffset));
+        const zvUlong end = begin + sizeof(zvpMotion);
+        for (zvUlong line = begin & ~zvUlong(63); line < end; line += 64)
+            zvPrefetchForWrite(reinterpret_cast<const void*>(line));
+    }
+    ZV_FORCE_INLINE void fetchMotionAheadForWrite(zvpEntity* const* elements, int i, int n, int motionOffset)
+    {
+        if (i + MOTIONS_AHEAD < n)
+            fetchMotionForWrite(elements, i + MOTIONS_AHEAD, motionOffset);
+    }
+    ZV_FORCE_INLINE void fetchFirstMotionsForWrite(zvpEntity* const* elements, int n, int motionOffset)
+    {
+        for (int i = 0; i < MOTIONS_AHEAD && i < n; i++)
+            fetchMotionForWrite(elements, i, motionOffset);
     }
 
     inline bool isBadVelocity(const zvVector4f& v)
@@ -406,10 +428,10 @@ int zvpRigidMotionUtil::integrateFromAccumulators(const zvpSolverInfo& si, const
                                                   zvpEntity* const* entities, int numEntities, int motionOffset)
 {
     int result = NO_MOTION_COUNTED;
-    fetchFirstMotions(entities, numEntities, motionOffset);
+    fetchFirstMotionsForWrite(entities, numEntities, motionOffset);
     for (int i = 0; i < numEntities; i++)
     {
-        fetchMotionAhead(entities, i, numEntities, motionOffset);
+        fetchMotionAheadForWrite(entities, i, numEntities, motionOffset);
         zvpMotion& m = *motionOf(entities, i, motionOffset);
         zvMotionState& ms = m.m_motionState;
         Acc& a = const_cast<Acc&>(accumulators[i]);
@@ -470,8 +492,11 @@ int zvpRigidMotionUtil::integrateUnconstrained(const zvpSolverInfo& si, const zv
                                                int numEntities)
 {
     int result = NO_MOTION_COUNTED;
+    const int motionOffset = entityMotionOffset();
+    fetchFirstMotionsForWrite(entities, numEntities, motionOffset);
     for (int i = 0; i < numEntities; i++)
     {
+        fetchMotionAheadForWrite(entities, i, numEntities, motionOffset);
         zvpMotion& m = *entities[i]->getMotion();
         zvMotionState& ms = m.m_motionState;
         const int type = m.m_type;
