@@ -69,6 +69,17 @@ namespace
         if (i + MOTIONS_AHEAD < n)
             fetchMotionForWrite(elements, i + MOTIONS_AHEAD, motionOffset);
     }
+    /// The boxes' pass that follows an integration writes each body's bounding volume, which the broadphase
+    /// read on other threads: its lines are asked for with the motion's and stay near until then.
+    ZV_FORCE_INLINE void fetchBoundsForWrite(zvpEntity* const* elements, int i, int n)
+    {
+        if (i + MOTIONS_AHEAD < n)
+        {
+            const auto& bounds = elements[i + MOTIONS_AHEAD]->getCollidable()->m_boundingVolumeData;
+            zvPrefetchForWrite(&bounds);
+            zvPrefetchForWrite(reinterpret_cast<const char*>(&bounds) + sizeof(bounds) - 1);
+        }
+    }
     ZV_FORCE_INLINE void fetchFirstMotionsForWrite(zvpEntity* const* elements, int n, int motionOffset)
     {
         for (int i = 0; i < MOTIONS_AHEAD && i < n; i++)
@@ -432,6 +443,7 @@ int zvpRigidMotionUtil::integrateFromAccumulators(const zvpSolverInfo& si, const
     for (int i = 0; i < numEntities; i++)
     {
         fetchMotionAheadForWrite(entities, i, numEntities, motionOffset);
+        fetchBoundsForWrite(entities, i, numEntities);
         zvpMotion& m = *motionOf(entities, i, motionOffset);
         zvMotionState& ms = m.m_motionState;
         Acc& a = const_cast<Acc&>(accumulators[i]);
