@@ -70,12 +70,15 @@ namespace
             fetchMotionForWrite(elements, i + MOTIONS_AHEAD, motionOffset);
     }
     /// The boxes' pass that follows an integration writes each body's bounding volume, which the broadphase
-    /// read on other threads: its lines are asked for with the motion's and stay near until then.
+    /// read on other threads, and first reads the body's world: those lines are asked for with the motion's
+    /// and stay near until then.
     ZV_FORCE_INLINE void fetchBoundsForWrite(zvpEntity* const* elements, int i, int n)
     {
         if (i + MOTIONS_AHEAD < n)
         {
-            const auto& bounds = elements[i + MOTIONS_AHEAD]->getCollidable()->m_boundingVolumeData;
+            const zvpEntity* entity = elements[i + MOTIONS_AHEAD];
+            zvMemUtil::prefetch(entity, 1);
+            const auto& bounds = entity->getCollidable()->m_boundingVolumeData;
             zvPrefetchForWrite(&bounds);
             zvPrefetchForWrite(reinterpret_cast<const char*>(&bounds) + sizeof(bounds) - 1);
         }
