@@ -54,36 +54,6 @@ namespace
     }
 } // namespace
 
-int zvcdTriangleUtil::isDegenerate(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, zvSimdReal tolerance)
-{
-    const zvReal tol = tolerance.getReal();
-    if (!(tol >= 0.0f))
-        return 0;
-
-    const zvReal ka = cross(sub(a, b), sub(a, c)).lengthSquared<3>().getReal();
-    const zvReal kb = cross(sub(b, a), sub(b, c)).lengthSquared<3>().getReal();
-    if (ka < tol || kb < tol)
-        return 1;
-
-    // Lagrange's identity |u|^2 |w|^2 - (u.w)^2 = |u x w|^2, the sums in double.
-    alignas(16) zvReal u[4], w[4];
-    sub(a, b).store<4, ZV_IO_VECTOR_ALIGNED>(u);
-    sub(c, b).store<4, ZV_IO_VECTOR_ALIGNED>(w);
-    const int order[3] = {1, 0, 2};
-    double uu = 0.0, ww = 0.0, uw = 0.0;
-    for (int i : order)
-    {
-        uu += double(u[i] * u[i]);
-        ww += double(w[i] * w[i]);
-        uw += double(u[i] * w[i]);
-    }
-    const zvReal p = zvReal(uu * ww);
-    const zvReal q = zvReal(uw * uw);
-    if (p != p || q != q)
-        return 0;
-    return p - q == 0.0f ? 1 : 0;
-}
-
 void zvcdTriangleUtil::barycentricOfPoint(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
                                           const zvVector4f& c, zvVector4f& out)
 {

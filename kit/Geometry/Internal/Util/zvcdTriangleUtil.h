@@ -9,9 +9,58 @@
 
 namespace zvcdTriangleUtil
 {
+    /// isDegenerate with the squared length of (a - b) x (a - c) already known. That of (b - a) x (c - a)
+    /// has the same bits: negating both factors changes at most the sign of a zero.
+    ZV_FORCE_INLINE int isDegenerateGivenCross(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c,
+                                               zvReal crossLengthSquared, zvSimdReal tolerance)
+    {
+        const zvReal tol = tolerance.getReal();
+        if (!(tol >= 0.0f))
+            return 0;
+
+        zvVector4f ba, bc, kb;
+        ba.setSub(b, a);
+        bc.setSub(b, c);
+        kb.setCross(ba, bc);
+        if (crossLengthSquared < tol || kb.lengthSquared<3>().getReal() < tol)
+            return 1;
+
+        // Lagrange's identity |u|^2 |w|^2 - (u.w)^2 = |u x w|^2, the sums in double.
+        zvVector4f ab, cb;
+        ab.setSub(a, b);
+        cb.setSub(c, b);
+        alignas(16) zvReal u[4], w[4];
+        ab.store<4, ZV_IO_VECTOR_ALIGNED>(u);
+        cb.store<4, ZV_IO_VECTOR_ALIGNED>(w);
+        const int order[3] = {1, 0, 2};
+        double uu = 0.0, ww = 0.0, uw = 0.0;
+        for (int i : order)
+        {
+            uu += double(u[i] * u[i]);
+            ww += double(w[i] * w[i]);
+            uw += double(u[i] * w[i]);
+        }
+        const zvReal p = zvReal(uu * ww);
+        const zvReal q = zvReal(uw * uw);
+        if (p != p || q != q)
+            return 0;
+        return p - q == 0.0f ? 1 : 0;
+    }
+
     /// 1 when a squared cross length of the corners falls below tolerance, or the
-    /// exact area test finds zero area; 0 for a negative or NaN tolerance.
-    int isDegenerate(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, zvSimdReal tolerance);
+    /// exact area test finds zero area; 0 for a negative or NaN tolerance. Inline: the mesh
+    /// optimiser asks it for every moved triangle of every collapse it weighs.
+    ZV_FORCE_INLINE int isDegenerate(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c,
+                                     zvSimdReal tolerance)
+    {
+        if (!(tolerance.getReal() >= 0.0f))
+            return 0;
+        zvVector4f ab, ac, ka;
+        ab.setSub(a, b);
+        ac.setSub(a, c);
+        ka.setCross(ab, ac);
+        return isDegenerateGivenCross(a, b, c, ka.lengthSquared<3>().getReal(), tolerance);
+    }
     ZV_FORCE_INLINE int isDegenerate(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c)
     {
         return isDegenerate(a, b, c, zvSimdReal(1e-7f));

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -31,6 +35,56 @@ TEST(zvcdTriangleUtil, DegeneracyToleranceCollinearAndSliver)
     // Doubled area 1e-4: the squared cross length 1e-8 is below 1e-7.
     EXPECT_EQ(1, isDegenerate(O, X, zvVector4f(0.5f, 1e-4f, 0)));
     EXPECT_EQ(0, isDegenerate(O, X, zvVector4f(0.5f, 1e-3f, 0)));
+}
+
+// A caller that has the normal's cross product (b - a) x (c - a) hands its squared length to the
+// degeneracy test in place of that of (a - b) x (a - c): the two have the same bits on every
+// triangle, slivers, repeated corners, signed zeros and huge or non-finite coordinates among them.
+TEST(zvcdTriangleUtil, DegeneracyGivenTheNormalsCrossIsTheSame)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<zvVector4f, 3>> triangles = {
+        {O, X, Y},
+        {O, X, zvVector4f(2, 0, 0)},
+        {X, X, Y},
+        {zvVector4f(-0.0f, 0.0f, -0.0f), zvVector4f(0.0f, -0.0f, 0.0f), zvVector4f(-0.0f, -0.0f, 1.0f)},
+        {O, X, zvVector4f(0.5f, 1e-4f, 0)},
+        {O, zvVector4f(1e-20f, 0, 0), zvVector4f(0, 1e-20f, 0)},
+        {O, zvVector4f(3e18f, 1, 0), zvVector4f(0, 3e19f, 2)},
+        {O, zvVector4f(inf, 0, 0), Y},
+        {O, X, zvVector4f(nan, 1, 0)},
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coordinate(-2.0f, 2.0f);
+    for (int i = 0; i < 2000; i++)
+    {
+        std::array<zvVector4f, 3> t;
+        for (zvVector4f& p : t)
+        {
+            p.set(coordinate(rng), coordinate(rng), coordinate(rng), coordinate(rng));
+        }
+        // Near-collinear corners too.
+        if (i % 2)
+        {
+            t[2].setInterpolate(t[0], t[1], zvSimdReal(coordinate(rng)));
+        }
+        triangles.push_back(t);
+    }
+    for (const auto& [a, b, c] : triangles)
+    {
+        zvVector4f ba, ca, n;
+        ba.setSub(b, a);
+        ca.setSub(c, a);
+        n.setCross(ba, ca);
+        zvVector4f ab, ac, k;
+        ab.setSub(a, b);
+        ac.setSub(a, c);
+        k.setCross(ab, ac);
+        const float given = n.lengthSquared<3>().getReal();
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(given), std::bit_cast<std::uint32_t>(k.lengthSquared<3>().getReal()))
+            << &a - &triangles[0][0];
+    }
 }
 
 TEST(zvcdTriangleUtil, BarycentricOfVerticesCentroidAndDegenerateForms)

@@ -41,11 +41,32 @@ namespace
         return behind ? std::countr_zero(unsigned(behind)) : 4;
     }
 
-    /// The unit normal of the corners; zero when the cross product vanishes.
-    ZV_FORCE_INLINE zvVector4f unitNormal(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2)
+    /// The plane of the unit normal through p0, negated under inverse orientation.
+    ZV_FORCE_INLINE zvVector4f planeThrough(const zvVector4f& normal, const zvVector4f& p0, bool inverse)
     {
-        return normalized3(cross(sub(p1, p0), sub(p2, p0)));
+        zvVector4f plane = normal;
+        plane.setComponent<3>(-dot3(plane, p0));
+        if (inverse)
+        {
+            plane.setNeg<4>(plane);
+        }
+        return plane;
     }
+
+    /// The triangle's cross product (p1 - p0) x (p2 - p0) with w 0, and its squared length: the
+    /// normal and the degeneracy test share them.
+    struct TriangleCross
+    {
+        TriangleCross(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2)
+            : m_cross(cross(sub(p1, p0), sub(p2, p0))), m_length2(dot3(m_cross, m_cross))
+        {
+        }
+        /// The unit normal of the corners; zero when the cross product vanishes.
+        ZV_FORCE_INLINE zvVector4f unitNormal() const { return normalized3(m_cross, m_length2); }
+
+        zvVector4f m_cross;
+        float m_length2;
+    };
 
     /// The point of segment p0-p1 nearest to x.
     zvVector4f nearestOnSegment(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& x)
@@ -223,13 +244,7 @@ void zvgpCgoInternal::removeInvalidEdge(EdgeInfo* record)
 
 zvVector4f zvgpCgoInternal::computePlane(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2) const
 {
-    zvVector4f plane = unitNormal(p0, p1, p2);
-    plane.setComponent<3>(-dot3(plane, p0));
-    if (m_config.m_inverseOrientation)
-    {
-        plane.setNeg<4>(plane);
-    }
-    return plane;
+    return planeThrough(TriangleCross(p0, p1, p2).unitNormal(), p0, m_config.m_inverseOrientation);
 }
 
 void zvgpCgoInternal::updateTrianglePlane(const Triangle* t)
@@ -239,8 +254,10 @@ void zvgpCgoInternal::updateTrianglePlane(const Triangle* t)
     const zvVector4f& p1 = v[t->vertices[1]->m_index];
     const zvVector4f& p2 = v[t->vertices[2]->m_index];
     TriangleInfo& info = m_triangles[t->m_id];
-    info.m_plane = computePlane(p0, p1, p2);
-    info.m_degenerate = zvcdTriangleUtil::isDegenerate(p0, p1, p2, zvSimdReal(m_config.m_degenerateTolerance)) != 0;
+    const TriangleCross k(p0, p1, p2);
+    info.m_plane = planeThrough(k.unitNormal(), p0, m_config.m_inverseOrientation);
+    info.m_degenerate = zvcdTriangleUtil::isDegenerateGivenCross(p0, p1, p2, k.m_length2,
+                                                                 zvSimdReal(m_config.m_degenerateTolerance)) != 0;
 }
 
 // Cost evaluation.
@@ -388,11 +405,13 @@ float zvgpCgoInternal::maxPlaneDistance(const zvArray<zvVector4f>& planes, const
 
 void zvgpCgoInternal::projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& planes)
 {
+    zvVector4f c = x;
     for (const zvVector4f& p : planes)
     {
-        const float s = std::min(0.0f, signedDistance(p, x));
-        x.subMul(p, zvSimdReal(s));
+        const float s = std::min(0.0f, signedDistance(p, c));
+        c.subMul(p, zvSimdReal(s));
     }
+    x = c;
 }
 
 bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVector4f& x) const
@@ -594,7 +613,9 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         const TriangleInfo& info = m_triangles[t->m_id];
         const float tol = m_config.m_degenerateTolerance;
         const bool oldDegenerate = info.m_degenerate;
-        const bool newDegenerate = zvcdTriangleUtil::isDegenerate(after[0], after[1], after[2], zvSimdReal(tol)) != 0;
+        const TriangleCross k(after[0], after[1], after[2]);
+        const bool newDegenerate =
+            zvcdTriangleUtil::isDegenerateGivenCross(after[0], after[1], after[2], k.m_length2, zvSimdReal(tol)) != 0;
         if (!oldDegenerate && newDegenerate)
         {
             return false;
@@ -604,17 +625,12 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         {
             continue;
         }
-        const zvVector4f n1 = unitNormal(after[0], after[1], after[2]);
+        const zvVector4f n1 = k.unitNormal();
         if (moved)
         {
             // computePlane's steps on the moved corners, which the collapse gives this triangle.
-            zvVector4f plane = n1;
-            plane.setComponent<3>(-dot3(plane, after[0]));
-            if (m_config.m_inverseOrientation)
-            {
-                plane.setNeg<4>(plane);
-            }
-            moved->pushBackUnchecked(MovedPlane{plane, t, newDegenerate});
+            moved->pushBackUnchecked(
+                MovedPlane{planeThrough(n1, after[0], m_config.m_inverseOrientation), t, newDegenerate});
         }
         if (unchecked)
         {

@@ -29,12 +29,9 @@ namespace zvgpCgoVectorOps
         return r;
     }
 
-    /// v's xyz over its length with w 0; zero when the squared length is 0 or less.
-    ZV_FORCE_INLINE zvVector4f normalized3(const zvVector4f& v)
+    /// n (w 0) over its length, of square len2 = dot3(n, n); zero when len2 is 0 or less.
+    ZV_FORCE_INLINE zvVector4f normalized3(zvVector4f n, float len2)
     {
-        zvVector4f n = v;
-        n.zeroComponent3();
-        const float len2 = dot3(n, n);
         if (len2 > 0.0f)
         {
             n.mul(zvSimdReal(1.0f / std::sqrt(len2)));
@@ -44,5 +41,13 @@ namespace zvgpCgoVectorOps
             n.setZero();
         }
         return n;
+    }
+
+    /// v's xyz over its length with w 0; zero when the squared length is 0 or less.
+    ZV_FORCE_INLINE zvVector4f normalized3(const zvVector4f& v)
+    {
+        zvVector4f n = v;
+        n.zeroComponent3();
+        return normalized3(n, dot3(n, n));
     }
 } // namespace zvgpCgoVectorOps
