@@ -34,13 +34,6 @@ namespace
         return _mm_add_ps(_mm_add_ps(_mm_add_ps(px, py), pz), r3);
     }
 
-    /// The first of the four planes at p whose signed distance of x is below tolerance, 4 for none.
-    ZV_FORCE_INLINE int firstBehind4(const zvVector4f* p, const zvVector4f& x, float tolerance)
-    {
-        const int behind = _mm_movemask_ps(_mm_cmplt_ps(signedDistances4(p, x), _mm_set1_ps(tolerance)));
-        return behind ? std::countr_zero(unsigned(behind)) : 4;
-    }
-
     /// The plane of the unit normal through p0, negated under inverse orientation.
     ZV_FORCE_INLINE zvVector4f planeThrough(const zvVector4f& normal, const zvVector4f& p0, bool inverse)
     {
@@ -417,6 +410,7 @@ void zvgpCgoInternal::projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& 
 bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVector4f& x) const
 {
     const float tolerance = m_config.m_planeTolerance;
+    const __m128 limit = _mm_set1_ps(tolerance);
     float best = MAX_COST;
     // Where the last passes began.
     constexpr int RECENT = 8;
@@ -431,24 +425,36 @@ bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVect
         const zvVector4f* const end = planes.end();
         while (p != end)
         {
+            float s;
             if (end - p >= 4)
             {
                 // Most planes hold c in front: four at a time are tested for one that does not, and
-                // those before it are passed over, as they move nothing.
-                const int first = firstBehind4(p, c, tolerance);
-                if (first == 4)
+                // those before it are passed over, as they move nothing. The lane holds that plane's
+                // distance, which is not taken again.
+                const __m128 d = signedDistances4(p, c);
+                const int behind = _mm_movemask_ps(_mm_cmplt_ps(d, limit));
+                if (!behind)
                 {
                     p += 4;
                     continue;
                 }
+                const int first = std::countr_zero(unsigned(behind));
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, d);
+                s = lanes[first];
                 p += first;
             }
-            const float s = signedDistance(*p, c);
-            if (s < tolerance)
+            else
             {
-                violated = true;
-                c.subMul(*p, zvSimdReal(s));
+                s = signedDistance(*p, c);
+                if (!(s < tolerance))
+                {
+                    ++p;
+                    continue;
+                }
             }
+            violated = true;
+            c.subMul(*p, zvSimdReal(s));
             ++p;
         }
         if (!violated)
