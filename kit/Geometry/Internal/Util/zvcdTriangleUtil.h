@@ -22,13 +22,23 @@ namespace zvcdTriangleUtil
         ba.setSub(b, a);
         bc.setSub(b, c);
         kb.setCross(ba, bc);
-        if (crossLengthSquared < tol || kb.lengthSquared<3>().getReal() < tol)
+        const zvReal kb2 = kb.lengthSquared<3>().getReal();
+        if (crossLengthSquared < tol || kb2 < tol)
             return 1;
 
         // Lagrange's identity |u|^2 |w|^2 - (u.w)^2 = |u x w|^2, the sums in double.
         zvVector4f ab, cb;
         ab.setSub(a, b);
         cb.setSub(c, b);
+        // The exact test finds zero only where |u x w|^2 is within about 6 * 2^-24 of |u|^2 |w|^2, and
+        // the float kb2 is within about 6 * 2^-24 |u|^2 |w|^2 of |u x w|^2: kb2 at 2^-16 of the product
+        // or more answers 0 without it. Only for squared lengths within 2^40 of 1, where a flushed or
+        // overflowing step cannot spoil the bounds; NaN fails the comparisons.
+        const zvReal uu2 = ab.lengthSquared<3>().getReal();
+        const zvReal ww2 = cb.lengthSquared<3>().getReal();
+        if (uu2 >= 9.094947e-13f && uu2 <= 1.0995116e12f && ww2 >= 9.094947e-13f && ww2 <= 1.0995116e12f &&
+            kb2 >= uu2 * ww2 * 1.5258789e-05f)
+            return 0;
         alignas(16) zvReal u[4], w[4];
         ab.store<4, ZV_IO_VECTOR_ALIGNED>(u);
         cb.store<4, ZV_IO_VECTOR_ALIGNED>(w);

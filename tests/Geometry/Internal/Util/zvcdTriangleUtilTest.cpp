@@ -87,6 +87,80 @@ TEST(zvcdTriangleUtil, DegeneracyGivenTheNormalsCrossIsTheSame)
     }
 }
 
+namespace
+{
+    /// The degeneracy test in full: both cross lengths, then the exact area in double on every triangle.
+    int fullDegeneracy(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, float tol)
+    {
+        if (!(tol >= 0.0f))
+            return 0;
+        zvVector4f ab, ac, ba, bc, cb, ka, kb;
+        ab.setSub(a, b);
+        ac.setSub(a, c);
+        ba.setSub(b, a);
+        bc.setSub(b, c);
+        cb.setSub(c, b);
+        ka.setCross(ab, ac);
+        kb.setCross(ba, bc);
+        if (ka.lengthSquared<3>().getReal() < tol || kb.lengthSquared<3>().getReal() < tol)
+            return 1;
+        const float u[3] = {ab.getComponent<0>(), ab.getComponent<1>(), ab.getComponent<2>()};
+        const float w[3] = {cb.getComponent<0>(), cb.getComponent<1>(), cb.getComponent<2>()};
+        double uu = 0.0, ww = 0.0, uw = 0.0;
+        for (int i : {1, 0, 2})
+        {
+            uu += double(u[i] * u[i]);
+            ww += double(w[i] * w[i]);
+            uw += double(u[i] * w[i]);
+        }
+        const float p = float(uu * ww), q = float(uw * uw);
+        if (p != p || q != q)
+            return 0;
+        return p - q == 0.0f ? 1 : 0;
+    }
+} // namespace
+
+// Slivers of every thinness at every scale, their corners collinear or nearly so in float: the test
+// answers as the full exact area test does, which finds zero area in some with a float cross product
+// that is not zero.
+TEST(zvcdTriangleUtil, DegeneracyOfSliversIsTheExactTests)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int exactZeros = 0, areas = 0;
+    for (int i = 0; i < 40000; i++)
+    {
+        const float scale = std::ldexp(1.0f, int(rng() % 120) - 60);
+        const float thinness = std::ldexp(1.0f, -int(rng() % 40));
+        zvVector4f a(unit(rng), unit(rng), unit(rng)), d(unit(rng), unit(rng), unit(rng)),
+            e(unit(rng), unit(rng), unit(rng));
+        a.mul(zvSimdReal(scale));
+        d.mul(zvSimdReal(scale));
+        e.mul(zvSimdReal(scale * thinness));
+        zvVector4f b, c;
+        b.setAdd(a, d);
+        c.setAddMul(a, d, zvSimdReal(unit(rng) * 2.0f));
+        if (i % 3)
+        {
+            c.add(e);
+        }
+        for (const float tolerance : {0.0f, 1e-7f * scale * scale * scale * scale})
+        {
+            const int expected = fullDegeneracy(a, b, c, tolerance);
+            ASSERT_EQ(isDegenerate(a, b, c, zvSimdReal(tolerance)), expected) << i << " " << tolerance;
+            zvVector4f ab, ac, k;
+            ab.setSub(a, b);
+            ac.setSub(a, c);
+            k.setCross(ab, ac);
+            exactZeros += expected && !(k.lengthSquared<3>().getReal() < tolerance);
+            areas += !expected;
+        }
+    }
+    // The fixture reaches zero areas the cross lengths miss, and areas.
+    EXPECT_GT(exactZeros, 0);
+    EXPECT_GT(areas, 0);
+}
+
 TEST(zvcdTriangleUtil, BarycentricOfVerticesCentroidAndDegenerateForms)
 {
     const zvVector4f a(0, 0, 0), b(3, 0, 0), c(0, 3, 0);
