@@ -1,5 +1,5 @@
 // Seeded crowds on a 60 m grid with holes: the AI world's character step
-// (neighbour sweep, avoidance, write-back) plus integration onto the mesh,
+// (neighbour sweep, avoidance, write-back) plus integration onto the mesh on the same workers,
 // on the calling thread and on 1, 4 and 8 workers, against DetourCrowd's
 // update over a nav mesh built from the same polygons. Characters of radius
 // 0.4 head for seeded goals at 2 m/s, 30 steps a second. Time is per step;
@@ -148,7 +148,7 @@ namespace
         {
             m_world.m_world->stepCharacters(s_dt, m_characters, m_behaviorArray, queue, pool);
             zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(s_dt), *m_world.m_world, m_characters.begin(),
-                                                               m_characters.getSize());
+                                                               m_characters.getSize(), queue, pool);
         }
         std::vector<zvVector4f> positions() const
         {

@@ -93,7 +93,9 @@ namespace
             m_world.m_world->stepCharacters(dt, m_characters, m_behaviorArray, workers ? workers->m_queue : ZV_NULL,
                                             workers ? workers->m_pool : ZV_NULL);
             zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(dt), *m_world.m_world, m_characters.begin(),
-                                                               m_characters.getSize());
+                                                               m_characters.getSize(),
+                                                               workers ? workers->m_queue : ZV_NULL,
+                                                               workers ? workers->m_pool : ZV_NULL);
         }
 
         zvaiTest::MeshWorld m_world;

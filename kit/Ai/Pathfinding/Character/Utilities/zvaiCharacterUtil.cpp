@@ -13,8 +13,14 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Math/zvMath.h>
+#include <Common/Base/Memory/Router/zvContainerAllocators.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Common/Base/Thread/Pool/zvThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskGraph.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -336,45 +342,161 @@ void zvaiCharacterUtil::integrateMotion(zvSimdReal timestep, zvaiCharacter* cons
     }
 }
 
+namespace
+{
+    /// Moves characters [begin, end) and projects each onto the mesh; every character's result
+    /// depends on its own state alone, so any thread may take any of them.
+    void integrateAndProject(zvSimdReal timestep, const zvaiWorld& world, zvaiCharacter* const* characters, int begin,
+                             int end, const zvaiCharacterUtil::ProjectToMeshSettings& settings)
+    {
+        zvaiCharacterUtil::GetFaceForPathfindingSettings faceSettings;
+        faceSettings.m_closestPointExtents = settings.m_closestPointExtents;
+        faceSettings.m_verticalRayExtent = settings.m_verticalRayExtent;
+        faceSettings.m_characterRadius = 0.0f;
+        faceSettings.m_applyClearance = false;
+        faceSettings.m_useFaceHint = settings.m_useFaceHint;
+        faceSettings.m_hintTolerance = settings.m_hintTolerance;
+        const zvaiNavMeshQueryMediator* mediator = world.getDynamicQueryMediator();
+        for (int i = begin; i < end; ++i)
+        {
+            zvaiCharacter& character = *characters[i];
+            // The step's steering, on other cores, read the positions: the next one's line is
+            // asked for in the state its store needs while this character's query runs.
+            if (i + 1 < end)
+            {
+                zvPrefetchForWrite(&characters[i + 1]->m_position);
+            }
+            zvVector4f p;
+            p.setAddMul(character.getPosition(), character.getLinearVelocity(), timestep);
+            zvVector4f q = p;
+            // A stored world without a mediator or collection only integrates.
+            if (mediator != ZV_NULL && world.m_streamingCollection != ZV_NULL)
+            {
+                zvaiNavMeshQueryMediator::QueryInputBase input;
+                zvaiCharacterUtil::setupQueryInput(character, input);
+                faceSettings.m_faceHint = character.getCurrentNavMeshFace();
+                zvaiCharacterUtil::getFaceForPath(*world.m_streamingCollection, p, character.getUp(), *mediator, input,
+                                                  faceSettings, q);
+            }
+            zvVector4f moved;
+            moved.setSub(q, p);
+            zvVector4f position;
+            position.setAddMul(p, moved, settings.m_projectionFraction);
+            character.setPosition(position);
+        }
+    }
+
+    /// The characters of one parallel integration, taken a piece at a time by its tasks and the
+    /// calling thread until none is left.
+    struct SharedIntegration
+    {
+        /// A character's query takes a fraction of a microsecond: pieces of this many keep the
+        /// taking cheap against the work while a late thread still finds some.
+        static constexpr int CHARACTERS_PER_PIECE = 8;
+        /// Fewer characters than this per thread do not pay for handing the work out.
+        static constexpr int MIN_CHARACTERS_PER_THREAD = 16;
+
+        zvSimdReal m_timestep;
+        const zvaiWorld* m_world;
+        zvaiCharacter* const* m_characters;
+        int m_numCharacters;
+        const zvaiCharacterUtil::ProjectToMeshSettings* m_settings;
+        std::atomic<int> m_next{0};
+
+        void takePieces()
+        {
+            for (int first = m_next.fetch_add(CHARACTERS_PER_PIECE, std::memory_order_relaxed); first < m_numCharacters;
+                 first = m_next.fetch_add(CHARACTERS_PER_PIECE, std::memory_order_relaxed))
+            {
+                integrateAndProject(m_timestep, *m_world, m_characters, first,
+                                    zvMin2(m_numCharacters, first + CHARACTERS_PER_PIECE), *m_settings);
+            }
+        }
+    };
+
+    class alignas(16) IntegrationTask : public zvTask
+    {
+    public:
+        void process() override
+        {
+            // The projection gives the calling thread's bits only with denormals flushed.
+            zvMath::checkFlushDenormals();
+            m_work->takePieces();
+        }
+        SharedIntegration* m_work = ZV_NULL;
+    };
+} // namespace
+
 void zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal timestep, const zvaiWorld& world,
                                                         zvaiCharacter* const* characters, int numCharacters,
                                                         const ProjectToMeshSettings& settings)
 {
     ZV_TIMER_BEGIN("TtintegrateMotionAndProjectToMesh");
-    GetFaceForPathfindingSettings faceSettings;
-    faceSettings.m_closestPointExtents = settings.m_closestPointExtents;
-    faceSettings.m_verticalRayExtent = settings.m_verticalRayExtent;
-    faceSettings.m_characterRadius = 0.0f;
-    faceSettings.m_applyClearance = false;
-    faceSettings.m_useFaceHint = settings.m_useFaceHint;
-    faceSettings.m_hintTolerance = settings.m_hintTolerance;
-    const zvaiNavMeshQueryMediator* mediator = world.getDynamicQueryMediator();
-    for (int i = 0; i < numCharacters; ++i)
+    integrateAndProject(timestep, world, characters, 0, numCharacters, settings);
+    ZV_TIMER_END();
+}
+
+void zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal timestep, const zvaiWorld& world,
+                                                        zvaiCharacter* const* characters, int numCharacters,
+                                                        zvTaskQueue* taskQueue, zvThreadPool* threadPool,
+                                                        const ProjectToMeshSettings& settings)
+{
+    ZV_TIMER_BEGIN("TtintegrateMotionAndProjectToMesh");
+    const int numTasks =
+        taskQueue != ZV_NULL && threadPool != ZV_NULL
+            ? zvMin2(threadPool->getNumThreads() + 1, numCharacters / SharedIntegration::MIN_CHARACTERS_PER_THREAD)
+            : 0;
+    zvArray<IntegrationTask, zvContainerTempAllocator> tasks;
+    if (numTasks < 2 || tasks.reserveExactly(numTasks - 1).isFailure())
     {
-        zvaiCharacter& character = *characters[i];
-        // The step's steering, on other cores, read the positions: the next one's line is asked
-        // for in the state its store needs while this character's query runs.
-        if (i + 1 < numCharacters)
-        {
-            zvPrefetchForWrite(&characters[i + 1]->m_position);
-        }
-        zvVector4f p;
-        p.setAddMul(character.getPosition(), character.getLinearVelocity(), timestep);
-        zvVector4f q = p;
-        // A stored world without a mediator or collection only integrates.
-        if (mediator != ZV_NULL && world.m_streamingCollection != ZV_NULL)
-        {
-            zvaiNavMeshQueryMediator::QueryInputBase input;
-            setupQueryInput(character, input);
-            faceSettings.m_faceHint = character.getCurrentNavMeshFace();
-            getFaceForPath(*world.m_streamingCollection, p, character.getUp(), *mediator, input, faceSettings, q);
-        }
-        zvVector4f moved;
-        moved.setSub(q, p);
-        zvVector4f position;
-        position.setAddMul(p, moved, settings.m_projectionFraction);
-        character.setPosition(position);
+        integrateAndProject(timestep, world, characters, 0, numCharacters, settings);
+        ZV_TIMER_END();
+        return;
     }
+    SharedIntegration work;
+    work.m_timestep = timestep;
+    work.m_world = &world;
+    work.m_characters = characters;
+    work.m_numCharacters = numCharacters;
+    work.m_settings = &settings;
+    // The calling thread takes pieces itself, so the tasks are for the workers alone.
+    tasks.setSize(numTasks - 1);
+    for (IntegrationTask& task : tasks)
+    {
+        task.m_work = &work;
+    }
+    {
+        // Gone before the tasks can be: it holds a reference on each.
+        zvTaskGraph graph;
+        const bool listed =
+            graph.m_tasks.reserve(tasks.getSize()).isSuccess() && graph.m_heldTasks.reserve(tasks.getSize()).isSuccess();
+        for (int t = 0; t < tasks.getSize() && listed; ++t)
+        {
+            graph.addReferencedTask(&tasks[t]);
+        }
+        // The graph goes in, and the queue closes, before any worker is there to be woken by
+        // either: a closed queue still hands out what it holds, and a worker that finds no task
+        // left leaves at once. Refused the graph, the calling thread takes every piece.
+        taskQueue->open();
+        const zvTaskQueue::GraphId id =
+            listed ? taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER) : zvTaskQueue::GraphId();
+        taskQueue->close();
+        if (id.isValid())
+        {
+            threadPool->processTaskQueueWithThreads(taskQueue, tasks.getSize());
+        }
+        work.takePieces();
+        if (id.isValid())
+        {
+            taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+        }
+        threadPool->waitForCompletion();
+        if (id.isValid())
+        {
+            taskQueue->removeGraph(id);
+        }
+    }
+    tasks.clearAndDeallocate();
     ZV_TIMER_END();
 }
 

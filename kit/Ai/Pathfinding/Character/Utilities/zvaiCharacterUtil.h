@@ -14,6 +14,8 @@
 #include <Ai/Pathfinding/Utilities/zvaiVolumePathfindingUtil.h>
 
 class zvaiCharacter;
+class zvTaskQueue;
+class zvThreadPool;
 class zvaiPath;
 class zvaiStreamingCollection;
 class zvaiWorld;
@@ -109,6 +111,14 @@ public:
     /// integrateMotion, then each character moves part of the way onto the mesh.
     static void integrateMotionAndProjectToMesh(zvSimdReal timestep, const zvaiWorld& world,
                                                 zvaiCharacter* const* characters, int numCharacters,
+                                                const ProjectToMeshSettings& settings = ProjectToMeshSettings());
+    /// The same on the pool's workers and the calling thread, to the same bits: each character is
+    /// moved once, by whichever thread takes it. The queue must not be open. Without a queue and
+    /// a pool, for too few characters to share, or refused the room for the tasks, the calling
+    /// thread moves them all.
+    static void integrateMotionAndProjectToMesh(zvSimdReal timestep, const zvaiWorld& world,
+                                                zvaiCharacter* const* characters, int numCharacters,
+                                                zvTaskQueue* taskQueue, zvThreadPool* threadPool,
                                                 const ProjectToMeshSettings& settings = ProjectToMeshSettings());
 
     /// A copy of the world's default input set up for the character and the goals; one reference,

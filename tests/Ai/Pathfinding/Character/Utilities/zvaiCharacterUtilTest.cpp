@@ -7,7 +7,13 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
+
+#include <bit>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +170,97 @@ TEST_F(zvaiCharacterUtilTest, IntegrationMovesOntoTheMeshByTheProjectionFraction
 
     zvaiCharacterUtil::integrateMotion(zvSimdReal(0.5f), characters, 1);
     expectNear3(m_character->getPosition(), zvVector4f(3.6f, 1.5f, 0), 1e-5f);
+}
+
+namespace
+{
+    /// Seeded characters over the 4 x 4 grid and around it, some above it and some off it, each
+    /// with a face found before, moving every which way.
+    struct Scatter
+    {
+        Scatter(const zvaiWorld& world, zvaiAvoidanceProperties* properties, int n)
+        {
+            zvPseudoRandomGenerator random(77);
+            for (int i = 0; i < n; ++i)
+            {
+                const zvVector4f p(random.getRandRange(-0.5f, 4.5f), random.getRandRange(-0.5f, 4.5f),
+                                   random.getRandRange(-0.1f, 0.3f));
+                zvaiCharacter* c = zvaiTest::makeCharacter(p, properties);
+                c->setLinearVelocity(zvVector4f(random.getRandRange(-3, 3), random.getRandRange(-3, 3), 0));
+                world.updateCharacterFace(*c);
+                m_characters.push_back(c);
+            }
+        }
+        ~Scatter()
+        {
+            for (zvaiCharacter* c : m_characters)
+                c->removeReference();
+        }
+        Scatter(const Scatter&) = delete;
+        Scatter& operator=(const Scatter&) = delete;
+
+        std::vector<zvaiCharacter*> m_characters;
+    };
+
+    ::testing::AssertionResult samePositions(const Scatter& a, const Scatter& b)
+    {
+        for (size_t i = 0; i < a.m_characters.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                if (std::bit_cast<zvUint32>(a.m_characters[i]->getPosition().getComponent(k)) !=
+                    std::bit_cast<zvUint32>(b.m_characters[i]->getPosition().getComponent(k)))
+                    return ::testing::AssertionFailure() << "character " << i << " lane " << k;
+        return ::testing::AssertionSuccess();
+    }
+} // namespace
+
+// Each character is moved once, by whichever thread takes it, to the calling thread's bits: with
+// any number of workers, below the count worth sharing, and when the room for the tasks or their
+// graph is refused.
+TEST_F(zvaiCharacterUtilTest, IntegrationOnWorkersMovesEachCharacterAsTheCallingThreadDoes)
+{
+    const struct
+    {
+        int workers;
+        int characters;
+    } rows[] = {{0, 40}, {1, 33}, {4, 20}, {4, 101}, {8, 7}, {8, 100}, {8, 250}};
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.workers << " workers, " << row.characters << " characters");
+        std::unique_ptr<zvaiTest::Workers> workers(row.workers > 0 ? new zvaiTest::Workers(row.workers) : ZV_NULL);
+        zvTaskQueue* queue = workers ? workers->m_queue : ZV_NULL;
+        zvThreadPool* pool = workers ? workers->m_pool : ZV_NULL;
+        Scatter serial(*m_world.m_world, m_properties, row.characters);
+        Scatter shared(*m_world.m_world, m_properties, row.characters);
+        for (int s = 0; s < 5; ++s)
+        {
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *m_world.m_world,
+                                                               serial.m_characters.data(), row.characters);
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *m_world.m_world,
+                                                               shared.m_characters.data(), row.characters, queue,
+                                                               pool);
+            ASSERT_TRUE(samePositions(serial, shared)) << "step " << s;
+        }
+        // The tasks' block from the temp allocator, the graph's lists from the heap.
+        for (int k = 0; k < 3 && workers; ++k)
+        {
+            zvTest::RefuseOneAllocator temp(router.temp());
+            zvTest::RefuseOneAllocator heap(router.heap());
+            (k == 0 ? temp : heap).m_refuse = k == 0 ? 0 : k - 1;
+            zvMemoryAllocator& savedTemp = router.temp();
+            zvMemoryAllocator& savedHeap = router.heap();
+            router.setTemp(&temp);
+            router.setHeap(&heap);
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *m_world.m_world,
+                                                               shared.m_characters.data(), row.characters, queue,
+                                                               pool);
+            router.setTemp(&savedTemp);
+            router.setHeap(&savedHeap);
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *m_world.m_world,
+                                                               serial.m_characters.data(), row.characters);
+            ASSERT_TRUE(samePositions(serial, shared)) << "refused request " << k;
+        }
+    }
 }
 
 TEST_F(zvaiCharacterUtilTest, IntegrationReportsAForwardAlongUp)
