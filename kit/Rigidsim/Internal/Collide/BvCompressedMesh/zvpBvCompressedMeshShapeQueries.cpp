@@ -95,9 +95,20 @@ namespace
                     out[0].m_max.m_quad, out[1].m_min.m_quad, out[1].m_max.m_quad);
     }
 
+    /// The records of two nodes as they lie, left in the low word: the code bytes with each record's fourth
+    /// byte above them. Decoded, that byte lands in the boxes' w lanes, which no overlap test reads, so the
+    /// walks that test only overlaps skip the masking.
+    template <typename NODE> ZV_FORCE_INLINE zvUint64 rawPair(const NODE& left, const NODE& right)
+    {
+        zvUint32 l, r;
+        std::memcpy(&l, &left, sizeof(l));
+        std::memcpy(&r, &right, sizeof(r));
+        return zvUint64(l) | (zvUint64(r) << 32);
+    }
+
     /// What the overlap walk reads of a node before it decides to go there, so that the loads do not wait
     /// for the decision: its right child, 0 when its children cannot be decoded (a leaf, or an offset that
-    /// leaves the tree), and the code bytes of both children.
+    /// leaves the tree), and the records of both children (rawPair).
     struct NodeAhead
     {
         zvUint64 m_codes;
@@ -112,7 +123,7 @@ namespace
         const bool ok = n.isInternal() && right > i + 1 && right < numNodes;
         // A node that cannot be decoded reads its own record twice: every read stays in the array.
         NodeAhead a;
-        a.m_codes = codePair(nodes[ok ? i + 1 : i], nodes[ok ? right : i]);
+        a.m_codes = rawPair(nodes[ok ? i + 1 : i], nodes[ok ? right : i]);
         a.m_right = ok ? right : 0;
         a.m_leaf = !n.isInternal();
         return a;
@@ -1124,9 +1135,48 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// The bounded section walk of a walk too deep for the stack's room, taken again the growing way over the
+    /// same keys: out of line, so that the common walk keeps its registers.
+    ZV_NEVER_INLINE void queryAabbInSectionBoundedGrowing(const Internals::Section& section, Internals::Stack& stack,
+                                                          Internals::AabbOverlapWalkQuery& query)
+    {
+        OverlapSectionVisitor<true> visitor;
+        visitor.m_box = &query.m_box;
+        visitor.m_context = query.m_context;
+        walkTree(section.m_nodes, section.m_domain, stack, visitor);
+    }
+
+    /// The keys go straight into the caller's buffer, counted in a register: past its end they are only
+    /// counted. Inlined into the loop over the listed sections, whose entry would otherwise cost a call and
+    /// the walk's set-up of its registers per section.
+    ZV_FORCE_INLINE void queryAabbInSectionBoundedInline(const Internals::Section& section, Internals::Stack& stack,
+                                                         Internals::AabbOverlapWalkQuery& query)
+    {
+        Internals::AabbOverlapsWithMaxHits& c = *static_cast<Internals::AabbOverlapsWithMaxHits*>(query.m_context);
+        const int start = c.m_numKeys;
+        const int limit = c.m_maxKeys > 0 ? c.m_maxKeys : 0;
+        const int written = start < limit ? start : limit;
+        RoomSectionVisitor room;
+        room.m_box = &query.m_box;
+        room.m_context = query.m_context;
+        room.m_keysOut = c.m_keysOut + written;
+        room.m_room = limit - written;
+        room.m_numKeys = 0;
+        if (walkOverlapTree<true>(section.m_nodes, section.m_domain, stack, room))
+        {
+            c.m_numKeys = start + room.m_numKeys;
+            return;
+        }
+        queryAabbInSectionBoundedGrowing(section, stack, query);
+    }
+} // namespace
+
 void Internals::queryAabbFixedTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
-    walkOverlapTopTree(tree, stack, query, [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
+    walkOverlapTopTree(tree, stack, query,
+                       [&](const Section& s) { queryAabbInSectionBoundedInline(s, stack, query); });
 }
 
 void Internals::queryAabbTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
@@ -1150,27 +1200,7 @@ void Internals::castAabbInSection(const Section& section, Stack& stack, AabbCast
 
 void Internals::queryAabbInSectionBounded(const Section& section, Stack& stack, AabbOverlapWalkQuery& query)
 {
-    // The keys go straight into the caller's buffer, counted in a register: past its end they are only
-    // counted. A walk deeper than the stack's room is taken again the growing way, over the same keys.
-    AabbOverlapsWithMaxHits& c = *static_cast<AabbOverlapsWithMaxHits*>(query.m_context);
-    const int start = c.m_numKeys;
-    const int limit = c.m_maxKeys > 0 ? c.m_maxKeys : 0;
-    const int written = start < limit ? start : limit;
-    RoomSectionVisitor room;
-    room.m_box = &query.m_box;
-    room.m_context = query.m_context;
-    room.m_keysOut = c.m_keysOut + written;
-    room.m_room = limit - written;
-    room.m_numKeys = 0;
-    if (walkOverlapTree<true>(section.m_nodes, section.m_domain, stack, room))
-    {
-        c.m_numKeys = start + room.m_numKeys;
-        return;
-    }
-    OverlapSectionVisitor<true> visitor;
-    visitor.m_box = &query.m_box;
-    visitor.m_context = query.m_context;
-    walkTree(section.m_nodes, section.m_domain, stack, visitor);
+    queryAabbInSectionBoundedInline(section, stack, query);
 }
 
 void Internals::queryAabbInSection(const Section& section, Stack& stack, AabbOverlapWalkQuery& query)

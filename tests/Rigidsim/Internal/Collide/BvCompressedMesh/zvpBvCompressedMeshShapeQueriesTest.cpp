@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -1328,6 +1329,53 @@ TEST(zvpBvCompressedMeshShapeQueries, RandomBoxesMatchTheBoundedQuery)
                 EXPECT_TRUE(std::equal(hits.begin() + kept, hits.end(), bounded.begin())) << m.cells << " box " << i;
             }
         }
+    }
+}
+
+// The box walks decode node records whole, so the fourth byte of each record lands in the boxes' w lanes: w is
+// never a coordinate, and whatever the domains or the query carry there, the keys and their order stay.
+TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesIgnoreTheWLanes)
+{
+    BuiltShape built(40, 60, 12, 6);
+    Shape& s = *built.m_shape;
+    ASSERT_GT(s.m_tree.m_sections.getSize(), 4);
+    zvPseudoRandomGenerator rng(17);
+    std::vector<zvAabb> boxes;
+    for (int b = 0; b < 60; ++b)
+        boxes.push_back(boxAround(zvVector4f(rng.getRandRange(0.0f, 40.0f), rng.getRandRange(-1.0f, 4.0f),
+                                             rng.getRandRange(0.0f, 40.0f)),
+                                  b < 40 ? rng.getRandRange(0.2f, 2.0f) : rng.getRandRange(2.0f, 15.0f)));
+    const auto answers = [&](zvReal queryW)
+    {
+        std::vector<std::vector<zvpShapeKey>> out;
+        for (zvAabb box : boxes)
+        {
+            box.m_min.setComponent<3>(queryW);
+            box.m_max.setComponent<3>(-queryW);
+            zvArray<zvpShapeKey> hits;
+            s.queryAabb(box, hits);
+            std::vector<zvpShapeKey> bounded(size_t(hits.getSize()) + 1, 0xABABABAB);
+            EXPECT_EQ(zvUint32(hits.getSize()), s.queryAabbImpl(box, bounded.data(), int(bounded.size())));
+            EXPECT_TRUE(std::equal(hits.begin(), hits.end(), bounded.begin()));
+            EXPECT_EQ(0xABABABABu, bounded.back());
+            out.emplace_back(hits.begin(), hits.end());
+        }
+        return out;
+    };
+    const auto want = answers(0.0f);
+    const zvReal inf = std::numeric_limits<zvReal>::infinity();
+    const zvReal nan = std::numeric_limits<zvReal>::quiet_NaN();
+    const zvReal lanes[][2] = {{-1e30f, 1e30f}, {7.0f, -7.0f}, {-inf, inf}, {nan, nan}};
+    for (const auto& w : lanes)
+    {
+        s.m_tree.m_domain.m_min.setComponent<3>(w[0]);
+        s.m_tree.m_domain.m_max.setComponent<3>(w[1]);
+        for (Base::Section& section : s.m_tree.m_sections)
+        {
+            section.m_domain.m_min.setComponent<3>(w[0]);
+            section.m_domain.m_max.setComponent<3>(w[1]);
+        }
+        EXPECT_TRUE(want == answers(w[0])) << w[0];
     }
 }
 
