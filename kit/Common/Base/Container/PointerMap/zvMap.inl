@@ -172,19 +172,16 @@ zvResult zvMapBase<KEY, VAL, OPS>::resizeTable(zvMemoryAllocator& alloc, int new
     }
     ZV_ASSERT(0x57C91B4A, getSize() < newSlots, "table size is not big enough");
     ZV_ASSERT(0x6C8F2576, zvMapDetail::isPower2(newSlots), "table size should be a power of 2");
-    // Either would leave the reinsertion below without a free slot to stop at.
-    if (getSize() >= newSlots || !zvMapDetail::isPower2(newSlots) || newSlots > zvMapDetail::MAX_SLOTS)
-    {
-        return ZV_FAILURE;
-    }
-    // One block's size is an int: a larger table would be asked for with a wrapped size.
-    const zvInt64 bytes = zvInt64(newSlots) * zvInt64(sizeof(Pair));
-    if (bytes > ZV_INT32_MAX)
+    // The first two would leave the reinsertion below without a free slot to stop at; a block's size is an
+    // int, so a larger table would be asked for with a wrapped size.
+    constexpr int maxSlotsInOneBlock = int(ZV_INT32_MAX / zvInt64(sizeof(Pair)));
+    if (getSize() >= newSlots || !zvMapDetail::isPower2(newSlots) || newSlots > zvMapDetail::MAX_SLOTS ||
+        newSlots > maxSlotsInOneBlock)
     {
         return ZV_FAILURE;
     }
 
-    Pair* newElem = static_cast<Pair*>(alloc.allocateBlock(int(bytes)));
+    Pair* newElem = static_cast<Pair*>(alloc.allocateBlock(newSlots * int(sizeof(Pair))));
     if (!newElem)
     {
         return ZV_FAILURE;
