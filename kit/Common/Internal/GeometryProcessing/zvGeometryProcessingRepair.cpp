@@ -35,15 +35,23 @@ namespace
     }
 
     /// Leaf data of every leaf whose box overlaps box, depth first, first child first, until visit
-    /// returns false.
+    /// returns false. refusedOut is set when the heap refused the walk's stack a step, whose leaves were
+    /// then not seen.
     template <typename VISIT>
-    void queryTree(const VertexTree& tree, const zvAabb& box, zvArray<zvUint32>& stack, VISIT&& visit)
+    void queryTree(const VertexTree& tree, const zvAabb& box, zvArray<zvUint32>& stack, bool& refusedOut, VISIT&& visit)
     {
         stack.setSize(0);
-        if (tree.getRoot() != 0)
+        if (tree.getRoot() == 0)
         {
-            stack.pushBack(tree.getRoot());
+            return;
         }
+        // Each push's room is taken first: a refused push would drop a subtree unsaid.
+        if (stack.reserve(1).isFailure())
+        {
+            refusedOut = true;
+            return;
+        }
+        stack.pushBack(tree.getRoot());
         while (!stack.isEmpty())
         {
             const zvUint32 i = stack.back();
@@ -60,6 +68,11 @@ namespace
                     return;
                 }
                 continue;
+            }
+            if (stack.reserve(stack.getSize() + 2).isFailure())
+            {
+                refusedOut = true;
+                return;
             }
             stack.pushBack(zvUint32(n.getChild(1)));
             stack.pushBack(zvUint32(n.getChild(0)));
@@ -219,7 +232,8 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
         }
         zvVector4f half;
         half.setAll(t);
-        for (MasterEdges it(mesh); it.isValid(); it.next())
+        bool refused = false;
+        for (MasterEdges it(mesh); it.isValid() && !refused; it.next())
         {
             if (!it->isNaked())
             {
@@ -235,8 +249,18 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
                 zvAabb box;
                 box.m_min.setSub(geometry.m_vertices[index], half);
                 box.m_max.setAdd(geometry.m_vertices[index], half);
-                built.insert(box, zvUint32(index));
+                // A vertex missing from the tree would leave its junction unfixed unsaid.
+                if (built.insert(box, zvUint32(index)) == 0)
+                {
+                    refused = true;
+                    break;
+                }
             }
+        }
+        if (refused)
+        {
+            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            break;
         }
         VertexTree compact;
         const VertexTree* tree = &built;
@@ -255,7 +279,6 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
             ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
             break;
         }
-        bool refused = false;
         for (zvUint8& s : split)
         {
             s = 0;
@@ -280,7 +303,7 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
             box.m_min.setMin(vs, vf);
             box.m_max.setMax(vs, vf);
             bool done = false;
-            queryTree(*tree, box, stack,
+            queryTree(*tree, box, stack, refused,
                       [&](zvUint32 leaf)
                       {
                           const int v = int(leaf);
@@ -347,6 +370,11 @@ void zvGeometryProcessing::smoothVertices(zvGeometry& geometry, int iterations, 
     zvArray<int> counts;
     sums.setSize(n);
     counts.setSize(n);
+    if (sums.getSize() != n || counts.getSize() != n)
+    {
+        ZV_WARN(0x5A17E0EA, "Out of memory smoothing the geometry: the vertices are not smoothed.");
+        return;
+    }
     for (int i = 0; i < n; i++)
     {
         sums[i].setZero();

@@ -9,6 +9,7 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -77,6 +78,13 @@ namespace
         ac.setSub(g.m_vertices[t.m_c], g.m_vertices[t.m_a]);
         n.setCross(ab, ac);
         return n.getComponent<2>();
+    }
+
+    int numNakedEdges(const zvGeometry& g)
+    {
+        zvgpIndexedMesh mesh;
+        mesh.appendFromGeometry(g);
+        return int(mesh.m_numNakedEdges);
     }
 
     bool samePosition(const zvVector4f& a, const zvVector4f& b)
@@ -166,18 +174,12 @@ TEST(zvgpGeometryRepair, TJunctionSplitsTheTriangleAlongTheNakedEdge)
     const Soup soup = {{zvVector4f(0, 0, 0, 0), zvVector4f(2, 0, 0, 0), zvVector4f(1, 1, 0, 0), zvVector4f(1, 0, 0, 0),
                         zvVector4f(1, -1, 0, 0)},
                        {{0, 1, 2}, {3, 0, 4}, {1, 3, 4}}};
-    const auto nakedEdges = [](const zvGeometry& g)
-    {
-        zvgpIndexedMesh mesh;
-        mesh.appendFromGeometry(g);
-        return int(mesh.m_numNakedEdges);
-    };
     zvGeometry g;
     fill(g, soup);
-    EXPECT_EQ(nakedEdges(g), 7);
+    EXPECT_EQ(numNakedEdges(g), 7);
     gp::fixTJunctions(g, 0.01f);
     EXPECT_EQ(g.m_triangles.getSize(), 4);
-    EXPECT_EQ(nakedEdges(g), 4);
+    EXPECT_EQ(numNakedEdges(g), 4);
     // Both halves keep A's orientation and material.
     for (const zvGeometry::Triangle& t : g.m_triangles)
     {
@@ -196,13 +198,26 @@ TEST(zvgpGeometryRepair, TJunctionSplitsTheTriangleAlongTheNakedEdge)
 }
 
 // The T-junction repair under each heap request refused in turn, on the soup above with its corner vertex
-// doubled (so that the weld has work): it gives the output it gives with room, or says it stopped and leaves
-// every triangle whole, with the area it had (a refused second half of a split triangle lost half of it unsaid).
+// doubled (so that the weld has work), the same with the cut triangle listed last (its edges are then met
+// first) and a row of junctions along one edge, fixed one a pass: it fixes every junction, or says it stopped
+// and leaves every triangle whole, with the area it had (a refused second half of a split triangle lost half
+// of it unsaid; a vertex refused its place in the search tree, or a refused step of the tree's walk, left its
+// junction unfixed unsaid). A lone junction is fixed one way only; a row of them may be fixed in another
+// order when the tree's rebuild is refused.
 TEST(zvgpGeometryRepair, ARefusedTJunctionRepairFinishesOrStopsWithEveryTriangleWhole)
 {
-    const Soup soup = {{zvVector4f(0, 0, 0, 0), zvVector4f(2, 0, 0, 0), zvVector4f(1, 1, 0, 0), zvVector4f(1, 0, 0, 0),
-                        zvVector4f(1, -1, 0, 0), zvVector4f(2, 0, 0, 0)},
-                       {{0, 1, 2}, {3, 0, 4}, {5, 3, 4}}};
+    const Soup single = {{zvVector4f(0, 0, 0, 0), zvVector4f(2, 0, 0, 0), zvVector4f(1, 1, 0, 0),
+                          zvVector4f(1, 0, 0, 0), zvVector4f(1, -1, 0, 0), zvVector4f(2, 0, 0, 0)},
+                         {{0, 1, 2}, {3, 0, 4}, {5, 3, 4}}};
+    // The lower edge of the top triangle runs past the upper corners of a fan of four below it.
+    const Soup row = {{zvVector4f(0, 0, 0, 0), zvVector4f(4, 0, 0, 0), zvVector4f(2, 2, 0, 0), zvVector4f(1, 0, 0, 0),
+                       zvVector4f(2, 0, 0, 0), zvVector4f(3, 0, 0, 0), zvVector4f(2, -1, 0, 0), zvVector4f(4, 0, 0, 0)},
+                      {{0, 1, 2}, {0, 6, 3}, {3, 6, 4}, {4, 6, 5}, {5, 6, 7}}};
+    const auto topLast = [](Soup s)
+    {
+        std::rotate(s.t.begin(), s.t.begin() + 1, s.t.end());
+        return s;
+    };
     const auto area = [](const zvGeometry& g)
     {
         float sum = 0.0f;
@@ -210,48 +225,67 @@ TEST(zvgpGeometryRepair, ARefusedTJunctionRepairFinishesOrStopsWithEveryTriangle
             sum += 0.5f * std::fabs(normalZ(g, t));
         return sum;
     };
-    zvGeometry expected;
-    fill(expected, soup);
-    const float originalArea = area(expected);
-    gp::fixTJunctions(expected, 0.01f);
-    ASSERT_EQ(expected.m_triangles.getSize(), 4);
-    int numStopped = 0;
-    for (int refuse = 0; refuse < 1000; ++refuse)
+    struct Case
     {
-        SCOPED_TRACE(testing::Message() << "request " << refuse);
-        zvGeometry g;
-        fill(g, soup);
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
+        const char* name;
+        Soup soup;
+        bool oneWay;
+    };
+    const Case cases[] = {
+        {"single", single, true}, {"single, top last", topLast(single), true}, {"row, top last", topLast(row), false}};
+    for (const auto& [name, soup, oneWay] : cases)
+    {
+        SCOPED_TRACE(name);
+        zvGeometry expected;
+        fill(expected, soup);
+        const float originalArea = area(expected);
+        gp::fixTJunctions(expected, 0.01f);
+        // Each junction cuts one triangle in two.
+        ASSERT_EQ(expected.m_triangles.getSize(), 2 * int(soup.t.size()) - 2);
+        int numStopped = 0;
+        for (int refuse = 0; refuse < 5000; ++refuse)
         {
-            zvTest::ScopedHeap scope(refusing);
-            gp::fixTJunctions(g, 0.01f);
-        }
-        const bool stopped = capture.hasId(0x5A17E0E7) || capture.hasId(0x5A17E0E8) || capture.hasId(0x5A17E0D5);
-        numStopped += stopped ? 1 : 0;
-        for (const zvGeometry::Triangle& t : g.m_triangles)
-        {
-            ASSERT_LT(t.m_a, g.m_vertices.getSize());
-            ASSERT_LT(t.m_b, g.m_vertices.getSize());
-            ASSERT_LT(t.m_c, g.m_vertices.getSize());
-        }
-        EXPECT_NEAR(originalArea, area(g), 1e-5f);
-        if (!stopped)
-        {
-            ASSERT_EQ(expected.m_vertices.getSize(), g.m_vertices.getSize());
-            ASSERT_EQ(expected.m_triangles.getSize(), g.m_triangles.getSize());
-            for (int i = 0; i < g.m_triangles.getSize(); ++i)
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            zvGeometry g;
+            fill(g, soup);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
             {
-                EXPECT_EQ(expected.m_triangles[i].m_a, g.m_triangles[i].m_a) << "triangle " << i;
-                EXPECT_EQ(expected.m_triangles[i].m_b, g.m_triangles[i].m_b) << "triangle " << i;
-                EXPECT_EQ(expected.m_triangles[i].m_c, g.m_triangles[i].m_c) << "triangle " << i;
+                zvTest::ScopedHeap scope(refusing);
+                gp::fixTJunctions(g, 0.01f);
             }
+            const bool stopped = capture.hasId(0x5A17E0E7) || capture.hasId(0x5A17E0E8) || capture.hasId(0x5A17E0D5);
+            numStopped += stopped ? 1 : 0;
+            for (const zvGeometry::Triangle& t : g.m_triangles)
+            {
+                ASSERT_LT(t.m_a, g.m_vertices.getSize());
+                ASSERT_LT(t.m_b, g.m_vertices.getSize());
+                ASSERT_LT(t.m_c, g.m_vertices.getSize());
+            }
+            EXPECT_NEAR(originalArea, area(g), 1e-5f);
+            if (!stopped)
+            {
+                ASSERT_EQ(expected.m_vertices.getSize(), g.m_vertices.getSize());
+                ASSERT_EQ(expected.m_triangles.getSize(), g.m_triangles.getSize());
+                EXPECT_EQ(numNakedEdges(expected), numNakedEdges(g));
+                for (const zvGeometry::Triangle& t : g.m_triangles)
+                    EXPECT_GT(normalZ(g, t), 0.0f);
+            }
+            if (!stopped && oneWay)
+            {
+                for (int i = 0; i < g.m_triangles.getSize(); ++i)
+                {
+                    EXPECT_EQ(expected.m_triangles[i].m_a, g.m_triangles[i].m_a) << "triangle " << i;
+                    EXPECT_EQ(expected.m_triangles[i].m_b, g.m_triangles[i].m_b) << "triangle " << i;
+                    EXPECT_EQ(expected.m_triangles[i].m_c, g.m_triangles[i].m_c) << "triangle " << i;
+                }
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
         }
-        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-            break;
+        EXPECT_GT(numStopped, 0);
     }
-    EXPECT_GT(numStopped, 0);
 }
 
 TEST(zvgpGeometryRepair, SmoothingMovesToTheNeighbourMean)
@@ -292,6 +326,41 @@ TEST(zvgpGeometryRepair, SmoothingMovesToTheNeighbourMean)
             EXPECT_NEAR(g.m_vertices[i].getComponent(k), sum.getComponent(k) / float(n), 1e-6f);
         }
     }
+}
+
+// Smoothing under each heap request refused in turn moves every vertex as it does with room, or says it
+// stopped and leaves every vertex where it was (a refused sum or count list was written past its end).
+TEST(zvgpGeometryRepair, ARefusedSmoothingMovesEveryVertexOrNone)
+{
+    const Soup s = cube();
+    zvGeometry expected;
+    fill(expected, s);
+    gp::smoothVertices(expected, 2, 0.5f);
+    int numStopped = 0;
+    for (int refuse = 0; refuse < 1000; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvGeometry g;
+        fill(g, s);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            gp::smoothVertices(g, 2, 0.5f);
+        }
+        const bool stopped = capture.hasId(0x5A17E0EA) || capture.hasId(0x5A17E0D5);
+        numStopped += stopped ? 1 : 0;
+        ASSERT_EQ(g.m_vertices.getSize(), int(s.v.size()));
+        for (int i = 0; i < g.m_vertices.getSize(); ++i)
+        {
+            const zvVector4f& want = stopped ? s.v[size_t(i)] : expected.m_vertices[i];
+            EXPECT_TRUE(g.m_vertices[i].allExactlyEqual<4>(want)) << "vertex " << i;
+        }
+        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+            break;
+    }
+    EXPECT_GT(numStopped, 0);
 }
 
 TEST(zvgpGeometryRepair, ClosednessAndWeldingThroughTheMesh)
