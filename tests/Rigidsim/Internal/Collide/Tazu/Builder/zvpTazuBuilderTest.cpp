@@ -490,6 +490,104 @@ TEST(TazuCompiler, ScratchPlan)
     EXPECT_EQ(c1.m_splitParams.m_maxPrimitiveSplitsPerNode, 30);
 }
 
+namespace
+{
+    /// Answers a count of primitives it does not hold; a build that gets past its plan fails the test
+    /// when it asks for their records.
+    class CountOnlyMediator : public zvpTazuMediator
+    {
+    public:
+        explicit CountOnlyMediator(int n) : m_n(n) {}
+        void setSplittingPlaneDirections(const zvpTazuSplittingPlaneDirection*, int) override {}
+        int getNumPrimitives() override { return m_n; }
+        void getPrimitives(zvpTazuCompilerPrimitive*) override { ADD_FAILURE() << "records of " << m_n; }
+        void projectAndStorePrimitives(const zvVector4f&, int, zvpTazuCompilerPrimitive*, int, zvReal&,
+                                       zvReal&) override
+        {
+        }
+        void projectPrimitives(const zvVector4f&, int, const zvpTazuCompilerPrimitive*, int, zvReal&, zvReal&) override
+        {
+        }
+        void splitPrimitive(const zvpTazuCompilerPrimitive&, const zvVector4f&, zvReal, int,
+                            zvpTazuCompilerPrimitive&) override
+        {
+        }
+        int getPrimitiveProperties(const zvpTazuCompilerPrimitive&, zvUint32*) override { return 0; }
+
+        const int m_n;
+    };
+
+    /// Refuses and counts every request, so that no test here takes the gigabytes a huge count asks for.
+    class RefuseAll : public zvTest::ForwardingAllocator
+    {
+    public:
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int) override
+        {
+            m_requests++;
+            return ZV_NULL;
+        }
+        int m_requests = 0;
+    };
+} // namespace
+
+// Primitive counts whose blocks an int cannot size fail the build before it asks for memory, with its
+// usual warning and no scratch planned, where the sizes wrapped: the code block was asked for a wrapped
+// size and the scratch plan came out negative or short of the records. The largest count that fits is
+// planned and asks (every request is refused here).
+TEST(TazuCompiler, ACountTooLargeToPlanFailsBeforeAskingForMemory)
+{
+    const zvInt64 nodeBytes = zvInt64(sizeof(zvpTazuTreeInternalNode) + sizeof(zvpTazuTreeTerminal));
+    const auto scratchBytes = [&](zvInt64 p, bool interleaved)
+    { return (p * 20 + 15) / 16 * 16 + (interleaved ? 4096 : p) * nodeBytes; };
+    // The largest record count, with the default 1000 splits, whose scratch fits an int.
+    const auto largest = [&](bool interleaved)
+    {
+        zvInt64 p = zvInt64(ZV_INT32_MAX) / (20 + (interleaved ? 0 : nodeBytes));
+        while (scratchBytes(p + 1, interleaved) <= ZV_INT32_MAX)
+            p++;
+        while (scratchBytes(p, interleaved) > ZV_INT32_MAX)
+            p--;
+        return int(p - 1000);
+    };
+    struct Case
+    {
+        int numPrimitives, maxSplits;
+        bool interleaved, fits;
+    };
+    const Case cases[] = {
+        {largest(true), 1000, true, true},   {largest(true) + 1, 1000, true, false},
+        {largest(false), 1000, false, true}, {largest(false) + 1, 1000, false, false},
+        {ZV_INT32_MAX, 1000, true, false},   {200'000'000, 0, true, false},
+        {10, ZV_INT32_MAX, true, false},     {ZV_INT32_MAX, ZV_INT32_MAX, false, false},
+    };
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.numPrimitives << " primitives, " << c.maxSplits << " splits"
+                                        << (c.interleaved ? ", interleaved" : ""));
+        CountOnlyMediator m(c.numPrimitives);
+        zvpTazuCompiler compiler(0);
+        compiler.m_splitParams.m_maxTotalPrimitiveSplits = c.maxSplits;
+        compiler.setInterleavedBuilding(c.interleaved);
+        const int planned = compiler.calcScratchSize(&m);
+        EXPECT_EQ(planned, c.fits ? int(scratchBytes(zvInt64(c.numPrimitives) + c.maxSplits, c.interleaved)) : 0);
+        RefuseAll refusing(temp);
+        zvTest::MessageCapture cap;
+        const zvpTazuCode* code;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            router.setTemp(&refusing);
+            code = compiler.compile(&m, ZV_NULL, 0);
+            router.setTemp(&temp);
+        }
+        EXPECT_EQ(code, nullptr);
+        EXPECT_TRUE(cap.hasId(0x7A5C7D74));
+        EXPECT_EQ(refusing.m_requests > 0, c.fits);
+    }
+}
+
 TEST(TazuBuildEntry, ReportsWarningAndFillsTheCode)
 {
     Scene s;

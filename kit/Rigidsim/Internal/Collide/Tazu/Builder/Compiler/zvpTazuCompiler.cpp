@@ -37,35 +37,47 @@ namespace
         return ZV_NULL;
     }
 
-    int primitiveBytes(int P)
+    /// The build's counts and block sizes, in 64 bits so that a huge primitive count cannot wrap them.
+    struct Plan
     {
-        return ((P * kPlannedPrimitiveBytes + 15) / 16) * 16;
-    }
+        zvInt64 m_numPrimitives; ///< Records plus the splits allowed.
+        zvInt64 m_numNodes;
+        zvInt64 m_primitiveBytes; ///< Padded to 16 bytes.
+        zvInt64 m_scratchBytes;
+        zvInt64 m_codeBytes; ///< The code generator's first block.
 
-    void counts(const zvpTazuSplitter::zvpTazuSplitParams& sp, zvpTazuMediator* mediator, int& P, int& M)
+        /// Both blocks fit the ints the build's sizes and offsets are counted in (the counts are smaller).
+        bool fits() const { return m_scratchBytes <= ZV_INT32_MAX && m_codeBytes <= ZV_INT32_MAX; }
+    };
+
+    Plan plan(const zvpTazuSplitter::zvpTazuSplitParams& sp, zvpTazuMediator* mediator)
     {
-        P = zvMax2(mediator->getNumPrimitives(), 0) + zvMax2(sp.m_maxTotalPrimitiveSplits, 0);
-        M = sp.m_interleavedBuilding ? 4096 : P;
+        Plan p;
+        p.m_numPrimitives = zvInt64(zvMax2(mediator->getNumPrimitives(), 0)) + zvMax2(sp.m_maxTotalPrimitiveSplits, 0);
+        p.m_numNodes = sp.m_interleavedBuilding ? 4096 : p.m_numPrimitives;
+        p.m_primitiveBytes = ((p.m_numPrimitives * kPlannedPrimitiveBytes + 15) / 16) * 16;
+        p.m_scratchBytes = p.m_primitiveBytes + p.m_numNodes * zvInt64(sizeof(zvpTazuTreeInternalNode)) +
+                           p.m_numNodes * zvInt64(sizeof(zvpTazuTreeTerminal));
+        p.m_codeBytes = 12 * zvMax2(p.m_numPrimitives, zvInt64(1));
+        return p;
     }
 } // namespace
 
 int zvpTazuCompiler::calcScratchSize(zvpTazuMediator* mediator) const
 {
-    int P, M;
-    counts(m_splitParams, mediator, P, M);
-    return primitiveBytes(P) + M * int(sizeof(zvpTazuTreeInternalNode)) + M * int(sizeof(zvpTazuTreeTerminal));
+    const Plan p = plan(m_splitParams, mediator);
+    return p.fits() ? int(p.m_scratchBytes) : 0;
 }
 
 zvpTazuSplitter::zvpTazuScratchArea zvpTazuCompiler::layoutScratch(zvpTazuMediator* mediator, void* block) const
 {
-    int P, M;
-    counts(m_splitParams, mediator, P, M);
+    const Plan p = plan(m_splitParams, mediator);
     zvUint8* b = static_cast<zvUint8*>(block);
     zvpTazuSplitter::zvpTazuScratchArea area;
     area.m_primitives = reinterpret_cast<zvpTazuCompilerPrimitive*>(b);
-    area.m_nodes = reinterpret_cast<zvpTazuTreeInternalNode*>(b + primitiveBytes(P));
-    area.m_terminals =
-        reinterpret_cast<zvpTazuTreeTerminal*>(b + primitiveBytes(P) + M * int(sizeof(zvpTazuTreeInternalNode)));
+    area.m_nodes = reinterpret_cast<zvpTazuTreeInternalNode*>(b + p.m_primitiveBytes);
+    area.m_terminals = reinterpret_cast<zvpTazuTreeTerminal*>(b + p.m_primitiveBytes +
+                                                              p.m_numNodes * zvInt64(sizeof(zvpTazuTreeInternalNode)));
     return area;
 }
 
@@ -87,8 +99,11 @@ void zvpTazuCompiler::writeJumpChunk32(zvUint8* pc, zvUint32 value)
 zvpTazuCode* zvpTazuCompiler::compile(zvpTazuMediator* mediator, void* scratch, int scratchSize)
 {
     m_debugRootNode = ZV_NULL;
-    const int P = zvMax2(mediator->getNumPrimitives(), 0) + zvMax2(m_splitParams.m_maxTotalPrimitiveSplits, 0);
-    zvpTazuCodeGenerator generator(12 * zvMax2(P, 1));
+    // A count whose blocks cannot be sized fails before anything is asked of the heap.
+    const Plan p = plan(m_splitParams, mediator);
+    if (!p.fits())
+        return refused();
+    zvpTazuCodeGenerator generator(int(p.m_codeBytes));
     zvpTazuCostFunction costFunction(m_costParams);
     zvpTazuDefaultAssembler assembler(m_assemblerParams, &generator, mediator);
     assembler.m_chunkInfo = m_chunkInfo;
@@ -97,7 +112,7 @@ zvpTazuCode* zvpTazuCompiler::compile(zvpTazuMediator* mediator, void* scratch, 
     mediator->setSplittingPlaneDirections(assembler.getSplittingPlaneDirections(),
                                           assembler.getNumSplittingPlaneDirections());
 
-    const int size = calcScratchSize(mediator);
+    const int size = int(p.m_scratchBytes);
     bool allocated = false;
     if (!scratch || scratchSize < size)
     {

@@ -27,6 +27,7 @@ public:
     }
 
     /// Bytes of the scratch block: primitive records (padded to 16 bytes), internal nodes, terminals.
+    /// 0 when the counts are too large for any block (compile then fails).
     int calcScratchSize(zvpTazuMediator* mediator) const;
     /// Lays out a scratch block of calcScratchSize bytes.
     zvpTazuSplitter::zvpTazuScratchArea layoutScratch(zvpTazuMediator* mediator, void* block) const;
