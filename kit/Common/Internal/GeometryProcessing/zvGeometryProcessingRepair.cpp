@@ -25,6 +25,27 @@ namespace
         return false;
     }
 
+    /// The T-junction repair's stop when the heap refuses it: what it has cut stays whole.
+    void warnJunctionsLeft()
+    {
+        ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+    }
+
+    /// n zeroed flags, or false when the heap refused their room.
+    bool setZeroed(zvArray<zvUint8>& flags, int n)
+    {
+        flags.setSize(n);
+        if (flags.getSize() != n)
+        {
+            return false;
+        }
+        for (zvUint8& f : flags)
+        {
+            f = 0;
+        }
+        return true;
+    }
+
     zvVector4f lerpHalf(const zvVector4f& a, const zvVector4f& b)
     {
         zvVector4f m;
@@ -220,15 +241,10 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
         const int numVertices = geometry.m_vertices.getSize();
         VertexTree built;
         built.reserveNodes(numVertices);
-        marked.setSize(numVertices);
-        if (marked.getSize() != numVertices)
+        if (!setZeroed(marked, numVertices))
         {
-            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            warnJunctionsLeft();
             break;
-        }
-        for (zvUint8& m : marked)
-        {
-            m = 0;
         }
         zvVector4f half;
         half.setAll(t);
@@ -259,7 +275,7 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
         }
         if (refused)
         {
-            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            warnJunctionsLeft();
             break;
         }
         VertexTree compact;
@@ -273,15 +289,10 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
         {
             break;
         }
-        split.setSize(geometry.m_triangles.getSize());
-        if (split.getSize() != geometry.m_triangles.getSize())
+        if (!setZeroed(split, geometry.m_triangles.getSize()))
         {
-            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            warnJunctionsLeft();
             break;
-        }
-        for (zvUint8& s : split)
-        {
-            s = 0;
         }
         bool changed = false;
         for (MasterEdges it(mesh); it.isValid(); it.next())
@@ -346,7 +357,7 @@ void zvGeometryProcessing::fixTJunctions(zvGeometry& geometry, float tolerance)
         }
         if (refused)
         {
-            ZV_WARN(0x5A17E0E8, "Out of memory fixing the geometry's T-junctions: those left are not fixed.");
+            warnJunctionsLeft();
             break;
         }
         if (!changed || pass + 1 >= geometry.m_vertices.getSize())
