@@ -93,3 +93,57 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometr
         EXPECT_GT(failures, 0);
     }
 }
+
+// The weld that takes its own scratch, under each heap request refused in turn: it welds as with room, remaps
+// included, or fails with the geometry as it was, and a refusal of its scratch is never taken for a caller's
+// short scratch (an assert).
+TEST(zvGeometryWeldOutOfMemoryTest, AWeldTakingItsOwnScratchFailsOrWeldsUnderAnyRefusal)
+{
+    for (const zvReal tolerance : {0.01f, 0.0f})
+    for (bool keepVertexOrder : {false, true})
+    {
+        SCOPED_TRACE(keepVertexOrder ? "vertex order kept" : "vertex order free");
+        SCOPED_TRACE(tolerance);
+        const zvGeometry input = gridSoup();
+        zvGeometry expected = input;
+        zvArray<int> expectedVertexRemap, expectedTriangleRemap;
+        ASSERT_TRUE(zvGeometryUtils::weldVerticesWithRemap(expected, tolerance, keepVertexOrder, expectedVertexRemap,
+                                                           expectedTriangleRemap)
+                        .isSuccess());
+        ASSERT_EQ(25, expected.m_vertices.getSize());
+        int numFailed = 0;
+        for (int refuse = 0; refuse < 200; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << refuse);
+            zvGeometry g = input;
+            zvArray<int> vremap, tremap;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            zvResult welded;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                welded = zvGeometryUtils::weldVerticesWithRemap(g, tolerance, keepVertexOrder, vremap, tremap);
+            }
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            if (welded.isSuccess())
+            {
+                EXPECT_TRUE(sameGeometry(expected, g));
+                ASSERT_EQ(expectedVertexRemap.getSize(), vremap.getSize());
+                ASSERT_EQ(expectedTriangleRemap.getSize(), tremap.getSize());
+                for (int i = 0; i < vremap.getSize(); ++i)
+                    EXPECT_EQ(expectedVertexRemap[i], vremap[i]) << "vertex " << i;
+                for (int i = 0; i < tremap.getSize(); ++i)
+                    EXPECT_EQ(expectedTriangleRemap[i], tremap[i]) << "triangle " << i;
+            }
+            else
+            {
+                ++numFailed;
+                EXPECT_TRUE(sameGeometry(input, g));
+            }
+            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
+                break;
+        }
+        EXPECT_GT(numFailed, 0);
+    }
+}

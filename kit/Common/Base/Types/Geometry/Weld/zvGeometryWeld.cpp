@@ -366,9 +366,13 @@ zvResult zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal toleranc
     // The exact weld sizes what it uses of the sort's scratch itself and uses no boxes.
     if (!isExactTolerance(tolerance) || geom.m_vertices.getSize() > MAX_EXACT_WELD_VERTICES)
     {
-        vertAabbs.reserveExactly(n);
+        // Refused, the boxes' room is a failure here: the core takes a short one for a caller's fault.
+        if (vertAabbs.reserveExactly(n).isFailure())
+            return ZV_FAILURE;
         sortArray.setSize(n);
         sortedAabbs.setSize(n);
+        if (sortArray.getSize() != n || sortedAabbs.getSize() != n)
+            return ZV_FAILURE;
     }
     return weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts, vertAabbs,
                             sortArray, sortedAabbs);
