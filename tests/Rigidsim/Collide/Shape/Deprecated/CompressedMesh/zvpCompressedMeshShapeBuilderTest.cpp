@@ -662,24 +662,34 @@ TEST(zvTjunctionDetector, EdgeFaceCornerAndExtensionCases)
 // The search's own blocks refused in turn: its mesh is whole or null, and the search over a tree of it fails
 // or finds what it finds unrefused (hits past the 128 kept in place included); refused its mesh, the detection
 // fails with both lists as they were.
+namespace
+{
+    /// An edge and a face junction, a close corner and a fan of 200 triangles, each with its own copy of the
+    /// hub: a copy's query hits all of them (more than the 128 hits kept in place) and the other copies make it
+    /// a close vertex.
+    zvGeometry junctionSoup()
+    {
+        zvGeometry g;
+        addTriangle(g, {0, 0, 0}, {0, 0, 10}, {10, 0, 0});
+        addTriangle(g, {2, 0.00005f, 2}, {2, 3, 3}, {3, 3, 2});
+        addTriangle(g, {5, 0, 0}, {6, 3, 0}, {5, 3, 1});
+        addTriangle(g, {0.0005f, 0, 10}, {1, 2, 10}, {0, 2, 11});
+        for (int k = 0; k < 200; ++k)
+        {
+            const float a = 0.0314f * float(k), b = a + 0.0314f;
+            const int v = g.m_vertices.getSize();
+            g.m_vertices.pushBack(zvVector4f(30, 0, 30));
+            g.m_vertices.pushBack(zvVector4f(30 + 4 * std::cos(a), 1, 30 + 4 * std::sin(a)));
+            g.m_vertices.pushBack(zvVector4f(30 + 4 * std::cos(b), 1, 30 + 4 * std::sin(b)));
+            g.m_triangles.expandBy(1)->set(v, v + 1, v + 2, 0);
+        }
+        return g;
+    }
+} // namespace
+
 TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
 {
-    zvGeometry g;
-    addTriangle(g, {0, 0, 0}, {0, 0, 10}, {10, 0, 0});
-    addTriangle(g, {2, 0.00005f, 2}, {2, 3, 3}, {3, 3, 2});
-    addTriangle(g, {5, 0, 0}, {6, 3, 0}, {5, 3, 1});
-    addTriangle(g, {0.0005f, 0, 10}, {1, 2, 10}, {0, 2, 11});
-    // A fan of 200 triangles, each with its own copy of the hub: a copy's query hits all of them (more than
-    // the 128 hits kept in place) and the other copies make it a close vertex.
-    for (int k = 0; k < 200; ++k)
-    {
-        const float a = 0.0314f * float(k), b = a + 0.0314f;
-        const int v = g.m_vertices.getSize();
-        g.m_vertices.pushBack(zvVector4f(30, 0, 30));
-        g.m_vertices.pushBack(zvVector4f(30 + 4 * std::cos(a), 1, 30 + 4 * std::sin(a)));
-        g.m_vertices.pushBack(zvVector4f(30 + 4 * std::cos(b), 1, 30 + 4 * std::sin(b)));
-        g.m_triangles.expandBy(1)->set(v, v + 1, v + 2, 0);
-    }
+    const zvGeometry g = junctionSoup();
     const float tol = 0.0001f, weld = 0.001f;
     zvArray<zvTjunctionDetector::ProximityInfo> expected;
     zvArray<zvVector4f> expectedClose;
@@ -757,6 +767,64 @@ TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
     ASSERT_EQ(1, records.getSize());
     EXPECT_EQ(-7, records[0].m_vertexIndex);
     EXPECT_EQ(1, close.getSize());
+}
+
+// The whole detection under each heap request refused in turn, its mesh's and tree's blocks among them: it
+// finds every record and close vertex found with room, or fails with both lists as they were.
+TEST(zvTjunctionDetector, ARefusedDetectionFailsWithItsListsAsTheyWereOrFindsEveryJunction)
+{
+    const zvGeometry g = junctionSoup();
+    const float tol = 0.0001f, weld = 0.001f;
+    zvArray<zvTjunctionDetector::ProximityInfo> expected;
+    zvArray<zvVector4f> expectedClose;
+    ASSERT_EQ(ZV_SUCCESS, zvTjunctionDetector::detect(g, expected, expectedClose, tol, weld));
+    int numFailed = 0;
+    for (int refuse = 0; refuse < 10000; ++refuse)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        // A record and a close vertex from before, which a failed detection keeps.
+        zvArray<zvTjunctionDetector::ProximityInfo> records;
+        zvArray<zvVector4f> close;
+        records.expandBy(1)->m_vertexIndex = -7;
+        close.pushBack(zvVector4f(-7, -7, -7));
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture capture;
+        zvResult found;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            found = zvTjunctionDetector::detect(g, records, close, tol, weld);
+        }
+        const bool refused = refusing.m_count > refuse;
+        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+        ASSERT_GE(records.getSize(), 1);
+        ASSERT_GE(close.getSize(), 1);
+        EXPECT_EQ(-7, records[0].m_vertexIndex);
+        EXPECT_TRUE(close[0].allExactlyEqual<3>(zvVector4f(-7, -7, -7)));
+        if (found != ZV_SUCCESS)
+        {
+            ++numFailed;
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(1, records.getSize());
+            EXPECT_EQ(1, close.getSize());
+        }
+        else
+        {
+            ASSERT_EQ(expected.getSize() + 1, records.getSize());
+            ASSERT_EQ(expectedClose.getSize() + 1, close.getSize());
+            for (int r = 0; r < expected.getSize(); ++r)
+            {
+                EXPECT_EQ(expected[r].m_vertexIndex, records[r + 1].m_vertexIndex);
+                EXPECT_EQ(expected[r].m_triangleIndex, records[r + 1].m_triangleIndex);
+                EXPECT_EQ(expected[r].m_proximityType, records[r + 1].m_proximityType);
+            }
+            for (int c = 0; c < expectedClose.getSize(); ++c)
+                EXPECT_TRUE(expectedClose[c].allExactlyEqual<4>(close[c + 1]));
+        }
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numFailed, 4);
 }
 
 TEST(zvTjunctionDetector, ProjectOnEdgeReportsARatioOffTheEdge)
