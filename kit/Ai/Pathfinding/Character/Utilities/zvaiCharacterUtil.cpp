@@ -98,6 +98,23 @@ namespace
         return true;
     }
 
+    /// A new world-frame path with room for numPoints points, so that no point of it is refused; null, said,
+    /// when the heap refuses either.
+    zvaiPath* newPathWithRoom(int numPoints)
+    {
+        zvaiPath* path = new zvaiPath(zvaiPath::REFERENCE_FRAME_WORLD);
+        if (path != ZV_NULL && path->m_points.reserve(numPoints).isFailure())
+        {
+            path->removeReference();
+            path = ZV_NULL;
+        }
+        if (path == ZV_NULL)
+        {
+            ZV_WARN(0x5A1C7A03, "Out of memory building a path from a search: none is built.");
+        }
+        return path;
+    }
+
     template <typename Request> zvaiCharacterUtil::ProcessedPath processOutput(const Request& request)
     {
         zvaiCharacterUtil::ProcessedPath out;
@@ -107,7 +124,12 @@ namespace
         }
         const zvaiAstarOutputParameters& parameters = request.m_output->m_outputParameters;
         const bool truncated = parameters.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-        zvaiPath* path = new zvaiPath(zvaiPath::REFERENCE_FRAME_WORLD);
+        // The simplification only merges and drops points: the search's count is room enough.
+        zvaiPath* path = newPathWithRoom(request.m_output->m_pathOut.getSize());
+        if (path == ZV_NULL)
+        {
+            return zvaiCharacterUtil::ProcessedPath(zvaiCharacterUtil::PATH_NO_OUTPUT);
+        }
         if (truncated)
         {
             ZVAI_WARN_ONCE(0x492F3B02, "A successful path search result was truncated; consider increasing "
@@ -132,7 +154,12 @@ namespace
         }
         const zvaiAstarOutputParameters& parameters = request.m_output->m_outputParameters;
         const zvArray<zvaiPath::PathPoint>& points = request.m_output->m_pathOut;
-        zvaiPath* path = new zvaiPath(zvaiPath::REFERENCE_FRAME_WORLD);
+        // The search's points and the character's own in front of them.
+        zvaiPath* path = newPathWithRoom(points.getSize() + 1);
+        if (path == ZV_NULL)
+        {
+            return zvaiCharacterUtil::ProcessedPath(zvaiCharacterUtil::PATH_NO_OUTPUT);
+        }
         const zvVector4f& up = character.getUp();
         zvVector4f offset;
         offset.setSub(character.getPosition(), request.m_input->m_startPoint);
@@ -151,6 +178,18 @@ namespace
                                                 !truncated && parameters.m_goalIndex >= 0);
     }
 
+    /// Room for every goal's point and key, so that a goal kept is never refused one of them; false, said
+    /// (the request then keeps its start and goals as they were), when the heap refuses it.
+    bool takeGoalRoom(int numGoals, zvArray<zvVector4f>& points, zvArray<zvaiPackedKey>& keys)
+    {
+        if (points.reserve(numGoals).isFailure() || keys.reserve(numGoals).isFailure())
+        {
+            ZV_WARN(0x5A1C7A02, "Out of memory setting up a path request: its start and goals are left as they were.");
+            return false;
+        }
+        return true;
+    }
+
     /// A deep copy of the world's default input, set up for the character, with the goals
     /// appended to the default's; the caller clears the key arrays, whose names differ.
     template <typename Input>
@@ -158,7 +197,21 @@ namespace
                        const zvVector4f* goals, int numGoals)
     {
         Input* input = new Input();
-        *input = defaults;
+        if (input != ZV_NULL)
+        {
+            *input = defaults;
+        }
+        // A copy short of the default's goals, or without room for the character's, is no input for it.
+        if (input == ZV_NULL || input->m_goalPoints.getSize() != defaults.m_goalPoints.getSize() ||
+            input->m_goalPoints.reserve(defaults.m_goalPoints.getSize() + numGoals).isFailure())
+        {
+            if (input != ZV_NULL)
+            {
+                input->removeReference();
+            }
+            ZV_WARN(0x5A1C7A01, "Out of memory making a character's path input: none is made.");
+            return ZV_NULL;
+        }
         input->m_agentInfo.m_diameter = 2.0f * character.getRadius();
         input->m_agentInfo.m_filterInfo = character.getAgentFilterInfo();
         input->m_searchParameters.m_up = world.m_up;
@@ -167,7 +220,7 @@ namespace
         input->m_startPoint = character.getPosition();
         for (int i = 0; i < numGoals; ++i)
         {
-            input->m_goalPoints.pushBack(goals[i]);
+            input->m_goalPoints.pushBackUnchecked(goals[i]);
         }
         return input;
     }
@@ -242,6 +295,8 @@ zvaiPackedKey zvaiCharacterUtil::getFaceForPath(const zvaiStreamingCollection& c
         calcClearanceDistance(collection, face, settings.m_characterRadius, settings.m_clearanceScale);
     if (settings.m_applyClearance && face != ZVAI_INVALID_PACKED_KEY && clearance > 1.1920929e-7f)
     {
+        // Its failure is advisory: refused the walls' list, which it reports, it hands back the point found,
+        // still on the face; only the clearance is missing, which the search's validation warns of in turn.
         zvaiNavMeshUtils::resolveEdgePenetrations(collection, mediator, queryInput, found, face, zvSimdReal(clearance),
                                                   pointOut);
     }
@@ -506,6 +561,10 @@ zvaiPathfindingUtil::FindPathInput* zvaiCharacterUtil::createPathfindingInput(co
 {
     zvaiPathfindingUtil::FindPathInput* input =
         newInputFor(world.m_defaultPathfindingInput, world, character, goals, numGoals);
+    if (input == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     input->m_startFaceKey = ZVAI_INVALID_PACKED_KEY;
     input->m_goalFaceKeys.clear();
     return input;
@@ -524,6 +583,10 @@ zvaiCharacterUtil::createVolumePathfindingInput(const zvaiWorld& world, const zv
 {
     zvaiVolumePathfindingUtil::FindPathInput* input =
         newInputFor(world.m_defaultVolumePathfindingInput, world, character, goals, numGoals);
+    if (input == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     input->m_startCellKey = ZVAI_INVALID_PACKED_KEY;
     input->m_goalCellKeys.clear();
     return input;
@@ -559,11 +622,16 @@ void zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvai
     zvaiNavMeshQueryMediator::QueryInputBase query;
     setupQueryInput(character, query);
 
+    zvArray<zvVector4f> goalPoints;
+    zvArray<zvaiPackedKey> goalFaces;
+    if (!takeGoalRoom(input.m_goalPoints.getSize(), goalPoints, goalFaces))
+    {
+        ZV_TIMER_END();
+        return;
+    }
     zvVector4f startPoint;
     const zvaiPackedKey startFace =
         getFaceForPath(collection, character.getPosition(), character.getUp(), *mediator, query, settings, startPoint);
-    zvArray<zvVector4f> goalPoints;
-    zvArray<zvaiPackedKey> goalFaces;
     for (int i = 0; i < input.m_goalPoints.getSize(); ++i)
     {
         zvVector4f projected;
@@ -571,14 +639,14 @@ void zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvai
             getFaceForPath(collection, input.m_goalPoints[i], world.m_up, *mediator, query, settings, projected);
         if (face != ZVAI_INVALID_PACKED_KEY)
         {
-            goalPoints.pushBack(projected);
-            goalFaces.pushBack(face);
+            goalPoints.pushBackUnchecked(projected);
+            goalFaces.pushBackUnchecked(face);
         }
     }
     input.m_startPoint = startPoint;
     input.m_startFaceKey = startFace;
-    input.m_goalFaceKeys = goalFaces;
-    input.m_goalPoints = goalPoints;
+    input.m_goalFaceKeys.swap(goalFaces);
+    input.m_goalPoints.swap(goalPoints);
     input.m_agentInfo.m_diameter =
         2.0f * calcClearanceDistance(collection, startFace, character.getRadius(), clearanceScale);
     ZV_TIMER_END();
@@ -600,10 +668,15 @@ void zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, cons
     zvaiNavVolumeMediator::GetClosestPointInput query;
     setupVolumeClosestPointInput(character, query);
     query.m_queryRadius = extents;
-    zvVector4f startPoint;
-    const zvaiPackedKey startCell = mediator->getClosestPoint(query, startPoint);
     zvArray<zvVector4f> goalPoints;
     zvArray<zvaiPackedKey> goalCells;
+    if (!takeGoalRoom(input.m_goalPoints.getSize(), goalPoints, goalCells))
+    {
+        ZV_TIMER_END();
+        return;
+    }
+    zvVector4f startPoint;
+    const zvaiPackedKey startCell = mediator->getClosestPoint(query, startPoint);
     for (int i = 0; i < input.m_goalPoints.getSize(); ++i)
     {
         query.m_position = input.m_goalPoints[i];
@@ -611,14 +684,14 @@ void zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, cons
         const zvaiPackedKey cell = mediator->getClosestPoint(query, projected);
         if (cell != ZVAI_INVALID_PACKED_KEY)
         {
-            goalPoints.pushBack(projected);
-            goalCells.pushBack(cell);
+            goalPoints.pushBackUnchecked(projected);
+            goalCells.pushBackUnchecked(cell);
         }
     }
     input.m_startPoint = startPoint;
     input.m_startCellKey = startCell;
-    input.m_goalCellKeys = goalCells;
-    input.m_goalPoints = goalPoints;
+    input.m_goalCellKeys.swap(goalCells);
+    input.m_goalPoints.swap(goalPoints);
     ZV_TIMER_END();
 }
 

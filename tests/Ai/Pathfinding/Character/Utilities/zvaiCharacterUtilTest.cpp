@@ -452,3 +452,165 @@ TEST_F(zvaiCharacterUtilTest, ACharacterAwayFromTheStartAcrossUpStartsThePath)
         processed.m_path->removeReference();
     }
 }
+
+namespace
+{
+    /// Runs make under each heap request refused in turn until one runs unrefused; check is handed whether a
+    /// request was refused and the messages of that run.
+    template <typename Make, typename Check> int underEachRefusal(Make make, Check check)
+    {
+        int numRefused = 0;
+        for (int refuse = 0; refuse < 1000; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                make();
+            }
+            const bool refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            check(refused, capture);
+            if (::testing::Test::HasFailure() || !refused)
+                break;
+        }
+        return numRefused;
+    }
+
+    bool sameBits(const zvVector4f& a, const zvVector4f& b)
+    {
+        for (int k = 0; k < 4; ++k)
+            if (std::bit_cast<zvUint32>(a.getComponent(k)) != std::bit_cast<zvUint32>(b.getComponent(k)))
+                return false;
+        return true;
+    }
+} // namespace
+
+// A path made from a search under each heap request refused in turn, by both processors (the character's
+// with a point of its own in front): the path of the unrefused run, or none, said, and no status of a path.
+TEST_F(zvaiCharacterUtilTest, ARefusedPathIsWholeOrNoneAndSaid)
+{
+    Request request(zvaiAstarOutputParameters::SEARCH_SUCCEEDED, 0);
+    m_character->setPosition(zvVector4f(0.5f, 1.5f, 0));
+    for (int form = 0; form < 2; ++form)
+    {
+        SCOPED_TRACE(form == 0 ? "general" : "for the character");
+        const auto process = [&]
+        {
+            return form == 0 ? zvaiCharacterUtil::processPathOutput(request.m_info)
+                             : zvaiCharacterUtil::processPathOutputForCharacter(request.m_info, ZV_NULL, *m_character,
+                                                                                0.25f);
+        };
+        const zvaiCharacterUtil::ProcessedPath expected = process();
+        ASSERT_NE(expected.m_path, nullptr);
+        ASSERT_EQ(expected.m_path->m_points.getSize(), form == 0 ? 2 : 3);
+        zvaiCharacterUtil::ProcessedPath processed;
+        const int numRefused = underEachRefusal([&] { processed = process(); },
+                                                [&](bool refused, const zvTest::MessageCapture& capture)
+                                                {
+                                                    if (processed.m_path == ZV_NULL)
+                                                    {
+                                                        EXPECT_TRUE(refused);
+                                                        EXPECT_TRUE(capture.hasId(0x5A1C7A03));
+                                                        EXPECT_EQ(processed.m_status,
+                                                                  zvaiCharacterUtil::PATH_NO_OUTPUT);
+                                                        EXPECT_FALSE(processed.m_pathIsComplete);
+                                                        return;
+                                                    }
+                                                    EXPECT_EQ(processed.m_status, expected.m_status);
+                                                    EXPECT_EQ(processed.m_pathIsComplete, expected.m_pathIsComplete);
+                                                    const auto& a = expected.m_path->m_points;
+                                                    const auto& b = processed.m_path->m_points;
+                                                    EXPECT_EQ(a.getSize(), b.getSize());
+                                                    for (int i = 0; i < a.getSize() && i < b.getSize(); ++i)
+                                                        EXPECT_TRUE(sameBits(a[i].m_position, b[i].m_position))
+                                                            << "point " << i;
+                                                    processed.m_path->removeReference();
+                                                });
+        EXPECT_GT(numRefused, 0);
+        expected.m_path->removeReference();
+    }
+}
+
+// A character's path input made and then set up on the mesh, each under each heap request refused in turn:
+// made whole with every goal or null, said; set up as without refusals or, said, left as it was (a goal's
+// point and its face key never apart).
+TEST_F(zvaiCharacterUtilTest, ARefusedRequestInputIsWholeOrNullOrLeftAsItWasAndSaid)
+{
+    zvaiWorld& world = *m_world.m_world;
+    world.m_defaultPathfindingInput.m_goalPoints.pushBack(zvVector4f(3.5f, 3.5f, 0));
+    const zvVector4f goals[] = {zvVector4f(0.5f, 3.5f, 1.0f), zvVector4f(20, 20, 0), zvVector4f(2.5f, 0.5f, 0)};
+    zvaiPathfindingUtil::FindPathInput* made = ZV_NULL;
+    const int numMadeRefused = underEachRefusal(
+        [&] { made = zvaiCharacterUtil::createPathfindingInput(world, *m_character, goals, 3); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            if (made == ZV_NULL)
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_TRUE(capture.hasId(0x5A1C7A01));
+                return;
+            }
+            ASSERT_EQ(made->m_goalPoints.getSize(), 4);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(sameBits(made->m_goalPoints[i + 1], goals[i])) << "goal " << i;
+            EXPECT_TRUE(made->m_goalFaceKeys.isEmpty());
+            made->removeReference();
+        });
+    EXPECT_GT(numMadeRefused, 0);
+
+    zvaiPathfindingUtil::FindPathInput* expected = zvaiCharacterUtil::createPathfindingInput(world, *m_character, goals, 3);
+    zvaiCharacterUtil::setupPathRequestInput(world, *m_character, *expected, zvVector4f(2, 2, 2, 2), 1.5f);
+    ASSERT_EQ(expected->m_goalPoints.getSize(), 3) << "the goal at (20, 20) is off the mesh";
+    // The same points found without a clearance to push them by.
+    zvaiPathfindingUtil::FindPathInput* unpushed = zvaiCharacterUtil::createPathfindingInput(world, *m_character, goals, 3);
+    zvaiCharacterUtil::setupPathRequestInput(world, *m_character, *unpushed, zvVector4f(2, 2, 2, 2), 0.0f);
+    ASSERT_EQ(unpushed->m_goalPoints.getSize(), 3);
+    ASSERT_FALSE(sameBits(unpushed->m_goalPoints[0], expected->m_goalPoints[0])) << "the goal by the corner is pushed";
+    zvaiPathfindingUtil::FindPathInput* input = ZV_NULL;
+    const int numSetUpRefused = underEachRefusal(
+        [&]
+        {
+            input = zvaiCharacterUtil::createPathfindingInput(world, *m_character, goals, 3);
+            // Its own room from here on: the setting up is what is refused.
+            if (input != ZV_NULL)
+                zvaiCharacterUtil::setupPathRequestInput(world, *m_character, *input, zvVector4f(2, 2, 2, 2), 1.5f);
+        },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            if (input == ZV_NULL)
+                return;
+            ASSERT_EQ(input->m_goalPoints.getSize() == 4, capture.hasId(0x5A1C7A02));
+            if (input->m_goalPoints.getSize() == 4)
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(input->m_startFaceKey, ZVAI_INVALID_PACKED_KEY);
+                EXPECT_TRUE(input->m_goalFaceKeys.isEmpty());
+                EXPECT_TRUE(sameBits(input->m_goalPoints[3], goals[2]));
+            }
+            else
+            {
+                // A point whose push off the walls was refused stays where it was found on its face.
+                const auto pushedOrFound = [](const zvVector4f& p, const zvVector4f& pushed, const zvVector4f& found)
+                { return sameBits(p, pushed) || sameBits(p, found); };
+                EXPECT_EQ(input->m_startFaceKey, expected->m_startFaceKey);
+                EXPECT_TRUE(pushedOrFound(input->m_startPoint, expected->m_startPoint, unpushed->m_startPoint));
+                ASSERT_EQ(input->m_goalPoints.getSize(), 3);
+                ASSERT_EQ(input->m_goalFaceKeys.getSize(), 3);
+                for (int i = 0; i < 3; ++i)
+                {
+                    EXPECT_TRUE(
+                        pushedOrFound(input->m_goalPoints[i], expected->m_goalPoints[i], unpushed->m_goalPoints[i]))
+                        << "goal " << i;
+                    EXPECT_EQ(input->m_goalFaceKeys[i], expected->m_goalFaceKeys[i]) << "goal " << i;
+                }
+            }
+            input->removeReference();
+        });
+    EXPECT_GT(numSetUpRefused, numMadeRefused);
+    expected->removeReference();
+    unpushed->removeReference();
+}
