@@ -57,18 +57,26 @@ namespace
         return zvGeometryUtils::weldVerticesCore(g, tolerance, keepVertexOrder, vremap, tremap, unique, aabbs,
                                                  sortArray, sorted);
     }
+
+    /// body(tolerance, keepVertexOrder) at the sweep's tolerance and the exact weld's, the vertex order kept or not.
+    template <typename Body> void forEachWeldSetting(Body body)
+    {
+        for (const zvReal tolerance : {0.01f, 0.0f})
+            for (bool keepVertexOrder : {false, true})
+            {
+                SCOPED_TRACE(keepVertexOrder ? "vertex order kept" : "vertex order free");
+                SCOPED_TRACE(tolerance);
+                body(tolerance, keepVertexOrder);
+            }
+    }
 } // namespace
 
 TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometryAsItWas)
 {
     zvTest::FailingAllocator heap;
     zvTest::ScopedHeap scoped(heap);
-    // The sweep's tolerance and the exact weld's.
-    for (const zvReal tolerance : {0.01f, 0.0f})
-    for (bool keepVertexOrder : {false, true})
+    forEachWeldSetting([&](zvReal tolerance, bool keepVertexOrder)
     {
-        SCOPED_TRACE(keepVertexOrder ? "vertex order kept" : "vertex order free");
-        SCOPED_TRACE(tolerance);
         const zvGeometry input = gridSoup();
         zvGeometry expected = input;
         ASSERT_TRUE(weld(expected, keepVertexOrder, tolerance).isSuccess());
@@ -91,7 +99,7 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometr
         }
         EXPECT_TRUE(succeeded);
         EXPECT_GT(failures, 0);
-    }
+    });
 }
 
 // The weld that takes its own scratch, under each heap request refused in turn: it welds as with room, remaps
@@ -99,11 +107,8 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometr
 // short scratch (an assert).
 TEST(zvGeometryWeldOutOfMemoryTest, AWeldTakingItsOwnScratchFailsOrWeldsUnderAnyRefusal)
 {
-    for (const zvReal tolerance : {0.01f, 0.0f})
-    for (bool keepVertexOrder : {false, true})
+    forEachWeldSetting([&](zvReal tolerance, bool keepVertexOrder)
     {
-        SCOPED_TRACE(keepVertexOrder ? "vertex order kept" : "vertex order free");
-        SCOPED_TRACE(tolerance);
         const zvGeometry input = gridSoup();
         zvGeometry expected = input;
         zvArray<int> expectedVertexRemap, expectedTriangleRemap;
@@ -145,5 +150,5 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldTakingItsOwnScratchFailsOrWeldsUnderAny
                 break;
         }
         EXPECT_GT(numFailed, 0);
-    }
+    });
 }

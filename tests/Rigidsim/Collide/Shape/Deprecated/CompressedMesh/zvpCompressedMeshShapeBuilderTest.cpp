@@ -685,15 +685,46 @@ namespace
         }
         return g;
     }
+
+    /// The soup, the tolerances it is searched with and what the search finds unrefused.
+    struct JunctionSoupFinds
+    {
+        JunctionSoupFinds() : g(junctionSoup())
+        {
+            found = zvTjunctionDetector::detect(g, expected, expectedClose, tol, weld);
+        }
+        const zvGeometry g;
+        const float tol = 0.0001f, weld = 0.001f;
+        zvArray<zvTjunctionDetector::ProximityInfo> expected;
+        zvArray<zvVector4f> expectedClose;
+        zvResult found;
+
+        /// The records and close vertices from first on are those found unrefused.
+        void expectFound(const zvArray<zvTjunctionDetector::ProximityInfo>& records, const zvArray<zvVector4f>& close,
+                         int first) const
+        {
+            ASSERT_EQ(expected.getSize() + first, records.getSize());
+            ASSERT_EQ(expectedClose.getSize() + first, close.getSize());
+            for (int r = 0; r < expected.getSize(); ++r)
+            {
+                EXPECT_EQ(expected[r].m_vertexIndex, records[r + first].m_vertexIndex);
+                EXPECT_EQ(expected[r].m_triangleIndex, records[r + first].m_triangleIndex);
+                EXPECT_EQ(expected[r].m_proximityType, records[r + first].m_proximityType);
+            }
+            for (int c = 0; c < expectedClose.getSize(); ++c)
+                EXPECT_TRUE(expectedClose[c].allExactlyEqual<4>(close[c + first]));
+        }
+    };
 } // namespace
 
 TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
 {
-    const zvGeometry g = junctionSoup();
-    const float tol = 0.0001f, weld = 0.001f;
-    zvArray<zvTjunctionDetector::ProximityInfo> expected;
-    zvArray<zvVector4f> expectedClose;
-    ASSERT_EQ(ZV_SUCCESS, zvTjunctionDetector::detect(g, expected, expectedClose, tol, weld));
+    const JunctionSoupFinds soup;
+    const zvGeometry& g = soup.g;
+    const float tol = soup.tol, weld = soup.weld;
+    const zvArray<zvTjunctionDetector::ProximityInfo>& expected = soup.expected;
+    const zvArray<zvVector4f>& expectedClose = soup.expectedClose;
+    ASSERT_EQ(ZV_SUCCESS, soup.found);
     ASSERT_EQ(2, expected.getSize());
     ASSERT_EQ(600, expectedClose.getSize()); // the rims meet too
 
@@ -732,18 +763,7 @@ TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
         if (found != ZV_SUCCESS)
             EXPECT_TRUE(refused);
         else
-        {
-            ASSERT_EQ(expected.getSize(), records.getSize());
-            ASSERT_EQ(expectedClose.getSize(), close.getSize());
-            for (int r = 0; r < expected.getSize(); ++r)
-            {
-                EXPECT_EQ(expected[r].m_vertexIndex, records[r].m_vertexIndex);
-                EXPECT_EQ(expected[r].m_triangleIndex, records[r].m_triangleIndex);
-                EXPECT_EQ(expected[r].m_proximityType, records[r].m_proximityType);
-            }
-            for (int c = 0; c < expectedClose.getSize(); ++c)
-                EXPECT_TRUE(expectedClose[c].allExactlyEqual<4>(close[c]));
-        }
+            soup.expectFound(records, close, 0);
         if (::testing::Test::HasFailure() || !refused)
             break;
     }
@@ -773,11 +793,8 @@ TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
 // finds every record and close vertex found with room, or fails with both lists as they were.
 TEST(zvTjunctionDetector, ARefusedDetectionFailsWithItsListsAsTheyWereOrFindsEveryJunction)
 {
-    const zvGeometry g = junctionSoup();
-    const float tol = 0.0001f, weld = 0.001f;
-    zvArray<zvTjunctionDetector::ProximityInfo> expected;
-    zvArray<zvVector4f> expectedClose;
-    ASSERT_EQ(ZV_SUCCESS, zvTjunctionDetector::detect(g, expected, expectedClose, tol, weld));
+    const JunctionSoupFinds soup;
+    ASSERT_EQ(ZV_SUCCESS, soup.found);
     int numFailed = 0;
     for (int refuse = 0; refuse < 10000; ++refuse)
     {
@@ -793,7 +810,7 @@ TEST(zvTjunctionDetector, ARefusedDetectionFailsWithItsListsAsTheyWereOrFindsEve
         zvResult found;
         {
             zvTest::ScopedHeap scope(refusing);
-            found = zvTjunctionDetector::detect(g, records, close, tol, weld);
+            found = zvTjunctionDetector::detect(soup.g, records, close, soup.tol, soup.weld);
         }
         const bool refused = refusing.m_count > refuse;
         EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
@@ -809,18 +826,7 @@ TEST(zvTjunctionDetector, ARefusedDetectionFailsWithItsListsAsTheyWereOrFindsEve
             EXPECT_EQ(1, close.getSize());
         }
         else
-        {
-            ASSERT_EQ(expected.getSize() + 1, records.getSize());
-            ASSERT_EQ(expectedClose.getSize() + 1, close.getSize());
-            for (int r = 0; r < expected.getSize(); ++r)
-            {
-                EXPECT_EQ(expected[r].m_vertexIndex, records[r + 1].m_vertexIndex);
-                EXPECT_EQ(expected[r].m_triangleIndex, records[r + 1].m_triangleIndex);
-                EXPECT_EQ(expected[r].m_proximityType, records[r + 1].m_proximityType);
-            }
-            for (int c = 0; c < expectedClose.getSize(); ++c)
-                EXPECT_TRUE(expectedClose[c].allExactlyEqual<4>(close[c + 1]));
-        }
+            soup.expectFound(records, close, 1);
         if (::testing::Test::HasFailure() || !refused)
             break;
     }
