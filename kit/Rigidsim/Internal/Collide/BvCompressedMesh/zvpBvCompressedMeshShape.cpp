@@ -367,9 +367,10 @@ const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShap
     default:
     {
         // A child is made for every key a query finds, so only the triangle's three slots are decoded,
-        // and the shared vertices' parameters only when one of them is shared.
+        // and the shared vertices' parameters only when one of them is shared. Placed by the plain placement
+        // new: the class's own only checks that the size is the class's, as it is here, at a call per child.
         const int sub = int(key & 1);
-        zvpTriangleShape* triangle = new (buffer.m_data)
+        zvpTriangleShape* triangle = ::new (buffer.m_data)
             zvpTriangleShape(m_convexRadius, zvUint16(value >> 16), zvpWeldingUtility::WeldingType(m_weldingType));
         SlotDecoder slots(m_tree, s);
         triangle->setVertex(0, slots.decode(primitive.m_indices[0]));

@@ -413,6 +413,13 @@ namespace
         const zvAabb* m_box;
     };
 
+    /// The overlap test of a section walk: the query box was checked at the top tree's root, and a section's
+    /// domain when its tree was built or loaded, so a section's root is only tested for the overlap.
+    struct SectionOverlapTest : public OverlapTest
+    {
+        ZV_FORCE_INLINE bool root(const zvAabb& b) const { return overlaps(b); }
+    };
+
     /// The keys of leaf p of the selected section: none for an invalid primitive, two for a quad.
     template <typename EMIT> ZV_FORCE_INLINE bool emitKeys(const Internals::BaseQuery& q, int p, EMIT&& emit)
     {
@@ -797,7 +804,7 @@ namespace
         }
     };
 
-    template <bool BOUNDED> struct OverlapSectionVisitor : public OverlapTest
+    template <bool BOUNDED> struct OverlapSectionVisitor : public SectionOverlapTest
     {
         ZV_FORCE_INLINE void leaf(int p)
         {
@@ -826,7 +833,7 @@ namespace
 
     /// Keys of the selected section into room the caller has made: the first m_room are written, all are
     /// counted, so a walk that found more than there was room for can be told.
-    struct RoomSectionVisitor : public OverlapTest
+    struct RoomSectionVisitor : public SectionOverlapTest
     {
         ZV_FORCE_INLINE void leaf(int p)
         {
