@@ -696,6 +696,56 @@ namespace
         a.pushBack(value);
         return a.getSize() != before;
     }
+
+    /// Pieces of a set-up pass, taken by the queue's workers and the calling thread until none is
+    /// left, each with the calling thread's floating-point modes.
+    template <typename BODY> struct PieceWorker
+    {
+        void run()
+        {
+            const zvUint32 own = _mm_getcsr();
+            _mm_setcsr(m_csr);
+            for (;;)
+            {
+                const int first = m_next->fetch_add(m_piece, std::memory_order_relaxed);
+                if (first >= m_count)
+                {
+                    break;
+                }
+                (*m_body)(first, std::min(m_count, first + m_piece));
+            }
+            _mm_setcsr(own);
+        }
+
+        const BODY* m_body;
+        std::atomic<zvInt32>* m_next;
+        zvInt32 m_count;
+        zvInt32 m_piece;
+        zvUint32 m_csr;
+    };
+
+    /// body(first, end) over [0, count) in pieces, shared with the queue's workers. Only for passes
+    /// whose pieces each write their own elements and ask the heap for nothing, so that neither the
+    /// threads nor the order of the pieces changes a bit of the result.
+    template <typename BODY> void runInPieces(zvgpJobQueue& queue, int count, int piece, const BODY& body)
+    {
+        const int workers = queue.getNumWorkers();
+        const int numPieces = (count + piece - 1) / piece;
+        if (workers == 0 || numPieces < 2)
+        {
+            body(0, count);
+            return;
+        }
+        std::atomic<zvInt32> next{0};
+        const PieceWorker<BODY> worker{&body, &next, count, piece, _mm_getcsr()};
+        // Refused a job's room, the queue runs it inside the push: the pieces are then all taken there.
+        queue.pushValue(worker, std::min(workers, numPieces - 1));
+        PieceWorker<BODY>(worker).run();
+        queue.waitForJobs();
+    }
+
+    /// Set-up pieces: large enough that taking one costs nothing beside it.
+    constexpr int SETUP_PIECE = 2048;
 } // namespace
 
 bool zvgpCgoInternal::refuseInitialize()
@@ -775,6 +825,10 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 
     seen.setSizeUnchecked(numVertices);
     std::fill(seen.begin(), seen.end(), zvUint8(0));
+    // The planes depend on each triangle's corners alone: with the triangles listed they are computed
+    // on the workers after this pass, else here, one by one.
+    zvArray<Triangle*> planeTriangles;
+    const bool sharedPlanes = planeTriangles.reserveExactly(m_topology.m_triangles.getSize()) == ZV_SUCCESS;
     int serial = 0;
     for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
     {
@@ -785,7 +839,14 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         {
             m_tracker->clusterChanged(&t->m_id, 1, t->m_id);
         }
-        updateTrianglePlane(t);
+        if (sharedPlanes)
+        {
+            planeTriangles.pushBackUnchecked(t);
+        }
+        else
+        {
+            updateTrianglePlane(t);
+        }
         for (int k = 0; k < 3; k++)
         {
             const int index = t->vertices[k]->m_index;
@@ -801,11 +862,21 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
             }
             if (!appended(v.m_ring, HTriangle{t}))
             {
+                planeTriangles.clearAndDeallocate();
                 return refuseInitialize();
             }
         }
     }
     seen.clearAndDeallocate();
+    runInPieces(m_jobQueue, planeTriangles.getSize(), SETUP_PIECE,
+                [&](int first, int end)
+                {
+                    for (int i = first; i < end; i++)
+                    {
+                        updateTrianglePlane(planeTriangles[i]);
+                    }
+                });
+    planeTriangles.clearAndDeallocate();
 
     const zvArray<zvVector4f>& pos = geometry.m_vertices;
     zvArray<Edge> edges;
@@ -906,32 +977,43 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
             zvgpCgoPrefetch(&m_triangles[e.link().m_triangle->m_id]);
         }
     };
-    for (int j = 0; j < n; j++)
-    {
-        fetchEdge(j + AHEAD, 0);
-        fetchEdge(j + AHEAD / 2, 1);
-        fetchEdge(j + AHEAD / 4, 2);
-        EdgeInfo& r = m_edgesStorage[j];
-        r.m_edge = edges[j];
-        r.m_cost = MAX_COST;
-        r.m_position.setZero();
-        r.m_flip = 0;
-        r.m_hasTarget = 0;
-        r.m_treeNode = 0;
-        r.m_invalidIndex = j;
-        m_invalidEdges[j] = &r;
-        setEdgeInfo(edges[j].m_triangle, edges[j].m_index, &r);
-    }
+    // Each record writes its own slot and its edge's two sides, which no other edge holds: the
+    // records are shared out.
+    runInPieces(m_jobQueue, n, SETUP_PIECE,
+                [&](int first, int end)
+                {
+                    for (int j = first; j < end; j++)
+                    {
+                        fetchEdge(j + AHEAD, 0);
+                        fetchEdge(j + AHEAD / 2, 1);
+                        fetchEdge(j + AHEAD / 4, 2);
+                        EdgeInfo& r = m_edgesStorage[j];
+                        r.m_edge = edges[j];
+                        r.m_cost = MAX_COST;
+                        r.m_position.setZero();
+                        r.m_flip = 0;
+                        r.m_hasTarget = 0;
+                        r.m_treeNode = 0;
+                        r.m_invalidIndex = j;
+                        m_invalidEdges[j] = &r;
+                        setEdgeInfo(edges[j].m_triangle, edges[j].m_index, &r);
+                    }
+                });
     edges.clearAndDeallocate();
 
-    for (VertexInfo& v : m_vertices)
-    {
-        if (v.m_planes.getSize() > 1)
-        {
-            zvAlgorithm::quickSortIntsRecursive(v.m_planes.begin(), 0, v.m_planes.getSize() - 1);
-        }
-        sortRing(v.m_ring);
-    }
+    runInPieces(m_jobQueue, numVertices, SETUP_PIECE,
+                [&](int first, int end)
+                {
+                    for (int i = first; i < end; i++)
+                    {
+                        VertexInfo& v = m_vertices[i];
+                        if (v.m_planes.getSize() > 1)
+                        {
+                            zvAlgorithm::quickSortIntsRecursive(v.m_planes.begin(), 0, v.m_planes.getSize() - 1);
+                        }
+                        sortRing(v.m_ring);
+                    }
+                });
 
     if (cfg.m_limitCostBySetSize)
     {

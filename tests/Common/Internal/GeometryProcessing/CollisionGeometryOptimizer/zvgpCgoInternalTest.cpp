@@ -1625,6 +1625,96 @@ TEST(zvgpCgoInternal, ASetUpIsWholeOrRefusedUnderAnyRefusal)
     EXPECT_GT(numRefused, 0);
 }
 
+namespace
+{
+    /// Every record a set-up leaves, with pointers as record numbers and planes as their bits.
+    std::vector<std::int64_t> setUpRecords(const zvgpCgoInternal& cgo)
+    {
+        const EdgeInfo* const first = cgo.m_edgesStorage.begin();
+        const auto number = [&](const EdgeInfo* r) { return r ? std::int64_t(r - first) : -1; };
+        std::vector<std::int64_t> out;
+        for (const zvgpCgoInternal::TriangleInfo& t : cgo.m_triangles)
+        {
+            for (int k = 0; k < 4; k++)
+            {
+                out.push_back(std::bit_cast<std::uint32_t>(t.m_plane.getComponent(k)));
+            }
+            for (int k = 0; k < 3; k++)
+            {
+                out.insert(out.end(), {number(t.m_edges[k]), t.m_borderPlanes[k]});
+            }
+            out.insert(out.end(), {t.m_clusterId, int(t.m_removed), int(t.m_degenerate)});
+        }
+        for (const zvgpCgoInternal::VertexInfo& v : cgo.m_vertices)
+        {
+            for (const zvgpCgoInternal::HTriangle& h : v.m_ring)
+            {
+                out.push_back(h.m_triangle->m_id);
+            }
+            out.push_back(-2);
+            out.insert(out.end(), v.m_planes.begin(), v.m_planes.end());
+            out.insert(out.end(), {-3, int(v.m_locked), int(v.m_border)});
+        }
+        for (const EdgeInfo& r : cgo.m_edgesStorage)
+        {
+            out.insert(out.end(), {r.m_edge.m_triangle ? r.m_edge.m_triangle->m_id : -1, r.m_edge.m_index,
+                                   r.m_invalidIndex, std::int64_t(r.m_cost == MAXF)});
+        }
+        for (const EdgeInfo* r : cgo.m_invalidEdges)
+        {
+            out.push_back(number(r));
+        }
+        return out;
+    }
+} // namespace
+
+// The set-up's planes, ring sorts and edge records are shared among the queue's workers in pieces:
+// with workers, and with the room of the planes' triangle list refused (the planes are then computed
+// one by one), every record is the one of a set-up without workers, on a closed sphere, on an open
+// grid with border planes and under inverse orientation.
+TEST(zvgpCgoInternal, ASharedSetUpLeavesTheRecordsOfOneThread)
+{
+    struct Case
+    {
+        const char* m_name;
+        std::function<void(zvGeometry&)> m_make;
+        bool m_inverse;
+    };
+    const Case cases[] = {
+        {"sphere", [](zvGeometry& g) { makeSphere(g, 100, 50, 0.003f, 5); }, false},
+        {"grid", [](zvGeometry& g) { makeGrid(g, 70, 0.01f, 3); }, false},
+        {"inverse sphere", [](zvGeometry& g) { makeSphere(g, 120, 45, 0.003f, 7); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        const auto setUp = [&](int numThreads, int refusedSize)
+        {
+            zvGeometry g;
+            c.m_make(g);
+            ScopedThreadCount threads(numThreads);
+            auto cgo = makeOptimizer(true);
+            cgo->m_config.m_inverseOrientation = c.m_inverse;
+            zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), refusedSize);
+            bool ok;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                ok = cgo->initialize(g, false);
+            }
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(refusing.m_refused > 0, refusedSize > 0);
+            return setUpRecords(*cgo);
+        };
+        zvGeometry g;
+        c.m_make(g);
+        ASSERT_GT(g.m_triangles.getSize(), 4 * 2048);
+        const int listSize = g.m_triangles.getSize() * int(sizeof(Triangle*));
+        const std::vector<std::int64_t> one = setUp(1, 0);
+        EXPECT_EQ(setUp(8, 0), one);
+        EXPECT_EQ(setUp(3, listSize), one);
+    }
+}
+
 // The write of a result under each heap request refused in turn: refused, the triangles are written over
 // the old ones with the vertices where they are, and that is said; otherwise the output is the one
 // without refusals (refused, vertices and triangles were dropped).

@@ -58,34 +58,6 @@ namespace
         std::vector<float> m_costs;
     };
 
-    /// Sizes the queues made in its scope; the machine's own count is restored after.
-    class ScopedThreadCount
-    {
-    public:
-        explicit ScopedThreadCount(int n)
-        {
-            m_created = zvHardwareInfo::getInstancePtr() == ZV_NULL;
-            if (m_created)
-            {
-                zvSingleton<zvHardwareInfo>::replaceInstance(new zvHardwareInfo());
-            }
-            zvHardwareInfo* info = zvHardwareInfo::getInstancePtr();
-            m_saved = info->m_numThreads;
-            info->m_numThreads = n;
-        }
-        ~ScopedThreadCount()
-        {
-            zvHardwareInfo::getInstancePtr()->m_numThreads = m_saved;
-            if (m_created)
-            {
-                zvSingleton<zvHardwareInfo>::replaceInstance(ZV_NULL);
-            }
-        }
-
-    private:
-        bool m_created;
-        int m_saved;
-    };
 } // namespace
 
 TEST(zvgpCgoConfig, RecordLayoutHoldsTheDefaultsInOrder)

@@ -2,6 +2,7 @@
 
 // Seeded fixtures and the collapse driver for the optimiser tests.
 
+#include <Common/Base/System/Hardware/zvHardwareInfo.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
 
@@ -12,6 +13,35 @@
 
 namespace zvgpCgoTest
 {
+    /// Sizes the queues made in its scope; the machine's own count is restored after.
+    class ScopedThreadCount
+    {
+    public:
+        explicit ScopedThreadCount(int n)
+        {
+            m_created = zvHardwareInfo::getInstancePtr() == ZV_NULL;
+            if (m_created)
+            {
+                zvSingleton<zvHardwareInfo>::replaceInstance(new zvHardwareInfo());
+            }
+            zvHardwareInfo* info = zvHardwareInfo::getInstancePtr();
+            m_saved = info->m_numThreads;
+            info->m_numThreads = n;
+        }
+        ~ScopedThreadCount()
+        {
+            zvHardwareInfo::getInstancePtr()->m_numThreads = m_saved;
+            if (m_created)
+            {
+                zvSingleton<zvHardwareInfo>::replaceInstance(ZV_NULL);
+            }
+        }
+
+    private:
+        bool m_created;
+        int m_saved;
+    };
+
     /// A noise value in [-1, 1] that depends only on the position's bits, so welded
     /// duplicates of one corner move alike.
     inline float positionNoise(float x, float y, float z, std::uint32_t seed)
