@@ -697,7 +697,7 @@ namespace
         return a.getSize() != before;
     }
 
-    /// Pieces of a set-up pass, taken by the queue's workers and the calling thread until none is
+    /// Pieces of a pass, taken by the queue's workers and the calling thread until none is
     /// left, each with the calling thread's floating-point modes.
     template <typename BODY> struct PieceWorker
     {
@@ -744,8 +744,8 @@ namespace
         queue.waitForJobs();
     }
 
-    /// Set-up pieces: large enough that taking one costs nothing beside it.
-    constexpr int SETUP_PIECE = 2048;
+    /// Large enough that taking a piece costs nothing beside it.
+    constexpr int SHARED_PIECE = 2048;
 } // namespace
 
 bool zvgpCgoInternal::refuseInitialize()
@@ -805,16 +805,21 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         v.m_material = 0;
     }
     m_triangles.setSize(numTriangles);
-    for (TriangleInfo& t : m_triangles)
-    {
-        t.m_plane.setZero();
-        t.m_edges[0] = t.m_edges[1] = t.m_edges[2] = ZV_NULL;
-        t.m_borderPlanes[0] = t.m_borderPlanes[1] = t.m_borderPlanes[2] = -1;
-        t.m_clusterId = -1;
-        // Triangles the mesh refused never take part.
-        t.m_removed = true;
-        t.m_degenerate = false;
-    }
+    runInPieces(m_jobQueue, numTriangles, SHARED_PIECE,
+                [&](int first, int end)
+                {
+                    for (int i = first; i < end; i++)
+                    {
+                        TriangleInfo& t = m_triangles[i];
+                        t.m_plane.setZero();
+                        t.m_edges[0] = t.m_edges[1] = t.m_edges[2] = ZV_NULL;
+                        t.m_borderPlanes[0] = t.m_borderPlanes[1] = t.m_borderPlanes[2] = -1;
+                        t.m_clusterId = -1;
+                        // Triangles the mesh refused never take part.
+                        t.m_removed = true;
+                        t.m_degenerate = false;
+                    }
+                });
     for (Vertex* v = m_topology.m_vertices.getFirst(); v; v = v->next)
     {
         if (m_vertices[v->m_index].m_ring.reserveExactly(v->m_numTriangles).isFailure())
@@ -868,7 +873,7 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
         }
     }
     seen.clearAndDeallocate();
-    runInPieces(m_jobQueue, planeTriangles.getSize(), SETUP_PIECE,
+    runInPieces(m_jobQueue, planeTriangles.getSize(), SHARED_PIECE,
                 [&](int first, int end)
                 {
                     for (int i = first; i < end; i++)
@@ -979,7 +984,7 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
     };
     // Each record writes its own slot and its edge's two sides, which no other edge holds: the
     // records are shared out.
-    runInPieces(m_jobQueue, n, SETUP_PIECE,
+    runInPieces(m_jobQueue, n, SHARED_PIECE,
                 [&](int first, int end)
                 {
                     for (int j = first; j < end; j++)
@@ -1001,7 +1006,7 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
                 });
     edges.clearAndDeallocate();
 
-    runInPieces(m_jobQueue, numVertices, SETUP_PIECE,
+    runInPieces(m_jobQueue, numVertices, SHARED_PIECE,
                 [&](int first, int end)
                 {
                     for (int i = first; i < end; i++)
@@ -1101,33 +1106,39 @@ bool zvgpCgoInternal::updateInMeshOrder()
         return false;
     }
     // Each key sits behind a record, its triangle and its start vertex, all over the mesh: each
-    // level is fetched from what the level before brought in, a few records ahead.
-    constexpr int AHEAD = 24;
-    for (int i = 0; i < n; i++)
-    {
-        if (i + AHEAD < n)
-        {
-            zvgpCgoPrefetch(m_invalidEdges[i + AHEAD]);
-        }
-        if (i + AHEAD * 2 / 3 < n)
-        {
-            if (const Triangle* t = m_invalidEdges[i + AHEAD * 2 / 3]->m_edge.m_triangle)
-            {
-                zvgpCgoPrefetch(t);
-            }
-        }
-        if (i + AHEAD / 3 < n)
-        {
-            const Edge& ahead = m_invalidEdges[i + AHEAD / 3]->m_edge;
-            if (ahead.m_triangle)
-            {
-                zvgpCgoPrefetch(ahead.start());
-            }
-        }
-        const Edge& e = m_invalidEdges[i]->m_edge;
-        const zvUint32 key = e.m_triangle ? zvUint32(e.start()->m_index) : 0u;
-        order.pushBackUnchecked((zvUint64(key) << 32) | zvUint32(i));
-    }
+    // level is fetched from what the level before brought in, a few records ahead. Each key is its
+    // slot's own, so the keys are shared out.
+    order.setSizeUnchecked(n);
+    runInPieces(m_jobQueue, n, SHARED_PIECE,
+                [&](int first, int end)
+                {
+                    constexpr int AHEAD = 24;
+                    for (int i = first; i < end; i++)
+                    {
+                        if (i + AHEAD < end)
+                        {
+                            zvgpCgoPrefetch(m_invalidEdges[i + AHEAD]);
+                        }
+                        if (i + AHEAD * 2 / 3 < end)
+                        {
+                            if (const Triangle* t = m_invalidEdges[i + AHEAD * 2 / 3]->m_edge.m_triangle)
+                            {
+                                zvgpCgoPrefetch(t);
+                            }
+                        }
+                        if (i + AHEAD / 3 < end)
+                        {
+                            const Edge& ahead = m_invalidEdges[i + AHEAD / 3]->m_edge;
+                            if (ahead.m_triangle)
+                            {
+                                zvgpCgoPrefetch(ahead.start());
+                            }
+                        }
+                        const Edge& e = m_invalidEdges[i]->m_edge;
+                        const zvUint32 key = e.m_triangle ? zvUint32(e.start()->m_index) : 0u;
+                        order[i] = (zvUint64(key) << 32) | zvUint32(i);
+                    }
+                });
     if (!sortByHighWord(order))
     {
         std::sort(order.begin(), order.end());
