@@ -399,6 +399,7 @@ namespace
         }
         // The spine holds list positions.
         EdgeTree::Node* nodes = tree.m_nodes.begin();
+        constexpr int LINK_AHEAD = 16;
         const auto nodeOf = [&](int at) { return slots[at].m_node; };
         for (int lo = 0; lo < count;)
         {
@@ -407,6 +408,16 @@ namespace
             spine.setSizeUnchecked(0);
             for (; hi < count && slots[position(keys[hi])].m_place == place; hi++)
             {
+                // The records come up in value order, their slots and nodes in list order: each
+                // slot's load starts a few records ahead, its node's once the slot is in.
+                if (hi + LINK_AHEAD < count)
+                {
+                    __builtin_prefetch(&slots[position(keys[hi + LINK_AHEAD])]);
+                }
+                if (hi + LINK_AHEAD / 2 < count)
+                {
+                    __builtin_prefetch(&nodes[int(nodeOf(position(keys[hi + LINK_AHEAD / 2])))]);
+                }
                 const int at = position(keys[hi]);
                 const zvInt32 index = nodeOf(at);
                 zvInt32 below = 0;
