@@ -588,6 +588,112 @@ TEST(TazuCompiler, ACountTooLargeToPlanFailsBeforeAskingForMemory)
     }
 }
 
+// Split counts out of their range build as the nearest in it: a negative budget as none (it placed a
+// slice's right records before its left ones' end, and sized the free lists short of the records), a
+// node's limit above the whole budget as that budget (its list was sized in int and wrapped).
+TEST(TazuCompiler, SplitCountsOutOfRangeBuildAsTheNearestInRange)
+{
+    Scene s;
+    fill(s, 400, 31, 0.3);
+    struct Case
+    {
+        int total, perNode, asTotal, asPerNode;
+    };
+    const Case cases[] = {
+        {-5, 10, 0, 10},
+        {ZV_INT32_MIN, 10, 0, 10},
+        {1000, ZV_INT32_MAX, 1000, 1000},
+        {60, ZV_INT32_MAX - 1, 60, 60},
+        {1000, -3, 1000, 0},
+    };
+    const auto build = [&](int total, int perNode, bool interleaved)
+    {
+        zvpTazuShapeMediator m(&s);
+        zvpTazuCompiler c(0);
+        c.m_splitParams.m_maxTotalPrimitiveSplits = total;
+        c.m_splitParams.m_maxPrimitiveSplitsPerNode = perNode;
+        c.setInterleavedBuilding(interleaved);
+        return c.compile(&m, ZV_NULL, 0);
+    };
+    for (const bool interleaved : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.total << " splits, " << c.perNode << " a node"
+                                            << (interleaved ? ", interleaved" : ""));
+            zvTest::MessageCapture cap;
+            Built expected(build(c.asTotal, c.asPerNode, interleaved));
+            Built code(build(c.total, c.perNode, interleaved));
+            ASSERT_TRUE(expected.code);
+            ASSERT_TRUE(code.code) << cap.text();
+            EXPECT_EQ(dataBytes(expected.code), dataBytes(code.code));
+        }
+}
+
+// The splitter, handed counts whose free lists no int can size, builds nothing and asks for nothing.
+TEST(TazuSplitter, CountsNoIntCanSizeAskForNothing)
+{
+    CountOnlyMediator m(ZV_INT32_MAX);
+    zvpTazuCompiler compiler(0);
+    zvpTazuSplitter::zvpTazuSplitParams params = compiler.m_splitParams;
+    params.m_interleavedBuilding = false;
+    params.m_maxTotalPrimitiveSplits = ZV_INT32_MAX;
+    EXPECT_FALSE(zvpTazuDefaultSplitter::plan(params, m.getNumPrimitives()).fits());
+    zvpTazuCodeGenerator generator(64);
+    zvpTazuCostFunction cost(compiler.m_costParams);
+    zvpTazuDefaultAssembler assembler(compiler.m_assemblerParams, &generator, &m);
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    RefuseAll refusing(temp);
+    zvTest::MessageCapture cap;
+    zvpTazuTreeNode* root;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        router.setTemp(&refusing);
+        zvpTazuDefaultSplitter splitter;
+        root = splitter.buildTree(&m, &cost, &assembler, params, zvpTazuSplitter::zvpTazuScratchArea());
+        router.setTemp(&temp);
+    }
+    EXPECT_EQ(root, nullptr);
+    EXPECT_TRUE(cap.hasId(0x7A5C7D72));
+    EXPECT_EQ(refusing.m_requests, 0);
+}
+
+// A code block of 1 GiB cannot double in an int: the generator is refused without asking, where the
+// doubling overflowed.
+TEST(TazuCodeGenerator, ABlockPastHalfTheIntRangeIsRefusedWithoutAsking)
+{
+    zvpTazuCodeGenerator g(16);
+    ASSERT_TRUE(g.m_code);
+    // The generator's one write lands on the block's first byte, as if it held 1 GiB less one.
+    zvUint8* const block = g.m_code;
+    g.m_capacity = 1 << 30;
+    g.m_size = (1 << 30) - 1;
+    class Keep : public RefuseAll
+    {
+    public:
+        using RefuseAll::RefuseAll;
+        void freeBlock(void* p, int size) override
+        {
+            m_freed = p;
+            m_freedSize = size;
+        }
+        void* m_freed = ZV_NULL;
+        int m_freedSize = 0;
+    };
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    Keep refusing(temp);
+    router.setTemp(&refusing);
+    g.pushByte(0x35);
+    router.setTemp(&temp);
+    EXPECT_EQ(block[0], 0x35);
+    EXPECT_EQ(refusing.m_requests, 0);
+    EXPECT_TRUE(g.isRefused());
+    EXPECT_EQ(refusing.m_freed, block);
+    temp.freeBlock(block, 16);
+    EXPECT_EQ(g.getCode(), nullptr);
+}
+
 TEST(TazuBuildEntry, ReportsWarningAndFillsTheCode)
 {
     Scene s;

@@ -30,8 +30,10 @@ void zvpTazuCodeGenerator::refuse()
 void zvpTazuCodeGenerator::grow()
 {
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
-    const int newCapacity = m_capacity * 2;
-    zvUint8* bigger = newCapacity > 0 ? static_cast<zvUint8*>(temp.allocateBlock(newCapacity)) : ZV_NULL;
+    // Past 1 GiB the doubled capacity is not an int: refused without asking.
+    const zvInt64 newCapacity = zvInt64(m_capacity) * 2;
+    zvUint8* bigger =
+        newCapacity <= ZV_INT32_MAX ? static_cast<zvUint8*>(temp.allocateBlock(int(newCapacity))) : ZV_NULL;
     if (!bigger)
     {
         refuse();
@@ -41,7 +43,7 @@ void zvpTazuCodeGenerator::grow()
     std::memcpy(bigger + m_capacity, m_code, m_capacity);
     temp.freeBlock(m_code, m_capacity);
     m_code = bigger;
-    m_capacity = newCapacity;
+    m_capacity = int(newCapacity);
 }
 
 void zvpTazuCodeGenerator::pushByteChecked(int code)

@@ -45,16 +45,21 @@ namespace
         zvInt64 m_primitiveBytes; ///< Padded to 16 bytes.
         zvInt64 m_scratchBytes;
         zvInt64 m_codeBytes; ///< The code generator's first block.
+        zvpTazuDefaultSplitter::zvpTazuBuildPlan m_splitter;
 
-        /// Both blocks fit the ints the build's sizes and offsets are counted in (the counts are smaller).
-        bool fits() const { return m_scratchBytes <= ZV_INT32_MAX && m_codeBytes <= ZV_INT32_MAX; }
+        /// Every block fits the ints the build's sizes and offsets are counted in (the counts are smaller).
+        bool fits() const
+        {
+            return m_scratchBytes <= ZV_INT32_MAX && m_codeBytes <= ZV_INT32_MAX && m_splitter.fits();
+        }
     };
 
     Plan plan(const zvpTazuSplitter::zvpTazuSplitParams& sp, zvpTazuMediator* mediator)
     {
         Plan p;
         p.m_numPrimitives = zvInt64(zvMax2(mediator->getNumPrimitives(), 0)) + zvMax2(sp.m_maxTotalPrimitiveSplits, 0);
-        p.m_numNodes = sp.m_interleavedBuilding ? 4096 : p.m_numPrimitives;
+        p.m_splitter = zvpTazuDefaultSplitter::plan(sp, mediator->getNumPrimitives());
+        p.m_numNodes = p.m_splitter.m_numNodes;
         p.m_primitiveBytes = ((p.m_numPrimitives * kPlannedPrimitiveBytes + 15) / 16) * 16;
         p.m_scratchBytes = p.m_primitiveBytes + p.m_numNodes * zvInt64(sizeof(zvpTazuTreeInternalNode)) +
                            p.m_numNodes * zvInt64(sizeof(zvpTazuTreeTerminal));

@@ -98,6 +98,21 @@ void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
     zvpTazuSortRecords(p, n);
 }
 
+zvpTazuDefaultSplitter::zvpTazuBuildPlan zvpTazuDefaultSplitter::plan(const zvpTazuSplitParams& params,
+                                                                       int numPrimitives)
+{
+    zvpTazuBuildPlan p;
+    const zvInt64 splits = zvMax2(params.m_maxTotalPrimitiveSplits, 0);
+    p.m_numNodes = params.m_interleavedBuilding ? 4096 : zvInt64(zvMax2(numPrimitives, 0)) + splits;
+    // A node's sweep keeps at most one maximum more than the splits it may make, and inserts one more
+    // before it trims; no node may make more splits than the whole build.
+    p.m_listSize = zvMin2(zvInt64(zvMax2(params.m_maxPrimitiveSplitsPerNode, 0)), splits) + 2;
+    p.m_maximaBytes = ((p.m_listSize + 1) * zvInt64(sizeof(zvReal)) + 7) & ~zvInt64(7);
+    p.m_wordsPerList = (p.m_numNodes + 63) / 64;
+    p.m_blockBytes = p.m_maximaBytes + 2 * p.m_wordsPerList * zvInt64(sizeof(zvUint64));
+    return p;
+}
+
 zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
                                                    zvpTazuAssembler* assembler, const zvpTazuSplitParams& params,
                                                    const zvpTazuScratchArea& scratch)
@@ -110,22 +125,24 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_outOfNodes = false;
 
     const int n = mediator->getNumPrimitives();
-    zvpTazuPrimitiveArray root = {scratch.m_primitives, n, params.m_maxTotalPrimitiveSplits};
+    // A negative budget splits nothing: as a slice's budget it would place the right records before the
+    // left ones' end.
+    zvpTazuPrimitiveArray root = {scratch.m_primitives, n, zvMax2(params.m_maxTotalPrimitiveSplits, 0)};
     m_balanceDepthLimit = 0;
     for (unsigned v = unsigned(zvMax2(n, 0)); v; v >>= 1)
         ++m_balanceDepthLimit;
 
-    const int M = params.m_interleavedBuilding ? 4096 : n + params.m_maxTotalPrimitiveSplits;
+    const zvpTazuBuildPlan plan = zvpTazuDefaultSplitter::plan(params, n);
+    const int M = int(zvMin2(plan.m_numNodes, zvInt64(ZV_INT32_MAX)));
+    const int maximaBytes = int(zvMin2(plan.m_maximaBytes, zvInt64(ZV_INT32_MAX)));
+    const int wordsPerList = int(zvMin2(plan.m_wordsPerList, zvInt64(ZV_INT32_MAX)));
+    const int blockBytes = int(zvMin2(plan.m_blockBytes, zvInt64(ZV_INT32_MAX)));
     m_numPlaneDirections = assembler->getNumSplittingPlaneDirections();
     m_planeDirections = assembler->getSplittingPlaneDirections();
 
-    // One block: the sweep's list of maxima, then the free lists' bits.
+    // One block: the sweep's list of maxima, then the free lists' bits. One no int can size is not asked for.
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
-    const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
-    const int maximaBytes = ((listSize + 1) * int(sizeof(zvReal)) + 7) & ~7;
-    const int wordsPerList = zvpFreeList<zvpTazuTreeTerminal>::numWords(zvMax2(M, 0));
-    const int blockBytes = maximaBytes + 2 * wordsPerList * int(sizeof(zvUint64));
-    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(blockBytes));
+    zvReal* maximaBlock = plan.fits() ? static_cast<zvReal*>(temp.allocateBlock(blockBytes)) : ZV_NULL;
     m_freeNodes = zvpFreeList<zvpTazuTreeInternalNode>();
     m_freeTerminals = zvpFreeList<zvpTazuTreeTerminal>();
     if (!maximaBlock)
@@ -143,7 +160,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_freeTerminals.init(scratch.m_terminals, M, bits + wordsPerList);
     maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
     m_maxList.m_maxima = maximaBlock + 1;
-    m_maxList.m_sizeOfArray = listSize;
+    m_maxList.m_sizeOfArray = plan.m_listSize;
     m_maxList.clear();
 
     zvpTazuTreeNode* rootNode = build(ZV_NULL, root, false, 0);

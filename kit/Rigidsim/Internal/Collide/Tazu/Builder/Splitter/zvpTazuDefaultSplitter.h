@@ -21,6 +21,22 @@ public:
         zvInt32 m_maxPrimitiveSplits;
     };
 
+    /// What a build of a number of records takes, in 64 bits so that no count wraps it: the node records
+    /// of each kind, and one block of the sweep's list of maxima (sized for the most splits a node can
+    /// make) with the free lists' bits.
+    struct zvpTazuBuildPlan
+    {
+        zvInt64 m_numNodes;
+        zvInt64 m_listSize;
+        zvInt64 m_maximaBytes; ///< Padded to 8 bytes.
+        zvInt64 m_wordsPerList;
+        zvInt64 m_blockBytes;
+
+        /// The block and the counts fit the ints they are asked for and counted in.
+        bool fits() const { return m_numNodes <= ZV_INT32_MAX && m_blockBytes <= ZV_INT32_MAX; }
+    };
+    static zvpTazuBuildPlan plan(const zvpTazuSplitParams& params, int numPrimitives);
+
     /// The records of one kind, a bit per record set while it is free. The
     /// lowest free record goes out first, so that records taken one after the
     /// other (the splitter's depth-first order, which the assembler's passes
