@@ -893,6 +893,8 @@ zvReal zvpRigidBody::getMaxAngularVelocity() const
 // ---------------------------------------------------------------------------
 // Shape and motion type
 
+// DONE says the change was not queued; a Result has no failure, so a refusal is told by its warning and
+// read from the body: its old shape kept, or its world gone.
 zvpWorldObject::Result zvpRigidBody::setShape(const zvpShape* shape)
 {
     ZV_ASSERT(0x2005c7ff, shape != ZV_NULL, "Cannot setShape to NULL.");

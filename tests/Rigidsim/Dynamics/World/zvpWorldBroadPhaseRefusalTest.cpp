@@ -240,4 +240,65 @@ namespace
             }
         larger->removeReference();
     }
+
+    // A loaded body (in memory it does not own, never destroyed by its count) that leaves the world when
+    // its new shape is refused gives back its arrays' heap storage as its removal would; it kept its pairs'
+    // entries, which nothing freed after.
+    TEST(zvpWorldBroadPhaseRefusal, ALoadedBodyLeavingOnANewShapeGivesBackItsArrays)
+    {
+        zvModuleRegistration::registerModule();
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvpBoxShape* larger = new zvpBoxShape(zvVector4f(0.8f, 0.8f, 0.8f, 0.0f));
+        for (const bool fromOn : {false, true})
+        {
+            int numLeft = 0;
+            for (int refuse = 0; refuse < 400; ++refuse)
+            {
+                SCOPED_TRACE(testing::Message() << (fromOn ? "from" : "only") << " request " << refuse);
+                zvpWorldCinfo info = zvTest::discreteCinfo();
+                info.m_broadPhaseQuerySize = 1;
+                zvTest::Pile pile(info);
+                zvpWorld* world = pile.m_world;
+                restingAndNewBoxes(pile, 0);
+                zvpRigidBodyCinfo c;
+                c.m_shape = pile.m_box;
+                c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+                c.m_position.set(0.75f, 1.2f, 0.0f);
+                zvMassProperties mass;
+                zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f,
+                                                                        mass);
+                c.setMassProperties(mass);
+                alignas(64) unsigned char storage[sizeof(zvpRigidBody)];
+                zvpRigidBody* body = new (storage) zvpRigidBody(c);
+                body->setNotOwned();
+                world->addEntity(body);
+                ASSERT_GT(body->getCollidable()->getCollisionEntries().getCapacity(), 0);
+                zvTest::RefuseOneAllocator one(heap);
+                one.m_refuse = refuse;
+                RefuseFromAllocator from(heap);
+                from.m_first = refuse;
+                zvTest::MessageCapture capture;
+                {
+                    zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(from) : one);
+                    body->setShape(larger);
+                }
+                zvSetOutOfMemoryState(0);
+                const bool refused = (fromOn ? from.m_count : one.m_count) > refuse;
+                const bool left = capture.hasId(0x5A17E0E9);
+                numLeft += left ? 1 : 0;
+                EXPECT_EQ(body->getWorld() == ZV_NULL, left);
+                if (!left)
+                    world->removeEntity(body);
+                EXPECT_EQ(body->getCollidable()->getCollisionEntries().getCapacity(), 0);
+                EXPECT_EQ(entitiesInIslands(world), 3);
+                body->markForWrite();
+                body->~zvpRigidBody();
+                if (::testing::Test::HasFailure() || !refused)
+                    break;
+            }
+            if (fromOn)
+                EXPECT_GT(numLeft, 0);
+        }
+        larger->removeReference();
+    }
 } // namespace

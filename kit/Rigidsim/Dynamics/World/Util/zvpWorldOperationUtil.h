@@ -84,6 +84,7 @@ public:
     static bool refusedByBroadPhase(const zvpWorld* world, const zvpEntity* entity);
     /// Takes an entity just added to its island, and refused by the broadphase, back out of the world: a body
     /// the broadphase does not hold would collide with nothing and could be neither updated nor removed there.
+    /// It gives back what a removal gives back, a loaded entity's internal arrays among them.
     static void takeBackRefusedEntity(zvpWorld* world, zvpEntity* entity);
     /// After a shape change: queued while critical operations are locked.
     static void updateEntityBroadPhase(zvpWorld* world, zvpEntity* entity);

@@ -101,6 +101,14 @@ void zvpWorldOperationUtil::takeBackRefusedEntity(zvpWorld* world, zvpEntity* en
     zvpLinkedCollidable* collidable = entity->getCollidableRw();
     if (collidable->m_boundingVolumeData.m_childShapeAabbs != ZV_NULL)
         collidable->freeBoundingVolumeData();
+    if (entity->getMemorySizeAndFlags() == 0)
+    {
+        // A loaded entity is never destroyed by its reference count: what its arrays took from the heap
+        // while it was in the world (its pairs' entries among them) is given back here or never.
+        entity->m_multiThreadCheck.markForWrite();
+        entity->deallocateInternalArrays();
+        entity->m_multiThreadCheck.unmarkForWrite();
+    }
     entity->removeReference();
 }
 
