@@ -634,6 +634,37 @@ bool zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, Bit
     return true;
 }
 
+namespace
+{
+    /// The nodes meeting a box on the grid, markers among them, by the walk along x that markers allow, in
+    /// the order of their indices; false, with none reported, when the walk's bits are refused.
+    template <typename Report>
+    bool walkFromMarkers(const zvp3AxisSweep& sweep, const zvUint16 mn[3], const zvUint16 mx[3], Report&& report)
+    {
+        zvp3AxisSweep::BitSet bits;
+        if (!sweep.collectCandidatesForValues(mn[0], mx[0], bits))
+        {
+            return false;
+        }
+        int lower[3], upper[3];
+        for (int a = 1; a < 3; a++)
+        {
+            lower[a] = lowerBoundValue(sweep.m_axis[a].m_endPoints, mn[a]);
+            upper[a] = lowerBoundValue(sweep.m_axis[a].m_endPoints, mx[a]) - 1;
+        }
+        const zvp3AxisSweep::zvpBpNode* nodes = sweep.m_nodes.begin();
+        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+        {
+            const zvp3AxisSweep::zvpBpNode& node = nodes[j];
+            if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2])
+            {
+                report(j);
+            }
+        }
+        return true;
+    }
+} // namespace
+
 void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, void* out) const
 {
     if (!isGridSet(0xaf542fe6))
@@ -691,29 +722,10 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     };
     const int lowValue[3] = {mn[0], mn[1], mn[2]};
     const int highValue[3] = {mx[0], mx[1], mx[2]};
-    if (m_numMarkers > 0)
+    if (m_numMarkers > 0 && walkFromMarkers(*this, mn, mx, report))
     {
-        BitSet bits;
-        if (collectCandidatesForValues(mn[0], mx[0], bits))
-        {
-            int lower[3], upper[3];
-            for (int a = 1; a < 3; a++)
-            {
-                lower[a] = lowerBoundValue(m_axis[a].m_endPoints, mn[a]);
-                upper[a] = lowerBoundValue(m_axis[a].m_endPoints, mx[a]) - 1;
-            }
-            for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
-            {
-                const zvpBpNode& node = nodes[j];
-                if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] &&
-                    node.max_z >= lower[2])
-                {
-                    report(j);
-                }
-            }
-            sayIfDropped();
-            return;
-        }
+        sayIfDropped();
+        return;
     }
     // Without markers the x walk passes every end point below (or above) the box, so one pass over the nodes
     // (or the grid's cells, once built) costs no more and finds the same nodes in the same order; with markers
@@ -1051,11 +1063,23 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             bounds.m_min.setMin(input.m_from, toVec);
             bounds.m_max.setMax(input.m_from, toVec);
             near.clear();
+            bool walked = false;
             if (m_numMarkers > 0)
             {
-                querySingle(bounds, QUERY_NODES, &near);
+                // The box query's walk, its refused pushes counted as the cast's loss; refused its bits, the
+                // scan below finds the same nodes, as the box query's does.
+                zvUint16 mn[3], mx[3];
+                quantize16(bounds, mn, mx);
+                int numNear = 0;
+                walked = walkFromMarkers(*this, mn, mx,
+                                         [&](int j)
+                                         {
+                                             near.pushBack(j);
+                                             ++numNear;
+                                         });
+                dropped |= walked && near.getSize() != numNear;
             }
-            else
+            if (!walked)
             {
                 // The nodes meeting the ray's box, as querySingle finds them; a long slanted ray also cuts
                 // them down to those meeting the box of one of its pieces, grown by two cells to hold
@@ -1152,8 +1176,10 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             gatherBoxes(near);
         }
         hits.clear();
-        // A ray hits each box once at most: with this room no push below grows the list.
-        dropped |= hits.reserve(numBoxes).isFailure();
+        // A ray hits each box once at most: with this room no push below grows the list. Refused it, the
+        // pushes may still find room, so only a push that did not is a loss.
+        hits.reserve(numBoxes);
+        int numHits = 0;
         const NodeBox4* nb = boxes.begin();
         if (!parallel[0] && !parallel[1] && !parallel[2])
         {
@@ -1194,6 +1220,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                             if (mask & (1 << lane))
                             {
                                 hits.pushBack(CastHit{enter[lane], b.m_node[lane]});
+                                ++numHits;
                             }
                         }
                     }
@@ -1246,8 +1273,10 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             if (!miss)
             {
                 hits.pushBack(CastHit{tEnter, b.m_node[lane]});
+                ++numHits;
             }
         }
+        dropped |= hits.getSize() != numHits;
         std::sort(hits.begin(), hits.end());
         zvReal fraction = 1.0f;
         for (int h = 0; h < hits.getSize() && hits[h].m_t <= fraction; h++)
@@ -1308,8 +1337,10 @@ void zvp3AxisSweep::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCol
     zvArray<int> candidates;
     bool dropped = !zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
     zvArray<CastHit> hits;
-    // Each candidate is hit once at most: with this room no push below grows the list.
-    dropped |= hits.reserve(candidates.getSize()).isFailure();
+    // Each candidate is hit once at most: with this room no push below grows the list. Refused it, only a
+    // push that found no room is a loss.
+    hits.reserve(candidates.getSize());
+    int numHits = 0;
     for (int c = 0; c < candidates.getSize(); c++)
     {
         const zvpBpNode& node = m_nodes[candidates[c]];
@@ -1339,8 +1370,10 @@ void zvp3AxisSweep::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCol
         if (!miss)
         {
             hits.pushBack(CastHit{tEnter, candidates[c]});
+            ++numHits;
         }
     }
+    dropped |= hits.getSize() != numHits;
     std::sort(hits.begin(), hits.end());
     zvReal fraction = 1.0f;
     for (int h = 0; h < hits.getSize() && hits[h].m_t <= fraction; h++)

@@ -492,14 +492,27 @@ namespace
 
 namespace
 {
-    // A ray along a row of 200 boxes, a batch of eight such rays and a box cast along it (more hits and boxes
-    // than their lists hold in place), on a sweep with markers and one without, under each heap request
-    // refused in turn: each reports every hit it reports unrefused, in order, or says some may be missing (a
-    // refused sort key or group bound was written past its list, and a refused hit or box dropped unsaid).
+    /// Refuses every request from the one counted m_first on.
+    struct RefuseFromAllocator : zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override { return m_count++ >= m_first ? ZV_NULL : m_next.allocateBlock(size); }
+        int m_count = 0;
+        int m_first = 0;
+    };
+
+    // A ray along a row of 300 boxes, a batch of eight such rays and a box cast along it (more hits and boxes
+    // than their lists hold in place), and the same across the row, each meeting a box or two of it, on a
+    // sweep with markers and one without, under each heap request refused in turn and every request from one
+    // on: each reports every hit it reports unrefused, in order, or says, in the cast's words, that some may
+    // be missing; with one request refused, after which every list finds room, it says so exactly when one
+    // is (a refused sort key or group bound was written past its list, a refused hit or box dropped unsaid,
+    // the ray's node list on a sweep with markers was reported as a box query's, and a refused room for the
+    // hits was reported as a loss when every hit still found room).
     TEST(zvp3AxisSweepRefusal, CastsReportEveryHitOrSaySoUnderAnyRefusal)
     {
         zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-        const int n = 200;
+        const int n = 300;
         for (const int markers : {0, 4})
         {
             zvp3AxisSweep* sweep = makeSweep(20.0f, markers);
@@ -507,57 +520,78 @@ namespace
             for (int i = 0; i < n; i++)
             {
                 Pairs pairs;
-                const float x = -15.0f + 0.15f * float(i);
-                sweep->addObject(&handles[size_t(i)], box(x, -0.5f, -0.5f, x + 0.1f, 0.5f, 0.5f), pairs);
+                const float x = -15.0f + 0.1f * float(i);
+                sweep->addObject(&handles[size_t(i)], box(x, -0.5f, -0.5f, x + 0.06f, 0.5f, 0.5f), pairs);
             }
-            const zvVector4f from(-19.0f, 0.0f, 0.0f), to(19.0f, 0.0f, 0.0f);
-            std::vector<zvVector4f> ends(8, to);
-            const auto cast = [&](int kind, std::vector<CastRecorder>& recs)
+            for (const bool across : {false, true})
             {
-                recs.assign(kind == 1 ? 8 : 1, CastRecorder());
-                if (kind == 2)
+                const zvVector4f from = across ? zvVector4f(0.02f, -5.0f, 0.0f) : zvVector4f(-19.0f, 0.0f, 0.0f);
+                std::vector<zvVector4f> ends;
+                for (int i = 0; i < 8; i++)
+                    ends.push_back(across ? zvVector4f(-12.0f + 3.0f * float(i), 5.0f, 0.0f)
+                                          : zvVector4f(19.0f, 0.0f, 0.0f));
+                const zvVector4f to = across ? zvVector4f(0.02f, 5.0f, 0.0f) : ends[0];
+                const auto cast = [&](int kind, std::vector<CastRecorder>& recs)
                 {
-                    zvpBroadPhase::zvpCastAabbInput in;
-                    in.m_from = from;
-                    in.m_to = to;
-                    in.m_halfExtents = zvVector4f(0.01f, 0.01f, 0.01f);
-                    sweep->castAabb(in, recs[0]);
-                    return;
-                }
-                zvpBroadPhase::zvpCastRayInput in;
-                in.m_from = from;
-                in.m_toBase = ends.data();
-                in.m_toStriding = int(sizeof(zvVector4f));
-                in.m_numCasts = int(recs.size());
-                sweep->castRay(in, recs.data(), int(sizeof(CastRecorder)));
-            };
-            for (int kind = 0; kind < 3; kind++)
-            {
-                std::vector<CastRecorder> expected;
-                cast(kind, expected);
-                ASSERT_EQ(int(expected[0].hits.size()), n);
-                int numReported = 0;
-                for (int refuse = 0; refuse < 64; ++refuse)
-                {
-                    SCOPED_TRACE(testing::Message() << markers << " markers, cast " << kind << ", request " << refuse);
-                    std::vector<CastRecorder> recs;
-                    zvTest::RefuseOneAllocator refusing(heap);
-                    refusing.m_refuse = refuse;
-                    zvTest::MessageCapture capture;
+                    recs.assign(kind == 1 ? 8 : 1, CastRecorder());
+                    if (kind == 2)
                     {
-                        zvTest::ScopedHeap scope(refusing);
-                        cast(kind, recs);
+                        zvpBroadPhase::zvpCastAabbInput in;
+                        in.m_from = from;
+                        in.m_to = to;
+                        in.m_halfExtents = zvVector4f(0.01f, 0.01f, 0.01f);
+                        sweep->castAabb(in, recs[0]);
+                        return;
                     }
-                    const bool reported = capture.hasId(0x5A17E1C4) || capture.hasId(0x5A17E1C3);
-                    numReported += reported ? 1 : 0;
-                    bool same = true;
-                    for (size_t r = 0; r < recs.size(); r++)
-                        same = same && recs[r].hits == expected[r].hits;
-                    EXPECT_TRUE(same || reported) << capture.text();
-                    if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-                        break;
+                    zvpBroadPhase::zvpCastRayInput in;
+                    in.m_from = from;
+                    in.m_toBase = kind == 0 ? &to : ends.data();
+                    in.m_toStriding = int(sizeof(zvVector4f));
+                    in.m_numCasts = int(recs.size());
+                    sweep->castRay(in, recs.data(), int(sizeof(CastRecorder)));
+                };
+                for (int kind = 0; kind < 3; kind++)
+                {
+                    std::vector<CastRecorder> expected;
+                    cast(kind, expected);
+                    if (across)
+                        ASSERT_GT(int(expected[0].hits.size()), 0);
+                    else
+                        ASSERT_EQ(int(expected[0].hits.size()), n);
+                    for (const bool fromOn : {false, true})
+                    {
+                        int numReported = 0;
+                        for (int refuse = 0; refuse < 64; ++refuse)
+                        {
+                            SCOPED_TRACE(testing::Message()
+                                         << markers << " markers, cast " << kind << (across ? " across" : " along")
+                                         << (fromOn ? ", from" : ", only") << " request " << refuse);
+                            std::vector<CastRecorder> recs;
+                            zvTest::RefuseOneAllocator one(heap);
+                            one.m_refuse = refuse;
+                            RefuseFromAllocator from(heap);
+                            from.m_first = refuse;
+                            zvTest::MessageCapture capture;
+                            {
+                                zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(from) : one);
+                                cast(kind, recs);
+                            }
+                            const bool reported = capture.hasId(0x5A17E1C4);
+                            EXPECT_FALSE(capture.hasId(0x5A17E1C3)) << capture.text();
+                            numReported += reported ? 1 : 0;
+                            bool same = true;
+                            for (size_t r = 0; r < recs.size(); r++)
+                                same = same && recs[r].hits == expected[r].hits;
+                            EXPECT_TRUE(same || reported);
+                            if (!fromOn)
+                                EXPECT_EQ(same, !reported) << capture.text();
+                            if (::testing::Test::HasFailure() || (fromOn ? from.m_count : one.m_count) <= refuse)
+                                break;
+                        }
+                        if (fromOn && !across)
+                            EXPECT_GT(numReported, 0);
+                    }
                 }
-                EXPECT_GT(numReported, 0);
             }
             sweep->removeReference();
         }
