@@ -6,6 +6,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefuseFromAllocator.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvp3AxisSweepTestUtil.h"
@@ -492,15 +493,6 @@ namespace
 
 namespace
 {
-    /// Refuses every request from the one counted m_first on.
-    struct RefuseFromAllocator : zvTest::ForwardingAllocator
-    {
-        using ForwardingAllocator::ForwardingAllocator;
-        void* allocateBlock(int size) override { return m_count++ >= m_first ? ZV_NULL : m_next.allocateBlock(size); }
-        int m_count = 0;
-        int m_first = 0;
-    };
-
     // A ray along a row of 300 boxes, a batch of eight such rays and a box cast along it (more hits and boxes
     // than their lists hold in place), and the same across the row, each meeting a box or two of it, on a
     // sweep with markers and one without, under each heap request refused in turn and every request from one
@@ -554,10 +546,8 @@ namespace
                 {
                     std::vector<CastRecorder> expected;
                     cast(kind, expected);
-                    if (across)
-                        ASSERT_GT(int(expected[0].hits.size()), 0);
-                    else
-                        ASSERT_EQ(int(expected[0].hits.size()), n);
+                    ASSERT_EQ(int(expected[0].hits.size()) == n, !across);
+                    ASSERT_GT(int(expected[0].hits.size()), 0);
                     for (const bool fromOn : {false, true})
                     {
                         int numReported = 0;
@@ -569,7 +559,7 @@ namespace
                             std::vector<CastRecorder> recs;
                             zvTest::RefuseOneAllocator one(heap);
                             one.m_refuse = refuse;
-                            RefuseFromAllocator from(heap);
+                            zvTest::RefuseFromAllocator from(heap);
                             from.m_first = refuse;
                             zvTest::MessageCapture capture;
                             {
@@ -583,13 +573,11 @@ namespace
                             for (size_t r = 0; r < recs.size(); r++)
                                 same = same && recs[r].hits == expected[r].hits;
                             EXPECT_TRUE(same || reported);
-                            if (!fromOn)
-                                EXPECT_EQ(same, !reported) << capture.text();
+                            EXPECT_TRUE(fromOn || same == !reported) << capture.text();
                             if (::testing::Test::HasFailure() || (fromOn ? from.m_count : one.m_count) <= refuse)
                                 break;
                         }
-                        if (fromOn && !across)
-                            EXPECT_GT(numReported, 0);
+                        EXPECT_TRUE(!fromOn || across || numReported > 0);
                     }
                 }
             }

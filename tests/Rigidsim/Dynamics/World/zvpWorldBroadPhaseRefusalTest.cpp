@@ -12,6 +12,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefuseFromAllocator.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -163,14 +164,22 @@ namespace
             }
     }
 
-    /// Refuses every request from the one counted m_first on.
-    struct RefuseFromAllocator : zvTest::ForwardingAllocator
+    /// The body given a shape while the heap refuses the request counted refuse, or every request from it
+    /// on; true when one was refused.
+    bool setShapeRefusing(zvpRigidBody* body, const zvpShape* shape, int refuse, bool fromOn)
     {
-        using ForwardingAllocator::ForwardingAllocator;
-        void* allocateBlock(int size) override { return m_count++ >= m_first ? ZV_NULL : m_next.allocateBlock(size); }
-        int m_count = 0;
-        int m_first = 0;
-    };
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvTest::RefuseOneAllocator one(heap);
+        one.m_refuse = refuse;
+        zvTest::RefuseFromAllocator from(heap);
+        from.m_first = refuse;
+        {
+            zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(from) : one);
+            body->setShape(shape);
+        }
+        zvSetOutOfMemoryState(0);
+        return (fromOn ? from.m_count : one.m_count) > refuse;
+    }
 
     // A resting body given a larger shape while the heap refuses one request in turn, or every request from
     // one on: it is in the world and its broadphase with the new shape or, reported, with its old one, or it
@@ -179,7 +188,6 @@ namespace
     TEST(zvpWorldBroadPhaseRefusal, ABodyGivenANewShapeIsInTheWorldAndItsBroadPhaseOrOutOfBoth)
     {
         zvModuleRegistration::registerModule();
-        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
         zvpBoxShape* larger = new zvpBoxShape(zvVector4f(0.8f, 0.8f, 0.8f, 0.0f));
         for (const int type : {int(zvpWorldCinfo::BROADPHASE_TYPE_SAP), int(zvpWorldCinfo::BROADPHASE_TYPE_TREE),
                                int(zvpWorldCinfo::BROADPHASE_TYPE_HYBRID)})
@@ -199,17 +207,8 @@ namespace
                     restingAndNewBoxes(pile, 0);
                     zvpRigidBody* body = pile.addBox(0.75f, 1.2f, 0.0f);
                     const zvpShape* old = body->getCollidable()->getShape();
-                    zvTest::RefuseOneAllocator one(heap);
-                    one.m_refuse = refuse;
-                    RefuseFromAllocator from(heap);
-                    from.m_first = refuse;
                     zvTest::MessageCapture capture;
-                    {
-                        zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(from) : one);
-                        body->setShape(larger);
-                    }
-                    zvSetOutOfMemoryState(0);
-                    const bool refused = (fromOn ? from.m_count : one.m_count) > refuse;
+                    const bool refused = setShapeRefusing(body, larger, refuse, fromOn);
                     const bool held = body->getCollidable()->getBroadPhaseHandle()->m_id != 0;
                     const bool kept = capture.hasId(0x5A17E0DC), left = capture.hasId(0x5A17E0E9);
                     numKept += kept ? 1 : 0;
@@ -247,7 +246,6 @@ namespace
     TEST(zvpWorldBroadPhaseRefusal, ALoadedBodyLeavingOnANewShapeGivesBackItsArrays)
     {
         zvModuleRegistration::registerModule();
-        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
         zvpBoxShape* larger = new zvpBoxShape(zvVector4f(0.8f, 0.8f, 0.8f, 0.0f));
         for (const bool fromOn : {false, true})
         {
@@ -273,17 +271,8 @@ namespace
                 body->setNotOwned();
                 world->addEntity(body);
                 ASSERT_GT(body->getCollidable()->getCollisionEntries().getCapacity(), 0);
-                zvTest::RefuseOneAllocator one(heap);
-                one.m_refuse = refuse;
-                RefuseFromAllocator from(heap);
-                from.m_first = refuse;
                 zvTest::MessageCapture capture;
-                {
-                    zvTest::ScopedHeap scope(fromOn ? static_cast<zvMemoryAllocator&>(from) : one);
-                    body->setShape(larger);
-                }
-                zvSetOutOfMemoryState(0);
-                const bool refused = (fromOn ? from.m_count : one.m_count) > refuse;
+                const bool refused = setShapeRefusing(body, larger, refuse, fromOn);
                 const bool left = capture.hasId(0x5A17E0E9);
                 numLeft += left ? 1 : 0;
                 EXPECT_EQ(body->getWorld() == ZV_NULL, left);
@@ -297,7 +286,9 @@ namespace
                     break;
             }
             if (fromOn)
+            {
                 EXPECT_GT(numLeft, 0);
+            }
         }
         larger->removeReference();
     }
