@@ -298,6 +298,76 @@ TEST(zvaiHeapOpenSetTest, TiesStayBelowTheirParentAndDescendLeft)
     EXPECT_TRUE(heap.isFull());
 }
 
+TEST(zvaiHeapOpenSetTest, APushOnAFullHeapAndAPopOfAnEmptyOneAreReportedAndChangeNothing)
+{
+    zvaiHeapOpenSet::IndexCostPair storage[2];
+    zvaiHeapOpenSet heap;
+    heap.bind(storage, sizeof(storage));
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(0xFFFFFFFFu, heap.popMinimum());
+        EXPECT_EQ(1, capture.countId(0x1D6A5E24));
+        EXPECT_TRUE(heap.isEmpty());
+    }
+    zvUint16 where[4] = {};
+    heap.insertTracked(1, 2.0f, where);
+    heap.insertTracked(2, 1.0f, where);
+    {
+        zvTest::MessageCapture capture;
+        heap.insertTracked(3, 0.5f, where);
+        heap.insert(3, 0.5f);
+        EXPECT_EQ(2, capture.countId(0x1D6A5E23));
+        EXPECT_EQ(2, heap.getSize());
+        EXPECT_EQ(2u, heap.getPair(0).m_index);
+        EXPECT_EQ(0u, where[3]);
+    }
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(2u, heap.popMinimumTracked(where));
+    EXPECT_EQ(1u, heap.popMinimumTracked(where));
+    EXPECT_EQ(0, capture.countId(0x1D6A5E23) + capture.countId(0x1D6A5E24));
+}
+
+TEST(zvaiHashSearchStateTest, WritesForAKeyOtherThanTheCurrentOneAreReportedAndChangeNothing)
+{
+    StateBuffer buffer(4096);
+    zvaiHashSearchState state;
+    state.init(buffer.data(), 4096);
+    const ConstantHeuristic heuristic;
+    ASSERT_TRUE(state.setStartNode(heuristic, 1, 0.0f));
+    ASSERT_TRUE(state.nextNode(1));
+    ASSERT_TRUE(state.setCurrentNeighbor(2));
+    state.setGCostWithHeuristic(2, 3.0f, 4.0f);
+    state.setParent(2, 1);
+    const zvaiSearchStateNode before = *state.getNode(2);
+    {
+        zvTest::MessageCapture capture;
+        // Key 3 is not the current neighbour, nor the node being expanded.
+        state.setGCostWithHeuristic(3, 1.0f, 1.0f);
+        state.setGCost(heuristic, 3, 1.0f);
+        state.setParent(3, 1);
+        state.closeNode(3);
+        EXPECT_EQ(2, capture.countId(0x32B1C404));
+        EXPECT_EQ(1, capture.countId(0x32B1C407));
+        EXPECT_EQ(1, capture.countId(0x32B1C409));
+    }
+    const zvaiSearchStateNode& after = *state.getNode(2);
+    EXPECT_EQ(before.m_gCost, after.m_gCost);
+    EXPECT_EQ(before.m_heuristicValue, after.m_heuristicValue);
+    EXPECT_EQ(before.m_parentIndex, after.m_parentIndex);
+    EXPECT_EQ(before.m_flags, after.m_flags);
+    EXPECT_EQ(2, state.getNumNodes());
+    EXPECT_TRUE(state.getNode(1)->hasFlag(zvaiSearchStateNode::NODE_OPEN));
+
+    // The same calls for the current keys say nothing and take effect.
+    zvTest::MessageCapture capture;
+    state.setGCostWithHeuristic(2, 2.0f, 9.0f);
+    state.setParent(2, 1);
+    state.closeNode(1);
+    EXPECT_EQ(0, capture.countId(0x32B1C404) + capture.countId(0x32B1C407) + capture.countId(0x32B1C409));
+    EXPECT_EQ(2.0f, state.getNode(2)->m_gCost);
+    EXPECT_TRUE(state.getNode(1)->hasFlag(zvaiSearchStateNode::NODE_CLOSED));
+}
+
 TEST(zvaiHeapOpenSetTest, AdjustValueOnlyLowersAndIgnoresAbsentKeys)
 {
     zvaiHeapOpenSet::IndexCostPair storage[4];

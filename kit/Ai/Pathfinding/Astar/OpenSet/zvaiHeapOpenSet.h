@@ -99,9 +99,11 @@ template <bool TRACK> ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, Index
 template <bool TRACK> ZV_FORCE_INLINE void zvaiHeapOpenSet::push(zvUint32 index, zvReal cost, zvUint16* where)
 {
     ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
-    ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
     if (m_heapSize >= m_maxSize)
+    {
+        ZV_ASSERT(0x1D6A5E23, false, "m_heapSize < m_maxSize");
         return;
+    }
     siftUp<TRACK>(m_heapSize++, IndexCostPair{index, cost}, where);
 }
 
@@ -120,9 +122,11 @@ ZV_FORCE_INLINE void zvaiHeapOpenSet::insertTracked(zvUint32 node, zvReal cost, 
 
 template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* where)
 {
-    ZV_ASSERT(0x1D6A5E24, m_heapSize > 0, "m_heapSize > 0");
     if (m_heapSize <= 0)
+    {
+        ZV_ASSERT(0x1D6A5E24, false, "m_heapSize > 0");
         return 0xFFFFFFFFu;
+    }
     // Locals: the position writes could otherwise alias the heap's own fields.
     IndexCostPair* const heap = m_heap;
     const int size = --m_heapSize;

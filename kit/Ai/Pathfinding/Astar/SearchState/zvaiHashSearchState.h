@@ -8,6 +8,20 @@
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 #include <Common/Base/Math/zvMathTypes.h>
 
+/// A promise the search's own bookkeeping keeps, which no caller's input reaches (a bucket the lookup
+/// gave, a position the heap holds): checked where the kit is built without optimisation, and left out
+/// of optimised builds, where the searches run it several times an expansion. Checks that guard against
+/// a caller's input stay ZV_ASSERTs.
+#if defined(__OPTIMIZE__)
+#define ZVAI_SEARCH_INVARIANT(ID, COND, MSG)                                                      \
+    do                                                                                           \
+    {                                                                                            \
+        (void)sizeof(!(COND));                                                                   \
+    } while (0)
+#else
+#define ZVAI_SEARCH_INVARIANT(ID, COND, MSG) ZV_ASSERT(ID, COND, MSG)
+#endif
+
 struct zvaiSearchStateNode
 {
     enum Flags : zvUint16
@@ -99,7 +113,7 @@ public:
     };
     Lookup lookup() const
     {
-        ZV_ASSERT(0x32B1C414, m_hashFirst && m_nodeSize > 0, "m_hashFirst && m_nodeSize > 0");
+        ZVAI_SEARCH_INVARIANT(0x32B1C414, m_hashFirst && m_nodeSize > 0, "m_hashFirst && m_nodeSize > 0");
         return Lookup{m_nodes, m_hashFirst, m_hashNext, m_bucketMask};
     }
     /// setCurrentNeighbor, setGCostWithHeuristic and setParent for a key findExisting found absent,
@@ -194,9 +208,11 @@ template <typename Heuristic> bool zvaiHashSearchState::setStartNode(const Heuri
 
 template <typename Heuristic> void zvaiHashSearchState::setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g)
 {
-    ZV_ASSERT(0x32B1C404, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
     if (key != m_currentSearchIndex || !m_currentNodeState)
+    {
+        ZV_ASSERT(0x32B1C404, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
         return;
+    }
     zvaiSearchStateNode* node = m_currentNodeState;
     node->m_gCost = g;
     if (!node->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
@@ -208,9 +224,11 @@ template <typename Heuristic> void zvaiHashSearchState::setGCost(const Heuristic
 
 ZV_FORCE_INLINE void zvaiHashSearchState::setGCostWithHeuristic(zvUint32 key, zvReal g, zvReal h)
 {
-    ZV_ASSERT(0x32B1C404, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
     if (key != m_currentSearchIndex || !m_currentNodeState)
+    {
+        ZV_ASSERT(0x32B1C404, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
         return;
+    }
     zvaiSearchStateNode* node = m_currentNodeState;
     node->m_gCost = g;
     if (!node->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
@@ -243,9 +261,11 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::getOrCreateNode(zvUint
 
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::createNode(zvUint32 key, int bucket)
 {
-    ZV_ASSERT(0x32B1C403, m_nodeSize < m_nodeCapacity, "m_nodeSize < m_nodeCapacity");
     if (m_nodeSize >= m_nodeCapacity)
+    {
+        ZV_ASSERT(0x32B1C403, false, "m_nodeSize < m_nodeCapacity");
         return nullptr; // no room: the caller ends its search instead of writing past the buffer
+    }
     const int pos = m_nodeSize++;
     zvaiSearchStateNode& node = m_nodes[pos];
     node = zvaiSearchStateNode{ZV_REAL_MAX, ZV_REAL_MAX, key, -1, 0};
@@ -257,8 +277,8 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::createNode(zvUint32 ke
 
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::createChild(zvUint32 key, int bucket, zvReal g, zvReal h)
 {
-    ZV_ASSERT(0x32B1C412, bucket == bucketIndex(key), "bucket == bucketIndex(key)");
-    ZV_ASSERT(0x32B1C413, m_parentIndex >= 0, "m_parentIndex >= 0");
+    ZVAI_SEARCH_INVARIANT(0x32B1C412, bucket == bucketIndex(key), "bucket == bucketIndex(key)");
+    ZVAI_SEARCH_INVARIANT(0x32B1C413, m_parentIndex >= 0, "m_parentIndex >= 0");
     m_currentSearchIndex = key;
     m_currentNodeState = nullptr;
     if (m_nodeSize >= m_nodeCapacity || key == ZVAI_INVALID_PACKED_KEY || !m_hashFirst)
@@ -302,7 +322,7 @@ ZV_FORCE_INLINE bool zvaiHashSearchState::nextNode(zvUint32 key)
 
 ZV_FORCE_INLINE void zvaiHashSearchState::nextNodeAt(int index)
 {
-    ZV_ASSERT(0x32B1C410, index >= 0 && index < m_nodeSize, "index >= 0 && index < m_nodeSize");
+    ZVAI_SEARCH_INVARIANT(0x32B1C410, index >= 0 && index < m_nodeSize, "index >= 0 && index < m_nodeSize");
     m_currentNodeState = &m_nodes[index];
     m_currentSearchIndex = m_currentNodeState->m_index;
     m_parentIndex = zvInt16(index);
@@ -312,7 +332,7 @@ ZV_FORCE_INLINE void zvaiHashSearchState::nextNodeAt(int index)
 
 ZV_FORCE_INLINE bool zvaiHashSearchState::setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known, int bucket)
 {
-    ZV_ASSERT(0x32B1C411, known || bucket == bucketIndex(key), "known || bucket == bucketIndex(key)");
+    ZVAI_SEARCH_INVARIANT(0x32B1C411, known || bucket == bucketIndex(key), "known || bucket == bucketIndex(key)");
     m_currentSearchIndex = key;
     m_currentNodeState = known                                            ? known
                          : key == ZVAI_INVALID_PACKED_KEY || !m_hashFirst ? nullptr
@@ -329,19 +349,21 @@ ZV_FORCE_INLINE bool zvaiHashSearchState::setCurrentNeighbor(zvUint32 key)
 
 inline void zvaiHashSearchState::setParent(zvUint32 key, zvUint32 parentKey)
 {
-    ZV_ASSERT(0x32B1C406, m_parentIndex >= 0 && m_nodes[m_parentIndex].m_index == parentKey,
-              "m_nodes[m_parentIndex].m_index == pid");
-    ZV_ASSERT(0x32B1C407, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
+    ZVAI_SEARCH_INVARIANT(0x32B1C406, m_parentIndex >= 0 && m_nodes[m_parentIndex].m_index == parentKey,
+                          "m_nodes[m_parentIndex].m_index == pid");
     if (m_currentNodeState && key == m_currentSearchIndex)
         m_currentNodeState->m_parentIndex = m_parentIndex;
+    else
+        ZV_ASSERT(0x32B1C407, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
 }
 
 inline void zvaiHashSearchState::closeNode(zvUint32 key)
 {
-    ZV_ASSERT(0x32B1C409, m_searchIndexToClose == key, "m_searchIndexToClose == sid");
     if (m_parentNodeState && m_searchIndexToClose == key)
         m_parentNodeState->m_flags =
             zvUint16((m_parentNodeState->m_flags & ~zvaiSearchStateNode::NODE_OPEN) | zvaiSearchStateNode::NODE_CLOSED);
+    else
+        ZV_ASSERT(0x32B1C409, m_searchIndexToClose == key, "m_searchIndexToClose == sid");
 }
 
 inline const zvaiSearchStateNode* zvaiHashSearchState::getNode(zvUint32 key) const

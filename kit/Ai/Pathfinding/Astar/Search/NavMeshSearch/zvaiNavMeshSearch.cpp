@@ -222,7 +222,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     const zvaiNavMeshInstance* const instance = step.m_instance;
     const zvaiNavMesh::Edge* const originals = instance->m_originalEdges;
     // The expansion asked last about the face's instance.
-    ZV_ASSERT(0x5A1C0E1A, m_section.m_instance == instance, "m_section.m_instance == instance");
+    ZVAI_SEARCH_INVARIANT(0x5A1C0E1A, m_section.m_instance == instance, "m_section.m_instance == instance");
     const int numOriginal = m_section.m_originalEdgesRead;
     const zvUint32 numEdges = m_section.m_numEdges;
     const int section = step.m_section;
@@ -243,7 +243,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     const bool throughMiddle = step.m_throughMiddle;
     const SegmentPairBase middle = *step.m_middle;
     ExpansionVertices& vertices = *step.m_vertices;
-    ZV_ASSERT(0x5A1C0E19, vertices.m_instance == instance, "vertices.m_instance == instance");
+    ZVAI_SEARCH_INVARIANT(0x5A1C0E19, vertices.m_instance == instance, "vertices.m_instance == instance");
     const zvaiHashSearchState::Lookup table = m_state.lookup();
     // In a plain frame a vertex is read at less than the slots' tests cost: a load, a mask and an add
     // with the face's arrays and offset held here, the bits zvaiPlainFrame::worldVertex gives.
