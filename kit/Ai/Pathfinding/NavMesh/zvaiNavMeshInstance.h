@@ -253,8 +253,10 @@ ZV_FORCE_INLINE const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) con
     {
         return f >= 0 && f < m_instancedFaces.getSize() ? m_instancedFaces[f] : m_originalFaces[f];
     }
-    const int mapped = m_faceMap[f];
-    return mapped >= 0 ? m_instancedFaces[mapped] : m_originalFaces[f];
+    // A map holds an entry per original, each -1 or an instanced record: cutting builds it so and a
+    // loaded map that does not is dropped (finishLoaded), so its reads need no bounds tests.
+    const int mapped = m_faceMap.begin()[f];
+    return mapped >= 0 ? m_instancedFaces.begin()[mapped] : m_originalFaces[f];
 }
 
 ZV_FORCE_INLINE const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
@@ -267,8 +269,9 @@ ZV_FORCE_INLINE const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) con
     {
         return e >= 0 && e < m_instancedEdges.getSize() ? m_instancedEdges[e] : m_originalEdges[e];
     }
-    const int mapped = m_edgeMap[e];
-    return mapped >= 0 ? m_instancedEdges[mapped] : m_originalEdges[e];
+    // As getFace's map.
+    const int mapped = m_edgeMap.begin()[e];
+    return mapped >= 0 ? m_instancedEdges.begin()[mapped] : m_originalEdges[e];
 }
 
 ZV_FORCE_INLINE const zvVector4f& zvaiNavMeshInstance::getVertexPositionLocal(int v) const
