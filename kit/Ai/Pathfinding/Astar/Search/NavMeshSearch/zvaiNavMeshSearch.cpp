@@ -747,9 +747,9 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         const int section = int(key >> 22);
         g.m_cachedIncomingNavMesh = g.getInstance(section);
         g.m_cachedIncomingSectionId = section;
-        ZV_ASSERT(0x5A1C0E15, g.m_cachedIncomingNavMesh, "meshInstancePtr");
         if (!g.m_cachedIncomingNavMesh)
         {
+            ZV_ASSERT(0x5A1C0E15, false, "meshInstancePtr");
             m_openset.popMinimumTracked(m_heapPositions);
             m_state.closeNode(key);
             return key;
@@ -778,9 +778,9 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         currentPosition = midpoint(g.m_incomingA, g.m_incomingB);
         const zvaiSearchStateNode* parent =
             current && current->m_parentIndex >= 0 ? &m_state.getNodeAt(current->m_parentIndex) : ZV_NULL;
-        ZV_ASSERT(0x5A1C0E16, parent, "grandparentNode");
         if (!parent || parent->hasFlag(zvaiSearchStateNode::NODE_START))
         {
+            ZV_ASSERT(0x5A1C0E16, parent, "grandparentNode");
             g.m_parentPosition = g.m_startPoint;
             g.m_parentGCost = 0.0f;
         }
@@ -805,9 +805,9 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     g.m_incomingPosition = currentPosition;
     const int faceSection = int(faceKey >> 22);
     const zvaiNavMeshInstance* faceInstance = g.getInstance(faceSection);
-    ZV_ASSERT(0x5A1C0E17, faceInstance, "meshInstancePtr");
     if (!faceInstance)
     {
+        ZV_ASSERT(0x5A1C0E17, false, "meshInstancePtr");
         m_openset.popMinimumTracked(m_heapPositions);
         m_state.closeNode(key);
         return key;
