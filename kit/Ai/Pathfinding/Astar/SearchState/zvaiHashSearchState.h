@@ -9,10 +9,11 @@
 #include <Common/Base/Math/zvMathTypes.h>
 
 /// A promise the search's own bookkeeping keeps, which no caller's input reaches (a bucket the lookup
-/// gave, a position the heap holds): checked where the kit is built without optimisation, and left out
-/// of optimised builds, where the searches run it several times an expansion. Checks that guard against
-/// a caller's input stay ZV_ASSERTs.
-#if defined(__OPTIMIZE__)
+/// gave, a position the heap holds): checked where the kit is built without optimisation or under a
+/// sanitizer (so the test trees still exercise every promise), and left out of plain optimised builds,
+/// where the searches run it several times an expansion. Checks that guard against a caller's input stay
+/// ZV_ASSERTs.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define ZVAI_SEARCH_INVARIANT(ID, COND, MSG)                                                      \
     do                                                                                           \
     {                                                                                            \
