@@ -32,16 +32,38 @@ zvcdPlanarGeometryPolygonCollection::addPolygon(zvUint32 supportPlaneId, zvUint3
     polygon.setSupportPlaneId(supportPlaneId);
     const zvUint32 last = id + 2 * zvUint32(numBoundaryPlanes) + 3;
     word(last) |= kPayloadEnd;
+    // The block's flags are checked on every polygon: the words' flags are
+    // gathered without a branch, and only a flag out of place walks the block
+    // again to report each word that holds one.
+    const zvUint32 blockLast = id + zvUint32(allocSize) - 1;
+    zvUint32 inPayload = 0;
+    for (zvUint32 k = id + 3; k < last; k++)
+    {
+        inPayload |= word(k);
+    }
+    zvUint32 inBlock = inPayload;
+    for (zvUint32 k = last; k < blockLast; k++)
+    {
+        inBlock |= word(k);
+    }
+    if (ZV_UNLIKELY((inPayload & kPayloadEnd) || (inBlock & kEnd) || !(word(blockLast) & kEnd)))
+    {
+        reportMisplacedFlags(id, last, blockLast);
+    }
+    return id;
+}
+
+void zvcdPlanarGeometryPolygonCollection::reportMisplacedFlags(PolygonId id, zvUint32 last, zvUint32 blockLast) const
+{
     for (zvUint32 k = id + 3; k < last; k++)
     {
         ZV_ASSERT(0x0E2B5D73, !(word(k) & kPayloadEnd), "!(planes[k] & END_PAYLOAD_FLAG)");
     }
-    ZV_ASSERT(0x0E2B5D74, word(id + zvUint32(allocSize) - 1) & kEnd, "planes[allocSize - 4] & END_BLOCK_FLAG");
-    for (zvUint32 k = id + 3; k < id + zvUint32(allocSize) - 1; k++)
+    ZV_ASSERT(0x0E2B5D74, word(blockLast) & kEnd, "planes[allocSize - 4] & END_BLOCK_FLAG");
+    for (zvUint32 k = id + 3; k < blockLast; k++)
     {
         ZV_ASSERT(0x0E2B5D75, !(word(k) & kEnd), "!(planes[k] & END_BLOCK_FLAG)");
     }
-    return id;
 }
 
 zvcdPlanarGeometryPolygonCollection::Polygon zvcdPlanarGeometryPolygonCollection::getPolygon(PolygonId id)

@@ -101,4 +101,6 @@ public:
 private:
     /// Words from the support plane word to the END_PAYLOAD_FLAG word; -1 when none in the block.
     int findPayloadEnd(PolygonId id) const;
+    /// Reports each word of a new polygon's block whose end flag is out of place.
+    ZV_NEVER_INLINE void reportMisplacedFlags(PolygonId id, zvUint32 last, zvUint32 blockLast) const;
 };

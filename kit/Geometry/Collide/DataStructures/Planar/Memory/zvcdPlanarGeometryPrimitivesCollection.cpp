@@ -51,21 +51,31 @@ namespace zvcdPlanarGeometryPrimitives
         column = inTable ? int(b.m_rest >> (b.m_length - 1 - b.m_columnBits)) : 0;
     }
 
+    namespace
+    {
+        /// The row and column of the smallest size class that holds size:
+        /// inline in the block allocation, which takes one every block.
+        template <int N> ZV_FORCE_INLINE void roundUpSlot(zvUint32 size, int& row, int& column)
+        {
+            SizeBits b;
+            if (!splitSize(size, N, b))
+            {
+                ZV_ASSERT(0x3C7D5A11, false, "K <= (zvUint32)(1 << G)");
+                row = 0;
+                column = 0;
+                return;
+            }
+            const int t = b.m_length - 1 - b.m_columnBits;
+            const zvUint32 k = ((b.m_rest + (1u << t) - 1) & ~((1u << t) - 1)) >> t;
+            ZV_ASSERT(0x3C7D5A11, k <= (zvUint32)(1 << b.m_columnBits), "K <= (zvUint32)(1 << G)");
+            row = int(k >> b.m_columnBits) + b.m_length - 3;
+            column = int(k & ~(1u << b.m_columnBits));
+        }
+    } // namespace
+
     template <int N> void Collection<N>::mapSizeRoundUp(zvUint32 size, int& row, int& column)
     {
-        SizeBits b;
-        if (!splitSize(size, N, b))
-        {
-            ZV_ASSERT(0x3C7D5A11, false, "K <= (zvUint32)(1 << G)");
-            row = 0;
-            column = 0;
-            return;
-        }
-        const int t = b.m_length - 1 - b.m_columnBits;
-        const zvUint32 k = ((b.m_rest + (1u << t) - 1) & ~((1u << t) - 1)) >> t;
-        ZV_ASSERT(0x3C7D5A11, k <= (zvUint32)(1 << b.m_columnBits), "K <= (zvUint32)(1 << G)");
-        row = int(k >> b.m_columnBits) + b.m_length - 3;
-        column = int(k & ~(1u << b.m_columnBits));
+        roundUpSlot<N>(size, row, column);
     }
 
     template <int N> void Collection<N>::clearIndex()
@@ -141,7 +151,7 @@ namespace zvcdPlanarGeometryPrimitives
         return i - a + 1;
     }
 
-    template <int N> void Collection<N>::writeFreeBlock(zvUint32 a, zvUint32 size)
+    template <int N> ZV_FORCE_INLINE void Collection<N>::writeFreeBlock(zvUint32 a, zvUint32 size)
     {
         word(a) = kFree;
         word(a + 1) = 0;
@@ -150,7 +160,7 @@ namespace zvcdPlanarGeometryPrimitives
         word(a + size - 1) = kFree | kEnd;
     }
 
-    template <int N> zvUint32 Collection<N>::findFreeBlock(int& row, int& column) const
+    template <int N> ZV_FORCE_INLINE zvUint32 Collection<N>::findFreeBlock(int& row, int& column) const
     {
         zvUint32 bits = m_secondaryBitmaps[row] & (0xFFFFFFFFu << column);
         if (!bits)
@@ -174,7 +184,7 @@ namespace zvcdPlanarGeometryPrimitives
         return b;
     }
 
-    template <int N> void Collection<N>::addFreeBlock(zvUint32 a)
+    template <int N> ZV_FORCE_INLINE void Collection<N>::addFreeBlock(zvUint32 a)
     {
         const zvUint32 size = word(a + 2);
         int row, column;
@@ -189,7 +199,7 @@ namespace zvcdPlanarGeometryPrimitives
         m_secondaryBitmaps[row] |= 1u << column;
     }
 
-    template <int N> void Collection<N>::removeFreeBlock(zvUint32 a, int row, int column)
+    template <int N> ZV_FORCE_INLINE void Collection<N>::removeFreeBlock(zvUint32 a, int row, int column)
     {
         const zvUint32 prev = word(a) & kMask;
         const zvUint32 next = word(a + 1);
@@ -275,7 +285,7 @@ namespace zvcdPlanarGeometryPrimitives
             return INVALID_BLOCK_ADDR;
         }
         int row, column;
-        mapSizeRoundUp(s, row, column);
+        roundUpSlot<N>(s, row, column);
         int foundRow = row, foundColumn = column;
         zvUint32 b = findFreeBlock(foundRow, foundColumn);
         if (b == INVALID_BLOCK_ADDR)

@@ -185,3 +185,41 @@ TEST(PlanarPolygonCollection, SizesAreReadFromEachPayloadEnd)
         EXPECT_EQ(p.getNumBoundaryPlanes(ids[k]), k);
     }
 }
+
+TEST(PlanarPolygonCollection, NewPolygonReportsEachFlagLeftInItsBlock)
+{
+    // A freed block keeps its inner words: a flag planted in one of them is
+    // in the block the next polygon of the same size takes (16 words, the
+    // least of its size class), and each such word is reported once,
+    // whatever its place in the block.
+    const int n = 6;
+    const zvUint32 size = 2 * zvUint32(n) + 4;
+    const zvUint32 flags[] = {zvUint32(END_BLOCK_FLAG), zvUint32(END_PAYLOAD_FLAG),
+                              zvUint32(END_BLOCK_FLAG | END_PAYLOAD_FLAG)};
+    for (const zvUint32 flag : flags)
+    {
+        // Words 3 on, up to the free block's own size copy, are left as they were.
+        for (zvUint32 k = 3; k + 2 < size; k++)
+        {
+            Polygons p;
+            add(p, n, 1);
+            const Polygons::PolygonId id = add(p, n, 2);
+            add(p, n, 3);
+            p.removePolygon(id);
+            zvUint32& w = reinterpret_cast<zvUint32&>(p.getWords()[id + k]);
+            w |= flag;
+            zvTest::MessageCapture cap;
+            ASSERT_EQ(p.addPolygon(7, 8, n), id) << k;
+            EXPECT_EQ(cap.countId(0x0E2B5D75), (flag & END_BLOCK_FLAG) ? 1 : 0) << flag << " " << k << cap.text();
+            EXPECT_EQ(cap.countId(0x0E2B5D73), (flag & END_PAYLOAD_FLAG) ? 1 : 0) << flag << " " << k << cap.text();
+            EXPECT_EQ(cap.countId(0x0E2B5D74), 0) << k;
+            w &= ~flag;
+        }
+    }
+    // A clean block says nothing.
+    Polygons p;
+    zvTest::MessageCapture cap;
+    for (int m = 0; m <= 24; m++)
+        add(p, m, zvUint32(m));
+    EXPECT_EQ(cap.text(), "");
+}
