@@ -20,18 +20,31 @@ namespace
     /// Boundary plane and start-vertex pairs of a part under construction;
     /// m_repeated marks the slots whose vertex is computed from the slot's
     /// own corner planes (in the same order, one perhaps flipped), so the
-    /// cache check's recomputation would give the same bits.
+    /// cache check's recomputation would give the same bits. Each corner
+    /// adds at most two slots to a part, so room for 2n is taken at once (in
+    /// place up to 64) and a slot is written without a check of its own.
     struct PartList
     {
+        explicit PartList(int n)
+        {
+            m_planes.setSize(2 * n);
+            m_vertices.setSize(2 * n);
+            m_repeated.setSize(2 * n);
+            m_size = 0;
+            m_hasRoom = m_planes.getSize() == 2 * n && m_vertices.getSize() == 2 * n && m_repeated.getSize() == 2 * n;
+        }
         void add(zvUint32 plane, zvUint32 vertex, bool repeated = false)
         {
-            m_planes.pushBack(plane);
-            m_vertices.pushBack(vertex);
-            m_repeated.pushBack(repeated || vertex == kNoVertex);
+            m_planes.begin()[m_size] = plane;
+            m_vertices.begin()[m_size] = vertex;
+            m_repeated.begin()[m_size] = repeated || vertex == kNoVertex;
+            m_size++;
         }
         zvInplaceArray<zvUint32, 64> m_planes;
         zvInplaceArray<zvUint32, 64> m_vertices;
         zvInplaceArray<bool, 64> m_repeated;
+        int m_size;
+        bool m_hasRoom;
     };
 
     /// The side of a polygon whose corners do not lie on both sides of a plane.
@@ -197,9 +210,19 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     m_planes->getPlane(splitPlaneId, split);
     m_planes->getPlane(support, supportPlane);
 
-    zvInplaceArray<zvUint32, 64> planes, vertices;
-    planes.setSize(n);
-    vertices.setSize(n);
+    zvInplaceArray<zvUint32, 64> planeList, vertexList;
+    planeList.setSize(n);
+    vertexList.setSize(n);
+    // Past 32 corners the lists are heap blocks: one refused gives no part,
+    // as a refused polygon does.
+    PartList inside(n), outside(n);
+    if (planeList.getSize() != n || vertexList.getSize() != n || !inside.m_hasRoom || !outside.m_hasRoom)
+    {
+        ZV_WARN(0x5A17E2C1, "Out of memory splitting a polygon: it has no parts.");
+        return;
+    }
+    zvUint32* const planes = planeList.begin();
+    zvUint32* const vertices = vertexList.begin();
     int numFront = 0, numBehind = 0;
     for (int k = 0; k < n; k++)
     {
@@ -257,7 +280,6 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     // cut; the part in front keeps the front side and gains its opposite.
     const zvUint32 s = splitPlaneId;
     const zvUint32 sFlipped = splitPlaneId ^ kFlip;
-    PartList inside, outside;
     for (int k = 0; k < n; k++)
     {
         const int p = (k + n - 1) % n;
@@ -306,7 +328,7 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     for (int side = 0; side < 2; side++)
     {
         const PartList& part = *parts[side];
-        const int m = part.m_planes.getSize();
+        const int m = part.m_size;
         if (m == 0)
         {
             continue;
@@ -315,8 +337,8 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
         Polygon out = m_polys->getPolygon(id);
         for (int k = 0; k < m && id != 0; k++)
         {
-            out.setBoundaryPlaneId(k, part.m_planes[k]);
-            out.setVertexId(k, part.m_vertices[k]);
+            out.setBoundaryPlaneId(k, part.m_planes.begin()[k]);
+            out.setVertexId(k, part.m_vertices.begin()[k]);
         }
         *outIds[side] = id;
     }
@@ -324,7 +346,7 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     {
         if (*outIds[side] && m_vertices)
         {
-            appendPolygonVertices(*outIds[side], true, parts[side]->m_planes.getSize());
+            appendPolygonVertices(*outIds[side], true, parts[side]->m_size);
         }
         else if (*outIds[side])
         {
@@ -335,7 +357,7 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     {
         if (*outIds[side])
         {
-            checkPolygonVertexCache(*outIds[side], parts[side]->m_repeated.begin(), parts[side]->m_planes.getSize());
+            checkPolygonVertexCache(*outIds[side], parts[side]->m_repeated.begin(), parts[side]->m_size);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -239,7 +240,7 @@ TEST(PlanarGeometryVertices, CheckedWithinHalfAUnitMatchesItsPlanesInAnyOrder)
         bool m_ownOrder;
     } cases[] = {
         {{3, 9 | FLIP, 12}, true, true}, {{12, 3, 9 | FLIP}, true, false}, {{9, 3 | FLIP, 12}, true, false},
-        {{3, 9, 13}, false, false},      {{3, 9, 9}, false, false},         {{3, 12, 12}, false, false},
+        {{3, 9, 13}, false, false},      {{3, 9, 9}, false, false},        {{3, 12, 12}, false, false},
     };
     for (const Case& c : cases)
     {
@@ -358,6 +359,67 @@ TEST(PlanarGeometrySplit, ClassifyAndSplitCases)
     EXPECT_EQ(in, 0u);
     EXPECT_EQ(out, sq);
     EXPECT_EQ(f.polygons().size(), before);
+}
+
+// A 40-gon, whose parts' scratch lists no longer fit in place, split under
+// each heap request refused in turn: each part is the unrefused one or,
+// reported, none.
+TEST(PlanarGeometrySplit, ManySidedSplitUnderRefusalsGivesWholePartsOrSaysSo)
+{
+    const int n = 40;
+    struct Result
+    {
+        std::vector<zvUint32> m_in, m_out;
+        bool m_reported = false;
+    };
+    const auto splitOnce = [&](int refuse, int& numRequests)
+    {
+        Fixture f;
+        // Tangents of a circle of radius about 1000 counterclockwise, as the square's boundaries run.
+        std::vector<zvUint32> boundaries;
+        for (int k = 0; k < n; k++)
+        {
+            const double a = 3.14159265358979 * (1.0 + 2.0 * k / n);
+            boundaries.push_back(zvUint32(f.m_planes->accessPlanes().getSize()));
+            f.m_planes->accessPlanes().pushBack(makePlanarPlane(zvInt64(std::lround(1000 * std::cos(a))),
+                                                                zvInt64(std::lround(1000 * std::sin(a))), 0, -1000000));
+        }
+        const zvUint32 cut = zvUint32(f.m_planes->accessPlanes().getSize());
+        f.m_planes->accessPlanes().pushBack(makePlanarPlane(1, 2, 0, -7));
+        const PolygonId id = f.add(Z0, boundaries);
+        EXPECT_EQ(f.numBounds(id), n);
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        PolygonId in = 0, out = 0;
+        Result r;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            f.m_geometry->split(id, cut, in, out);
+            r.m_reported = !capture.lines().empty();
+        }
+        numRequests = refusing.m_count;
+        if (in)
+            r.m_in = f.bounds(in);
+        if (out)
+            r.m_out = f.bounds(out);
+        return r;
+    };
+    int numRequests = 0;
+    const Result whole = splitOnce(-1, numRequests);
+    EXPECT_FALSE(whole.m_reported);
+    EXPECT_EQ(whole.m_in.size() + whole.m_out.size(), size_t(n + 4));
+    EXPECT_GT(numRequests, 0);
+    for (int refuse = 0; refuse < numRequests; refuse++)
+    {
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        int count = 0;
+        const Result r = splitOnce(refuse, count);
+        EXPECT_TRUE(r.m_in.empty() || r.m_in == whole.m_in);
+        EXPECT_TRUE(r.m_out.empty() || r.m_out == whole.m_out);
+        EXPECT_TRUE(r.m_reported || (!r.m_in.empty() && !r.m_out.empty()));
+    }
 }
 
 TEST(PlanarGeometrySplit, CornerBallDecidesOnlyTheExactSide)
