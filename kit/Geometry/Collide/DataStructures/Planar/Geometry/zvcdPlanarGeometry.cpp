@@ -217,8 +217,8 @@ void zvcdPlanarGeometry::keepPolygons(const zvArray<PolygonId>& polygonIds)
     keepSortedPolygons(sorted.begin(), n, false);
 }
 
-zvResult zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonIds,
-                                                  zvArray<int>& planeIndicesOut, bool includeBoundaryPlanes) const
+zvResult zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonIds, zvArray<int>& planeIndicesOut,
+                                                  bool includeBoundaryPlanes) const
 {
     planeIndicesOut.clear();
     int numAdded = 0;
@@ -335,8 +335,11 @@ void zvcdPlanarGeometry::approxClassify(PolygonId polygonId, const PlaneId* plan
     }
     const zvUint32 s = polygon.getSupportPlaneId();
     const zvUint32 flip = zvUint32(FLIPPED_PLANE_FLAG);
-    // Read when the first plane needs the corners.
+    // Read when the first plane needs the corners; the positions are read
+    // unchecked below their count, which every corner is tested against.
     int n = -1;
+    const zvVector4d* const positions = m_vertices ? m_vertices->begin() : ZV_NULL;
+    const zvUint32 numPositions = m_vertices ? zvUint32(m_vertices->getSize()) : 0;
     for (int i = 0; i < numPlanes; i++)
     {
         const PlaneId planeId = planeIds[i];
@@ -368,14 +371,13 @@ void zvcdPlanarGeometry::approxClassify(PolygonId polygonId, const PlaneId* plan
         for (int k = 0; k < n; k++)
         {
             const zvUint32 v = polygon.getVertexId(k);
-            if (v == zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID) || m_vertices == ZV_NULL ||
-                int(v) >= m_vertices->getSize())
+            if (v >= numPositions || v == zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID))
             {
                 // A corner without a stored position cannot be classified.
                 zvHandleUtil::reportInvalid();
                 continue;
             }
-            const zvVector4d& p = (*m_vertices)[int(v)];
+            const zvVector4d& p = positions[v];
             const double d = (a * p.getComponent<0>() + c * p.getComponent<2>()) + (b * p.getComponent<1>() + w);
             if (d > 0.0)
             {

@@ -74,8 +74,9 @@ bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* id
     {
         return false;
     }
-    const CheckedCorner& c = m_checked[int(v)];
-    const zvVector4d& p = (*this)[int(v)];
+    // v is below both sizes, checked above.
+    const CheckedCorner& c = m_checked.begin()[v];
+    const zvVector4d& p = begin()[v];
     const double position[3] = {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()};
     if (std::memcmp(c.m_position, position, sizeof(position)) != 0)
     {
@@ -240,7 +241,7 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool
             ZV_ASSERT(0x394E9C6C, v == kNoVertex, "i >= 0 && i < m_size");
             continue;
         }
-        const zvVector4d& c = (*m_vertices)[int(v)];
+        const zvVector4d& c = m_vertices->begin()[v];
         zvVector4d r;
         walk.advance(k);
         const bool checked = m_vertices->isChecked(v, walk.m_ids, m_planes->getSerial());

@@ -296,6 +296,23 @@ TEST(PlanarGeometry, PlanesAndApproximateClassification)
     {
         EXPECT_EQ(f.m_geometry->approxClassify(c.m_polygon, c.m_plane), c.m_expected) << c.m_plane;
     }
+    // A corner without a stored position, just past the positions, further
+    // or the invalid id, is reported once and left out; the others decide.
+    const zvUint32 numPositions = zvUint32(f.m_geometry->getVertices()->getSize());
+    const zvUint32 kept = f.m_geometry->getPolygons()->getPolygon(a).getVertexId(0);
+    for (const zvUint32 missing : {numPositions, numPositions + 7, zvUint32(0x1FFFFFFF)})
+    {
+        f.m_geometry->getPolygons()->getPolygon(a).setVertexId(0, missing);
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(f.m_geometry->approxClassify(a, 7), P::BEHIND) << missing;
+        EXPECT_EQ(capture.countId(0xF03465FC), 1) << missing;
+    }
+    f.m_geometry->getPolygons()->getPolygon(a).setVertexId(0, kept);
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(f.m_geometry->approxClassify(a, 7), P::BEHIND);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
     // A polygon of no boundaries lies on every plane.
     const PolygonId empty = f.m_geometry->getPolygons()->addPolygon(6, 0, 0);
     EXPECT_EQ(f.m_geometry->approxClassify(empty, 7), P::ON_PLANE);
