@@ -122,19 +122,21 @@ void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* 
             m_checked[i] = none;
         }
     }
-    CheckedCorner& c = m_checked[int(v)];
-    const zvVector4d& p = (*this)[int(v)];
+    // v is below both sizes, checked or grown to above.
+    CheckedCorner& c = m_checked.begin()[v];
+    const zvVector4d& p = begin()[v];
     zvUint32 key[3];
     if (withinHalf)
     {
         anyOrderKey(ids, key);
         ids = key;
     }
-    for (int i = 0; i < 3; i++)
-    {
-        c.m_ids[i] = ids[i];
-        c.m_position[i] = p.getComponent(i);
-    }
+    c.m_ids[0] = ids[0];
+    c.m_ids[1] = ids[1];
+    c.m_ids[2] = ids[2];
+    c.m_position[0] = p.getComponent<0>();
+    c.m_position[1] = p.getComponent<1>();
+    c.m_position[2] = p.getComponent<2>();
 }
 
 void zvcdPlanarGeometry::VertexStorage::clearChecked()
