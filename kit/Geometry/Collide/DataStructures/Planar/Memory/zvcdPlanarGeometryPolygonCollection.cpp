@@ -66,11 +66,10 @@ void zvcdPlanarGeometryPolygonCollection::reportMisplacedFlags(PolygonId id, zvU
     }
 }
 
-zvcdPlanarGeometryPolygonCollection::Polygon zvcdPlanarGeometryPolygonCollection::getPolygon(PolygonId id)
+zvcdPlanarGeometryPolygonCollection::Polygon zvcdPlanarGeometryPolygonCollection::reportUnallocated()
 {
-    const bool valid = isAllocatedBlock(id);
-    ZV_ASSERT(0x394E9C6C, valid, "i >= 0 && i < m_size");
-    return Polygon(valid ? &word(id) : ZV_NULL);
+    ZV_ASSERT(0x394E9C6C, false, "i >= 0 && i < m_size");
+    return Polygon(ZV_NULL);
 }
 
 int zvcdPlanarGeometryPolygonCollection::findPayloadEnd(PolygonId id) const

@@ -79,8 +79,11 @@ public:
     /// cell ids the caller sets; 0 when the store cannot grow.
     PolygonId addPolygon(zvUint32 supportPlaneId, zvUint32 materialId, int numBoundaryPlanes);
     /// The words of polygon id; an id outside the store is reported and gives
-    /// an invalid view.
-    Polygon getPolygon(PolygonId id);
+    /// an invalid view. Inline: the splits and cell updates take one a corner.
+    ZV_FORCE_INLINE Polygon getPolygon(PolygonId id)
+    {
+        return ZV_UNLIKELY(!isAllocatedBlock(id)) ? reportUnallocated() : Polygon(&word(id));
+    }
     int getNumBoundaryPlanes(PolygonId id) const;
     void removePolygon(PolygonId id);
     ZV_FORCE_INLINE PolygonId getFirstPolygonId() const { return getNextAllocatedBlock(INVALID_POLYGON_ID); }
@@ -101,6 +104,8 @@ public:
 private:
     /// Words from the support plane word to the END_PAYLOAD_FLAG word; -1 when none in the block.
     int findPayloadEnd(PolygonId id) const;
+    /// The invalid view of an id that names no polygon, reported.
+    ZV_NEVER_INLINE static Polygon reportUnallocated();
     /// Reports each word of a new polygon's block whose end flag is out of place.
     ZV_NEVER_INLINE void reportMisplacedFlags(PolygonId id, zvUint32 last, zvUint32 blockLast) const;
 };
