@@ -210,24 +210,9 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     m_planes->getPlane(splitPlaneId, split);
     m_planes->getPlane(support, supportPlane);
 
-    zvInplaceArray<zvUint32, 64> planeList, vertexList;
-    planeList.setSize(n);
-    vertexList.setSize(n);
-    // Past 32 corners the lists are heap blocks: one refused gives no part,
-    // as a refused polygon does.
-    PartList inside(n), outside(n);
-    if (planeList.getSize() != n || vertexList.getSize() != n || !inside.m_hasRoom || !outside.m_hasRoom)
-    {
-        ZV_WARN(0x5A17E2C1, "Out of memory splitting a polygon: it has no parts.");
-        return;
-    }
-    zvUint32* const planes = planeList.begin();
-    zvUint32* const vertices = vertexList.begin();
     int numFront = 0, numBehind = 0;
     for (int k = 0; k < n; k++)
     {
-        planes[k] = polygon.getBoundaryPlaneId(k);
-        vertices[k] = polygon.getVertexId(k);
         numFront += o[k] == Predicates::IN_FRONT_OF;
         numBehind += o[k] == Predicates::BEHIND;
     }
@@ -240,6 +225,24 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
         const double* b = split.m_dEqn;
         (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] > 0.0 ? splitInside : splitOutside) = polygonId;
         return;
+    }
+    // Past 32 corners the lists are heap blocks: one refused gives no part,
+    // as a refused polygon does.
+    zvInplaceArray<zvUint32, 64> planeList, vertexList;
+    planeList.setSize(n);
+    vertexList.setSize(n);
+    PartList inside(n), outside(n);
+    if (planeList.getSize() != n || vertexList.getSize() != n || !inside.m_hasRoom || !outside.m_hasRoom)
+    {
+        ZV_WARN(0x5A17E2C1, "Out of memory splitting a polygon: it has no parts.");
+        return;
+    }
+    zvUint32* const planes = planeList.begin();
+    zvUint32* const vertices = vertexList.begin();
+    for (int k = 0; k < n; k++)
+    {
+        planes[k] = polygon.getBoundaryPlaneId(k);
+        vertices[k] = polygon.getVertexId(k);
     }
     const zvUint32 material = polygon.getMaterialId();
 

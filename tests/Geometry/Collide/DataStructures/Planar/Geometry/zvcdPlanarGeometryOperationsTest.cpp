@@ -363,7 +363,7 @@ TEST(PlanarGeometrySplit, ClassifyAndSplitCases)
 
 // A 40-gon, whose parts' scratch lists no longer fit in place, split under
 // each heap request refused in turn: each part is the unrefused one or,
-// reported, none.
+// reported, none; split along its own plane it stays whole.
 TEST(PlanarGeometrySplit, ManySidedSplitUnderRefusalsGivesWholePartsOrSaysSo)
 {
     const int n = 40;
@@ -372,7 +372,8 @@ TEST(PlanarGeometrySplit, ManySidedSplitUnderRefusalsGivesWholePartsOrSaysSo)
         std::vector<zvUint32> m_in, m_out;
         bool m_reported = false;
     };
-    const auto splitOnce = [&](int refuse, int& numRequests)
+    // cut: a line across the 40-gon, or its support plane under another id.
+    const auto splitOnce = [&](int refuse, int& numRequests, bool alongSupport = false)
     {
         Fixture f;
         // Tangents of a circle of radius about 1000 counterclockwise, as the square's boundaries run.
@@ -385,7 +386,7 @@ TEST(PlanarGeometrySplit, ManySidedSplitUnderRefusalsGivesWholePartsOrSaysSo)
                                                                 zvInt64(std::lround(1000 * std::sin(a))), 0, -1000000));
         }
         const zvUint32 cut = zvUint32(f.m_planes->accessPlanes().getSize());
-        f.m_planes->accessPlanes().pushBack(makePlanarPlane(1, 2, 0, -7));
+        f.m_planes->accessPlanes().pushBack(alongSupport ? makePlanarPlane(0, 0, 1, 0) : makePlanarPlane(1, 2, 0, -7));
         const PolygonId id = f.add(Z0, boundaries);
         EXPECT_EQ(f.numBounds(id), n);
         zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
@@ -419,6 +420,19 @@ TEST(PlanarGeometrySplit, ManySidedSplitUnderRefusalsGivesWholePartsOrSaysSo)
         EXPECT_TRUE(r.m_in.empty() || r.m_in == whole.m_in);
         EXPECT_TRUE(r.m_out.empty() || r.m_out == whole.m_out);
         EXPECT_TRUE(r.m_reported || (!r.m_in.empty() && !r.m_out.empty()));
+    }
+    // Along its support plane the polygon is kept whole on one side, and
+    // needs no room for that.
+    const Result kept = splitOnce(-1, numRequests, true);
+    EXPECT_EQ(kept.m_in.size() + kept.m_out.size(), size_t(n));
+    for (int refuse = 0; refuse <= numRequests; refuse++)
+    {
+        SCOPED_TRACE(testing::Message() << "along the support, request " << refuse);
+        int count = 0;
+        const Result r = splitOnce(refuse, count, true);
+        EXPECT_EQ(r.m_in, kept.m_in);
+        EXPECT_EQ(r.m_out, kept.m_out);
+        EXPECT_FALSE(r.m_reported);
     }
 }
 
