@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/Character/zvaiPathPointBuffer.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Common/Base/System/Error/zvError.h>
 
 #include <cmath>
 
@@ -67,7 +68,13 @@ void zvaiPath::addPoint(const zvVector4f& position, const zvVector4f& normal, in
                         zvUint8 flags)
 {
     ZV_ASSERT(0x288909D2, flags < 2 * EDGE_TYPE_SEGMENT_END, "pointFlags.get() < 2*EDGE_TYPE_SEGMENT_END");
-    PathPoint& p = *m_points.expandBy(1);
+    PathPoint* slot = m_points.expandBy(1);
+    if (slot == ZV_NULL)
+    {
+        ZV_WARN(0x5A1D0A04, "Out of memory adding a point to a path: the path ends before it.");
+        return;
+    }
+    PathPoint& p = *slot;
     p.m_position = position;
     p.m_normal = normal;
     p.m_sectionId = sectionId;

@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
 
 #include <cmath>
 
@@ -178,6 +179,14 @@ void zvaiPathProjectionUtil::simplifyPath(const zvArrayBase<zvaiPath::PathPoint>
                                           zvReal mergeDistance, zvReal straightCosine, zvReal normalCosine)
 {
     zvArray<zvaiPath::PathPoint>& out = pathOut.m_points;
+    // Merging pops a point before its replacement is pushed: without room for every point first, a refused push
+    // would lose both.
+    const int need = out.getSize() + points.getSize();
+    if (need > out.getCapacity() && out.reserve(need).isFailure())
+    {
+        ZV_WARN(0x5A1D0A05, "Out of memory simplifying a path: its points are left as they were.");
+        return;
+    }
     for (int k = 0; k < points.getSize(); ++k)
     {
         zvaiPath::PathPoint n = points[k];
@@ -220,6 +229,6 @@ void zvaiPathProjectionUtil::simplifyPath(const zvArrayBase<zvaiPath::PathPoint>
                 }
             }
         }
-        out.pushBack(n);
+        out.pushBackUnchecked(n);
     }
 }

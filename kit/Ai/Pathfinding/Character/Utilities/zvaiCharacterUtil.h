@@ -122,7 +122,7 @@ public:
                                                 const ProjectToMeshSettings& settings = ProjectToMeshSettings());
 
     /// A copy of the world's default input set up for the character and the goals; one reference,
-    /// the caller's.
+    /// the caller's. Null, said, when the heap refuses its room: check before setting it up.
     static zvaiPathfindingUtil::FindPathInput* createPathfindingInput(const zvaiWorld& world,
                                                                       const zvaiCharacter& character,
                                                                       const zvVector4f* goals, int numGoals);
@@ -143,6 +143,7 @@ public:
     static void setupVolumePathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
                                             zvaiVolumePathfindingUtil::FindPathInput& input, const zvVector4f& extents);
 
+    /// A path refused its room is none, said, with PATH_NO_OUTPUT, as for a request without output.
     static ProcessedPath processPathOutput(const zvaiNavMeshPathRequestInfo& request);
     static ProcessedPath processPathOutput(const zvaiNavVolumePathRequestInfo& request);
     /// Starts the path at the character when it stands farther than the threshold (across up)

@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/System/Error/zvError.h>
 
 zvaiPathfindingUtil::FindPathInput* zvaiEdgePathFollowUtil::createRequestInput(const zvaiWorld& world,
                                                                                const zvaiCharacter& character,
@@ -15,6 +16,11 @@ zvaiPathfindingUtil::FindPathInput* zvaiEdgePathFollowUtil::createRequestInput(c
 {
     zvaiPathfindingUtil::FindPathInput* input =
         zvaiCharacterUtil::createPathfindingInputSingleGoal(world, character, goal);
+    if (input == ZV_NULL)
+    {
+        // Refused its room; already said.
+        return ZV_NULL;
+    }
     zvaiCharacterUtil::setupPathRequestInput(world, character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
     input->m_searchParameters.m_outputPathFlags = 0;
     return input;
@@ -32,6 +38,11 @@ zvaiEdgePath* zvaiEdgePathFollowUtil::createEdgePath(const zvaiWorld& world, con
         return ZV_NULL;
     }
     zvaiEdgePath* path = new zvaiEdgePath();
+    if (path == ZV_NULL)
+    {
+        ZV_WARN(0x5A1D0A03, "Out of memory making an edge path: none is made.");
+        return ZV_NULL;
+    }
     zvaiSectionAccessor accessor(*world.m_streamingCollection);
     path->init(*request.m_input, *request.m_output, radius, leftTurnRadius, rightTurnRadius, up, accessor,
                world.m_cutter);

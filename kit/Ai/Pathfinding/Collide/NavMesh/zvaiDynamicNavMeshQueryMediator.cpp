@@ -245,7 +245,8 @@ namespace
     public:
         SectionBoxQuery(const Mediator::AabbQueryInput& input, const zvaiStreamingCollection& collection,
                         zvaiNavMeshCutter* cutter, zvArray<zvUint32>& hitsOut, zvReal tolerance)
-            : m_input(input), m_collection(collection), m_cutter(cutter), m_hitsOut(hitsOut), m_tolerance(tolerance)
+            : m_input(input), m_collection(collection), m_cutter(cutter), m_hitsOut(hitsOut), m_tolerance(tolerance),
+              m_refused(false)
         {
         }
 
@@ -261,7 +262,6 @@ namespace
             copy.setInstance(instance);
             zvArray<zvUint32> faces;
             mediator->queryAabb(copy, faces);
-            m_hitsOut.reserve(m_hitsOut.getSize() + faces.getSize());
             zvArray<zvUint32> gathered;
             zvArray<zvaiPackedKey> pieces;
             zvVector4f extent;
@@ -271,10 +271,21 @@ namespace
                 const int f = int(faces[i] & (ZVAI_MAX_NUM_FACES - 1));
                 if (m_cutter == ZV_NULL || f >= instance->getNumFaces() || !isHidden(*instance, f))
                 {
-                    m_hitsOut.pushBack(faces[i]);
+                    if (!take(m_hitsOut, 1))
+                    {
+                        return refuse(faces, gathered, pieces);
+                    }
+                    m_hitsOut.pushBackUnchecked(faces[i]);
                     continue;
                 }
                 pieces.clear();
+                int first;
+                int last;
+                // The cutter's pushes cannot say they were refused: its pieces get their room here first.
+                if (m_cutter->getCutFaceRange(faces[i], first, last) && !take(pieces, last - first + 1))
+                {
+                    return refuse(faces, gathered, pieces);
+                }
                 m_cutter->getCutFaceKeys(faces[i], pieces);
                 for (int j = 0; j < pieces.getSize();)
                 {
@@ -298,14 +309,22 @@ namespace
                         pieces.popBack();
                     }
                 }
+                if (!take(gathered, pieces.getSize()))
+                {
+                    return refuse(faces, gathered, pieces);
+                }
                 for (int j = 0; j < pieces.getSize(); ++j)
                 {
-                    gathered.pushBack(pieces[j]);
+                    gathered.pushBackUnchecked(pieces[j]);
                 }
+            }
+            if (!take(m_hitsOut, gathered.getSize()))
+            {
+                return refuse(faces, gathered, pieces);
             }
             for (int j = 0; j < gathered.getSize(); ++j)
             {
-                m_hitsOut.pushBack(gathered[j]);
+                m_hitsOut.pushBackUnchecked(gathered[j]);
             }
             faces.clearAndDeallocate();
             gathered.clearAndDeallocate();
@@ -313,11 +332,29 @@ namespace
             return true;
         }
 
+        /// Room for n more; grown as a push would grow it, so the arrays keep the sizes they had.
+        static bool take(zvArray<zvUint32>& a, int n)
+        {
+            const int need = a.getSize() + n;
+            return need <= a.getCapacity() || a.reserve(zvMax2(need, 2 * a.getCapacity())).isSuccess();
+        }
+
+        /// Stops the query: the caller takes back what it appended.
+        bool refuse(zvArray<zvUint32>& faces, zvArray<zvUint32>& gathered, zvArray<zvUint32>& pieces)
+        {
+            faces.clearAndDeallocate();
+            gathered.clearAndDeallocate();
+            pieces.clearAndDeallocate();
+            m_refused = true;
+            return false;
+        }
+
         const Mediator::AabbQueryInput& m_input;
         const zvaiStreamingCollection& m_collection;
         zvaiNavMeshCutter* m_cutter;
         zvArray<zvUint32>& m_hitsOut;
         zvReal m_tolerance;
+        bool m_refused;
     };
 
     template <typename T> void addReferenceTo(T* object)
@@ -447,8 +484,15 @@ void zvaiDynamicNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, zvA
     checkWorldSpace(input);
     if (m_aabbTree && m_collection && input.m_aabb.isValid())
     {
+        const int numBefore = hitsOut.getSize();
         SectionBoxQuery collector(input, *m_collection, m_cutter, hitsOut, m_cutAabbTolerance);
         m_aabbTree->queryAabb(input.m_aabb, &collector);
+        if (collector.m_refused)
+        {
+            // A part of the faces would be taken for all of them.
+            hitsOut.setSize(numBefore);
+            ZV_WARN(0x5A1D0A02, "Out of memory querying the nav mesh's faces in a box: none are listed.");
+        }
     }
     ZV_TIMER_END();
 }

@@ -379,9 +379,14 @@ void zvaiStaticTreeNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, 
     zvAabb local;
     zvAabbUtil::transformAabb(inverse, input.m_aabb, local);
     zvArray<zvUint32, zvContainerTempAllocator> leaves;
-    m_tree->queryAabbIntoArray(local, leaves);
     const int section = sectionOf(input);
-    if (hitsOut.reserve(hitsOut.getSize() + leaves.getSize()).isSuccess())
+    // A short list of leaves, or no room for their faces, is said rather than answered as the faces in the box.
+    if (m_tree->queryAabbIntoArray(local, leaves).isFailure() ||
+        hitsOut.reserve(hitsOut.getSize() + leaves.getSize()).isFailure())
+    {
+        ZV_WARN(0x5A1D0A01, "Out of memory querying the nav mesh's faces in a box: none are listed.");
+    }
+    else
     {
         for (int i = 0; i < leaves.getSize(); ++i)
         {

@@ -1,6 +1,8 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -145,4 +147,65 @@ TEST(DynamicMediatorTest, SectionInputsAreReportedAndAnsweredInWorldSpace)
     zvTest::MessageCapture capture;
     EXPECT_EQ(zvaiGetPackedKey(0, 0), world.dynamic().getClosestPoint(input, point));
     EXPECT_TRUE(capture.hasId(0x7CCA7907));
+}
+
+// A box over two sections, one with a face cut in two, queried by a section's mediator and by the world's under
+// each heap request refused in turn: every face of the unrefused query after those already listed, or, said, a
+// list the mediator left as it was (a section's faces refused inside the world's query are said by its mediator).
+TEST(DynamicMediatorTest, ARefusedBoxQueryListsEveryFaceOrSaysSo)
+{
+    zvaiTest::QueryWorld world(grid(4, 4));
+    zvaiNavMeshInstance* section = world.addSection(at(0.0f, 0.0f, 0.0f));
+    world.addSection(at(4.0f, 0.0f, 0.0f));
+    world.addPiece(*section, 0,
+                   {at(0.0f, 0.0f, 0.0f), at(0.5f, 0.0f, 0.0f), at(0.5f, 1.0f, 0.0f), at(0.0f, 1.0f, 0.0f)});
+    world.addPiece(*section, 0,
+                   {at(0.5f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), at(1.0f, 1.0f, 0.0f), at(0.5f, 1.0f, 0.0f)});
+    const zvUint32 listed = 0xDEADu;
+    const zvUint32 sectionSaid = 0x5A1D0A01;
+    const zvUint32 worldSaid = 0x5A1D0A02;
+    for (int form = 0; form < 2; ++form)
+    {
+        SCOPED_TRACE(form == 0 ? "section" : "world");
+        const Mediator& mediator = form == 0 ? *static_cast<const Mediator*>(world.m_mediator) : world.dynamic();
+        Mediator::AabbQueryInput input;
+        input.m_aabb.m_min = at(-1.0f, -1.0f, -1.0f);
+        input.m_aabb.m_max = at(9.0f, 5.0f, 1.0f);
+        const std::vector<zvUint32> expected =
+            zvaiTest::queryBox(mediator, input, input.m_aabb.m_min, input.m_aabb.m_max);
+        ASSERT_EQ(expected.size(), form == 0 ? 16u : 33u);
+        bool refused = true;
+        for (int refuse = 0; refused; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            zvArray<zvUint32> hits;
+            hits.pushBack(listed);
+            {
+                zvTest::ScopedHeap scope(refusing);
+                mediator.queryAabb(input, hits);
+            }
+            refused = refusing.m_count > refuse;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            ASSERT_FALSE(hits.isEmpty());
+            EXPECT_EQ(hits[0], listed);
+            std::vector<zvUint32> got(hits.begin() + 1, hits.end());
+            hits.clearAndDeallocate();
+            std::sort(got.begin(), got.end());
+            if (capture.hasId(form == 0 ? sectionSaid : worldSaid))
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_TRUE(got.empty());
+            }
+            else if (got != expected)
+            {
+                EXPECT_TRUE(form == 1 && capture.hasId(sectionSaid)) << capture.text();
+                EXPECT_TRUE(std::includes(expected.begin(), expected.end(), got.begin(), got.end()));
+            }
+            if (::testing::Test::HasFailure())
+                break;
+        }
+    }
 }
