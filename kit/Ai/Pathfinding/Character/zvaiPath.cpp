@@ -71,7 +71,7 @@ void zvaiPath::addPoint(const zvVector4f& position, const zvVector4f& normal, in
     PathPoint* slot = m_points.expandBy(1);
     if (slot == ZV_NULL)
     {
-        ZV_WARN(0x5A1D0A04, "Out of memory adding a point to a path: the path ends before it.");
+        ZV_WARN(0x5A1D0A04, "Out of memory adding a point to a path: the point is left out.");
         return;
     }
     PathPoint& p = *slot;

@@ -3,6 +3,9 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -255,5 +258,85 @@ TEST(zvaiPathPointBufferTest, PointsKeepEveryFieldInTheArrayAndTheBlock)
             EXPECT_EQ(0, std::memcmp(&position, &p->m_position, sizeof(position))) << i;
             EXPECT_EQ(0, std::memcmp(&normal, &p->m_normal, sizeof(normal))) << i;
         }
+    }
+}
+
+// Points added to a path and a path simplified after a point it has, under each heap request refused in turn:
+// every point of the unrefused run or, said, all but the refused one (it was written through a null) or only
+// those the path had (a refused push after a merge lost the merged point unsaid).
+TEST(zvaiPathTest, ARefusedPointIsSaidAndThePathKeepsWhatItHad)
+{
+    zvArray<zvaiPath::PathPoint> points;
+    for (int i = 0; i < 6; ++i)
+    {
+        zvaiPath::PathPoint p;
+        // Pairs 0.05 apart on a zigzag: the second of each merges into the first.
+        p.m_position = v(zvReal(i / 2) + (i % 2 ? 0.05f : 0.0f), zvReal((i / 2) % 2), 0.0f);
+        p.m_normal = v(0, 0, 1);
+        p.m_sectionId = 0;
+        p.m_userEdgeData = zvUint32(i);
+        p.m_flags = 0;
+        points.pushBack(p);
+    }
+    const auto make = [&](zvaiPath& path, int form)
+    {
+        if (form == 0)
+            for (const zvaiPath::PathPoint& p : points)
+                path.addPoint(p.m_position, p.m_normal, p.m_sectionId, p.m_userEdgeData, p.m_flags);
+        else
+            zvaiPathProjectionUtil::simplifyPath(points, path, 0.1f, 0.998f, 0.998f);
+    };
+    const auto same = [](const zvaiPath::PathPoint& a, const zvaiPath::PathPoint& b)
+    {
+        return std::memcmp(&a.m_position, &b.m_position, sizeof(zvVector4f)) == 0 &&
+               std::memcmp(&a.m_normal, &b.m_normal, sizeof(zvVector4f)) == 0 && a.m_sectionId == b.m_sectionId &&
+               a.m_userEdgeData == b.m_userEdgeData && a.m_flags == b.m_flags;
+    };
+    for (int form = 0; form < 2; ++form)
+    {
+        SCOPED_TRACE(form == 0 ? "added" : "simplified");
+        zvaiPath expected;
+        expected.appendPoint(points[0]);
+        make(expected, form);
+        ASSERT_GT(expected.m_points.getSize(), 3);
+        ASSERT_LT(expected.m_points.getSize(), form == 0 ? 8 : 7);
+        bool refused = true;
+        int numSaid = 0;
+        for (int refuse = 0; refused; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            zvaiPath path;
+            path.appendPoint(points[0]);
+            {
+                zvTest::ScopedHeap scope(refusing);
+                make(path, form);
+            }
+            refused = refusing.m_count > refuse;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            const int n = path.m_points.getSize();
+            // The refused point is dropped alone: the points before and after it are in order.
+            int skipped = n;
+            if (capture.hasId(form == 0 ? 0x5A1D0A04 : 0x5A1D0A05))
+            {
+                ++numSaid;
+                EXPECT_TRUE(refused);
+                ASSERT_EQ(n, form == 0 ? expected.m_points.getSize() - 1 : 1);
+                skipped = 0;
+                while (skipped < n && same(path.m_points[skipped], expected.m_points[skipped]))
+                    ++skipped;
+            }
+            else
+            {
+                ASSERT_EQ(n, expected.m_points.getSize());
+            }
+            for (int i = 0; i < n; ++i)
+                EXPECT_TRUE(same(path.m_points[i], expected.m_points[i < skipped ? i : i + 1])) << "point " << i;
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(numSaid, 0);
     }
 }

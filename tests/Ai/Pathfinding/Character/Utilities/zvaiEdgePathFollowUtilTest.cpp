@@ -4,8 +4,10 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -166,4 +168,92 @@ TEST(zvaiEdgePathFollowUtilUserEdge, ACharacterAtTheDropsEdgeLandsAsFarAlongTheF
     }
     properties->removeReference();
     EXPECT_TRUE(capture.lines().empty()) << capture.text();
+}
+
+// A request input and an edge path made under each heap request refused in turn: the input is set up as without
+// refusals, or left as made (said), or null (said); the edge path has every edge or is null, said (a refused
+// input was set up through a null before).
+TEST(zvaiEdgePathFollowUtilRefusalTest, ARefusedInputOrEdgePathIsWholeOrNullAndSaid)
+{
+    zvaiTest::MeshWorld world(
+        []
+        {
+            zvaiNavMesh* mesh = new zvaiNavMesh();
+            zvaiTest::buildGrid(*mesh, 4, 1);
+            return mesh;
+        }());
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    zvaiCharacter* character = zvaiTest::makeCharacter(zvVector4f(0.5f, 0.5f, 0), properties, 0.3f);
+    world.m_world->updateCharacterFace(*character);
+    const zvVector4f goal(3.5f, 0.5f, 0);
+    zvaiNavMeshPathRequestInfo request;
+    request.m_input = zvaiEdgePathFollowUtil::createRequestInput(*world.m_world, *character, goal);
+    ASSERT_NE(request.m_input, nullptr);
+    request.m_output = new zvaiPathfindingUtil::FindPathOutput();
+    zvaiPathfindingUtil::findPath(*world.m_world->m_streamingCollection, *request.m_input, *request.m_output);
+    const zvaiPathfindingUtil::FindPathInput& expected = *request.m_input;
+    ASSERT_EQ(expected.m_goalFaceKeys.getSize(), 1);
+    zvaiEdgePath* expectedPath =
+        zvaiEdgePathFollowUtil::createEdgePath(*world.m_world, request, 0.3f, 0.3f, 0.3f, zvVector4f(0, 0, 1, 0));
+    ASSERT_NE(expectedPath, nullptr);
+    ASSERT_GT(expectedPath->getNumEdges(), 2);
+    for (int form = 0; form < 2; ++form)
+    {
+        SCOPED_TRACE(form == 0 ? "input" : "edge path");
+        bool refused = true;
+        int numNull = 0;
+        for (int refuse = 0; refused; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            zvaiPathfindingUtil::FindPathInput* input = ZV_NULL;
+            zvaiEdgePath* path = ZV_NULL;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                if (form == 0)
+                    input = zvaiEdgePathFollowUtil::createRequestInput(*world.m_world, *character, goal);
+                else
+                    path = zvaiEdgePathFollowUtil::createEdgePath(*world.m_world, request, 0.3f, 0.3f, 0.3f,
+                                                                  zvVector4f(0, 0, 1, 0));
+            }
+            refused = refusing.m_count > refuse;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            if (form == 0 && input == ZV_NULL)
+            {
+                ++numNull;
+                EXPECT_TRUE(capture.hasId(0x5A1C7A01));
+            }
+            else if (form == 0)
+            {
+                EXPECT_EQ(input->m_searchParameters.m_outputPathFlags, 0u);
+                if (!capture.hasId(0x5A1C7A02))
+                {
+                    EXPECT_EQ(input->m_startFaceKey, expected.m_startFaceKey);
+                    ASSERT_EQ(input->m_goalFaceKeys.getSize(), 1);
+                    EXPECT_EQ(input->m_goalFaceKeys[0], expected.m_goalFaceKeys[0]);
+                }
+                input->removeReference();
+            }
+            else if (path == ZV_NULL)
+            {
+                ++numNull;
+                EXPECT_TRUE(capture.hasId(0x5A1D0A03));
+            }
+            else
+            {
+                EXPECT_EQ(path->getNumEdges(), expectedPath->getNumEdges());
+                path->removeReference();
+            }
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(numNull, 0);
+    }
+    expectedPath->removeReference();
+    request.m_input->removeReference();
+    request.m_output->removeReference();
+    character->removeReference();
+    properties->removeReference();
 }
