@@ -4,8 +4,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
-#include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -300,43 +299,36 @@ TEST(zvaiPathTest, ARefusedPointIsSaidAndThePathKeepsWhatItHad)
         make(expected, form);
         ASSERT_GT(expected.m_points.getSize(), 3);
         ASSERT_LT(expected.m_points.getSize(), form == 0 ? 8 : 7);
-        bool refused = true;
         int numSaid = 0;
-        for (int refuse = 0; refused; ++refuse)
-        {
-            SCOPED_TRACE(::testing::Message() << "request " << refuse);
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
-            zvaiPath path;
-            path.appendPoint(points[0]);
+        zvaiPath path;
+        zvTest::underEachRefusal(
+            [&]
             {
-                zvTest::ScopedHeap scope(refusing);
-                make(path, form);
-            }
-            refused = refusing.m_count > refuse;
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            const int n = path.m_points.getSize();
-            // The refused point is dropped alone: the points before and after it are in order.
-            int skipped = n;
-            if (capture.hasId(form == 0 ? 0x5A1D0A04 : 0x5A1D0A05))
+                path.m_points.clearAndDeallocate();
+                path.appendPoint(points[0]);
+            },
+            [&] { make(path, form); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
             {
-                ++numSaid;
-                EXPECT_TRUE(refused);
-                ASSERT_EQ(n, form == 0 ? expected.m_points.getSize() - 1 : 1);
-                skipped = 0;
-                while (skipped < n && same(path.m_points[skipped], expected.m_points[skipped]))
-                    ++skipped;
-            }
-            else
-            {
-                ASSERT_EQ(n, expected.m_points.getSize());
-            }
-            for (int i = 0; i < n; ++i)
-                EXPECT_TRUE(same(path.m_points[i], expected.m_points[i < skipped ? i : i + 1])) << "point " << i;
-            if (::testing::Test::HasFailure())
-                break;
-        }
+                const int n = path.m_points.getSize();
+                // The refused point is dropped alone: the points before and after it are in order.
+                int skipped = n;
+                if (capture.hasId(form == 0 ? 0x5A1D0A04 : 0x5A1D0A05))
+                {
+                    ++numSaid;
+                    EXPECT_TRUE(refused);
+                    ASSERT_EQ(n, form == 0 ? expected.m_points.getSize() - 1 : 1);
+                    skipped = 0;
+                    while (skipped < n && same(path.m_points[skipped], expected.m_points[skipped]))
+                        ++skipped;
+                }
+                else
+                {
+                    ASSERT_EQ(n, expected.m_points.getSize());
+                }
+                for (int i = 0; i < n; ++i)
+                    EXPECT_TRUE(same(path.m_points[i], expected.m_points[i < skipped ? i : i + 1])) << "point " << i;
+            });
         EXPECT_GT(numSaid, 0);
     }
 }

@@ -9,6 +9,7 @@
 #include <Support/Ai/zvaiTestBehaviors.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <bit>
@@ -455,31 +456,6 @@ TEST_F(zvaiCharacterUtilTest, ACharacterAwayFromTheStartAcrossUpStartsThePath)
 
 namespace
 {
-    /// Runs make under each heap request refused in turn until one runs unrefused; check is handed whether a
-    /// request was refused and the messages of that run.
-    template <typename Make, typename Check> int underEachRefusal(Make make, Check check)
-    {
-        int numRefused = 0;
-        for (int refuse = 0; refuse < 1000; ++refuse)
-        {
-            SCOPED_TRACE(::testing::Message() << "request " << refuse);
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                make();
-            }
-            const bool refused = refusing.m_count > refuse;
-            numRefused += refused ? 1 : 0;
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            check(refused, capture);
-            if (::testing::Test::HasFailure() || !refused)
-                break;
-        }
-        return numRefused;
-    }
-
     bool sameBits(const zvVector4f& a, const zvVector4f& b)
     {
         for (int k = 0; k < 4; ++k)
@@ -508,7 +484,7 @@ TEST_F(zvaiCharacterUtilTest, ARefusedPathIsWholeOrNoneAndSaid)
         ASSERT_NE(expected.m_path, nullptr);
         ASSERT_EQ(expected.m_path->m_points.getSize(), form == 0 ? 2 : 3);
         zvaiCharacterUtil::ProcessedPath processed;
-        const int numRefused = underEachRefusal([&] { processed = process(); },
+        const int numRefused = zvTest::underEachRefusal([&] { processed = process(); },
                                                 [&](bool refused, const zvTest::MessageCapture& capture)
                                                 {
                                                     if (processed.m_path == ZV_NULL)
@@ -544,7 +520,7 @@ TEST_F(zvaiCharacterUtilTest, ARefusedRequestInputIsWholeOrNullOrLeftAsItWasAndS
     world.m_defaultPathfindingInput.m_goalPoints.pushBack(zvVector4f(3.5f, 3.5f, 0));
     const zvVector4f goals[] = {zvVector4f(0.5f, 3.5f, 1.0f), zvVector4f(20, 20, 0), zvVector4f(2.5f, 0.5f, 0)};
     zvaiPathfindingUtil::FindPathInput* made = ZV_NULL;
-    const int numMadeRefused = underEachRefusal(
+    const int numMadeRefused = zvTest::underEachRefusal(
         [&] { made = zvaiCharacterUtil::createPathfindingInput(world, *m_character, goals, 3); },
         [&](bool refused, const zvTest::MessageCapture& capture)
         {
@@ -571,7 +547,7 @@ TEST_F(zvaiCharacterUtilTest, ARefusedRequestInputIsWholeOrNullOrLeftAsItWasAndS
     ASSERT_EQ(unpushed->m_goalPoints.getSize(), 3);
     ASSERT_FALSE(sameBits(unpushed->m_goalPoints[0], expected->m_goalPoints[0])) << "the goal by the corner is pushed";
     zvaiPathfindingUtil::FindPathInput* input = ZV_NULL;
-    const int numSetUpRefused = underEachRefusal(
+    const int numSetUpRefused = zvTest::underEachRefusal(
         [&]
         {
             input = zvaiCharacterUtil::createPathfindingInput(world, *m_character, goals, 3);

@@ -4,10 +4,9 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
 #include <Support/Ai/zvaiTestMeshes.h>
-#include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -200,55 +199,48 @@ TEST(zvaiEdgePathFollowUtilRefusalTest, ARefusedInputOrEdgePathIsWholeOrNullAndS
     for (int form = 0; form < 2; ++form)
     {
         SCOPED_TRACE(form == 0 ? "input" : "edge path");
-        bool refused = true;
         int numNull = 0;
-        for (int refuse = 0; refused; ++refuse)
-        {
-            SCOPED_TRACE(::testing::Message() << "request " << refuse);
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
-            zvaiPathfindingUtil::FindPathInput* input = ZV_NULL;
-            zvaiEdgePath* path = ZV_NULL;
+        zvaiPathfindingUtil::FindPathInput* input = ZV_NULL;
+        zvaiEdgePath* path = ZV_NULL;
+        zvTest::underEachRefusal(
+            [&]
             {
-                zvTest::ScopedHeap scope(refusing);
                 if (form == 0)
                     input = zvaiEdgePathFollowUtil::createRequestInput(*world.m_world, *character, goal);
                 else
                     path = zvaiEdgePathFollowUtil::createEdgePath(*world.m_world, request, 0.3f, 0.3f, 0.3f,
                                                                   zvVector4f(0, 0, 1, 0));
-            }
-            refused = refusing.m_count > refuse;
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            if (form == 0 && input == ZV_NULL)
+            },
+            [&](bool, const zvTest::MessageCapture& capture)
             {
-                ++numNull;
-                EXPECT_TRUE(capture.hasId(0x5A1C7A01));
-            }
-            else if (form == 0)
-            {
-                EXPECT_EQ(input->m_searchParameters.m_outputPathFlags, 0u);
-                if (!capture.hasId(0x5A1C7A02))
+                if (form == 0 && input == ZV_NULL)
                 {
-                    EXPECT_EQ(input->m_startFaceKey, expected.m_startFaceKey);
-                    ASSERT_EQ(input->m_goalFaceKeys.getSize(), 1);
-                    EXPECT_EQ(input->m_goalFaceKeys[0], expected.m_goalFaceKeys[0]);
+                    ++numNull;
+                    EXPECT_TRUE(capture.hasId(0x5A1C7A01));
                 }
-                input->removeReference();
-            }
-            else if (path == ZV_NULL)
-            {
-                ++numNull;
-                EXPECT_TRUE(capture.hasId(0x5A1D0A03));
-            }
-            else
-            {
-                EXPECT_EQ(path->getNumEdges(), expectedPath->getNumEdges());
-                path->removeReference();
-            }
-            if (::testing::Test::HasFailure())
-                break;
-        }
+                else if (form == 0)
+                {
+                    EXPECT_EQ(input->m_searchParameters.m_outputPathFlags, 0u);
+                    if (!capture.hasId(0x5A1C7A02))
+                    {
+                        EXPECT_EQ(input->m_startFaceKey, expected.m_startFaceKey);
+                        EXPECT_EQ(input->m_goalFaceKeys.getSize(), 1);
+                        EXPECT_EQ(input->m_goalFaceKeys.isEmpty() ? 0 : input->m_goalFaceKeys[0],
+                                  expected.m_goalFaceKeys[0]);
+                    }
+                    input->removeReference();
+                }
+                else if (path == ZV_NULL)
+                {
+                    ++numNull;
+                    EXPECT_TRUE(capture.hasId(0x5A1D0A03));
+                }
+                else
+                {
+                    EXPECT_EQ(path->getNumEdges(), expectedPath->getNumEdges());
+                    path->removeReference();
+                }
+            });
         EXPECT_GT(numNull, 0);
     }
     expectedPath->removeReference();

@@ -1,8 +1,7 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
-#include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -174,38 +173,32 @@ TEST(DynamicMediatorTest, ARefusedBoxQueryListsEveryFaceOrSaysSo)
         const std::vector<zvUint32> expected =
             zvaiTest::queryBox(mediator, input, input.m_aabb.m_min, input.m_aabb.m_max);
         ASSERT_EQ(expected.size(), form == 0 ? 16u : 33u);
-        bool refused = true;
-        for (int refuse = 0; refused; ++refuse)
-        {
-            SCOPED_TRACE(::testing::Message() << "request " << refuse);
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
-            zvArray<zvUint32> hits;
-            hits.pushBack(listed);
+        zvArray<zvUint32> hits;
+        const int numRefused = zvTest::underEachRefusal(
+            [&]
             {
-                zvTest::ScopedHeap scope(refusing);
-                mediator.queryAabb(input, hits);
-            }
-            refused = refusing.m_count > refuse;
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            ASSERT_FALSE(hits.isEmpty());
-            EXPECT_EQ(hits[0], listed);
-            std::vector<zvUint32> got(hits.begin() + 1, hits.end());
-            hits.clearAndDeallocate();
-            std::sort(got.begin(), got.end());
-            if (capture.hasId(form == 0 ? sectionSaid : worldSaid))
+                hits.clearAndDeallocate();
+                hits.pushBack(listed);
+            },
+            [&] { mediator.queryAabb(input, hits); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
             {
-                EXPECT_TRUE(refused);
-                EXPECT_TRUE(got.empty());
-            }
-            else if (got != expected)
-            {
-                EXPECT_TRUE(form == 1 && capture.hasId(sectionSaid)) << capture.text();
-                EXPECT_TRUE(std::includes(expected.begin(), expected.end(), got.begin(), got.end()));
-            }
-            if (::testing::Test::HasFailure())
-                break;
-        }
+                ASSERT_FALSE(hits.isEmpty());
+                EXPECT_EQ(hits[0], listed);
+                std::vector<zvUint32> got(hits.begin() + 1, hits.end());
+                std::sort(got.begin(), got.end());
+                if (capture.hasId(form == 0 ? sectionSaid : worldSaid))
+                {
+                    EXPECT_TRUE(refused);
+                    EXPECT_TRUE(got.empty());
+                }
+                else if (got != expected)
+                {
+                    EXPECT_TRUE(form == 1 && capture.hasId(sectionSaid)) << capture.text();
+                    EXPECT_TRUE(std::includes(expected.begin(), expected.end(), got.begin(), got.end()));
+                }
+            });
+        hits.clearAndDeallocate();
+        EXPECT_GT(numRefused, 0);
     }
 }

@@ -1,9 +1,8 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
 
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
-#include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -78,37 +77,31 @@ TEST(zvpBvCompressedMeshShapeTreeGeometry, ARefusedSoupIsWholeOrNoneAndSaid)
         expected.m_vertices.pushBack(zvVector4f(99, 99, 99));
         convert(expected);
         ASSERT_GE(expected.m_triangles.getSize(), 72);
-        bool refused = true;
         int numSaid = 0;
-        for (int refuse = 0; refused; ++refuse)
-        {
-            SCOPED_TRACE(::testing::Message() << "request " << refuse);
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
-            zvGeometry g;
-            g.m_vertices.pushBack(zvVector4f(99, 99, 99));
+        zvGeometry g;
+        zvTest::underEachRefusal(
+            [&]
             {
-                zvTest::ScopedHeap scope(refusing);
-                convert(g);
-            }
-            refused = refusing.m_count > refuse;
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            if (capture.hasId(0x5A1D0A06))
+                g.m_vertices.clearAndDeallocate();
+                g.m_triangles.clearAndDeallocate();
+                g.m_vertices.pushBack(zvVector4f(99, 99, 99));
+            },
+            [&] { convert(g); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
             {
-                ++numSaid;
-                EXPECT_TRUE(refused);
-                ASSERT_EQ(g.m_vertices.getSize(), 1);
-                EXPECT_TRUE(g.m_triangles.isEmpty());
-                EXPECT_EQ(g.m_vertices[0].getComponent(0), 99.0f);
-            }
-            else
-            {
-                EXPECT_EQ(bitsOf(g), bitsOf(expected));
-            }
-            if (::testing::Test::HasFailure())
-                break;
-        }
+                if (capture.hasId(0x5A1D0A06))
+                {
+                    ++numSaid;
+                    EXPECT_TRUE(refused);
+                    ASSERT_EQ(g.m_vertices.getSize(), 1);
+                    EXPECT_TRUE(g.m_triangles.isEmpty());
+                    EXPECT_EQ(g.m_vertices[0].getComponent(0), 99.0f);
+                }
+                else
+                {
+                    EXPECT_EQ(bitsOf(g), bitsOf(expected));
+                }
+            });
         // The whole soup takes its room up front, so that one refusal is made up by the next growth.
         if (!whole)
             EXPECT_GT(numSaid, 0);
