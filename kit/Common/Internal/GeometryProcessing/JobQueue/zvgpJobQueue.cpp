@@ -58,6 +58,9 @@ struct zvgpJobQueue::Shared
     char m_pad0[64];
     /// Pushed jobs not yet queued, the last pushed first.
     std::atomic<IJob*> m_inbox{ZV_NULL};
+    // The workers count themselves in and out of looking twice a job: on the inbox's line, each
+    // count took the line from the pushing thread's next link.
+    char m_padInbox[64];
     /// Workers waiting for a wake and not yet sent one.
     std::atomic<zvInt32> m_numSleeping{0};
     /// Workers awake and not running a job: each drains the inbox before it sleeps.
@@ -67,6 +70,11 @@ struct zvgpJobQueue::Shared
     std::atomic<zvInt32> m_roomJobs{0};
     std::atomic<zvInt32> m_roomIds{0};
     char m_pad2[64];
+    // Under the lock. A chain's job lists the id of the job queued before it, a fan-out's the id the
+    // job before listed: the records of those two ids answer most lookups without the index.
+    /// The id of the last queued job and the first id it listed, -1 for none, and their records.
+    zvInt32 m_recentIds[2] = {-1, -1};
+    zvInt32 m_recentRecords[2] = {0, 0};
 };
 
 zvgpJobQueue::zvgpJobQueue(int numThreads)
@@ -220,11 +228,18 @@ bool zvgpJobQueue::grantRoom(int numIds)
     // A batch as large as the jobs pushed since the last wait (queued or awaiting deletion) keeps the
     // grants, and the lists' growth, geometric: a push seldom waits for the lock the workers hold.
     const int queued = m_jobs.getSize() + m_numBlockedJobs;
-    const int jobs = zvMax2(MIN_GRANTED_JOBS, queued + m_jobsToDelete.getSize());
-    const int ids = 2 * jobs + numIds;
     // Every job not yet deleted may end up in the deletion list before the next wait: its executions
     // queued, blocked or running, and the granted jobs, bound their number.
-    const int numUndeleted = m_jobsToDelete.getSize() + queued + m_numRunningJobs + m_grantedJobs + jobs;
+    const int undeleted = m_jobsToDelete.getSize() + queued + m_numRunningJobs + m_grantedJobs;
+    // Room the lists kept from before the last wait costs no request: granted at once, a queue filled
+    // again as before goes to the lock once, not once for each doubling behind the workers' holds.
+    const int spareJobs = zvMin2(m_jobs.getCapacity() - queued - m_grantedJobs, m_jobsToDelete.getCapacity() - undeleted);
+    const int spareIds = zvMin2(m_idRecords.getCapacity() - m_idRecords.getSize(),
+                                (m_idRecordIndex.getCapacity() - 1) / 2 - m_idRecordIndex.getSize()) -
+                         m_grantedIds - numIds;
+    const int jobs = zvMax2(zvMax2(MIN_GRANTED_JOBS, queued + m_jobsToDelete.getSize()), zvMin2(spareJobs, spareIds / 2));
+    const int ids = 2 * jobs + numIds;
+    const int numUndeleted = undeleted + jobs;
     const int idsAfter = m_idRecordIndex.getSize() + m_grantedIds + ids;
     // The map's reserve always rebuilds its table: ask it only when the ids could make it grow (it
     // grows once its slots are no longer more than twice its keys).
@@ -246,6 +261,11 @@ bool zvgpJobQueue::grantRoom(int numIds)
 
 int zvgpJobQueue::drainInbox()
 {
+    // Read first: an exchange on an empty inbox would take its line from the pushing thread for nothing.
+    if (m_shared->m_inbox.load(std::memory_order_relaxed) == ZV_NULL)
+    {
+        return 0;
+    }
     IJob* pushed = m_shared->m_inbox.exchange(ZV_NULL, std::memory_order_seq_cst);
     // The inbox lists the last pushed first.
     IJob* inOrder = ZV_NULL;
@@ -272,6 +292,9 @@ int zvgpJobQueue::queueJob(IJob* job)
     m_grantedJobs--;
     m_grantedIds -= job->m_dependencies.getSize() + 1;
     job->m_idRecord = -1;
+    Shared& shared = *m_shared;
+    const zvInt32 lastId = shared.m_recentIds[0];
+    const zvInt32 lastRecord = shared.m_recentRecords[0];
     if (job->m_jobId != -1)
     {
         job->m_idRecord = idRecord(job->m_jobId);
@@ -292,11 +315,34 @@ int zvgpJobQueue::queueJob(IJob* job)
             job->m_links[slot].m_job = ZV_NULL;
             continue;
         }
-        IdRecord& record = m_idRecords[idRecord(dep)];
+        int at;
+        if (dep == lastId)
+        {
+            at = lastRecord;
+        }
+        else if (dep == shared.m_recentIds[1])
+        {
+            at = shared.m_recentRecords[1];
+        }
+        else
+        {
+            at = idRecord(dep);
+        }
+        if (slot == 0)
+        {
+            shared.m_recentIds[1] = dep;
+            shared.m_recentRecords[1] = at;
+        }
+        IdRecord& record = m_idRecords[at];
         job->m_numBlocking += record.m_numPending > 0 ? 1 : 0;
         job->m_links[slot] = record.m_listeners;
         record.m_listeners.m_job = job;
         record.m_listeners.m_slot = slot;
+    }
+    if (job->m_jobId != -1)
+    {
+        shared.m_recentIds[0] = job->m_jobId;
+        shared.m_recentRecords[0] = job->m_idRecord;
     }
     if (job->m_numBlocking != 0)
     {
@@ -565,6 +611,7 @@ void zvgpJobQueue::waitForJobs()
                     // No job is queued, so no link into a job outlives this.
                     m_idRecords.clear();
                     m_idRecordIndex.clear();
+                    m_shared->m_recentIds[0] = m_shared->m_recentIds[1] = -1;
                     break;
                 }
                 // Counted in the hold that found work left: the worker that finds the queue idle
@@ -574,8 +621,17 @@ void zvgpJobQueue::waitForJobs()
             m_endJobEvent->acquire();
         }
     }
+    // The jobs were last written by the workers: their lines are asked for a few deletions ahead,
+    // where each deletion waited for its own.
+    constexpr int DELETE_AHEAD = 8;
     for (int i = m_jobsToDelete.getSize() - 1; i >= 0; i--)
     {
+        if (i >= DELETE_AHEAD)
+        {
+            IJob* ahead = m_jobsToDelete[i - DELETE_AHEAD];
+            zvPrefetchForWrite(ahead);
+            zvPrefetchForWrite(&ahead->m_links);
+        }
         deleteJob(m_jobsToDelete[i]);
     }
     m_jobsToDelete.clear();
