@@ -306,6 +306,7 @@ int zvgpJobQueue::queueJob(IJob* job)
     }
     job->m_pushOrder = s_pushOrder.fetch_add(1, std::memory_order_relaxed);
     job->m_numBlocking = 0;
+    job->m_inHeap = 0;
     job->m_links.setSize(job->m_dependencies.getSize());
     for (int slot = 0; slot < job->m_dependencies.getSize(); slot++)
     {
@@ -366,25 +367,23 @@ int zvgpJobQueue::idRecord(zvInt32 id)
 
 void zvgpJobQueue::heapSiftUp(int at)
 {
-    IJob* job = m_jobs[at];
+    const HeapEntry entry = m_jobs[at];
     while (at > 0)
     {
         const int parent = (at - 1) / 2;
-        if (m_jobs[parent]->m_pushOrder > job->m_pushOrder)
+        if (m_jobs[parent].m_pushOrder > entry.m_pushOrder)
         {
             break;
         }
         m_jobs[at] = m_jobs[parent];
-        m_jobs[at]->m_heapIndex = at;
         at = parent;
     }
-    m_jobs[at] = job;
-    job->m_heapIndex = at;
+    m_jobs[at] = entry;
 }
 
 void zvgpJobQueue::heapSiftDown(int at)
 {
-    IJob* job = m_jobs[at];
+    const HeapEntry entry = m_jobs[at];
     const int n = m_jobs.getSize();
     for (;;)
     {
@@ -393,42 +392,55 @@ void zvgpJobQueue::heapSiftDown(int at)
         {
             break;
         }
-        if (child + 1 < n && m_jobs[child + 1]->m_pushOrder > m_jobs[child]->m_pushOrder)
+        if (child + 1 < n && m_jobs[child + 1].m_pushOrder > m_jobs[child].m_pushOrder)
         {
             child++;
         }
-        if (m_jobs[child]->m_pushOrder < job->m_pushOrder)
+        if (m_jobs[child].m_pushOrder < entry.m_pushOrder)
         {
             break;
         }
         m_jobs[at] = m_jobs[child];
-        m_jobs[at]->m_heapIndex = at;
         at = child;
     }
-    m_jobs[at] = job;
-    job->m_heapIndex = at;
+    m_jobs[at] = entry;
 }
 
 void zvgpJobQueue::heapInsert(IJob* job)
 {
-    m_jobs.pushBack(job);
-    heapSiftUp(m_jobs.getSize() - 1);
-}
-
-void zvgpJobQueue::heapRemove(IJob* job)
-{
-    const int at = job->m_heapIndex;
-    job->m_heapIndex = -1;
-    IJob* last = m_jobs.back();
-    m_jobs.popBack();
-    if (last == job)
+    // A job held back again while in the heap is still there, in its place.
+    if (job->m_inHeap)
     {
         return;
     }
-    m_jobs[at] = last;
-    last->m_heapIndex = at;
-    heapSiftUp(at);
-    heapSiftDown(last->m_heapIndex);
+    job->m_inHeap = 1;
+    m_jobs.pushBack(HeapEntry{job->m_pushOrder, job});
+    heapSiftUp(m_jobs.getSize() - 1);
+}
+
+void zvgpJobQueue::heapPop()
+{
+    m_jobs[0].m_job->m_inHeap = 0;
+    const HeapEntry last = m_jobs.back();
+    m_jobs.popBack();
+    if (!m_jobs.isEmpty())
+    {
+        m_jobs[0] = last;
+        heapSiftDown(0);
+    }
+}
+
+bool zvgpJobQueue::hasFreeJob()
+{
+    while (!m_jobs.isEmpty())
+    {
+        if (m_jobs[0].m_job->m_numBlocking == 0)
+        {
+            return true;
+        }
+        heapPop();
+    }
+    return false;
 }
 
 int zvgpJobQueue::countUnfinished(IdRecord& record, int change)
@@ -449,7 +461,7 @@ int zvgpJobQueue::countUnfinished(IdRecord& record, int change)
         job->m_numBlocking += change;
         if (before == 0)
         {
-            heapRemove(job);
+            // Its heap entry stays until it comes to the top or the job is free again.
             m_numBlockedJobs++;
         }
         else if (job->m_numBlocking == 0)
@@ -465,16 +477,16 @@ int zvgpJobQueue::countUnfinished(IdRecord& record, int change)
 
 zvgpJobQueue::IJob* zvgpJobQueue::takeJob()
 {
-    if (m_jobs.isEmpty())
+    if (!hasFreeJob())
     {
         return ZV_NULL;
     }
-    IJob* job = m_jobs[0];
+    IJob* job = m_jobs[0].m_job;
     job->m_numRunning++;
     m_numRunningJobs++;
     if (--job->m_multiplicity == 0)
     {
-        heapRemove(job);
+        heapPop();
     }
     return job;
 }
@@ -545,7 +557,7 @@ void zvgpJobQueue::workerLoop()
                 const bool wasLastLooking = shared.m_numLooking.fetch_sub(1, std::memory_order_seq_cst) == 1;
                 int wake = job->m_multiplicity;
                 if (wake == 0 && wasLastLooking &&
-                    (!m_jobs.isEmpty() || shared.m_inbox.load(std::memory_order_seq_cst) != ZV_NULL))
+                    (hasFreeJob() || shared.m_inbox.load(std::memory_order_seq_cst) != ZV_NULL))
                 {
                     wake = 1;
                 }
@@ -573,7 +585,7 @@ void zvgpJobQueue::workerLoop()
                     LOOKING_NANOSECONDS);
                 m_jobsLock->enter();
                 // A wait may have queued the inbox's jobs meanwhile.
-                if (pushed || !m_jobs.isEmpty())
+                if (pushed || hasFreeJob())
                 {
                     continue;
                 }

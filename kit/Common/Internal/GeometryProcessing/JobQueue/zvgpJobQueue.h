@@ -56,8 +56,9 @@ public:
         zvInt32 m_numRunning = 0;
         /// Entries of m_dependencies whose id belongs to an unfinished job.
         zvInt32 m_numBlocking = 0;
-        /// Position in the queue's heap of free jobs; -1 while blocked or handed out.
-        zvInt32 m_heapIndex = -1;
+        /// 1 while the queue's heap of free jobs holds an entry of the job (left there when the job is
+        /// held back again, until it comes to the top), else 0.
+        zvInt32 m_inHeap = 0;
         /// Index into the queue's id records of m_jobId's record while the job is queued; -1 without an id.
         zvInt32 m_idRecord = -1;
         /// Push order: the free job pushed last is handed out first.
@@ -113,8 +114,15 @@ public:
     zvSemaphore* m_newJobEvent = ZV_NULL;
     zvSemaphore* m_endJobEvent = ZV_NULL;
     zvSemaphore* m_endThreadEvent = ZV_NULL;
-    /// The queued jobs free to start, a max-heap on push order.
-    zvArray<IJob*> m_jobs;
+    /// A queued job in the heap, with its push order: a sift compares entries, not the jobs.
+    struct HeapEntry
+    {
+        zvUint64 m_pushOrder;
+        IJob* m_job;
+    };
+    /// The queued jobs free to start, a max-heap on push order; a job held back again while in it is
+    /// dropped when it reaches the top.
+    zvArray<HeapEntry> m_jobs;
     zvArray<IJob*> m_jobsToDelete;
 
     /// What the queue knows of one id since the last wait.
@@ -151,7 +159,9 @@ private:
     /// The index of the id's record, added when the id is new.
     int idRecord(zvInt32 id);
     void heapInsert(IJob* job);
-    void heapRemove(IJob* job);
+    void heapPop();
+    /// Drops the held-back jobs at the heap's top; true when a free job is left.
+    bool hasFreeJob();
     void heapSiftUp(int at);
     void heapSiftDown(int at);
     /// Counts one more (change 1) or one fewer (change -1) unfinished job for every queued job

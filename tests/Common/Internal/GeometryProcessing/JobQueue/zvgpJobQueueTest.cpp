@@ -531,3 +531,62 @@ TEST(zvgpJobQueue, LonePushesAreRunWhereverTheWorkersAreInGoingToSleep)
                            }
                        });
 }
+
+// B lists id 9 and is free when queued; A with id 9 queued after it holds B back again. With free jobs
+// queued between them, B is still below those when A finishes and is free again where it stood; without
+// them it reaches the top while held back and is put back once A finishes. Either way B's executions
+// run once each after A and after the jobs pushed later; B lost from the free jobs hangs the test, which
+// the watchdog turns into a failure, and B listed twice runs too often.
+TEST(zvgpJobQueue, AJobHeldBackAgainRunsOnceFreeAgain)
+{
+    zvTest::runWatched(
+        60, "zvgpJobQueue.AJobHeldBackAgainRunsOnceFreeAgain",
+        [](zvTest::WatchedProgress& progress)
+        {
+            struct Case
+            {
+                int numBetween;
+                int multiplicityB;
+            };
+            for (const Case c : {Case{0, 1}, Case{0, 3}, Case{2, 1}, Case{2, 3}, Case{5, 2}})
+            {
+                SCOPED_TRACE(testing::Message() << c.numBetween << " between, B x" << c.multiplicityB);
+                progress.m_round = c.numBetween * 10 + c.multiplicityB;
+                Log log;
+                std::atomic<bool> gate1{false}, gate2{false}, gateA{false};
+                zvgpJobQueue queue(2);
+                // Both workers held: nothing below is queued until the first is let go.
+                queue.pushJob(new CountingJob(log, 1, 100, &gate1));
+                queue.pushJob(new CountingJob(log, 1, 200, &gate2));
+                waitUntil([&] { return log.m_runs.load() == 2; });
+                CountingJob* b = new CountingJob(log, c.multiplicityB, 2);
+                b->m_dependencies.pushBack(9);
+                queue.pushJob(b);
+                for (int i = 0; i < c.numBetween; i++)
+                {
+                    queue.pushJob(new CountingJob(log, 1, 10 + i));
+                }
+                CountingJob* a = new CountingJob(log, 1, 1, &gateA);
+                a->m_jobId = 9;
+                queue.pushJob(a);
+                gate1 = true;
+                progress.m_what = "A started";
+                waitUntil([&] { return log.m_runs.load() == 3; });
+                gateA = true;
+                progress.m_what = "the jobs after A";
+                waitUntil([&] { return log.m_finished.load() >= 2 + c.numBetween + c.multiplicityB; });
+                gate2 = true;
+                queue.waitForJobs();
+                std::vector<int> expected = {1};
+                for (int i = c.numBetween - 1; i >= 0; i--)
+                {
+                    expected.push_back(10 + i);
+                }
+                expected.insert(expected.end(), c.multiplicityB, 2);
+                ASSERT_EQ(log.m_order.size(), 2 + expected.size());
+                EXPECT_EQ(std::vector<int>(log.m_order.begin() + 2, log.m_order.end()), expected);
+                EXPECT_EQ(log.m_runs.load(), 2 + int(expected.size()));
+                EXPECT_EQ(log.m_deletes.load(), 4 + c.numBetween);
+            }
+        });
+}
