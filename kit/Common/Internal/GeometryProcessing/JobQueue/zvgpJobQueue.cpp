@@ -233,11 +233,13 @@ bool zvgpJobQueue::grantRoom(int numIds)
     const int undeleted = m_jobsToDelete.getSize() + queued + m_numRunningJobs + m_grantedJobs;
     // Room the lists kept from before the last wait costs no request: granted at once, a queue filled
     // again as before goes to the lock once, not once for each doubling behind the workers' holds.
-    const int spareJobs = zvMin2(m_jobs.getCapacity() - queued - m_grantedJobs, m_jobsToDelete.getCapacity() - undeleted);
+    const int spareJobs =
+        zvMin2(m_jobs.getCapacity() - queued - m_grantedJobs, m_jobsToDelete.getCapacity() - undeleted);
     const int spareIds = zvMin2(m_idRecords.getCapacity() - m_idRecords.getSize(),
                                 (m_idRecordIndex.getCapacity() - 1) / 2 - m_idRecordIndex.getSize()) -
                          m_grantedIds - numIds;
-    const int jobs = zvMax2(zvMax2(MIN_GRANTED_JOBS, queued + m_jobsToDelete.getSize()), zvMin2(spareJobs, spareIds / 2));
+    const int jobs =
+        zvMax2(zvMax2(MIN_GRANTED_JOBS, queued + m_jobsToDelete.getSize()), zvMin2(spareJobs, spareIds / 2));
     const int ids = 2 * jobs + numIds;
     const int numUndeleted = undeleted + jobs;
     const int idsAfter = m_idRecordIndex.getSize() + m_grantedIds + ids;

@@ -73,6 +73,15 @@ namespace
             std::this_thread::yield();
         }
     }
+
+    /// Holds both workers of a queue of two at gates (tags 100 and 200): the jobs pushed next wait,
+    /// unqueued, until a gate opens.
+    void holdBothWorkers(zvgpJobQueue& queue, Log& log, std::atomic<bool>& gate1, std::atomic<bool>& gate2)
+    {
+        queue.pushJob(new CountingJob(log, 1, 100, &gate1));
+        queue.pushJob(new CountingJob(log, 1, 200, &gate2));
+        waitUntil([&] { return log.m_runs.load() == 2; });
+    }
 } // namespace
 
 TEST(zvgpJobQueue, RunCountsAndDeletionsByThreadCount)
@@ -326,9 +335,7 @@ TEST(zvgpJobQueue, AFreeWorkerTakesTheMostRecentEligibleJob)
     Log log;
     std::atomic<bool> gate1{false}, gate2{false};
     zvgpJobQueue queue(2);
-    queue.pushJob(new CountingJob(log, 1, 100, &gate1));
-    queue.pushJob(new CountingJob(log, 1, 200, &gate2));
-    waitUntil([&] { return log.m_runs.load() == 2; });
+    holdBothWorkers(queue, log, gate1, gate2);
     // Both workers are held: X then Y wait in the queue.
     queue.pushJob(new CountingJob(log, 1, 1));
     queue.pushJob(new CountingJob(log, 1, 2));
@@ -467,9 +474,7 @@ TEST(zvgpJobQueue, AnIdPushedAfterAJobListingItHoldsThatJobBack)
     Log log;
     std::atomic<bool> gate1{false}, gate2{false}, gateA{false};
     zvgpJobQueue queue(2);
-    queue.pushJob(new CountingJob(log, 1, 100, &gate1));
-    queue.pushJob(new CountingJob(log, 1, 200, &gate2));
-    waitUntil([&] { return log.m_runs.load() == 2; });
+    holdBothWorkers(queue, log, gate1, gate2);
     CountingJob* b = new CountingJob(log, 1, 2);
     b->m_dependencies.pushBack(9);
     queue.pushJob(b);
@@ -539,54 +544,50 @@ TEST(zvgpJobQueue, LonePushesAreRunWhereverTheWorkersAreInGoingToSleep)
 // the watchdog turns into a failure, and B listed twice runs too often.
 TEST(zvgpJobQueue, AJobHeldBackAgainRunsOnceFreeAgain)
 {
-    zvTest::runWatched(
-        60, "zvgpJobQueue.AJobHeldBackAgainRunsOnceFreeAgain",
-        [](zvTest::WatchedProgress& progress)
-        {
-            struct Case
-            {
-                int numBetween;
-                int multiplicityB;
-            };
-            for (const Case c : {Case{0, 1}, Case{0, 3}, Case{2, 1}, Case{2, 3}, Case{5, 2}})
-            {
-                SCOPED_TRACE(testing::Message() << c.numBetween << " between, B x" << c.multiplicityB);
-                progress.m_round = c.numBetween * 10 + c.multiplicityB;
-                Log log;
-                std::atomic<bool> gate1{false}, gate2{false}, gateA{false};
-                zvgpJobQueue queue(2);
-                // Both workers held: nothing below is queued until the first is let go.
-                queue.pushJob(new CountingJob(log, 1, 100, &gate1));
-                queue.pushJob(new CountingJob(log, 1, 200, &gate2));
-                waitUntil([&] { return log.m_runs.load() == 2; });
-                CountingJob* b = new CountingJob(log, c.multiplicityB, 2);
-                b->m_dependencies.pushBack(9);
-                queue.pushJob(b);
-                for (int i = 0; i < c.numBetween; i++)
-                {
-                    queue.pushJob(new CountingJob(log, 1, 10 + i));
-                }
-                CountingJob* a = new CountingJob(log, 1, 1, &gateA);
-                a->m_jobId = 9;
-                queue.pushJob(a);
-                gate1 = true;
-                progress.m_what = "A started";
-                waitUntil([&] { return log.m_runs.load() == 3; });
-                gateA = true;
-                progress.m_what = "the jobs after A";
-                waitUntil([&] { return log.m_finished.load() >= 2 + c.numBetween + c.multiplicityB; });
-                gate2 = true;
-                queue.waitForJobs();
-                std::vector<int> expected = {1};
-                for (int i = c.numBetween - 1; i >= 0; i--)
-                {
-                    expected.push_back(10 + i);
-                }
-                expected.insert(expected.end(), c.multiplicityB, 2);
-                ASSERT_EQ(log.m_order.size(), 2 + expected.size());
-                EXPECT_EQ(std::vector<int>(log.m_order.begin() + 2, log.m_order.end()), expected);
-                EXPECT_EQ(log.m_runs.load(), 2 + int(expected.size()));
-                EXPECT_EQ(log.m_deletes.load(), 4 + c.numBetween);
-            }
-        });
+    zvTest::runWatched(60, "zvgpJobQueue.AJobHeldBackAgainRunsOnceFreeAgain",
+                       [](zvTest::WatchedProgress& progress)
+                       {
+                           struct Case
+                           {
+                               int numBetween;
+                               int multiplicityB;
+                           };
+                           for (const Case c : {Case{0, 1}, Case{0, 3}, Case{2, 1}, Case{2, 3}, Case{5, 2}})
+                           {
+                               SCOPED_TRACE(testing::Message() << c.numBetween << " between, B x" << c.multiplicityB);
+                               progress.m_round = c.numBetween * 10 + c.multiplicityB;
+                               Log log;
+                               std::atomic<bool> gate1{false}, gate2{false}, gateA{false};
+                               zvgpJobQueue queue(2);
+                               holdBothWorkers(queue, log, gate1, gate2);
+                               CountingJob* b = new CountingJob(log, c.multiplicityB, 2);
+                               b->m_dependencies.pushBack(9);
+                               queue.pushJob(b);
+                               for (int i = 0; i < c.numBetween; i++)
+                               {
+                                   queue.pushJob(new CountingJob(log, 1, 10 + i));
+                               }
+                               CountingJob* a = new CountingJob(log, 1, 1, &gateA);
+                               a->m_jobId = 9;
+                               queue.pushJob(a);
+                               gate1 = true;
+                               progress.m_what = "A started";
+                               waitUntil([&] { return log.m_runs.load() == 3; });
+                               gateA = true;
+                               progress.m_what = "the jobs after A";
+                               waitUntil([&] { return log.m_finished.load() >= 2 + c.numBetween + c.multiplicityB; });
+                               gate2 = true;
+                               queue.waitForJobs();
+                               std::vector<int> expected = {1};
+                               for (int i = c.numBetween - 1; i >= 0; i--)
+                               {
+                                   expected.push_back(10 + i);
+                               }
+                               expected.insert(expected.end(), c.multiplicityB, 2);
+                               ASSERT_EQ(log.m_order.size(), 2 + expected.size());
+                               EXPECT_EQ(std::vector<int>(log.m_order.begin() + 2, log.m_order.end()), expected);
+                               EXPECT_EQ(log.m_runs.load(), 2 + int(expected.size()));
+                               EXPECT_EQ(log.m_deletes.load(), 4 + c.numBetween);
+                           }
+                       });
 }
