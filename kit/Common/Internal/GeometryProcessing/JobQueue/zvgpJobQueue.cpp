@@ -19,9 +19,6 @@ namespace
     /// Flush-to-zero and denormals-are-zero: the kit's arithmetic expects both.
     constexpr zvUint32 FLUSH_DENORMALS_BITS = 0x8040;
 
-    /// Push order is only compared within one queue; one counter for all queues keeps the queue's size.
-    std::atomic<zvUint64> s_pushOrder{0};
-
     ZV_FORCE_INLINE bool isStale(const zvgpJobQueue::IJob* job)
     {
         // Every execution handed out: the job no longer waits for anything.
@@ -75,6 +72,9 @@ struct zvgpJobQueue::Shared
     /// The id of the last queued job and the first id it listed, -1 for none, and their records.
     zvInt32 m_recentIds[2] = {-1, -1};
     zvInt32 m_recentRecords[2] = {0, 0};
+    /// The push order of the next queued job. Kept here, under the lock, where a counter shared by
+    /// every queue took a locked step a job on a line the pushing thread's allocations read.
+    zvUint64 m_nextPushOrder = 0;
 };
 
 zvgpJobQueue::zvgpJobQueue(int numThreads)
@@ -306,7 +306,7 @@ int zvgpJobQueue::queueJob(IJob* job)
             countUnfinished(record, 1);
         }
     }
-    job->m_pushOrder = s_pushOrder.fetch_add(1, std::memory_order_relaxed);
+    job->m_pushOrder = shared.m_nextPushOrder++;
     job->m_numBlocking = 0;
     job->m_inHeap = 0;
     job->m_links.setSize(job->m_dependencies.getSize());
