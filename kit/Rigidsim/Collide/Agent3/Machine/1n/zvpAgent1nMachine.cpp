@@ -653,6 +653,7 @@ namespace
                 m_input.m_bodyA = &m_childA;
             m_input.m_bodyB = &m_child;
             m_input.m_overrideBodyA = ZV_NULL;
+            m_run = m_input;
         }
 
         /// A child agent that re-parented the shared child body would feed the next pass a stray body.
@@ -723,48 +724,70 @@ namespace
                 return;
             }
             const zvpShapeKeyPair keys = e->m_shapeKeyPair;
-            // A pair whose separating plane keeps it apart this step needs no child shape: such an entry's
-            // children are made only once the plane has not proved it (most entries of a resting mesh body).
-            const bool childrenLate = isTimCommand(command) && !(command & zvAgent3::STREAM_TRANSFORM_FLAG);
-            if (!childrenLate)
-                fetchChildren(keys);
+            const bool flipped = isFlippedCommand(command);
+            if (!(command & zvAgent3::STREAM_TRANSFORM_FLAG))
+            {
+                // Without transform shapes every entry runs on the pass's own input (or its one flip): the
+                // children change behind the same bodies, so nothing is copied per entry.
+                if (baseCommand(command) == zvAgent3::STREAM_CALL_BRIDGE)
+                {
+                    fetchChildren(keys);
+                    zvpCollisionAgent* agent = *reinterpret_cast<zvpCollisionAgent**>(stateOf(e));
+                    agent->processCollision(*m_input.m_bodyA, *m_input.m_bodyB, m_pin, m_output);
+                    return;
+                }
+                // A pair whose separating plane keeps it apart this step needs no child shape: such an
+                // entry's children are made only once the plane has not proved it (most entries of a
+                // resting mesh body).
+                const bool childrenLate = isTimCommand(command);
+                if (!childrenLate)
+                    fetchChildren(keys);
+                runAgent(e, *f, flipped ? flippedRun() : m_run, childrenLate);
+                return;
+            }
+            fetchChildren(keys);
             zvpAgentNnTransformLevels levelsA, levelsB;
             zvUint8 flag = 0;
             zvpAgent3ProcessInput in = m_input;
-            if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
-            {
-                if (!collapse(in, levelsA, levelsB, flag))
-                    return;
-                setATb(in);
-            }
+            if (!collapse(in, levelsA, levelsB, flag))
+                return;
+            setATb(in);
             if (baseCommand(command) == zvAgent3::STREAM_CALL_BRIDGE)
             {
                 zvpCollisionAgent* agent = *reinterpret_cast<zvpCollisionAgent**>(stateOf(e));
                 agent->processCollision(*in.m_bodyA, *in.m_bodyB, m_pin, m_output);
                 return;
             }
-
-            const bool flipped = isFlippedCommand(command);
+            if (!flipped)
+            {
+                runAgent(e, *f, in, false);
+                return;
+            }
             zvpAgent3ProcessInput flippedIn;
-            if (flipped)
-                zvAgent1nMachine_FlipInput(in, flippedIn);
-            zvpAgent3ProcessInput& run = flipped ? flippedIn : in;
+            zvAgent1nMachine_FlipInput(in, flippedIn);
+            runAgent(e, *f, flippedIn, false);
+        }
 
+        /// Runs an agent entry on its ready input; childrenLate: the children are not fetched yet.
+        void runAgent(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run, bool childrenLate)
+        {
+            const int command = e->m_streamCommand;
+            const bool flipped = isFlippedCommand(command);
             // The child's predicted distance is its own: none unless its separating-normal cache gives one
             // (the parent's value belongs to the parent's pair).
             run.m_distAtT1 = -3.40282e38f;
             zvVector4f* plane = ZV_NULL;
             if (isTimCommand(command))
             {
-                if (skipByTim(e, *f, run, childrenLate))
+                if (skipByTim(e, f, run, childrenLate))
                     return;
                 plane = &timOf(e)->m_separatingNormal;
             }
             if (childrenLate)
-                fetchChildren(keys);
+                fetchChildren(e->m_shapeKeyPair);
             zvpProcessCdPoint* firstNew = m_output.m_firstFreeContactPoint;
             const zvReal toiBefore = m_output.m_toi.m_time;
-            const zvpAgentData* end = f->m_processFunc(run, e, stateOf(e), plane, m_output);
+            const zvpAgentData* end = f.m_processFunc(run, e, stateOf(e), plane, m_output);
             if (flipped)
             {
                 zvpSymmetricAgentFlip::flipProcessCdPoints(firstNew, m_output.m_firstFreeContactPoint);
@@ -892,8 +915,24 @@ namespace
             }
         }
 
+        /// The pass's input flipped for symmetric agents run the other way round, made at the first such entry.
+        zvpAgent3ProcessInput& flippedRun()
+        {
+            if (!m_haveFlipped)
+            {
+                zvAgent1nMachine_FlipInput(m_input, m_flipped);
+                m_haveFlipped = true;
+            }
+            return m_flipped;
+        }
+
         const zvpAgent3ProcessInput& m_caller;
         zvpAgent3ProcessInput m_input;
+        /// m_input and its flip as the entries without transform shapes run on them: only the predicted
+        /// distance changes from entry to entry, and create() keeps reading the caller's in m_input.
+        zvpAgent3ProcessInput m_run;
+        zvpAgent3ProcessInput m_flipped;
+        bool m_haveFlipped = false;
         zvpProcessCollisionInput& m_pin;
         zvpCollisionDispatcher* m_dispatcher;
         const zvpShapeContainer* m_containerA;

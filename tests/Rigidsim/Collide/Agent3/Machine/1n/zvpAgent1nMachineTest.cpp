@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -32,6 +33,13 @@ namespace
     {
         std::map<zvUint32, int> creates, destroys, fetches;
         int processes = 0, cleanups = 0;
+        /// What each agent call was handed: its key, predicted distance, motion's y and aTb's translation x.
+        struct Run
+        {
+            zvUint32 key;
+            zvReal distAtT1, motionY, aTbX;
+        };
+        std::vector<Run> runs;
         /// Agent calls whose child body was not the entry's own.
         int wrongChild = 0;
         zvReal plane = 1.0f;
@@ -79,6 +87,8 @@ namespace
                           zvpProcessCollisionOutput& out)
     {
         ++g_log.processes;
+        g_log.runs.push_back({keyOf(e), in.m_distAtT1, in.m_linearTimInfo.getComponent<1>(),
+                              in.m_aTb.getTranslation().getComponent<0>()});
         checkChild(in, e);
         EXPECT_EQ(keyOf(e), *reinterpret_cast<zvUint32*>(data));
         out.m_firstFreeContactPoint->m_contact = zvContactPoint(zvVector4f(1, 2, 3), zvVector4f(0, 1, 0, 0.5f));
@@ -487,6 +497,44 @@ TEST(zvAgent1nMachine, AChildItsPlaneKeepsApartIsNotMade)
     f.step(keys);
     EXPECT_EQ(3, total(g_log.fetches));
     EXPECT_EQ(0, g_log.wrongChild);
+}
+
+TEST(zvAgent1nMachine, EveryAgentRunsOnTheCallersInputWithItsOwnPredictedDistance)
+{
+    Fixture f;
+    f.m_in.m_aTb.setTranslation(zvVector4f(1, 2, 3));
+    f.m_in.m_distAtT1 = 42.0f; // the caller's own pair's, never a child's
+    f.m_in.m_linearTimInfo.set(0, 0.95f, 0, 0);
+    const std::vector<zvUint32> keys = {1, 2, 1000, 1001, 2001, 2002, 3002};
+    f.step(keys);
+
+    // Planes current at the next step's start; 1001 and 3002 face the other way, which the mirrored
+    // entry sees as its motion reversed: 3002 comes within tolerance and 1001 stays apart.
+    f.m_pin.m_stepInfo = zvStepInfo(1.0f, 2.0f);
+    for (zvUint32 key : {1001u, 3002u})
+        f.tim(key)->m_separatingNormal.set(0, -1, 0, 1);
+    g_log.runs.clear();
+    f.step(keys);
+    const zvReal none = -3.40282e38f, near = 1.0f - 0.95f;
+    const struct
+    {
+        zvUint32 key;
+        zvReal distAtT1, motionY, aTbX;
+    } expected[] = {{1, none, 0.95f, 1},         {2, none, 0.95f, 1},         {1000, near, 0.95f, 1},
+                    {2001, none, -0.95f, -1},    {2002, none, -0.95f, -1},    {3002, near, -0.95f, -1}};
+    ASSERT_EQ(std::size(expected), g_log.runs.size());
+    for (size_t i = 0; i < g_log.runs.size(); ++i)
+    {
+        const Log::Run& r = g_log.runs[i];
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(expected[i].key, r.key);
+        EXPECT_FLOAT_EQ(expected[i].distAtT1, r.distAtT1);
+        EXPECT_FLOAT_EQ(expected[i].motionY, r.motionY);
+        EXPECT_FLOAT_EQ(expected[i].aTbX, r.aTbX);
+    }
+    EXPECT_FLOAT_EQ(1.95f, f.tim(1001)->m_separatingNormal.getComponent<3>());
+    EXPECT_EQ(0, g_log.wrongChild);
+    EXPECT_EQ(42.0f, f.m_in.m_distAtT1);
 }
 
 TEST(zvAgent1nMachine, MendedFaults)
