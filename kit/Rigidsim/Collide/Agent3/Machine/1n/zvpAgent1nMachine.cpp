@@ -162,7 +162,23 @@ namespace
     class Reader
     {
     public:
-        Reader(zvpAgent1nTrack& track, zvpAgent1nSector** recycle) : m_track(track), m_recycle(recycle) {}
+        /// Up to this many sector pointers are read from the reader's own copy, which leaves the track's
+        /// list free for the writer of the same pass.
+        static constexpr int NUM_LOCAL_SECTORS = 16;
+
+        /// copy: read the sector list from a copy when it is short enough (see ownsList).
+        Reader(zvpAgent1nTrack& track, zvpAgent1nSector** recycle, bool copy = false)
+            : m_sectors(track.m_sectors.begin()), m_numSectors(track.m_sectors.getSize()), m_recycle(recycle)
+        {
+            if (copy && m_numSectors <= NUM_LOCAL_SECTORS)
+            {
+                for (int i = 0; i < m_numSectors; ++i)
+                    m_local[i] = m_sectors[i];
+                m_sectors = m_local;
+            }
+        }
+        /// True when the track's list is no longer read, so that its room can take the pass's new sectors.
+        bool ownsList() const { return m_sectors == m_local; }
 
         /// The current entry; null at END or where the stream is broken.
         Entry* peek()
@@ -170,10 +186,10 @@ namespace
             while (m_read >= m_end)
             {
                 if (m_index >= 0 && m_recycle)
-                    recycleSector(m_track.m_sectors[m_index], m_recycle);
-                if (++m_index >= m_track.m_sectors.getSize())
+                    recycleSector(m_sectors[m_index], m_recycle);
+                if (++m_index >= m_numSectors)
                     return ZV_NULL;
-                zvpAgent1nSector* s = m_track.m_sectors[m_index];
+                zvpAgent1nSector* s = m_sectors[m_index];
                 ZV_ASSERT(0xF0FF0011, s->m_bytesAllocated <= unsigned(NET_SIZE),
                           "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
                 m_read = s->getBegin();
@@ -199,13 +215,15 @@ namespace
         /// Hands every sector not yet recycled to the spare slot or the heap.
         void releaseRest()
         {
-            for (int i = zvMax2(m_index, 0); i < m_track.m_sectors.getSize(); ++i)
-                recycleSector(m_track.m_sectors[i], m_recycle);
+            for (int i = zvMax2(m_index, 0); i < m_numSectors; ++i)
+                recycleSector(m_sectors[i], m_recycle);
         }
 
     private:
-        zvpAgent1nTrack& m_track;
+        zvpAgent1nSector* const* m_sectors;
+        int m_numSectors;
         zvpAgent1nSector** m_recycle;
+        zvpAgent1nSector* m_local[NUM_LOCAL_SECTORS];
         int m_index = -1;
         zvUint8* m_read = ZV_NULL;
         zvUint8* m_end = ZV_NULL;
@@ -217,10 +235,14 @@ namespace
     {
     public:
         /// potentials: the pass's potential contacts, whose entry references move with their entries.
+        /// list: where the written sectors are listed, the track's own emptied list when its reader reads a
+        /// copy (its room is kept, where a fresh list was asked of the heap at every pass); null: a list of
+        /// the writer's own that replaces the track's.
         Writer(zvpAgent1nSector* first, zvpAgent1nSector** spare,
-               zvpProcessCollisionOutput::PotentialInfo* potentials = ZV_NULL)
+               zvpProcessCollisionOutput::PotentialInfo* potentials = ZV_NULL,
+               zvArray<zvpAgent1nSector*>* list = ZV_NULL)
             : m_sector(first), m_spare(spare), m_potentials(potentials),
-              m_unmoved(potentials ? potentials->m_potentialContacts : ZV_NULL)
+              m_unmoved(potentials ? potentials->m_potentialContacts : ZV_NULL), m_list(list ? list : &m_written)
         {
         }
 
@@ -271,8 +293,11 @@ namespace
                 m_used += MIN_ENTRY_SIZE;
             }
             close();
-            track.m_sectors.swap(m_written);
-            m_written.clearAndDeallocate();
+            if (m_list == &m_written)
+            {
+                track.m_sectors.swap(m_written);
+                m_written.clearAndDeallocate();
+            }
         }
 
     private:
@@ -296,10 +321,10 @@ namespace
         void close()
         {
             ZV_ASSERT(0xF0FF0015, m_used <= NET_SIZE, "Overflow");
-            ZV_ASSERT(0xF0FF0016, m_written.getSize() < zvpAgent1nTrack::MAX_NUM_SECTORS,
+            ZV_ASSERT(0xF0FF0016, m_list->getSize() < zvpAgent1nTrack::MAX_NUM_SECTORS,
                       "currentSectorIndex < MAX_NUM_SECTORS");
             m_sector->m_bytesAllocated = zvUint32(m_used);
-            m_written.pushBack(m_sector);
+            m_list->pushBack(m_sector);
         }
 
         zvpAgent1nSector* m_sector;
@@ -308,6 +333,7 @@ namespace
         /// The first reference not yet checked for the side buffer.
         zvpProcessCollisionOutput::ContactRef* m_unmoved;
         zvArray<zvpAgent1nSector*> m_written;
+        zvArray<zvpAgent1nSector*>* m_list;
         int m_used = 0;
         /// Start of the last entry in the current sector.
         int m_last = 0;
@@ -951,8 +977,10 @@ namespace
     {
         if (hasKeys)
             it.update();
-        Reader reader(track, spare);
-        Writer writer(first, spare, potentials);
+        Reader reader(track, spare, true);
+        if (reader.ownsList())
+            track.m_sectors.clear();
+        Writer writer(first, spare, potentials, reader.ownsList() ? &track.m_sectors : ZV_NULL);
         for (;;)
         {
             Entry* old = reader.peek();

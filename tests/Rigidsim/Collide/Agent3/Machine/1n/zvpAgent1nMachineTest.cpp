@@ -160,15 +160,22 @@ namespace
             return m_fail && size == int(sizeof(zvpAgent1nSector)) ? ZV_NULL : m_inner.allocateBlock(size);
         }
         void freeBlock(void* p, int size) override { m_inner.freeBlock(p, size); }
-        void* allocateBuffer(int& size) override { return m_inner.allocateBuffer(size); }
+        void* allocateBuffer(int& size) override
+        {
+            ++m_buffers;
+            return m_inner.allocateBuffer(size);
+        }
         void freeBuffer(void* p, int size) override { m_inner.freeBuffer(p, size); }
         void* reallocateBuffer(void* p, int oldSize, int& newSize) override
         {
+            ++m_buffers;
             return m_inner.reallocateBuffer(p, oldSize, newSize);
         }
         void getStatistics(MemoryStatistics& stats) const override { m_inner.getStatistics(stats); }
         int getAllocatedSize(const void* p, int size) const override { return m_inner.getAllocatedSize(p, size); }
         bool m_fail = false;
+        /// Buffer requests, growths included.
+        int m_buffers = 0;
 
     private:
         zvMemoryAllocator& m_inner;
@@ -535,6 +542,34 @@ TEST(zvAgent1nMachine, EveryAgentRunsOnTheCallersInputWithItsOwnPredictedDistanc
     EXPECT_FLOAT_EQ(1.95f, f.tim(1001)->m_separatingNormal.getComponent<3>());
     EXPECT_EQ(0, g_log.wrongChild);
     EXPECT_EQ(42.0f, f.m_in.m_distAtT1);
+}
+
+TEST(zvAgent1nMachine, LongAndShortTracksKeepTheirEntriesAndAShortOneItsSectorList)
+{
+    Fixture f;
+    FailingHeap heap;
+    // 80-byte entries: 240 keys fill 40 sectors, more than the reader copies, 20 keys fill 4.
+    std::vector<zvUint32> keys;
+    for (zvUint32 k = 0; k < 240; ++k)
+        keys.push_back(4 * k + 3);
+    // After the long track the writer lists its sectors anew; after a short one they go into its list.
+    size_t before = 0;
+    for (size_t n : {240u, 200u, 230u, 20u, 20u, 60u, 20u})
+    {
+        SCOPED_TRACE(::testing::Message() << before << " -> " << n);
+        const std::vector<zvUint32> listed(keys.begin(), keys.begin() + n);
+        heap.m_buffers = 0;
+        f.step(listed);
+        std::vector<zvUint32> expected = listed;
+        expected.push_back(ZV_INVALID_SHAPE_KEY);
+        EXPECT_EQ(expected, f.keys());
+        f.expectPacked();
+        EXPECT_EQ(total(g_log.creates) - total(g_log.destroys), int(n));
+        if (n == 20 && before != 230)
+            EXPECT_EQ(0, heap.m_buffers) << "a short track's list keeps its room";
+        before = n;
+    }
+    EXPECT_EQ(0, g_log.wrongChild);
 }
 
 TEST(zvAgent1nMachine, MendedFaults)
