@@ -873,35 +873,14 @@ namespace
         }
 
         /// The time-of-impact shortcut; true when the plane proves the pair apart for the step. childrenLate:
-        /// the child bodies have no shapes yet, made here before the plane is found anew from them.
-        bool skipByTim(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run, bool childrenLate)
+        /// the child bodies have no shapes yet, made here before the plane is found anew from them. A plane
+        /// computed at the step's start, the resting case, is checked inline.
+        ZV_FORCE_INLINE bool skipByTim(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run, bool childrenLate)
         {
             zvpAgent1nMachineTimEntry* tim = timOf(e);
             const zvStepInfo& step = m_pin.m_stepInfo;
-            const zvReal t = tim->m_timeOfSeparatingNormal;
-            if (t != step.m_startTime)
-            {
-                if (t >= step.m_endTime)
-                    checkTimInput(t, run);
-                else if (!m_pin.m_collisionQualityInfo || !m_pin.m_collisionQualityInfo->m_continuous ||
-                         !f.m_sepNormalFunc)
-                {
-                    const zvReal keep =
-                        m_pin.m_collisionQualityInfo ? m_pin.m_collisionQualityInfo->m_keepDistance : 0.0f;
-                    tim->m_timeOfSeparatingNormal = step.m_endTime;
-                    tim->m_separatingNormal.set(0, 0, 0, 0.1f * keep);
-                    return false;
-                }
-                else
-                {
-                    if (childrenLate)
-                        fetchChildren(e->m_shapeKeyPair);
-                    zvpAgent1nStartTimeBodies bodies;
-                    zvpAgent3ProcessInput startIn;
-                    zvAgent1nMachine_InitStartTimeInput(run, bodies, startIn);
-                    f.m_sepNormalFunc(startIn, e, stateOf(e), tim->m_separatingNormal);
-                }
-            }
+            if (tim->m_timeOfSeparatingNormal != step.m_startTime && !renewPlane(e, f, run, childrenLate))
+                return false;
             tim->m_timeOfSeparatingNormal = step.m_endTime;
             const zvVector4f& n = tim->m_separatingNormal;
             const zvVector4f& m = run.m_linearTimInfo;
@@ -919,6 +898,36 @@ namespace
                 checkSize(e, sizeUpTo(e, end));
             }
             ++m_numSkipped;
+            return true;
+        }
+
+        /// A plane not computed at the step's start: checked against the input, found anew from the start-time
+        /// input, or (without continuous quality) replaced by the keep distance; false: the plane is not to be
+        /// checked this step.
+        bool renewPlane(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run, bool childrenLate)
+        {
+            zvpAgent1nMachineTimEntry* tim = timOf(e);
+            const zvStepInfo& step = m_pin.m_stepInfo;
+            const zvReal t = tim->m_timeOfSeparatingNormal;
+            if (t >= step.m_endTime)
+                checkTimInput(t, run);
+            else if (!m_pin.m_collisionQualityInfo || !m_pin.m_collisionQualityInfo->m_continuous ||
+                     !f.m_sepNormalFunc)
+            {
+                const zvReal keep = m_pin.m_collisionQualityInfo ? m_pin.m_collisionQualityInfo->m_keepDistance : 0.0f;
+                tim->m_timeOfSeparatingNormal = step.m_endTime;
+                tim->m_separatingNormal.set(0, 0, 0, 0.1f * keep);
+                return false;
+            }
+            else
+            {
+                if (childrenLate)
+                    fetchChildren(e->m_shapeKeyPair);
+                zvpAgent1nStartTimeBodies bodies;
+                zvpAgent3ProcessInput startIn;
+                zvAgent1nMachine_InitStartTimeInput(run, bodies, startIn);
+                f.m_sepNormalFunc(startIn, e, stateOf(e), tim->m_separatingNormal);
+            }
             return true;
         }
 
