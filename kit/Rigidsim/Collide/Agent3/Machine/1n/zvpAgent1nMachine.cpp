@@ -493,6 +493,8 @@ void zvAgent1nMachine_FlipInput(const zvpAgent3ProcessInput& input, zvpAgent3Pro
 {
     out.m_bodyA = input.m_bodyB;
     out.m_bodyB = input.m_bodyA;
+    // A substitute named for A would stand in for the other side now; the machines never pass one.
+    out.m_overrideBodyA = ZV_NULL;
     out.m_input = input.m_input;
     out.m_contactMgr = input.m_contactMgr;
     out.m_aTb.setInverse(input.m_aTb);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <iterator>
@@ -542,6 +543,32 @@ TEST(zvAgent1nMachine, EveryAgentRunsOnTheCallersInputWithItsOwnPredictedDistanc
     EXPECT_FLOAT_EQ(1.95f, f.tim(1001)->m_separatingNormal.getComponent<3>());
     EXPECT_EQ(0, g_log.wrongChild);
     EXPECT_EQ(42.0f, f.m_in.m_distAtT1);
+}
+
+TEST(zvAgent1nMachine, AFlippedInputSwapsTheBodiesAndNamesNoSubstitute)
+{
+    // The flipped copy lives on the stack of a pass: every field must be written, as the collection
+    // agents read the substitute for body A.
+    const zvTransformf* noTransform = ZV_NULL;
+    zvpCdBody a(ZV_NULL, noTransform), b(ZV_NULL, noTransform);
+    zvpAgent3ProcessInput in;
+    std::memset(static_cast<void*>(&in), 0, sizeof(in));
+    in.m_bodyA = &a;
+    in.m_bodyB = &b;
+    in.m_aTb.setIdentity();
+    in.m_aTb.setTranslation(zvVector4f(1, 2, 3));
+    in.m_distAtT1 = 0.5f;
+    in.m_linearTimInfo.set(0, 0.95f, 0, 0.25f);
+    zvpAgent3ProcessInput out;
+    std::memset(static_cast<void*>(&out), 0xA5, sizeof(out));
+    zvAgent1nMachine_FlipInput(in, out);
+    EXPECT_EQ(&b, out.m_bodyA);
+    EXPECT_EQ(&a, out.m_bodyB);
+    EXPECT_EQ(ZV_NULL, out.m_overrideBodyA);
+    EXPECT_FLOAT_EQ(-1.0f, out.m_aTb.getTranslation().getComponent<0>());
+    EXPECT_FLOAT_EQ(-0.95f, out.m_linearTimInfo.getComponent<1>());
+    EXPECT_FLOAT_EQ(0.25f, out.m_linearTimInfo.getComponent<3>());
+    EXPECT_EQ(0.5f, out.m_distAtT1);
 }
 
 TEST(zvAgent1nMachine, LongAndShortTracksKeepTheirEntriesAndAShortOneItsSectorList)
