@@ -103,10 +103,11 @@ void zvpWorldOperationUtil::takeBackRefusedEntity(zvpWorld* world, zvpEntity* en
         collidable->freeBoundingVolumeData();
     if (entity->getMemorySizeAndFlags() == 0)
     {
-        // A loaded entity is never destroyed by its reference count: what its arrays took from the heap
-        // while it was in the world (its pairs' entries among them) is given back here or never.
+        // A loaded entity is never destroyed by its reference count: the room its pairs' entries took
+        // from the heap while it was in the world is given back here or never. Its listeners, actions
+        // and constraints stay: the caller did not ask it out of the world.
         entity->m_multiThreadCheck.markForWrite();
-        entity->deallocateInternalArrays();
+        collidable->getCollisionEntries().clearAndDeallocate();
         entity->m_multiThreadCheck.unmarkForWrite();
     }
     entity->removeReference();
