@@ -13,7 +13,14 @@
 /// sanitizer (so the test trees still exercise every promise), and left out of plain optimised builds,
 /// where the searches run it several times an expansion. Checks that guard against a caller's input stay
 /// ZV_ASSERTs.
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZVAI_SEARCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZVAI_SEARCH_SANITIZED 1
+#endif
+#endif
+#if defined(__OPTIMIZE__) && !defined(ZVAI_SEARCH_SANITIZED)
 #define ZVAI_SEARCH_INVARIANT(ID, COND, MSG)                                                      \
     do                                                                                           \
     {                                                                                            \
