@@ -82,6 +82,17 @@ void zvaiPath::addPoint(const zvVector4f& position, const zvVector4f& normal, in
     p.m_flags = flags;
 }
 
+void zvaiPath::appendPoint(const PathPoint& point)
+{
+    PathPoint* slot = m_points.expandBy(1);
+    if (slot == ZV_NULL)
+    {
+        ZV_WARN(0x5A1D0A04, "Out of memory adding a point to a path: the point is left out.");
+        return;
+    }
+    ::new (static_cast<void*>(slot)) PathPoint(point);
+}
+
 void zvaiPath::calculatePointDistances()
 {
     ZV_ASSERT(0x5059E1E4, m_referenceFrame != REFERENCE_FRAME_SECTION_LOCAL,

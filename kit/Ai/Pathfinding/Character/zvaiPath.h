@@ -61,7 +61,8 @@ public:
     /// Flags above 15 are reported; the point is stored anyway.
     void addPoint(const zvVector4f& position, const zvVector4f& normal, int sectionId, zvUint32 userEdgeData,
                   zvUint8 flags);
-    void appendPoint(const PathPoint& point) { m_points.pushBack(point); }
+    /// A point the heap refuses room is reported and left out; the points before it stay as they were.
+    void appendPoint(const PathPoint& point);
 
     /// Writes into each position's w its distance along the path from the first point.
     void calculatePointDistances();

@@ -260,9 +260,10 @@ TEST(zvaiPathPointBufferTest, PointsKeepEveryFieldInTheArrayAndTheBlock)
     }
 }
 
-// Points added to a path and a path simplified after a point it has, under each heap request refused in turn:
-// every point of the unrefused run or, said, all but the refused one (it was written through a null) or only
-// those the path had (a refused push after a merge lost the merged point unsaid).
+// Points added or appended to a path and a path simplified after a point it has, under each heap request refused
+// in turn: every point of the unrefused run or, said, all but the refused one (it was written through a null, or
+// an appended one left out unsaid) or only those the path had (a refused push after a merge lost the merged point
+// unsaid).
 TEST(zvaiPathTest, ARefusedPointIsSaidAndThePathKeepsWhatItHad)
 {
     zvArray<zvaiPath::PathPoint> points;
@@ -282,6 +283,9 @@ TEST(zvaiPathTest, ARefusedPointIsSaidAndThePathKeepsWhatItHad)
         if (form == 0)
             for (const zvaiPath::PathPoint& p : points)
                 path.addPoint(p.m_position, p.m_normal, p.m_sectionId, p.m_userEdgeData, p.m_flags);
+        else if (form == 2)
+            for (const zvaiPath::PathPoint& p : points)
+                path.appendPoint(p);
         else
             zvaiPathProjectionUtil::simplifyPath(points, path, 0.1f, 0.998f, 0.998f);
     };
@@ -291,14 +295,14 @@ TEST(zvaiPathTest, ARefusedPointIsSaidAndThePathKeepsWhatItHad)
                std::memcmp(&a.m_normal, &b.m_normal, sizeof(zvVector4f)) == 0 && a.m_sectionId == b.m_sectionId &&
                a.m_userEdgeData == b.m_userEdgeData && a.m_flags == b.m_flags;
     };
-    for (int form = 0; form < 2; ++form)
+    for (int form = 0; form < 3; ++form)
     {
-        SCOPED_TRACE(form == 0 ? "added" : "simplified");
+        SCOPED_TRACE(form == 0 ? "added" : form == 1 ? "simplified" : "appended");
         zvaiPath expected;
         expected.appendPoint(points[0]);
         make(expected, form);
         ASSERT_GT(expected.m_points.getSize(), 3);
-        ASSERT_LT(expected.m_points.getSize(), form == 0 ? 8 : 7);
+        ASSERT_LT(expected.m_points.getSize(), form == 1 ? 7 : 8);
         int numSaid = 0;
         zvaiPath path;
         zvTest::underEachRefusal(
@@ -313,11 +317,11 @@ TEST(zvaiPathTest, ARefusedPointIsSaidAndThePathKeepsWhatItHad)
                 const int n = path.m_points.getSize();
                 // The refused point is dropped alone: the points before and after it are in order.
                 int skipped = n;
-                if (capture.hasId(form == 0 ? 0x5A1D0A04 : 0x5A1D0A05))
+                if (capture.hasId(form == 1 ? 0x5A1D0A05 : 0x5A1D0A04))
                 {
                     ++numSaid;
                     EXPECT_TRUE(refused);
-                    ASSERT_EQ(n, form == 0 ? expected.m_points.getSize() - 1 : 1);
+                    ASSERT_EQ(n, form == 1 ? 1 : expected.m_points.getSize() - 1);
                     skipped = 0;
                     while (skipped < n && same(path.m_points[skipped], expected.m_points[skipped]))
                         ++skipped;

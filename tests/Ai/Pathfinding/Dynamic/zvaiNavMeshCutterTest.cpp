@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvaiNavMeshCutterFixture.h>
 
@@ -282,6 +283,40 @@ TEST(zvaiNavMeshCutterQueriesTest, CutAwayFaceHasAnEmptyRange)
     EXPECT_EQ(world.faceKey(0, 1), cutter.getOriginalFaceKey(world.faceKey(0, piece + 2)));
     EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, cutter.getOriginalFaceKey(world.faceKey(0, 1)));
     EXPECT_TRUE(cutter.isValid());
+    keys.clearAndDeallocate();
+}
+
+// A cut face's keys listed after a key already there, under each heap request refused in turn: every piece and
+// true, or, said, the list as it was and false (a refused push dropped pieces and still answered true).
+TEST(zvaiNavMeshCutterQueriesTest, RefusedPieceKeysAreSaidAndNoneListed)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    const int piece = cutIntoStrips(cutter, *a, 1, 3);
+    const zvUint32 there = world.faceKey(0, 0);
+    const std::vector<zvUint32> whole = {there, world.faceKey(0, piece), world.faceKey(0, piece + 1),
+                                         world.faceKey(0, piece + 2)};
+    zvArray<zvUint32> keys;
+    bool listed = false;
+    int numSaid = 0;
+    zvTest::underEachRefusal(
+        [&]
+        {
+            keys.clearAndDeallocate();
+            keys.pushBack(there);
+        },
+        [&] { listed = cutter.getCutFaceKeys(world.faceKey(0, 1), keys); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const std::vector<zvUint32> got(keys.begin(), keys.end());
+            const bool said = capture.hasId(0x5A1D0A07);
+            numSaid += said ? 1 : 0;
+            EXPECT_EQ(said, !listed);
+            EXPECT_TRUE(!said || refused);
+            EXPECT_EQ(listed ? whole : std::vector<zvUint32>{there}, got);
+        });
+    EXPECT_GT(numSaid, 0);
     keys.clearAndDeallocate();
 }
 

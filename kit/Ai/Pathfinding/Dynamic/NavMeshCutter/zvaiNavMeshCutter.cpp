@@ -496,10 +496,17 @@ bool zvaiNavMeshCutter::getCutFaceKeys(zvaiPackedKey originalFaceKey, zvArray<zv
     {
         return false;
     }
+    const int count = last - first + 1;
+    zvUint32* keys = keysOut.expandBy(count);
+    if (keys == ZV_NULL)
+    {
+        ZV_WARN(0x5A1D0A07, "Out of memory listing a cut face's pieces: none are listed.");
+        return false;
+    }
     const int section = int(zvaiGetRuntimeIdFromPacked(originalFaceKey));
     for (int c = first; c <= last; ++c)
     {
-        keysOut.pushBack(zvaiGetPackedKey(section, c));
+        keys[c - first] = zvaiGetPackedKey(section, c);
     }
     return true;
 }

@@ -153,6 +153,8 @@ public:
     zvaiPackedKey getFirstCutFaceKey(zvaiPackedKey originalFaceKey) const;
     bool getCutFaceRange(zvaiPackedKey originalFaceKey, int& firstOut, int& lastOut) const;
     int getNumCutFaces(zvaiPackedKey originalFaceKey) const;
+    /// Appends the keys of the face's pieces and answers true; false when the face is not cut, or, reported,
+    /// when the heap refuses their room (keysOut is then left as it was).
     bool getCutFaceKeys(zvaiPackedKey originalFaceKey, zvArray<zvUint32>& keysOut) const;
 
     // Persistent keys; a null cutter stands for a world without cutting.
