@@ -126,12 +126,18 @@ namespace zvCrowd
                 if (!f.m_wantsPath || f.m_arrived || f.m_pending ||
                     (f.m_path && m_step - f.m_requestStep < REPLAN_INTERVAL))
                     continue;
+                zvaiPathfindingUtil::FindPathInput* input = zvaiEdgePathFollowUtil::createRequestInput(
+                    *m_world, *f.m_character, f.m_leg == 0 ? f.m_waypoint : f.m_goal);
+                if (input == ZV_NULL)
+                {
+                    // The heap refused the request (already said): the follower keeps what it has and asks on
+                    // the next step.
+                    continue;
+                }
                 f.m_wantsPath = false;
                 f.m_pending = true;
                 f.m_requestStep = m_step;
                 f.m_requestLeg = f.m_leg;
-                zvaiPathfindingUtil::FindPathInput* input = zvaiEdgePathFollowUtil::createRequestInput(
-                    *m_world, *f.m_character, f.m_leg == 0 ? f.m_waypoint : f.m_goal);
                 m_world->requestPath(&f, input, 0);
                 input->removeReference();
             }

@@ -1,5 +1,7 @@
 #include "CrowdScene.h"
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -88,4 +90,28 @@ TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
         ASSERT_EQ(a.size(), b.size());
         EXPECT_TRUE(a == b);
     }
+}
+
+// The first follower's path request refused its input on the first step (it was used through a null): the
+// refusal is said, that follower asks again on the next step, and every character still arrives.
+TEST(zvCrowdTest, ARefusedPathRequestIsAskedAgain)
+{
+    zvCrowd::Settings settings;
+    settings.m_charactersPerRoom = 5;
+    settings.m_threads = 2;
+    zvCrowd::Scene scene(settings);
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = 0;
+        zvTest::MessageCapture capture;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            scene.step();
+        }
+        EXPECT_TRUE(capture.hasId(0x5A1C7A01)) << capture.text();
+        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+    }
+    for (int s = 1; s < 3000 && scene.getNumArrived() < scene.getNumCharacters(); ++s)
+        scene.step();
+    EXPECT_EQ(scene.getNumArrived(), scene.getNumCharacters());
 }
