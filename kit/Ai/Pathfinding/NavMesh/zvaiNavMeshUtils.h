@@ -329,6 +329,7 @@ public:
                                             const zvaiNavMeshQueryMediator::QueryInputBase& input,
                                             const zvVector4f& point, zvaiPackedKey faceKey, zvSimdReal radius,
                                             zvVector4f& pointOut);
+    /// False when a wall lies within radius of the point, or, said, when the heap refused the query its room.
     static bool isPointClearOfBoundaries(const zvaiStreamingCollection& collection,
                                          const zvaiNavMeshQueryMediator& mediator,
                                          const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,

@@ -500,9 +500,13 @@ zvResult zvaiNavMeshUtils::getEdgesOverlappingAabb(const zvaiStreamingCollection
 {
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     query.m_aabb = aabb;
-    // The mediator cannot say that it was refused room for the faces: a small box's faces fit here.
+    // A small box's faces fit in place; a refused query is said by the mediator and its list is not the box's.
     zvInplaceArray<zvUint32, 16> faces;
-    mediator.queryAabb(query, faces);
+    if (mediator.queryAabb(query, faces).isFailure())
+    {
+        faces.clearAndDeallocate();
+        return ZV_FAILURE;
+    }
     const int numBefore = pairsOut.getSize();
     for (int i = 0; i < faces.getSize(); ++i)
     {
@@ -534,9 +538,13 @@ zvResult zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(const zvaiNavMeshIn
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     query.setInstance(&instance);
     query.m_aabb = aabb;
-    // The mediator cannot say that it was refused room for the faces: a small box's faces fit here.
+    // A small box's faces fit in place; a refused query is said by the mediator and its list is not the box's.
     zvInplaceArray<zvUint32, 16> faces;
-    mediator.queryAabb(query, faces);
+    if (mediator.queryAabb(query, faces).isFailure())
+    {
+        faces.clearAndDeallocate();
+        return ZV_FAILURE;
+    }
     const int numBefore = pairsOut.getSize();
     for (int i = 0; i < faces.getSize(); ++i)
     {
@@ -849,7 +857,12 @@ bool zvaiNavMeshUtils::isPointClearOfBoundaries(const zvaiStreamingCollection& c
     zvaiNavMeshQueryMediator::AabbQueryInput query(input);
     boxAround(point, radius, query.m_aabb);
     zvArray<zvUint32> faces;
-    mediator.queryAabb(query, faces);
+    // A refused query would leave out walls: the point is not known to be clear of them.
+    if (mediator.queryAabb(query, faces).isFailure())
+    {
+        faces.clearAndDeallocate();
+        return false;
+    }
     const zvReal r2 = radius.getReal() * radius.getReal();
     bool clear = true;
     for (int i = 0; i < faces.getSize() && clear; ++i)

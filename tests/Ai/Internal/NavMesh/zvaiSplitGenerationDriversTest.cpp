@@ -20,6 +20,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvaiNavMeshGenerationScenes.h"
@@ -549,6 +550,26 @@ TEST(zvaiSplitGenerationCombineTest, NullMediatorAnswersOnlyBoxQueries)
     ASSERT_EQ(2, hits.getSize());
     EXPECT_EQ(zvaiGetPackedKey(0, 1), hits[0]);
     EXPECT_EQ(zvaiGetPackedKey(0, 2), hits[1]);
+    // Under each heap request refused in turn after a key already listed: both faces, or, said, the list as it
+    // was with a failure (a refused push dropped a face unsaid).
+    const std::vector<zvUint32> whole = {7u, zvaiGetPackedKey(0, 1), zvaiGetPackedKey(0, 2)};
+    zvResult result = ZV_SUCCESS;
+    const int numRefused = zvTest::underEachRefusal(
+        [&]
+        {
+            hits.clearAndDeallocate();
+            hits.pushBack(7u);
+        },
+        [&] { result = mediator->queryAabb(query, hits); },
+        [&](bool refused, const zvTest::MessageCapture& said)
+        {
+            EXPECT_EQ(result.isFailure(), said.hasId(0x5A1D0A08));
+            EXPECT_TRUE(result.isSuccess() || refused);
+            EXPECT_EQ(result.isSuccess() ? whole : std::vector<zvUint32>{7u},
+                      std::vector<zvUint32>(hits.begin(), hits.end()));
+        });
+    EXPECT_GT(numRefused, 0);
+    hits.clearAndDeallocate();
 
     zvTest::MessageCapture capture;
     zvaiNavMeshQueryMediator::GetClosestPointInput closest;

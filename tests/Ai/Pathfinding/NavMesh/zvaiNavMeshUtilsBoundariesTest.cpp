@@ -5,6 +5,7 @@
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -487,7 +488,8 @@ TEST_F(RoomFixture, ARefusedPenetrationResolveFailsWithThePointAsItWas)
                                                                zvSimdReal(0.2f), out);
         }
         refusedPastTheEnd = refusing.m_count <= refuse;
-        EXPECT_EQ(result.isFailure(), capture.hasId(0x5A1F10D4));
+        // Said by the edge listing or by the box query under it.
+        EXPECT_EQ(result.isFailure(), capture.hasId(0x5A1F10D4) || capture.hasId(0x5A1D0A01)) << capture.text();
         EXPECT_NEAR(0.5f, out.getComponent(0), 1e-5f);
         if (result.isFailure())
         {
@@ -497,6 +499,33 @@ TEST_F(RoomFixture, ARefusedPenetrationResolveFailsWithThePointAsItWas)
         {
             EXPECT_NEAR(0.2f, out.getComponent(1), 1e-5f);
         }
+    }
+}
+
+// Points by a wall and clear of the walls tested under each heap request refused in turn: the one by the wall is
+// never clear, the other clear or, when the box query says it was refused, not (a refused query answered clear).
+TEST_F(RoomFixture, ARefusedClearanceTestIsNotClear)
+{
+    const Mediator& mediator = *m_world.m_mediator;
+    const Mediator::QueryInputBase input;
+    const zvVector4f points[2] = {at(0.5f, 0.1f), at(1.5f, 1.5f)};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "by the wall" : "clear");
+        bool clear = false;
+        const int numRefused = zvTest::underEachRefusal(
+            [&]
+            {
+                clear = zvaiNavMeshUtils::isPointClearOfBoundaries(*m_world.m_collection, mediator, input, points[i],
+                                                                   zvSimdReal(0.2f));
+            },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                const bool said = capture.hasId(0x5A1D0A01);
+                EXPECT_TRUE(!said || refused);
+                EXPECT_EQ(clear, i == 1 && !said) << capture.text();
+            });
+        EXPECT_GT(numRefused, 0);
     }
 }
 

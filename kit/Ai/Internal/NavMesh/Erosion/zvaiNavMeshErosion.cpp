@@ -47,7 +47,11 @@ public:
         notImplemented();
         return false;
     }
-    void queryAabb(const AabbQueryInput&, zvArray<zvUint32>&) const override { notImplemented(); }
+    zvResult queryAabb(const AabbQueryInput&, zvArray<zvUint32>&) const override
+    {
+        notImplemented();
+        return ZV_FAILURE;
+    }
 
 private:
     static void notImplemented() { ZV_ERROR(0x3F6C1E2A, "Not implemented"); }

@@ -261,9 +261,12 @@ namespace
             Mediator::AabbQueryInput copy = m_input;
             copy.setInstance(instance);
             zvArray<zvUint32> faces;
-            mediator->queryAabb(copy, faces);
             zvArray<zvUint32> gathered;
             zvArray<zvaiPackedKey> pieces;
+            if (mediator->queryAabb(copy, faces).isFailure())
+            {
+                return refuse(faces, gathered, pieces);
+            }
             zvVector4f extent;
             extent.setAll(m_tolerance);
             for (int i = faces.getSize() - 1; i >= 0; --i)
@@ -478,10 +481,11 @@ bool zvaiDynamicNavMeshQueryMediator::castSphere(const SphereCastInput& input, H
     return hit;
 }
 
-void zvaiDynamicNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const
+zvResult zvaiDynamicNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const
 {
     ZV_TIMER_BEGIN("TtDynMediator::queryAabb");
     checkWorldSpace(input);
+    zvResult result = ZV_SUCCESS;
     if (m_aabbTree && m_collection && input.m_aabb.isValid())
     {
         const int numBefore = hitsOut.getSize();
@@ -492,7 +496,9 @@ void zvaiDynamicNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, zvA
             // A part of the faces would be taken for all of them.
             hitsOut.setSize(numBefore);
             ZV_WARN(0x5A1D0A02, "Out of memory querying the nav mesh's faces in a box: none are listed.");
+            result = ZV_FAILURE;
         }
     }
     ZV_TIMER_END();
+    return result;
 }

@@ -148,8 +148,9 @@ public:
     virtual bool castSphere(const SphereCastInput& input, HitDetails& hitOut) const = 0;
     /// castRay that also looks behind m_from (negative fractions), the nearer side winning.
     virtual bool castBidirectionalRay(const BidirectionalRaycastInput& input, HitDetails& hitOut) const;
-    /// Appends the keys of the faces whose box overlaps m_aabb; hitsOut is not cleared.
-    virtual void queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const = 0;
+    /// Appends the keys of the faces whose box overlaps m_aabb; hitsOut is not cleared. ZV_FAILURE, said, when the
+    /// heap refused the query room: the faces are then not all listed.
+    virtual zvResult queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const = 0;
 
     // Queries that try the face found last time before the full query.
 

@@ -364,7 +364,7 @@ bool zvaiStaticTreeNavMeshQueryMediator::castSphere(const SphereCastInput& input
     return hit;
 }
 
-void zvaiStaticTreeNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const
+zvResult zvaiStaticTreeNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const
 {
     ZV_ASSERT(0x63DB38D8, input.m_aabb.isValid() || input.m_aabb.isEmpty(),
               "input.m_aabb.isValid() || input.m_aabb.isEmpty()");
@@ -372,7 +372,7 @@ void zvaiStaticTreeNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, 
     if (!prologue(input, 0x460E8524) || input.m_aabb.isEmpty() || !input.m_aabb.isValid())
     {
         ZV_TIMER_END();
-        return;
+        return ZV_SUCCESS;
     }
     zvTransformf inverse;
     inverse.setInverse(frameOf(input));
@@ -381,10 +381,12 @@ void zvaiStaticTreeNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, 
     zvArray<zvUint32, zvContainerTempAllocator> leaves;
     const int section = sectionOf(input);
     // A short list of leaves, or no room for their faces, is said rather than answered as the faces in the box.
+    zvResult result = ZV_SUCCESS;
     if (m_tree->queryAabbIntoArray(local, leaves).isFailure() ||
         hitsOut.reserve(hitsOut.getSize() + leaves.getSize()).isFailure())
     {
         ZV_WARN(0x5A1D0A01, "Out of memory querying the nav mesh's faces in a box: none are listed.");
+        result = ZV_FAILURE;
     }
     else
     {
@@ -399,6 +401,7 @@ void zvaiStaticTreeNavMeshQueryMediator::queryAabb(const AabbQueryInput& input, 
     }
     leaves.clearAndDeallocate();
     ZV_TIMER_END();
+    return result;
 }
 
 zvaiStaticTreeNavMeshQueryMediator* zvaiNavMeshUtils::setupQueryMediator(zvaiNavMesh& mesh, int mediatorType)

@@ -37,7 +37,7 @@ public:
                                          zvVector4f& closestPointOut) const override;
     bool castRay(const RaycastInput& input, HitDetails& hitOut) const override;
     bool castSphere(const SphereCastInput& input, HitDetails& hitOut) const override;
-    void queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const override;
+    zvResult queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const override;
 
     /// One reference held.
     zvcdStaticAabbTree* m_tree;

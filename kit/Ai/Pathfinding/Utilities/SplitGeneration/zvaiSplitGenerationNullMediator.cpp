@@ -28,20 +28,32 @@ bool zvaiSplitGenerationUtils::NullMediator::castSphere(const SphereCastInput&, 
     return false;
 }
 
-void zvaiSplitGenerationUtils::NullMediator::queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const
+zvResult zvaiSplitGenerationUtils::NullMediator::queryAabb(const AabbQueryInput& input,
+                                                           zvArray<zvUint32>& hitsOut) const
 {
     if (m_mesh == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    const int numBefore = hitsOut.getSize();
     const zvVector4f noExtent = zvVector4f(0, 0, 0, 0);
     for (int f = 0; f < m_mesh->getNumFaces(); ++f)
     {
         zvAabb box;
         zvaiNavMeshUtils::calcFaceAabb(*m_mesh, f, noExtent, box);
-        if (box.overlaps(input.m_aabb))
+        if (!box.overlaps(input.m_aabb))
         {
-            hitsOut.pushBack(zvaiGetPackedKey(0, f));
+            continue;
         }
+        zvUint32* slot = hitsOut.expandBy(1);
+        if (slot == ZV_NULL)
+        {
+            // A part of the faces would be taken for all of them.
+            hitsOut.setSize(numBefore);
+            ZV_WARN(0x5A1D0A08, "Out of memory querying the nav mesh's faces in a box: none are listed.");
+            return ZV_FAILURE;
+        }
+        *slot = zvaiGetPackedKey(0, f);
     }
+    return ZV_SUCCESS;
 }

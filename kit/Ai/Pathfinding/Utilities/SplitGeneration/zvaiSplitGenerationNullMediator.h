@@ -21,7 +21,7 @@ public:
     bool castRay(const RaycastInput& input, HitDetails& hitOut) const override;
     bool castSphere(const SphereCastInput& input, HitDetails& hitOut) const override;
     /// Every face whose box overlaps the query box, closed bounds, as keys of section 0.
-    void queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const override;
+    zvResult queryAabb(const AabbQueryInput& input, zvArray<zvUint32>& hitsOut) const override;
 
     const zvaiNavMesh* m_mesh;
 };

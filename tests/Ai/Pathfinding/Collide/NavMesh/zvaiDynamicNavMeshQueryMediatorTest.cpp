@@ -149,8 +149,9 @@ TEST(DynamicMediatorTest, SectionInputsAreReportedAndAnsweredInWorldSpace)
 }
 
 // A box over two sections, one with a face cut in two, queried by a section's mediator and by the world's under
-// each heap request refused in turn: every face of the unrefused query after those already listed, or, said, a
-// list the mediator left as it was (a section's faces refused inside the world's query are said by its mediator).
+// each heap request refused in turn: every face of the unrefused query after those already listed and success, or,
+// said, a list the mediator left as it was and failure (a section's faces refused inside the world's query left the
+// world's list short, answered as success).
 TEST(DynamicMediatorTest, ARefusedBoxQueryListsEveryFaceOrSaysSo)
 {
     zvaiTest::QueryWorld world(grid(4, 4));
@@ -174,29 +175,24 @@ TEST(DynamicMediatorTest, ARefusedBoxQueryListsEveryFaceOrSaysSo)
             zvaiTest::queryBox(mediator, input, input.m_aabb.m_min, input.m_aabb.m_max);
         ASSERT_EQ(expected.size(), form == 0 ? 16u : 33u);
         zvArray<zvUint32> hits;
+        zvResult result = ZV_SUCCESS;
         const int numRefused = zvTest::underEachRefusal(
             [&]
             {
                 hits.clearAndDeallocate();
                 hits.pushBack(listed);
             },
-            [&] { mediator.queryAabb(input, hits); },
+            [&] { result = mediator.queryAabb(input, hits); },
             [&](bool refused, const zvTest::MessageCapture& capture)
             {
                 ASSERT_FALSE(hits.isEmpty());
                 EXPECT_EQ(hits[0], listed);
                 std::vector<zvUint32> got(hits.begin() + 1, hits.end());
                 std::sort(got.begin(), got.end());
-                if (capture.hasId(form == 0 ? sectionSaid : worldSaid))
-                {
-                    EXPECT_TRUE(refused);
-                    EXPECT_TRUE(got.empty());
-                }
-                else if (got != expected)
-                {
-                    EXPECT_TRUE(form == 1 && capture.hasId(sectionSaid)) << capture.text();
-                    EXPECT_TRUE(std::includes(expected.begin(), expected.end(), got.begin(), got.end()));
-                }
+                const bool said = capture.hasId(form == 0 ? sectionSaid : worldSaid);
+                EXPECT_EQ(said, result.isFailure()) << capture.text();
+                EXPECT_TRUE(!said || refused);
+                EXPECT_EQ(said ? std::vector<zvUint32>() : expected, got);
             });
         hits.clearAndDeallocate();
         EXPECT_GT(numRefused, 0);
