@@ -72,11 +72,21 @@ namespace
     };
 
     /// Unites newIds into idsInOut plane by plane: the pieces already there
-    /// stay whole, and only the parts of the new ones they do not cover are added.
-    void mergeCoplanarPieces(zvcdPlanarGeometry* work, const zvArray<PolygonId>& newIds, zvArray<PolygonId>& idsInOut)
+    /// stay whole, and only the parts of the new ones they do not cover are
+    /// added. A failure, with idsInOut as it was, when the heap refused room.
+    zvResult mergeCoplanarPieces(zvcdPlanarGeometry* work, const zvArray<PolygonId>& newIds,
+                                 zvArray<PolygonId>& idsInOut)
     {
         zvcdPlanarGeometryPolygonCollection* polys = work->getPolygons();
         zvArray<KeyedPolygon> added, kept;
+        zvArray<PolygonId> merged, group;
+        if (added.reserveExactly(newIds.getSize()).isFailure() ||
+            kept.reserveExactly(idsInOut.getSize()).isFailure() ||
+            merged.reserve(newIds.getSize() + idsInOut.getSize()).isFailure() ||
+            group.reserve(newIds.getSize() + idsInOut.getSize()).isFailure())
+        {
+            return ZV_FAILURE;
+        }
         for (int i = 0; i < newIds.getSize(); i++)
         {
             added.pushBack({newIds[i], unorientedKey(polys->getPolygon(newIds[i]).getSupportPlaneId())});
@@ -88,8 +98,6 @@ namespace
         const auto less = [](const KeyedPolygon& x, const KeyedPolygon& y) { return x.m_key < y.m_key; };
         zvAlgorithm::sort(added.begin(), added.getSize(), less);
         zvAlgorithm::sort(kept.begin(), kept.getSize(), less);
-        idsInOut.clear();
-        zvArray<PolygonId> group;
         int a = 0, b = 0;
         while (a < added.getSize() || b < kept.getSize())
         {
@@ -97,6 +105,7 @@ namespace
                                  : a >= added.getSize()           ? kept[b].m_key
                                  : kept[b].m_key < added[a].m_key ? kept[b].m_key
                                                                   : added[a].m_key;
+            // group has room for every id, so its pushes cannot be refused.
             group.clear();
             for (; b < kept.getSize() && kept[b].m_key == key; b++)
             {
@@ -107,8 +116,13 @@ namespace
             {
                 group.pushBack(added[a].m_id);
             }
-            zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(work, group, k, idsInOut);
+            if (zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(work, group, k, merged).isFailure())
+            {
+                return ZV_FAILURE;
+            }
         }
+        idsInOut.swap(merged);
+        return ZV_SUCCESS;
     }
 } // namespace
 
@@ -364,7 +378,7 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
         }
         if (mergeCoplanar)
         {
-            mergeCoplanarPieces(work, newIds, collected);
+            refused = mergeCoplanarPieces(work, newIds, collected).isFailure();
         }
         else if (collected.reserve(collected.getSize() + newIds.getSize()).isFailure())
         {

@@ -200,7 +200,7 @@ void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Oper
 }
 
 zvcdBspBooleanImpl::zvcdBspBooleanImpl()
-    : m_otherOperand(ZV_NULL), m_cells3D(ZV_NULL), m_cells2D(ZV_NULL), m_swapped(false)
+    : m_otherOperand(ZV_NULL), m_cells3D(ZV_NULL), m_cells2D(ZV_NULL), m_swapped(false), m_refused(false)
 {
     m_results[0] = ZV_NULL;
     m_results[1] = ZV_NULL;
@@ -606,18 +606,27 @@ void zvcdBspBooleanImpl::setInputOutputOperand2D(zvcdPlanarCsgOperand* inputOutp
     }
     assignNew(m_cells2D, new zvcdConvexCellsTree2D(geometry, supportPlaneId));
     zvUint32 c = 0;
-    m_cells2D->createBoundaryCell(c);
+    const zvcdPlanarGeometry* cells = m_cells2D ? m_cells2D->getCells() : ZV_NULL;
+    if (cells == ZV_NULL || cells->getPolygons() == ZV_NULL || cells->getVertices() == ZV_NULL ||
+        (m_cells2D->createBoundaryCell(c), c == 0))
+    {
+        m_refused = true;
+        return;
+    }
     Solid* solid = inputOutputOperand->getSolid();
-    solid->setRootNodeId(allocateBlankNode(solid, kNoNode, c));
+    const NodeId root = allocateBlankNode(solid, kNoNode, c);
+    m_refused = root == kNoNode;
+    solid->setRootNodeId(root);
 }
 
-void zvcdBspBooleanImpl::collectLeaves(const zvcdPlanarSolid* solid, zvArray<WorkItem>& items) const
+bool zvcdBspBooleanImpl::collectLeaves(const zvcdPlanarSolid* solid, zvArray<WorkItem>& items) const
 {
     const Node* root = solid->isValid() ? solid->getNode(solid->getRootNodeId()) : ZV_NULL;
     if (root == ZV_NULL)
     {
-        return;
+        return true;
     }
+    int numPushed = 1;
     items.pushBack(WorkItem(solid->getRootNodeId(), kNoNode, kNoNode, kNoNode, root->m_data, 0));
     const int limit = solid->getNodes()->getSize();
     for (int i = 0; i < items.getSize() && items.getSize() <= limit;)
@@ -631,17 +640,25 @@ void zvcdBspBooleanImpl::collectLeaves(const zvcdPlanarSolid* solid, zvArray<Wor
         const NodeId left = node->m_left, right = node->m_right;
         items[i] = items.back();
         items.popBack();
+        numPushed--;
         const Node* l = solid->getNode(left);
         const Node* r = solid->getNode(right);
         if (l)
         {
             items.pushBack(WorkItem(left, kNoNode, kNoNode, kNoNode, l->m_data, 0));
+            numPushed++;
         }
         if (r)
         {
             items.pushBack(WorkItem(right, kNoNode, kNoNode, kNoNode, r->m_data, 0));
+            numPushed++;
+        }
+        if (items.getSize() != numPushed)
+        {
+            return false;
         }
     }
+    return items.getSize() == numPushed;
 }
 
 void zvcdBspBooleanImpl::splitIncrementalCell(bool twoD, zvUint32 cellId, PlaneId planeId, zvUint32& inside,
@@ -651,7 +668,7 @@ void zvcdBspBooleanImpl::splitIncrementalCell(bool twoD, zvUint32 cellId, PlaneI
     outside = 0;
     if (twoD)
     {
-        m_cells2D->splitCell(cellId, planeId, inside, outside);
+        m_refused |= !m_cells2D->splitCell(cellId, planeId, inside, outside);
     }
     else
     {
@@ -672,11 +689,16 @@ void zvcdBspBooleanImpl::applyOperandToCells(const zvcdPlanarCsgOperand* operand
     const zvUint32 opBit = op != Util::OP_UNION ? 1 : 0;
     const int reserve = 2 * (solid->computeMaxDepth() + other->computeMaxDepth());
     zvArray<WorkItem> items;
-    if (reserve > 1)
+    if (reserve > 1 && items.reserve(reserve).isFailure() && twoD)
     {
-        items.reserve(reserve);
+        m_refused = true;
+        return;
     }
-    collectLeaves(solid, items);
+    if (!collectLeaves(solid, items) && twoD)
+    {
+        m_refused = true;
+        return;
+    }
     while (!items.isEmpty())
     {
         const WorkItem item = popFront(items);
@@ -712,8 +734,14 @@ void zvcdBspBooleanImpl::applyOperandToCells(const zvcdPlanarCsgOperand* operand
         n = solid->accessNode(r);
         n->m_left = in;
         n->m_right = out;
+        const int numItems = items.getSize();
         items.pushBack(WorkItem(in, b->m_left, kNoNode, kNoNode, inside, 0));
         items.pushBack(WorkItem(out, b->m_right, kNoNode, kNoNode, outside, 0));
+        if (twoD && (in == kNoNode || out == kNoNode || items.getSize() != numItems + 2))
+        {
+            m_refused = true;
+            return;
+        }
     }
     if (simplify)
     {
@@ -798,12 +826,18 @@ void zvcdPlanarGeometryBooleanUtil::finishIncrementalBoolean(zvcdBspBooleanImpl*
 
 namespace
 {
-    /// With one set empty (or no geometry) the union is every id as it is.
-    bool appendsAllIds(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& ids, int k, zvArray<zvUint32>& out)
+    /// With one set empty (or no geometry) the union is every id as it is;
+    /// appended is false when out could not take them.
+    bool appendsAllIds(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& ids, int k, zvArray<zvUint32>& out,
+                       bool& appended)
     {
         if (k <= 0 || k >= ids.getSize() || geometry == ZV_NULL)
         {
-            out.append(ids.begin(), ids.getSize());
+            appended = out.reserve(out.getSize() + ids.getSize()).isSuccess();
+            if (appended)
+            {
+                out.append(ids.begin(), ids.getSize());
+            }
             return true;
         }
         return false;
@@ -816,92 +850,169 @@ bool zvcdPlanarGeometryBooleanUtil::usesBruteForce(int n, int k)
     return n < 200 || ((fk < 0.15f || fr < 0.15f) && n < 10000);
 }
 
-void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(zvcdPlanarGeometry* geometry,
-                                                         const zvArray<PolygonId>& polygonIds, int k,
-                                                         zvArray<PolygonId>& out)
+namespace
+{
+    zvResult reportRefusedCoplanarUnion()
+    {
+        ZV_WARN(0x5A17E0E4, "Out of memory uniting coplanar polygons: none of their pieces is added.");
+        return ZV_FAILURE;
+    }
+
+    /// Appends the first k ids and then the pieces, or leaves out as it was.
+    bool appendUnion(const zvArray<zvUint32>& ids, int k, const zvArray<zvUint32>& pieces, zvArray<zvUint32>& out)
+    {
+        if (out.reserve(out.getSize() + k + pieces.getSize()).isFailure())
+        {
+            return false;
+        }
+        out.append(ids.begin(), k);
+        out.append(pieces.begin(), pieces.getSize());
+        return true;
+    }
+} // namespace
+
+zvResult zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(zvcdPlanarGeometry* geometry,
+                                                             const zvArray<PolygonId>& polygonIds, int k,
+                                                             zvArray<PolygonId>& out)
 {
     const int n = polygonIds.getSize();
-    if (appendsAllIds(geometry, polygonIds, k, out))
+    bool appended = true;
+    if (appendsAllIds(geometry, polygonIds, k, out, appended))
     {
-        return;
+        if (!appended)
+        {
+            return reportRefusedCoplanarUnion();
+        }
+        return ZV_SUCCESS;
     }
     if (usesBruteForce(n, k))
     {
-        computeCoplanarUnionBruteForce(geometry, polygonIds, k, out);
-        return;
+        return computeCoplanarUnionBruteForce(geometry, polygonIds, k, out);
     }
     zvcdPlanarGeometryPlanesCollection* planes = geometry->getPlanesCollection();
     zvcdPlanarGeometryPolygonCollection* polys = geometry->getPolygons();
+    // The first k polygons' union is built as a 2D tree on their plane, in cells of its own; the
+    // geometry gains only the classification's pieces, so a refusal anywhere leaves its ids whole.
     Operand* unionOperand = new Operand();
+    Solid* unionSolid = unionOperand ? new Solid(planes, geometry->getDebugger()) : ZV_NULL;
+    if (unionSolid == ZV_NULL || unionSolid->getNodes() == ZV_NULL)
+    {
+        if (unionSolid)
+        {
+            unionSolid->removeReference();
+        }
+        if (unionOperand)
+        {
+            unionOperand->removeReference();
+        }
+        return reportRefusedCoplanarUnion();
+    }
     unionOperand->setGeometry(geometry);
-    Solid* unionSolid = new Solid(planes, geometry->getDebugger());
     unionOperand->setSolid(unionSolid);
     unionSolid->removeReference();
 
     zvcdBspBooleanImpl impl;
     impl.setInputOutputOperand2D(unionOperand, geometry, polys->getPolygon(polygonIds[0]).getSupportPlaneId());
+    bool refused = impl.m_refused;
     zvArray<PlaneId> bounds;
-    for (int i = 0; i < k; i++)
+    for (int i = 0; i < k && !refused; i++)
     {
         const PolygonId id = polygonIds[i];
         const int numBounds = polys->getNumBoundaryPlanes(id);
         const zvcdPlanarGeometryPolygonCollection::Polygon polygon = polys->getPolygon(id);
-        bounds.setSize(numBounds);
-        for (int b = 0; b < numBounds; b++)
+        Operand* piece = bounds.reserve(numBounds).isSuccess() ? new Operand() : ZV_NULL;
+        Solid* pieceSolid = piece ? new Solid(planes, geometry->getDebugger()) : ZV_NULL;
+        if (pieceSolid && pieceSolid->getNodes() == ZV_NULL)
         {
-            bounds[b] = polygon.getBoundaryPlaneId(b);
+            pieceSolid->removeReference();
+            pieceSolid = ZV_NULL;
         }
-        Operand* piece = new Operand();
-        piece->setGeometry(geometry);
-        Solid* pieceSolid = new Solid(planes, geometry->getDebugger());
-        pieceSolid->buildConvex(bounds.begin(), numBounds);
-        piece->setSolid(pieceSolid);
-        pieceSolid->removeReference();
-        impl.applyOperand2D(piece, OP_UNION, true);
-        piece->removeReference();
+        if (pieceSolid)
+        {
+            bounds.setSize(numBounds);
+            for (int b = 0; b < numBounds; b++)
+            {
+                bounds[b] = polygon.getBoundaryPlaneId(b);
+            }
+            piece->setGeometry(geometry);
+            refused = pieceSolid->buildConvex(bounds.begin(), numBounds).isFailure();
+            piece->setSolid(pieceSolid);
+            pieceSolid->removeReference();
+            if (!refused)
+            {
+                impl.applyOperand2D(piece, OP_UNION, true);
+                refused = impl.m_refused;
+            }
+        }
+        else
+        {
+            refused = true;
+        }
+        if (piece)
+        {
+            piece->removeReference();
+        }
     }
     Operand* result = ZV_NULL;
     impl.finish2D(result, false);
 
     zvArray<PolygonId> rest, inside, boundary, outside;
     rest.append(polygonIds.begin() + k, n - k);
-    if (unionSolid->isValid())
+    refused = refused || rest.getSize() != n - k;
+    if (!refused && unionSolid->isValid())
     {
         zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
-        unionSolid->classifyPolygons(geometry, unionSolid->getRootNodeId(), rest, inside, boundary, outside, *arrays);
-        arrays->removeReference();
+        refused = arrays == ZV_NULL || unionSolid
+                                           ->classifyPolygons(geometry, unionSolid->getRootNodeId(), rest, inside,
+                                                              boundary, outside, *arrays)
+                                           .isFailure();
+        if (arrays)
+        {
+            arrays->removeReference();
+        }
     }
     else
     {
-        outside = rest;
+        outside.swap(rest);
     }
-    out.append(polygonIds.begin(), k);
-    out.append(outside.begin(), outside.getSize());
+    refused = refused || !appendUnion(polygonIds, k, outside, out);
     if (result)
     {
         result->removeReference();
     }
     unionOperand->removeReference();
+    if (refused)
+    {
+        return reportRefusedCoplanarUnion();
+    }
+    return ZV_SUCCESS;
 }
 
-void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnionBruteForce(zvcdPlanarGeometry* geometry,
-                                                                   const zvArray<PolygonId>& polygonIds, int k,
-                                                                   zvArray<PolygonId>& out)
+zvResult zvcdPlanarGeometryBooleanUtil::computeCoplanarUnionBruteForce(zvcdPlanarGeometry* geometry,
+                                                                       const zvArray<PolygonId>& polygonIds, int k,
+                                                                       zvArray<PolygonId>& out)
 {
     const int n = polygonIds.getSize();
-    if (appendsAllIds(geometry, polygonIds, k, out))
+    bool appended = true;
+    if (appendsAllIds(geometry, polygonIds, k, out, appended))
     {
-        return;
+        if (!appended)
+        {
+            return reportRefusedCoplanarUnion();
+        }
+        return ZV_SUCCESS;
     }
     zvcdPlanarGeometryPolygonCollection* polys = geometry->getPolygons();
-    zvArray<PolygonId> remaining, toDelete;
+    // Every split's part is listed in created, so that a refusal takes them back and deletes none of the ids.
+    zvArray<PolygonId> remaining, toDelete, created;
     remaining.reserve(3 * (n - k));
     remaining.append(polygonIds.begin() + k, n - k);
-    for (int i = 0; i < k; i++)
+    bool refused = remaining.getSize() != n - k;
+    for (int i = 0; i < k && !refused; i++)
     {
         const PolygonId p = polygonIds[i];
         const int numBounds = polys->getNumBoundaryPlanes(p);
-        for (int j = 0; j < remaining.getSize(); j++)
+        for (int j = 0; j < remaining.getSize() && !refused; j++)
         {
             const PolygonId q = remaining[j];
             if (!zvcdPlanarGeometry::polygonsOverlapExact(*geometry, p, *geometry, q))
@@ -909,7 +1020,7 @@ void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnionBruteForce(zvcdPlanarGeo
                 continue;
             }
             PolygonId c = q;
-            for (int b = 0; b < numBounds && c != 0; b++)
+            for (int b = 0; b < numBounds && c != 0 && !refused; b++)
             {
                 const PlaneId plane = polys->getPolygon(p).getBoundaryPlaneId(b);
                 if (geometry->classify(c, plane) != zvcdPlanarGeometryPredicates::INTERSECT)
@@ -918,23 +1029,46 @@ void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnionBruteForce(zvcdPlanarGeo
                 }
                 PolygonId inside = 0, outside = 0;
                 geometry->split(c, plane, inside, outside);
+                // A part not listed is taken back at once; the listed ones go with the rest on a refusal.
+                const auto track = [&](PolygonId part)
+                {
+                    const int numCreated = created.getSize();
+                    created.pushBack(part);
+                    if (created.getSize() == numCreated)
+                    {
+                        polys->removePolygon(part);
+                        return false;
+                    }
+                    return true;
+                };
+                const bool insideKept = inside == 0 || track(inside);
+                const bool outsideKept = outside == 0 || track(outside);
+                const int numRemaining = remaining.getSize(), numDeleted = toDelete.getSize();
                 if (outside != 0)
                 {
                     remaining.pushBack(outside);
                 }
                 toDelete.pushBack(c);
+                refused = inside == 0 || outside == 0 || !insideKept || !outsideKept ||
+                          remaining.getSize() != numRemaining + (outside != 0) || toDelete.getSize() != numDeleted + 1;
                 c = inside;
             }
-            if (c != 0)
+            if (c != 0 && !refused)
             {
+                const int numDeleted = toDelete.getSize();
                 toDelete.pushBack(c);
+                refused = toDelete.getSize() != numDeleted + 1;
                 remaining[j] = remaining.back();
                 remaining.popBack();
                 j--;
             }
         }
     }
+    if (refused || !appendUnion(polygonIds, k, remaining, out))
+    {
+        geometry->removePolygons(created);
+        return reportRefusedCoplanarUnion();
+    }
     geometry->removePolygons(toDelete);
-    out.append(polygonIds.begin(), k);
-    out.append(remaining.begin(), remaining.getSize());
+    return ZV_SUCCESS;
 }

@@ -49,11 +49,13 @@ public:
     static void finishIncrementalBoolean(zvcdBspBooleanImpl* impl, zvcdPlanarCsgOperand*& output, bool simplify);
 
     /// The union of coplanar polygons: the first k ids stay whole, then the
-    /// parts of the others they do not cover are appended to out.
-    static void computeCoplanarUnion(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds, int k,
+    /// parts of the others they do not cover are appended to out. Refused
+    /// room, it says so, leaves out and the ids' polygons as they were and
+    /// gives ZV_FAILURE.
+    static zvResult computeCoplanarUnion(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds, int k,
                                      zvArray<PolygonId>& out);
     /// The same by splitting each later polygon along the first ones' edges.
-    static void computeCoplanarUnionBruteForce(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+    static zvResult computeCoplanarUnionBruteForce(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
                                                int k, zvArray<PolygonId>& out);
     /// Whether computeCoplanarUnion takes the brute-force path for n ids split at k.
     static bool usesBruteForce(int n, int k);
@@ -111,8 +113,8 @@ public:
 
     /// Gives the operand's rootless solid one unknown root over the bounding cell.
     void setInputOutputOperand(zvcdPlanarCsgOperand* inputOutputOperand, zvcdPlanarGeometry* cellsGeometry);
-    /// One item per leaf of the solid, carrying its cell.
-    void collectLeaves(const zvcdPlanarSolid* solid, zvArray<WorkItem>& items) const;
+    /// One item per leaf of the solid, carrying its cell; false when the heap refused one.
+    bool collectLeaves(const zvcdPlanarSolid* solid, zvArray<WorkItem>& items) const;
     void applyOperand(const zvcdPlanarCsgOperand* operand, Operation op, bool simplify);
     void finish(zvcdPlanarCsgOperand*& output, bool simplify);
     /// The same over the polygon cells of one support plane.
@@ -128,6 +130,9 @@ public:
     zvcdConvexCellsTree3D* m_cells3D;
     zvcdConvexCellsTree2D* m_cells2D;
     bool m_swapped;
+    /// Set when the heap refused the 2D cells, a node or a split of the
+    /// incremental boolean: its solid is then not the operands' union.
+    bool m_refused;
     zvcdPlanarCsgOperand* m_results[2];
 
 private:

@@ -55,28 +55,32 @@ void zvcdConvexCellsTree2D::createBoundaryCell(PolygonId& cellIdOut)
         polygon.setBoundaryPlaneId(k, zvcdConvexCellsTreeUtil::FACE_BOUNDS[row][k]);
         polygon.setVertexId(k, zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
     }
-    m_cells->computePolygonVertices(id);
+    if (!m_cells->computePolygonVertices(id))
+    {
+        polys->removePolygon(id);
+        return;
+    }
     cellIdOut = id;
 }
 
-void zvcdConvexCellsTree2D::splitCell(PolygonId cellId, PlaneId planeId, PolygonId& insideOut, PolygonId& outsideOut)
+bool zvcdConvexCellsTree2D::splitCell(PolygonId cellId, PlaneId planeId, PolygonId& insideOut, PolygonId& outsideOut)
 {
     insideOut = 0;
     outsideOut = 0;
     if (m_cells == ZV_NULL)
     {
-        return;
+        return false;
     }
     switch (m_cells->classify(cellId, planeId))
     {
     case zvcdPlanarGeometryPredicates::ON_PLANE:
-        return;
+        return true;
     case zvcdPlanarGeometryPredicates::IN_FRONT_OF:
         outsideOut = cellId;
-        return;
+        return true;
     case zvcdPlanarGeometryPredicates::BEHIND:
         insideOut = cellId;
-        return;
+        return true;
     case zvcdPlanarGeometryPredicates::INTERSECT:
         break;
     default:
@@ -84,6 +88,8 @@ void zvcdConvexCellsTree2D::splitCell(PolygonId cellId, PlaneId planeId, Polygon
         break;
     }
     m_cells->split(cellId, planeId, insideOut, outsideOut);
+    // A crossing cell always has two parts; one missing means the split was refused.
+    return insideOut != 0 && outsideOut != 0;
 }
 
 void zvcdConvexCellsTree2D::buildFromSolid(zvcdPlanarSolid* solid)

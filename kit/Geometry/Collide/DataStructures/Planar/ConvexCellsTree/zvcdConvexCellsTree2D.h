@@ -35,11 +35,13 @@ public:
     /// axis (the first of equal magnitudes), plus one when that component is negative.
     static int getBoundaryRow(zvInt64 nx, zvInt64 ny, zvInt64 nz);
     /// The support plane's polygon bounded by the domain box; 0 for a support
-    /// plane that is invalid or outside the planes collection (reported).
+    /// plane that is invalid or outside the planes collection (reported), or
+    /// when the heap refused the polygon or its corners.
     void createBoundaryCell(PolygonId& cellIdOut);
     /// The parts of the cell behind and in front of the plane, 0 for an
     /// empty side; a cell on the plane has neither.
-    void splitCell(PolygonId cellId, PlaneId planeId, PolygonId& insideOut, PolygonId& outsideOut);
+    /// False when the heap refused the parts of a crossing cell.
+    bool splitCell(PolygonId cellId, PlaneId planeId, PolygonId& insideOut, PolygonId& outsideOut);
     /// Gives every node of the solid (on the same planes) the cell of its region in its data word.
     void buildFromSolid(zvcdPlanarSolid* solid);
 

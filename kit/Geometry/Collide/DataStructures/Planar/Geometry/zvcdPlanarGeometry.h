@@ -149,7 +149,8 @@ public:
     // Vertex cache and extraction.
 
     /// Gives every slot of the polygon without a vertex a new one; others keep theirs.
-    void computePolygonVertices(PolygonId polygonId);
+    /// False when the heap refused a vertex: that slot and the later ones stay without.
+    bool computePolygonVertices(PolygonId polygonId);
     /// Drops every cached vertex and gives each slot a fresh one, polygon
     /// after polygon in id order; creates the storage when missing.
     void rebuildVertexStorage(int expectedNumVertices = 0);
@@ -256,7 +257,7 @@ private:
                        VertexStorage* vertices, zvcdPlanarEntityDebugger* debugger);
     /// Appends the approximate vertex of every slot (or of the slots without one) and names it there.
     /// n is the polygon's number of boundary planes, -1 to read it.
-    void appendPolygonVertices(PolygonId polygonId, bool onlyMissing, int n = -1);
+    bool appendPolygonVertices(PolygonId polygonId, bool onlyMissing, int n = -1);
     /// Allocates a polygon block for n boundaries with cleared cell ids; 0 when the store is full.
     PolygonId allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId);
     /// approximateVertex, true when it took the double quotients with every

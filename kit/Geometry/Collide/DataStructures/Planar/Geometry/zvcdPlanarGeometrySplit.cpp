@@ -249,6 +249,8 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
     // The crossing vertices, on the edge b(p) from corner p to corner k.
     zvUint32 newVert1 = kNoVertex, newVert2 = kNoVertex;
     bool margin1 = false, margin2 = false;
+    const int numVertices = m_vertices->getSize();
+    int numNewVertices = 0;
     for (int k = 0; k < n; k++)
     {
         const int p = (k + n - 1) % n;
@@ -270,6 +272,12 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
         (enters ? margin1 : margin2) = withinHalf;
         target = zvUint32(m_vertices->getSize());
         m_vertices->pushBack(v);
+        if (m_vertices->getSize() != numVertices + ++numNewVertices)
+        {
+            // A part may not name a corner that is not there.
+            ZV_WARN(0x5A17E2C1, "Out of memory splitting a polygon: it has no parts.");
+            return;
+        }
         if (withinHalf)
         {
             // Both parts take the corner, walking its planes in other orders:

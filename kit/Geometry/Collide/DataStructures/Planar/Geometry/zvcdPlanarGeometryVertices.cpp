@@ -145,13 +145,13 @@ void zvcdPlanarGeometry::VertexStorage::clearChecked()
     m_checkedSerial = 0;
 }
 
-void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing, int numBounds)
+bool zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing, int numBounds)
 {
     Polygon polygon = m_polys->getPolygon(polygonId);
     const int n = !polygon.isValid() ? 0 : numBounds >= 0 ? numBounds : m_polys->getNumBoundaryPlanes(polygonId);
     if (n == 0)
     {
-        return;
+        return true;
     }
     CornerWalk walk(*m_planes, polygon, n);
     for (int k = 0; k < n; k++)
@@ -175,8 +175,14 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
         zvVector4d v;
         const bool withinHalf = approximateVertexWithMargin(triple, v);
         const zvUint32 id = zvUint32(m_vertices->getSize());
-        polygon.setVertexId(k, id);
         m_vertices->pushBack(v);
+        if (m_vertices->getSize() == int(id))
+        {
+            // Refused: the corner stays missing rather than naming a vertex past the end.
+            polygon.setVertexId(k, kNoVertex);
+            return false;
+        }
+        polygon.setVertexId(k, id);
         // Its own recomputation, so checked unless it is not finite.
         if (std::isfinite(v.getComponent<0>()) && std::isfinite(v.getComponent<1>()) &&
             std::isfinite(v.getComponent<2>()))
@@ -184,15 +190,13 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
             m_vertices->markChecked(id, walk.m_ids, m_planes->getSerial(), withinHalf);
         }
     }
+    return true;
 }
 
-void zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
+bool zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
 {
     ZV_ASSERT(0x2BCFD3B2, m_vertices != ZV_NULL, "m_vertices");
-    if (m_vertices)
-    {
-        appendPolygonVertices(polygonId, true);
-    }
+    return m_vertices && appendPolygonVertices(polygonId, true);
 }
 
 void zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)

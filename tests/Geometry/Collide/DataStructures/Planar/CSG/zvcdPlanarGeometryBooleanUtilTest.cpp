@@ -577,6 +577,74 @@ TEST(PlanarGeometryBooleanUtil, CoplanarUnionPathsAndAreas)
     }
 }
 
+// A coplanar union (200 squares, the first 30 overlapping freely), by splitting and through the union's solid,
+// under each heap request refused in turn: the first set whole and pieces covering the union less it, as without
+// refusals, or the union fails, says so and leaves the output and every polygon it was given as they were.
+TEST(PlanarGeometryBooleanUtil, ACoplanarUnionUnderRefusalsCoversTheUnionOrSaysSo)
+{
+    const int n = 200, k = 30;
+    for (int path = 0; path < 2; path++)
+    {
+        int numReported = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path << " request " << refuse);
+            Squares s;
+            std::mt19937 rng(n * 31 + k);
+            std::uniform_int_distribution<int> pos(0, 56), size(1, 12), tile(1, 4);
+            zvArray<PolygonId> ids;
+            for (int i = 0; i < n; i++)
+            {
+                const int t = i - k;
+                const int x = i < k ? pos(rng) : (t % 15) * 4, y = i < k ? pos(rng) : (t / 15) * 4;
+                const int sx = i < k ? size(rng) : tile(rng), sy = i < k ? size(rng) : tile(rng);
+                ids.pushBack(s.add(x, y, x + sx, y + sy));
+            }
+            const double givenArea = s.area(ids);
+            const PolygonId before = 7;
+            zvArray<PolygonId> out;
+            out.pushBack(before);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            zvResult result = ZV_SUCCESS;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                result = path == 0 ? Util::computeCoplanarUnionBruteForce(s.body.m_geometry, ids, k, out)
+                                   : Util::computeCoplanarUnion(s.body.m_geometry, ids, k, out);
+            }
+            const bool refused = refusing.m_count > refuse;
+            if (result.isFailure())
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_FALSE(capture.lines().empty());
+                ASSERT_EQ(out.getSize(), 1);
+                EXPECT_EQ(out[0], before);
+                EXPECT_NEAR(s.area(ids), givenArea, 1e-9);
+                ++numReported;
+            }
+            else
+            {
+                // A refusal the union works around (a solid left uncompacted) may still be said.
+                EXPECT_TRUE(capture.lines().empty() || refused) << capture.text();
+                ASSERT_GE(out.getSize(), k + 1);
+                EXPECT_EQ(out[0], before);
+                for (int i = 0; i < k; i++)
+                    EXPECT_EQ(out[i + 1], ids[i]);
+                zvArray<PolygonId> pieces;
+                pieces.append(out.begin() + k + 1, out.getSize() - k - 1);
+                Squares firstOnly;
+                for (int i = 0; i < k; i++)
+                    firstOnly.rects.push_back(s.rects[i]);
+                EXPECT_NEAR(s.area(pieces) + firstOnly.unionArea(), s.unionArea(), 1e-6) << capture.text();
+            }
+            if (::testing::Test::HasFailure() || !refused)
+                break;
+        }
+        EXPECT_GT(numReported, 0);
+    }
+}
+
 TEST(PlanarGeometryBooleanUtil, BoundaryGeometryOfTheResults)
 {
     for (const PairCase& c : pairCases())
@@ -625,45 +693,57 @@ TEST(PlanarGeometryBooleanUtil, BoundaryGeometryOfTheResults)
     }
 }
 
-// The union of two overlapping boxes built into a geometry from both boxes' faces through its solid, under each
-// heap request refused in turn: the geometry has the polygons it has without refusals or, reported, there is none.
+// The union of two overlapping boxes built into a geometry from both boxes' faces through its solid, their coplanar
+// faces merged or not, under each heap request refused in turn: the geometry has the polygons and the volume it has
+// without refusals or, reported, there is none (the merge is refused with the rest).
 TEST(PlanarGeometryBooleanUtil, ABoundaryGeometryUnderRefusalsIsWholeOrNone)
 {
     const PairCase c = pairCases()[0];
     BodyOperand first(c.a), second(c.b);
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    int expected = -1;
-    for (int refuse = -1;; ++refuse)
+    for (const bool merge : {false, true})
     {
-        SCOPED_TRACE(testing::Message() << "request " << refuse);
-        Operand* out = ZV_NULL;
-        Util::compute(first.op, Util::OP_UNION, second.op, &out, ZV_NULL, false, false, ZV_NULL, ZV_NULL);
-        ASSERT_NE(out, nullptr);
-        out->addGeomSource(Operand::GeomSource(first.op->getGeometry(), 1, false));
-        out->addGeomSource(Operand::GeomSource(second.op->getGeometry(), 1, false));
-        zvTest::RefuseOneAllocator refusing(heap);
-        refusing.m_refuse = refuse;
-        bool reported;
+        int expected = -1;
+        double expectedVolume = 0.0;
+        for (int refuse = -1;; ++refuse)
         {
-            zvTest::MessageCapture capture;
-            zvTest::ScopedHeap scope(refusing);
-            out->buildGeometry(true, false);
-            reported = !capture.lines().empty();
+            SCOPED_TRACE(testing::Message() << "merge " << merge << " request " << refuse);
+            Operand* out = ZV_NULL;
+            Util::compute(first.op, Util::OP_UNION, second.op, &out, ZV_NULL, false, false, ZV_NULL, ZV_NULL);
+            ASSERT_NE(out, nullptr);
+            out->addGeomSource(Operand::GeomSource(first.op->getGeometry(), 1, false));
+            out->addGeomSource(Operand::GeomSource(second.op->getGeometry(), 1, false));
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            bool reported;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::ScopedHeap scope(refusing);
+                out->buildGeometry(true, merge);
+                reported = !capture.lines().empty();
+            }
+            zvArray<PolygonId> ids;
+            if (out->getGeometry())
+                out->getGeometry()->collectAllPolygons(ids);
+            const double volume = out->getGeometry() ? zvTest::planarGeometryVolume(out->getGeometry()) : 0.0;
+            if (refuse < 0)
+            {
+                expected = ids.getSize();
+                expectedVolume = volume;
+            }
+            if (out->getGeometry() == ZV_NULL)
+                EXPECT_TRUE(reported);
+            else
+            {
+                EXPECT_EQ(ids.getSize(), expected);
+                EXPECT_NEAR(volume, expectedVolume, 1e-9 * std::fabs(expectedVolume));
+            }
+            release(out);
+            if (::testing::Test::HasFailure() || (refuse >= 0 && refusing.m_count <= refuse))
+                break;
         }
-        zvArray<PolygonId> ids;
-        if (out->getGeometry())
-            out->getGeometry()->collectAllPolygons(ids);
-        if (refuse < 0)
-            expected = ids.getSize();
-        if (out->getGeometry() == ZV_NULL)
-            EXPECT_TRUE(reported);
-        else
-            EXPECT_EQ(ids.getSize(), expected);
-        release(out);
-        if (::testing::Test::HasFailure() || (refuse >= 0 && refusing.m_count <= refuse))
-            break;
+        EXPECT_GT(expected, 6);
     }
-    EXPECT_GT(expected, 6);
 }
 
 TEST(PlanarGeometryBooleanUtil, CutoutAndDanglingGeometry)
