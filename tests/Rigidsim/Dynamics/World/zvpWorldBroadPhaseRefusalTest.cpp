@@ -242,18 +242,26 @@ namespace
     }
 
     // A loaded body (in memory it does not own, never destroyed by its count) that leaves the world when
-    // its new shape is refused gives back its arrays' heap storage as its removal would; it kept its pairs'
-    // entries, which nothing freed after.
+    // its new shape is refused gives back its pairs' entries' heap storage, which nothing freed after, and
+    // keeps what its caller attached (a contact listener here): the take-back is no removal the caller
+    // asked for, and asserts nothing.
     TEST(zvpWorldBroadPhaseRefusal, ALoadedBodyLeavingOnANewShapeGivesBackItsArrays)
     {
         zvModuleRegistration::registerModule();
         zvpBoxShape* larger = new zvpBoxShape(zvVector4f(0.8f, 0.8f, 0.8f, 0.0f));
-        for (const bool fromOn : {false, true})
+        zvpContactListener listener;
+        const struct
         {
+            bool fromOn, listened;
+        } modes[] = {{false, false}, {true, false}, {true, true}};
+        for (const auto& mode : modes)
+        {
+            const bool fromOn = mode.fromOn;
             int numLeft = 0;
             for (int refuse = 0; refuse < 400; ++refuse)
             {
-                SCOPED_TRACE(testing::Message() << (fromOn ? "from" : "only") << " request " << refuse);
+                SCOPED_TRACE(testing::Message() << (fromOn ? "from" : "only") << " request " << refuse
+                                                << (mode.listened ? ", listened" : ""));
                 zvpWorldCinfo info = zvTest::discreteCinfo();
                 info.m_broadPhaseQuerySize = 1;
                 zvTest::Pile pile(info);
@@ -270,13 +278,18 @@ namespace
                 alignas(64) unsigned char storage[sizeof(zvpRigidBody)];
                 zvpRigidBody* body = new (storage) zvpRigidBody(c);
                 body->setNotOwned();
+                if (mode.listened)
+                    body->addContactListener(&listener);
                 world->addEntity(body);
                 ASSERT_GT(body->getCollidable()->getCollisionEntries().getCapacity(), 0);
                 zvTest::MessageCapture capture;
                 const bool refused = setShapeRefusing(body, larger, refuse, fromOn);
                 const bool left = capture.hasId(0x5A17E0E9);
                 numLeft += left ? 1 : 0;
+                EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
                 EXPECT_EQ(body->getWorld() == ZV_NULL, left);
+                if (mode.listened)
+                    body->removeContactListener(&listener);
                 if (!left)
                     world->removeEntity(body);
                 EXPECT_EQ(body->getCollidable()->getCollisionEntries().getCapacity(), 0);
@@ -291,58 +304,6 @@ namespace
                 EXPECT_GT(numLeft, 0);
             }
         }
-        larger->removeReference();
-    }
-    // A loaded body that listens for its contacts, taken back out of the world when its new shape is refused,
-    // keeps its listener: the take-back is not a removal the caller asked for, and asserts nothing.
-    TEST(zvpWorldBroadPhaseRefusal, ALoadedListenedBodyLeavingOnANewShapeAssertsNothing)
-    {
-        zvModuleRegistration::registerModule();
-        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-        zvpBoxShape* larger = new zvpBoxShape(zvVector4f(0.8f, 0.8f, 0.8f, 0.0f));
-        zvpContactListener listener;
-        int numLeft = 0;
-        for (int refuse = 0; refuse < 400; ++refuse)
-        {
-            SCOPED_TRACE(testing::Message() << "from request " << refuse);
-            zvpWorldCinfo info = zvTest::discreteCinfo();
-            info.m_broadPhaseQuerySize = 1;
-            zvTest::Pile pile(info);
-            zvpWorld* world = pile.m_world;
-            restingAndNewBoxes(pile, 0);
-            zvpRigidBodyCinfo c;
-            c.m_shape = pile.m_box;
-            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
-            c.m_position.set(0.75f, 1.2f, 0.0f);
-            zvMassProperties mass;
-            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
-            c.setMassProperties(mass);
-            alignas(64) unsigned char storage[sizeof(zvpRigidBody)];
-            zvpRigidBody* body = new (storage) zvpRigidBody(c);
-            body->setNotOwned();
-            body->addContactListener(&listener);
-            world->addEntity(body);
-            zvTest::RefuseFromAllocator from(heap);
-            from.m_first = refuse;
-            zvTest::MessageCapture capture;
-            {
-                zvTest::ScopedHeap scope(from);
-                body->setShape(larger);
-            }
-            zvSetOutOfMemoryState(0);
-            const bool refused = from.m_count > refuse;
-            const bool left = capture.hasId(0x5A17E0E9);
-            numLeft += left ? 1 : 0;
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            body->removeContactListener(&listener);
-            if (!left)
-                world->removeEntity(body);
-            body->markForWrite();
-            body->~zvpRigidBody();
-            if (::testing::Test::HasFailure() || !refused)
-                break;
-        }
-        EXPECT_GT(numLeft, 0);
         larger->removeReference();
     }
 } // namespace

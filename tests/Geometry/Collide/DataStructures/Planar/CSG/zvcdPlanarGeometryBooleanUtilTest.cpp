@@ -505,6 +505,22 @@ namespace
     };
 } // namespace
 
+// n squares: the first k overlap freely, the rest are disjoint tiles, as the pieces of earlier sources are.
+static zvArray<PolygonId> coplanarSets(Squares& s, int n, int k)
+{
+    std::mt19937 rng(n * 31 + k);
+    std::uniform_int_distribution<int> pos(0, 56), size(1, 12), tile(1, 4);
+    zvArray<PolygonId> ids;
+    for (int i = 0; i < n; i++)
+    {
+        const int t = i - k;
+        const int x = i < k ? pos(rng) : (t % 15) * 4, y = i < k ? pos(rng) : (t / 15) * 4;
+        const int sx = i < k ? size(rng) : tile(rng), sy = i < k ? size(rng) : tile(rng);
+        ids.pushBack(s.add(x, y, x + sx, y + sy));
+    }
+    return ids;
+}
+
 TEST(PlanarGeometryBooleanUtil, CoplanarUnionPathsAndAreas)
 {
     EXPECT_TRUE(Util::usesBruteForce(199, 100));
@@ -526,18 +542,7 @@ TEST(PlanarGeometryBooleanUtil, CoplanarUnionPathsAndAreas)
             {
                 SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " path " << path);
                 Squares s;
-                // The first set overlaps freely; the second is disjoint
-                // tiles, as the pieces of earlier sources are.
-                std::mt19937 rng(n * 31 + k);
-                std::uniform_int_distribution<int> pos(0, 56), size(1, 12), tile(1, 4);
-                zvArray<PolygonId> ids;
-                for (int i = 0; i < n; i++)
-                {
-                    const int t = i - k;
-                    const int x = i < k ? pos(rng) : (t % 15) * 4, y = i < k ? pos(rng) : (t / 15) * 4;
-                    const int sx = i < k ? size(rng) : tile(rng), sy = i < k ? size(rng) : tile(rng);
-                    ids.pushBack(s.add(x, y, x + sx, y + sy));
-                }
+                const zvArray<PolygonId> ids = coplanarSets(s, n, k);
                 zvArray<PolygonId> out;
                 zvTest::MessageCapture capture;
                 if (path == 0)
@@ -590,16 +595,7 @@ TEST(PlanarGeometryBooleanUtil, ACoplanarUnionUnderRefusalsCoversTheUnionOrSaysS
         {
             SCOPED_TRACE(testing::Message() << "path " << path << " request " << refuse);
             Squares s;
-            std::mt19937 rng(n * 31 + k);
-            std::uniform_int_distribution<int> pos(0, 56), size(1, 12), tile(1, 4);
-            zvArray<PolygonId> ids;
-            for (int i = 0; i < n; i++)
-            {
-                const int t = i - k;
-                const int x = i < k ? pos(rng) : (t % 15) * 4, y = i < k ? pos(rng) : (t / 15) * 4;
-                const int sx = i < k ? size(rng) : tile(rng), sy = i < k ? size(rng) : tile(rng);
-                ids.pushBack(s.add(x, y, x + sx, y + sy));
-            }
+            const zvArray<PolygonId> ids = coplanarSets(s, n, k);
             const double givenArea = s.area(ids);
             const PolygonId before = 7;
             zvArray<PolygonId> out;
