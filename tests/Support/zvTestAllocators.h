@@ -82,6 +82,17 @@ namespace zvTest
         int m_refuse = -1;
     };
 
+    /// Counts the requests and refuses every one from the one counted m_first on (from 0), passing the
+    /// others to another allocator: for the tests that run the heap out for good.
+    class RefuseFromAllocator : public ForwardingAllocator
+    {
+    public:
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override { return m_count++ >= m_first ? ZV_NULL : m_next.allocateBlock(size); }
+        int m_count = 0;
+        int m_first = 0;
+    };
+
     /// Refuses, and counts, every request made off the thread that created it.
     class RefuseOffThreadAllocator : public ForwardingAllocator
     {

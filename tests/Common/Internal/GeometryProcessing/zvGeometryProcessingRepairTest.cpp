@@ -6,12 +6,14 @@
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -233,9 +235,12 @@ TEST(zvgpGeometryRepair, ARefusedTJunctionRepairFinishesOrStopsWithEveryTriangle
     };
     const Case cases[] = {
         {"single", single, true}, {"single, top last", topLast(single), true}, {"row, top last", topLast(row), false}};
-    for (const auto& [name, soup, oneWay] : cases)
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(c.name);
+        // Plain names, not structured bindings: the checks below capture them.
+        const Soup& soup = c.soup;
+        const bool oneWay = c.oneWay;
         zvGeometry expected;
         fill(expected, soup);
         const float originalArea = area(expected);
@@ -243,47 +248,44 @@ TEST(zvgpGeometryRepair, ARefusedTJunctionRepairFinishesOrStopsWithEveryTriangle
         // Each junction cuts one triangle in two.
         ASSERT_EQ(expected.m_triangles.getSize(), 2 * int(soup.t.size()) - 2);
         int numStopped = 0;
-        for (int refuse = 0; refuse < 5000; ++refuse)
-        {
-            SCOPED_TRACE(testing::Message() << "request " << refuse);
-            zvGeometry g;
-            fill(g, soup);
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
+        std::optional<zvGeometry> g;
+        zvTest::underEachRefusal(
+            [&]
             {
-                zvTest::ScopedHeap scope(refusing);
-                gp::fixTJunctions(g, 0.01f);
-            }
-            const bool stopped = capture.hasId(0x5A17E0E7) || capture.hasId(0x5A17E0E8) || capture.hasId(0x5A17E0D5);
-            numStopped += stopped ? 1 : 0;
-            for (const zvGeometry::Triangle& t : g.m_triangles)
+                g.emplace();
+                fill(*g, soup);
+            },
+            [&] { gp::fixTJunctions(*g, 0.01f); },
+            [&](bool, const zvTest::MessageCapture& capture)
             {
-                ASSERT_LT(t.m_a, g.m_vertices.getSize());
-                ASSERT_LT(t.m_b, g.m_vertices.getSize());
-                ASSERT_LT(t.m_c, g.m_vertices.getSize());
-            }
-            EXPECT_NEAR(originalArea, area(g), 1e-5f);
-            if (!stopped)
-            {
-                ASSERT_EQ(expected.m_vertices.getSize(), g.m_vertices.getSize());
-                ASSERT_EQ(expected.m_triangles.getSize(), g.m_triangles.getSize());
-                EXPECT_EQ(numNakedEdges(expected), numNakedEdges(g));
-                for (const zvGeometry::Triangle& t : g.m_triangles)
-                    EXPECT_GT(normalZ(g, t), 0.0f);
-            }
-            if (!stopped && oneWay)
-            {
-                for (int i = 0; i < g.m_triangles.getSize(); ++i)
+                const bool stopped =
+                    capture.hasId(0x5A17E0E7) || capture.hasId(0x5A17E0E8) || capture.hasId(0x5A17E0D5);
+                numStopped += stopped ? 1 : 0;
+                for (const zvGeometry::Triangle& t : g->m_triangles)
                 {
-                    EXPECT_EQ(expected.m_triangles[i].m_a, g.m_triangles[i].m_a) << "triangle " << i;
-                    EXPECT_EQ(expected.m_triangles[i].m_b, g.m_triangles[i].m_b) << "triangle " << i;
-                    EXPECT_EQ(expected.m_triangles[i].m_c, g.m_triangles[i].m_c) << "triangle " << i;
+                    ASSERT_LT(t.m_a, g->m_vertices.getSize());
+                    ASSERT_LT(t.m_b, g->m_vertices.getSize());
+                    ASSERT_LT(t.m_c, g->m_vertices.getSize());
                 }
-            }
-            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-                break;
-        }
+                EXPECT_NEAR(originalArea, area(*g), 1e-5f);
+                if (!stopped)
+                {
+                    ASSERT_EQ(expected.m_vertices.getSize(), g->m_vertices.getSize());
+                    ASSERT_EQ(expected.m_triangles.getSize(), g->m_triangles.getSize());
+                    EXPECT_EQ(numNakedEdges(expected), numNakedEdges(*g));
+                    for (const zvGeometry::Triangle& t : g->m_triangles)
+                        EXPECT_GT(normalZ(*g, t), 0.0f);
+                }
+                if (!stopped && oneWay)
+                {
+                    for (int i = 0; i < g->m_triangles.getSize(); ++i)
+                    {
+                        EXPECT_EQ(expected.m_triangles[i].m_a, g->m_triangles[i].m_a) << "triangle " << i;
+                        EXPECT_EQ(expected.m_triangles[i].m_b, g->m_triangles[i].m_b) << "triangle " << i;
+                        EXPECT_EQ(expected.m_triangles[i].m_c, g->m_triangles[i].m_c) << "triangle " << i;
+                    }
+                }
+            });
         EXPECT_GT(numStopped, 0);
     }
 }
@@ -337,29 +339,25 @@ TEST(zvgpGeometryRepair, ARefusedSmoothingMovesEveryVertexOrNone)
     fill(expected, s);
     gp::smoothVertices(expected, 2, 0.5f);
     int numStopped = 0;
-    for (int refuse = 0; refuse < 1000; ++refuse)
-    {
-        SCOPED_TRACE(testing::Message() << "request " << refuse);
-        zvGeometry g;
-        fill(g, s);
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
+    std::optional<zvGeometry> g;
+    zvTest::underEachRefusal(
+        [&]
         {
-            zvTest::ScopedHeap scope(refusing);
-            gp::smoothVertices(g, 2, 0.5f);
-        }
-        const bool stopped = capture.hasId(0x5A17E0EA) || capture.hasId(0x5A17E0D5);
-        numStopped += stopped ? 1 : 0;
-        ASSERT_EQ(g.m_vertices.getSize(), int(s.v.size()));
-        for (int i = 0; i < g.m_vertices.getSize(); ++i)
+            g.emplace();
+            fill(*g, s);
+        },
+        [&] { gp::smoothVertices(*g, 2, 0.5f); },
+        [&](bool, const zvTest::MessageCapture& capture)
         {
-            const zvVector4f& want = stopped ? s.v[size_t(i)] : expected.m_vertices[i];
-            EXPECT_TRUE(g.m_vertices[i].allExactlyEqual<4>(want)) << "vertex " << i;
-        }
-        if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-            break;
-    }
+            const bool stopped = capture.hasId(0x5A17E0EA) || capture.hasId(0x5A17E0D5);
+            numStopped += stopped ? 1 : 0;
+            ASSERT_EQ(g->m_vertices.getSize(), int(s.v.size()));
+            for (int i = 0; i < g->m_vertices.getSize(); ++i)
+            {
+                const zvVector4f& want = stopped ? s.v[size_t(i)] : expected.m_vertices[i];
+                EXPECT_TRUE(g->m_vertices[i].allExactlyEqual<4>(want)) << "vertex " << i;
+            }
+        });
     EXPECT_GT(numStopped, 0);
 }
 

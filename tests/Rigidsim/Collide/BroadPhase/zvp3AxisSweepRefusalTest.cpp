@@ -6,7 +6,6 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Support/zvTestAllocators.h>
-#include <Support/zvTestRefuseFromAllocator.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvp3AxisSweepTestUtil.h"

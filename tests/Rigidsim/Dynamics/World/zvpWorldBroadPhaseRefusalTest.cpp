@@ -13,7 +13,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestAllocators.h>
-#include <Support/zvTestRefuseFromAllocator.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
