@@ -189,13 +189,20 @@ namespace
         /// Replaces a hit on a hidden face by the piece the cast meets; false when none qualifies.
         bool replaceByPiece(const zvaiNavMeshInstance& instance, zvSimdReal fraction, Mediator::HitDetails& hit) const
         {
-            zvArray<zvaiPackedKey> pieces;
-            m_cutter->getCutFaceKeys(hit.m_hitFaceKey, pieces);
+            // The pieces are a run of the section's faces, walked in place: a list of their keys could be
+            // refused room and the cast would then fall through the hole they fill.
+            int first;
+            int last;
+            m_cutter->getCutFaceRange(hit.m_hitFaceKey, first, last);
+            if (first < 0)
+            {
+                return false;
+            }
+            const zvUint32 section = zvaiGetRuntimeIdFromPacked(hit.m_hitFaceKey);
             zvaiPackedKey bestPiece = ZVAI_INVALID_PACKED_KEY;
             zvSimdReal bestFraction = fraction;
-            for (int i = 0; i < pieces.getSize(); ++i)
+            for (int p = first; p <= last; ++p)
             {
-                const int p = int(pieces[i] & (ZVAI_MAX_NUM_FACES - 1));
                 if (p >= instance.getNumFaces() || !Mediator::isFaceEnabled(m_castInput, &instance, p))
                 {
                     continue;
@@ -206,7 +213,7 @@ namespace
                     zvSimdReal parameter;
                     if (zvaiNavMeshUtils::lineIntersectsFaceWorld(instance, p, m_worldRay, parameter))
                     {
-                        bestPiece = pieces[i];
+                        bestPiece = zvaiGetPackedKey(section, p);
                         bestFraction = hit.m_hitFraction;
                         break;
                     }
@@ -217,11 +224,10 @@ namespace
                                                           pieceFraction) &&
                     pieceFraction.getReal() < bestFraction.getReal())
                 {
-                    bestPiece = pieces[i];
+                    bestPiece = zvaiGetPackedKey(section, p);
                     bestFraction = pieceFraction;
                 }
             }
-            pieces.clearAndDeallocate();
             if (bestPiece == ZVAI_INVALID_PACKED_KEY)
             {
                 return false;

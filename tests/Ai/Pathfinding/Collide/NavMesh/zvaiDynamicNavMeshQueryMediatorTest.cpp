@@ -198,3 +198,39 @@ TEST(DynamicMediatorTest, ARefusedBoxQueryListsEveryFaceOrSaysSo)
         EXPECT_GT(numRefused, 0);
     }
 }
+
+// A ray and a sphere cast onto a face cut in two, under each heap request refused in turn, meet the piece they meet
+// unrefused at the same fraction (a refused list of the pieces let the cast fall through them to the ledge below).
+TEST(DynamicMediatorTest, ARefusalNeverLetsACastFallThroughThePieces)
+{
+    zvaiTest::QueryWorld world(gridOverLedge());
+    zvaiNavMeshInstance* section = world.addSection(at(0.0f, 0.0f, 0.0f));
+    world.addPiece(*section, 0,
+                   {at(0.5f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), at(1.0f, 1.0f, 0.0f), at(0.5f, 1.0f, 0.0f)});
+    world.addPiece(*section, 0,
+                   {at(0.0f, 0.0f, 0.0f), at(0.2f, 0.0f, 0.0f), at(0.2f, 1.0f, 0.0f), at(0.0f, 1.0f, 0.0f)});
+    Mediator& dynamic = world.dynamic();
+    Mediator::SphereCastInput sphere;
+    sphere.m_from = at(0.1f, 0.25f, 1.0f);
+    sphere.m_to = at(0.1f, 0.25f, -3.0f);
+    sphere.m_radius = zvSimdReal(0.05f);
+    const Mediator::RaycastInput ray = zvaiTest::ray(at(0.75f, 0.25f, 1.0f), at(0.75f, 0.25f, -3.0f));
+    for (const bool isSphere : {false, true})
+    {
+        SCOPED_TRACE(isSphere ? "sphere" : "ray");
+        auto cast = [&](Mediator::HitDetails& hit)
+        { return isSphere ? dynamic.castSphere(sphere, hit) : dynamic.castRay(ray, hit); };
+        Mediator::HitDetails expected;
+        ASSERT_TRUE(cast(expected));
+        ASSERT_GE(zvaiGetIndexFromPacked(expected.m_hitFaceKey), 3u) << "a piece, not the ledge";
+        Mediator::HitDetails hit;
+        bool hits = false;
+        zvTest::underEachRefusal([&] { hits = cast(hit); },
+                                 [&](bool, const zvTest::MessageCapture&)
+                                 {
+                                     ASSERT_TRUE(hits);
+                                     EXPECT_EQ(expected.m_hitFaceKey, hit.m_hitFaceKey);
+                                     EXPECT_EQ(expected.m_hitFraction.getReal(), hit.m_hitFraction.getReal());
+                                 });
+    }
+}
