@@ -10,6 +10,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <cmath>
@@ -88,10 +89,16 @@ namespace
         }
     }
 
-    void faceLoop(const zvaiNavMeshInstance& instance, int face, bool world, zvArray<zvVector4f>& loop)
+    /// False when the heap refused the loop its room.
+    bool faceLoop(const zvaiNavMeshInstance& instance, int face, bool world, zvArray<zvVector4f>& loop)
     {
         const Face& f = instance.getFace(face);
-        loop.setSize(zvMax2(int(f.m_numEdges), 0) + 1);
+        const int size = zvMax2(int(f.m_numEdges), 0) + 1;
+        loop.setSize(size);
+        if (loop.getSize() != size)
+        {
+            return false;
+        }
         if (world)
         {
             zvaiNavMeshUtils::getFaceVerticesWorld(instance, f, loop);
@@ -100,6 +107,7 @@ namespace
         {
             zvaiNavMeshUtils::getFaceVerticesInstance(instance, f, loop);
         }
+        return true;
     }
 
     struct Side
@@ -113,7 +121,8 @@ namespace
         zvArray<FaceInterval> m_intervals;
     };
 
-    void gatherSideIntervals(Side& side)
+    /// Failure when the faces' query was refused: the side's faces are then not all known.
+    zvResult gatherSideIntervals(Side& side)
     {
         zvaiNavMeshQueryMediator::AabbQueryInput query;
         query.m_instance = side.m_instance;
@@ -130,7 +139,10 @@ namespace
         query.m_aabb.m_min.setSub(query.m_aabb.m_min, grow);
         query.m_aabb.m_max.setAdd(query.m_aabb.m_max, grow);
         zvArray<zvUint32> hits;
-        side.m_mediator->queryAabb(query, hits);
+        if (side.m_mediator->queryAabb(query, hits).isFailure())
+        {
+            return ZV_FAILURE;
+        }
         zvArray<zvVector4f> loop;
         for (int i = 0; i < hits.getSize(); ++i)
         {
@@ -139,9 +151,13 @@ namespace
             {
                 continue;
             }
-            faceLoop(*side.m_instance, face, true, loop);
+            if (!faceLoop(*side.m_instance, face, true, loop))
+            {
+                return ZV_FAILURE;
+            }
             addInterval(loop, face, side.m_s0, side.m_s1, side.m_up, side.m_tol, side.m_intervals);
         }
+        return ZV_SUCCESS;
     }
 
     zvVector4f toLocal(const zvTransformf& inverse, const zvVector4f& p)
@@ -150,6 +166,12 @@ namespace
         q.setTransformedPos(inverse, p);
         q.setComponent<3>(0.0f);
         return q;
+    }
+
+    void refusePairs(zvArray<UserEdgePair>& pairsOut, int numBefore)
+    {
+        pairsOut.setSize(numBefore);
+        ZV_WARN(0x5A1D0A09, "Out of memory creating user edge pairs: none are created.");
     }
 
     zvHalf roundedHalf(zvReal v)
@@ -230,8 +252,15 @@ void zvaiUserEdgeUtils::createUserEdgePairs(const UserEdgeSetup& setup, const zv
             b.m_s1 = t;
         }
     }
-    gatherSideIntervals(a);
-    gatherSideIntervals(b);
+    // A refused block anywhere below (the faces' query, a stretch, a pair) would leave pairs missing that the
+    // caller could not tell from faces not under the boxes: then none are made.
+    const int numBefore = pairsOut.getSize();
+    zvAllocationWatch watch;
+    if (gatherSideIntervals(a).isFailure() || gatherSideIntervals(b).isFailure())
+    {
+        refusePairs(pairsOut, numBefore);
+        return;
+    }
 
     const zvReal defaultCost = length(sub(centreB, centreA));
     zvTransformf inverseA, inverseB;
@@ -266,6 +295,10 @@ void zvaiUserEdgeUtils::createUserEdgePairs(const UserEdgeSetup& setup, const zv
             pair.m_instanceUidB = instanceB.getSectionUid();
             pairsOut.pushBack(pair);
         }
+    }
+    if (watch.failed())
+    {
+        refusePairs(pairsOut, numBefore);
     }
 }
 
@@ -316,7 +349,11 @@ namespace
         zvArray<zvVector4f> loop;
         for (int k = first; k < instance.getNumFaces() && magicAt(cutter, s, k) == original; ++k)
         {
-            faceLoop(instance, k, false, loop);
+            if (!faceLoop(instance, k, false, loop))
+            {
+                // The caller's watch saw the refusal.
+                return;
+            }
             zvAabb pieceBox;
             zvaiNavMeshUtils::calcPointsAabb(loop, zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), pieceBox);
             // A box of NaN points is reported there and overlaps nothing.
@@ -382,6 +419,8 @@ void zvaiUserEdgeUtils::splitPairForCutMesh(const zvaiNavMeshCutter& cutter, zvA
     const zvReal tolA = minEdgeLength / lenA;
     const zvReal tolB = minEdgeLength / lenB;
     const int firstNew = pairsOut.getSize();
+    // A refused block (a piece's loop, a stretch, a pair) would leave some of the pair's pieces out unsaid.
+    zvAllocationWatch watch;
     if (!cutA && !cutB)
     {
         pairsOut.pushBack(pair);
@@ -438,6 +477,11 @@ void zvaiUserEdgeUtils::splitPairForCutMesh(const zvaiNavMeshCutter& cutter, zvA
                 pairsOut.pushBack(piece);
             }
         }
+    }
+    if (watch.failed())
+    {
+        refusePairs(pairsOut, firstNew);
+        return;
     }
     for (int i = firstNew; i < pairsOut.getSize(); ++i)
     {

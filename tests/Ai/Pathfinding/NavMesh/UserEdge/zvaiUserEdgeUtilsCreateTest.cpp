@@ -2,9 +2,12 @@
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -23,6 +26,44 @@ namespace
         EXPECT_NEAR(p.getComponent<0>(), x, 1e-5f) << "point " << k;
         EXPECT_NEAR(p.getComponent<1>(), y, 1e-5f) << "point " << k;
         EXPECT_NEAR(p.getComponent<2>(), 0.0f, 1e-5f) << "point " << k;
+    }
+
+    /// Runs make, which appends pairs after one already listed, under each heap request refused in turn: every pair
+    /// of expected after it, or, said, only the one listed before.
+    void expectEveryPairOrNone(const std::function<void(zvArray<Pair>&)>& make, const std::vector<Pair>& expected)
+    {
+        Pair listed;
+        listed.m_faceA = 77;
+        zvArray<Pair> pairs;
+        const int numRefused = zvTest::underEachRefusal(
+            [&]
+            {
+                pairs.clearAndDeallocate();
+                pairs.pushBack(listed);
+            },
+            [&] { make(pairs); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                const bool said = capture.hasId(0x5A1D0A09);
+                EXPECT_TRUE(!said || refused);
+                ASSERT_EQ(said ? 1 : int(expected.size()) + 1, pairs.getSize()) << capture.text();
+                EXPECT_EQ(77, pairs[0].m_faceA);
+                for (int i = 1; i < pairs.getSize(); ++i)
+                {
+                    const Pair& want = expected[size_t(i - 1)];
+                    EXPECT_EQ(want.m_faceA, pairs[i].m_faceA);
+                    EXPECT_EQ(want.m_faceB, pairs[i].m_faceB);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        zvVector4f p, q;
+                        want.getPoint(k, p);
+                        pairs[i].getPoint(k, q);
+                        EXPECT_TRUE(p.equal(q).allAreSet<zvVector4ComparisonMask::MASK_XYZ>()) << i << " " << k;
+                    }
+                }
+            });
+        pairs.clearAndDeallocate();
+        EXPECT_GT(numRefused, 1);
     }
 
     /// One section of an nx x 1 grid of unit quads, placed at `offset`.
@@ -138,6 +179,22 @@ TEST(UserEdgeCreatePairsTest, WithoutAlignmentTheStartOfAMeetsTheEndOfB)
     EXPECT_EQ(pairs[1].m_faceB, 0);
     expectPoint(pairs[1], 0, 1, 0.25f);
     expectPoint(pairs[1], 1, 1.8f, 0.25f);
+}
+
+// Two pairs made across a two-quad strip after a pair already listed, under each heap request refused in turn: both
+// pairs of the unrefused run, or, said, only the pair listed before (a refused query of the faces gave no pairs, or
+// one side's, unsaid).
+TEST(UserEdgeCreatePairsTest, ARefusalMakesEveryPairOrSaysSoAndMakesNone)
+{
+    PairWorld world(2, v(0, 0));
+    UE::UserEdgeSetup setup;
+    setup.setFromSegments(v(0.2f, 0.25f), v(1.8f, 0.25f), v(0.2f, 0.75f), v(1.8f, 0.75f), v(0, 0, 0.5f));
+    setup.m_forceAlign = false;
+    const std::vector<Pair> expected = world.create(setup);
+    ASSERT_EQ(expected.size(), 2u);
+    expectEveryPairOrNone([&](zvArray<Pair>& pairs)
+                          { UE::createUserEdgePairs(setup, *world.m_section, *world.m_world.m_mediator, pairs, 0.01f); },
+                          expected);
 }
 
 TEST(UserEdgeCreatePairsTest, TouchingSegmentsWarnAndNoFaceGivesNoPair)
@@ -270,6 +327,20 @@ TEST_F(CutFixture, BothFacesCutPairThePiecesOverMatchingStretches)
     expectPoint(pairs[0], 1, 0.5f, 0.5f);
     expectPoint(pairs[0], 2, 2.5f, 0.5f);
     expectPoint(pairs[0], 3, 2.1f, 0.5f);
+}
+
+// A pair over two cut faces split under each heap request refused in turn: every piece pair of the unrefused split, or,
+// said, none (a refused piece's loop or stretch dropped pieces unsaid).
+TEST_F(CutFixture, ARefusedSplitGivesEveryPieceOrSaysSoAndNone)
+{
+    cutFace(0, 0.5f);
+    cutFace(2, 0.3f);
+    const std::vector<Pair> expected = split(0.05f);
+    ASSERT_GE(expected.size(), 3u);
+    const int s = m_section->getRuntimeId();
+    expectEveryPairOrNone([&](zvArray<Pair>& pairs)
+                          { UE::splitPairForCutMesh(*m_world.m_cutter, pairs, *m_world.m_collection, m_pair, s, s, 0.05f); },
+                          expected);
 }
 
 TEST_F(CutFixture, CutMeshPairsBecomeUserEdgesOnThePieces)
