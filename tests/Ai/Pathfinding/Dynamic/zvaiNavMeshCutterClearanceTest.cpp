@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvaiNavMeshCutterFixture.h>
 
@@ -241,6 +242,162 @@ TEST(zvaiNavMeshCutterClearanceTest, UserEdgeOnlySectionsAreCompactedAndBadSecti
     EXPECT_EQ(0, b->getNumOwnedEdges());
     userEdgeSections.clearAndDeallocate();
     updated.clearAndDeallocate();
+}
+
+namespace
+{
+    /// Both sections loaded and A's seam face 1 cut in two halves along y.
+    struct CutSeamWorld
+    {
+        CutSeamWorld() : m_a(m_world.load(0)), m_b(m_world.load(1))
+        {
+            for (float y0 : {0.0f, 0.5f})
+            {
+                const float y1 = y0 + 0.5f;
+                const int piece = zvaiTest::appendPiece(
+                    *m_a, {zvVector4f(1, y0, 0), zvVector4f(2, y0, 0), zvVector4f(2, y1, 0), zvVector4f(1, y1, 0)});
+                zvaiTest::recordCutPiece(*m_world.m_cutter, *m_a, 1, piece);
+            }
+            zvaiNavMeshUtils::resizeClearanceCache(*m_a);
+        }
+
+        std::vector<zvInt16> caches() const
+        {
+            std::vector<zvInt16> bits;
+            for (const zvaiNavMeshInstance* s : {m_a, m_b})
+            {
+                for (int i = 0; i < s->m_clearanceCache.getSize(); ++i)
+                {
+                    bits.push_back(s->m_clearanceCache[i].getBits());
+                }
+                for (int v = 0; v < s->m_globalClearanceCache.getSize(); ++v)
+                {
+                    bits.push_back(s->m_globalClearanceCache[v].getBits());
+                }
+            }
+            return bits;
+        }
+
+        zvaiTest::TwoSectionWorld m_world;
+        zvaiNavMeshInstance* m_a;
+        zvaiNavMeshInstance* m_b;
+    };
+} // namespace
+
+// The faces whose clearance a cut reaches, gathered by the mediator and by the flood from a face of each section,
+// under each heap request refused in turn: every face of the unrefused gather and success, or, said, failure (a
+// refused query, piece list or set left the gather short as a success, and a refused mediator crashed).
+TEST(zvaiNavMeshCutterClearanceTest, ARefusedGatherIsWholeOrFails)
+{
+    CutSeamWorld world;
+    Cutter& cutter = *world.m_world.m_cutter;
+    zvArray<zvaiCutterClearanceAabb> boxes;
+    boxes.pushBack(box(-0.5f, -0.5f, 4.5f, 2.5f, 0xFFFFFFFFu));
+    zvArray<zvUint32> start;
+    start.pushBack(world.m_world.faceKey(0, 0));
+    start.pushBack(world.m_world.faceKey(1, 3));
+    for (const bool flood : {false, true})
+    {
+        SCOPED_TRACE(flood ? "flood" : "mediator");
+        auto gather = [&](zvSetUint32& faces)
+        {
+            return flood ? cutter.floodFillClearanceFaces(faces, start, boxes)
+                         : cutter.gatherFacesByMediator(faces, boxes);
+        };
+        zvSetUint32 faces;
+        ASSERT_TRUE(gather(faces).isSuccess());
+        std::vector<zvUint32> expected;
+        for (int i = 0; i < faces.getCapacity(); ++i)
+        {
+            if (faces.isSlotUsed(i))
+            {
+                expected.push_back(faces.m_elem[i]);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(expected.size(), 10u) << "eight faces and two pieces";
+        zvResult result = ZV_SUCCESS;
+        const int numRefused = zvTest::underEachRefusal(
+            [&] { faces.clearAndDeallocate(); }, [&] { result = gather(faces); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                const bool said = capture.hasId(0x5A1D0A0A);
+                EXPECT_EQ(said, result.isFailure()) << capture.text();
+                EXPECT_TRUE(!said || refused);
+                if (!said)
+                {
+                    std::vector<zvUint32> got;
+                    for (int i = 0; i < faces.getCapacity(); ++i)
+                    {
+                        if (faces.isSlotUsed(i))
+                        {
+                            got.push_back(faces.m_elem[i]);
+                        }
+                    }
+                    std::sort(got.begin(), got.end());
+                    EXPECT_EQ(expected, got);
+                }
+            });
+        faces.clearAndDeallocate();
+        EXPECT_GT(numRefused, 0);
+    }
+    boxes.clearAndDeallocate();
+    start.clearAndDeallocate();
+}
+
+// The caches reset after a cut by each method that gathers faces, recomputed or not, under each heap request refused
+// in turn: those of the unrefused reset, or every cache reset (a refused mediator crashed).
+TEST(zvaiNavMeshCutterClearanceTest, ARefusedResetLeavesNoCacheStale)
+{
+    struct Case
+    {
+        int method;
+        bool recompute;
+    } cases[] = {{Cutter::CLEARANCE_RESET_MEDIATOR, false},
+                 {Cutter::CLEARANCE_RESET_MEDIATOR, true},
+                 {Cutter::CLEARANCE_RESET_FLOODFILL, false},
+                 {Cutter::CLEARANCE_RESET_FLOODFILL, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "method " << c.method << " recompute " << c.recompute);
+        CutSeamWorld world;
+        Cutter& cutter = *world.m_world.m_cutter;
+        cutter.m_clearanceResetMethod = c.method;
+        cutter.m_recomputeClearanceAfterCutting = c.recompute;
+        world.m_a->setMaxGlobalClearance(0.1f);
+        world.m_b->setMaxGlobalClearance(0.1f);
+        zvArray<zvInt32> updated;
+        zvSetUint32 userEdgeSections;
+        zvArray<zvUint32> changed;
+        changed.pushBack(world.m_world.faceKey(0, 1));
+        auto prepare = [&]
+        {
+            for (zvaiNavMeshInstance* s : {world.m_a, world.m_b})
+            {
+                fillFaceEntries(*s, 0x3F80);
+                for (int v = 0; v < s->getNumVertices(); ++v)
+                {
+                    s->setGlobalVertexClearance(v, zvSimdReal(0.05f));
+                }
+            }
+        };
+        prepare();
+        cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+        const std::vector<zvInt16> expected = world.caches();
+        zvTest::underEachRefusal(
+            prepare, [&] { cutter.resetClearanceCaches(updated, userEdgeSections, changed); },
+            [&](bool, const zvTest::MessageCapture& capture)
+            {
+                if (world.caches() == expected)
+                {
+                    return;
+                }
+                SCOPED_TRACE(capture.text());
+                expectAll(*world.m_a, kFaceReset, kVertexReset);
+                expectAll(*world.m_b, kFaceReset, kVertexReset);
+            });
+        changed.clearAndDeallocate();
+    }
 }
 
 TEST(zvaiNavMeshCutterPropertyTest, SinglePieceCutsAndRestoresKeepTheBookkeeping)

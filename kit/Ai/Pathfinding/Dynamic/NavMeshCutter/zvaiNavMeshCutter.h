@@ -253,9 +253,11 @@ public:
                               const zvaiNavMeshCutterSavepoint* step = ZV_NULL);
     void computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const;
     void recomputeGlobalClearancesForFaces(const zvSetUint32& faceKeys) const;
-    void gatherFacesByMediator(zvSetUint32& facesOut, const zvArray<zvaiCutterClearanceAabb>& aabbs) const;
-    void floodFillClearanceFaces(zvSetUint32& facesOut, const zvArray<zvUint32>& startFaces,
-                                 const zvArray<zvaiCutterClearanceAabb>& aabbs) const;
+    /// The gathers of the faces whose clearance the boxes reach answer ZV_FAILURE, said, when the heap refused
+    /// them room: facesOut may then miss some.
+    zvResult gatherFacesByMediator(zvSetUint32& facesOut, const zvArray<zvaiCutterClearanceAabb>& aabbs) const;
+    zvResult floodFillClearanceFaces(zvSetUint32& facesOut, const zvArray<zvUint32>& startFaces,
+                                     const zvArray<zvaiCutterClearanceAabb>& aabbs) const;
     static void mergeOverlappingAabbs(zvArray<zvaiCutterClearanceAabb>& aabbs);
 
     ZV_FORCE_INLINE zvaiStreamingCollection* getStreamingCollection() const { return m_streamingCollection; }

@@ -46,6 +46,32 @@ namespace
         return zero;
     }
 
+    /// A refused block may have left a cache short of the faces or values not reset: every cache starts again as
+    /// not computed, in the room the apply stage reserved for it.
+    void resetEveryClearanceCache(const zvaiStreamingCollection& collection)
+    {
+        for (int s = 0; s < collection.getNumInstanceInfos(); ++s)
+        {
+            zvaiNavMeshInstance* instance = collection.getInstanceAt(s);
+            if (instance && instance->hasClearanceInfo())
+            {
+                instance->initClearanceCache();
+                instance->resetVertexClearances();
+            }
+        }
+    }
+
+    /// Failure, said, when the heap refused a gather its room.
+    zvResult saidRefused(bool refused)
+    {
+        if (!refused)
+        {
+            return ZV_SUCCESS;
+        }
+        ZV_WARN(0x5A1D0A0A, "Out of memory gathering the faces whose clearance a cut changed: not all are listed.");
+        return ZV_FAILURE;
+    }
+
     zvaiCutterClearanceAabb toRecord(const zvAabb& box, zvUint32 layer)
     {
         zvaiCutterClearanceAabb record;
@@ -116,7 +142,15 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
     zvaiStreamingCollection* collection = m_streamingCollection;
     const int numSlots = collection ? collection->getNumInstanceInfos() : 0;
     zvAllocationWatch watch;
+    bool gatherFailed = false;
     zvBitField sectionBits(numSlots, 0);
+    if (sectionBits.getSize() < numSlots)
+    {
+        // Without the field no section can be told updated or not: every cache starts again.
+        resetEveryClearanceCache(*collection);
+        ZV_TIMER_END();
+        return;
+    }
     for (int i = 0; i < updatedSections.getSize(); ++i)
     {
         const int s = updatedSections[i];
@@ -220,14 +254,10 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
             aabbs[i].m_min.sub(grow);
             aabbs[i].m_max.add(grow);
         }
-        if (method == CLEARANCE_RESET_MEDIATOR)
-        {
-            gatherFacesByMediator(affected, aabbs);
-        }
-        else
-        {
-            floodFillClearanceFaces(affected, changed, aabbs);
-        }
+        // A short gather would leave the faces it missed stale: they are all reset below instead.
+        const zvResult gathered = method == CLEARANCE_RESET_MEDIATOR ? gatherFacesByMediator(affected, aabbs)
+                                                                     : floodFillClearanceFaces(affected, changed, aabbs);
+        gatherFailed = gathered.isFailure();
         if (m_recomputeClearanceAfterCutting)
         {
             recomputeGlobalClearancesForFaces(affected);
@@ -249,19 +279,9 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
         aabbs.clearAndDeallocate();
         changed.clearAndDeallocate();
     }
-    if (watch.failed())
+    if (watch.failed() || gatherFailed)
     {
-        // A refused block may have left a cache short of the faces or values not reset: every cache
-        // starts again as not computed, in the room the apply stage reserved for it.
-        for (int s = 0; s < numSlots; ++s)
-        {
-            zvaiNavMeshInstance* instance = collection->getInstanceAt(s);
-            if (instance && instance->hasClearanceInfo())
-            {
-                instance->initClearanceCache();
-                instance->resetVertexClearances();
-            }
-        }
+        resetEveryClearanceCache(*collection);
     }
     ZV_TIMER_END();
 }
@@ -291,24 +311,26 @@ void zvaiNavMeshCutter::mergeOverlappingAabbs(zvArray<zvaiCutterClearanceAabb>& 
     }
 }
 
-void zvaiNavMeshCutter::gatherFacesByMediator(zvSetUint32& facesOut,
-                                              const zvArray<zvaiCutterClearanceAabb>& aabbs) const
+zvResult zvaiNavMeshCutter::gatherFacesByMediator(zvSetUint32& facesOut,
+                                                  const zvArray<zvaiCutterClearanceAabb>& aabbs) const
 {
     if (m_streamingCollection == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
     ZV_TIMER_BEGIN("Ttmediator");
+    zvAllocationWatch watch;
     zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
         m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
+    bool refused = mediator == ZV_NULL;
     zvArray<zvUint32> hits;
-    for (int i = 0; i < aabbs.getSize(); ++i)
+    for (int i = 0; i < aabbs.getSize() && !refused; ++i)
     {
         zvaiNavMeshQueryMediator::AabbQueryInput input;
         input.m_layerMask = aabbs[i].m_layer;
         input.m_aabb = toAabb(aabbs[i]);
         hits.clear();
-        mediator->queryAabb(input, hits);
+        refused = mediator->queryAabb(input, hits).isFailure();
         for (int h = 0; h < hits.getSize(); ++h)
         {
             facesOut.insert(hits[h]);
@@ -321,18 +343,24 @@ void zvaiNavMeshCutter::gatherFacesByMediator(zvSetUint32& facesOut,
         }
     }
     hits.clearAndDeallocate();
-    mediator->removeReference();
+    if (mediator)
+    {
+        mediator->removeReference();
+    }
     ZV_TIMER_END();
+    return saidRefused(refused || watch.failed());
 }
 
-void zvaiNavMeshCutter::floodFillClearanceFaces(zvSetUint32& facesOut, const zvArray<zvUint32>& startFaces,
-                                                const zvArray<zvaiCutterClearanceAabb>& aabbs) const
+zvResult zvaiNavMeshCutter::floodFillClearanceFaces(zvSetUint32& facesOut, const zvArray<zvUint32>& startFaces,
+                                                    const zvArray<zvaiCutterClearanceAabb>& aabbs) const
 {
     if (m_streamingCollection == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
     ZV_TIMER_BEGIN("Ttfloodfill");
+    zvAllocationWatch watch;
+    bool refused = false;
     const zvaiStreamingCollection& collection = *m_streamingCollection;
     zvSetUint32 visited;
     visited.reserve(4 * startFaces.getSize());
@@ -368,9 +396,11 @@ void zvaiNavMeshCutter::floodFillClearanceFaces(zvSetUint32& facesOut, const zvA
         pieces.clear();
         const bool isOriginal = f < instance->getNumOriginalFaces();
         ZV_ASSERT(0x1BB01670, isOriginal, "fIdx < m_numOriginalFaces");
-        if (isOriginal)
+        if (isOriginal && !getCutFaceKeys(t, pieces) && getNumCutFaces(t) > 0)
         {
-            getCutFaceKeys(t, pieces);
+            // The pieces hold the links across a seam: without them the fill stops short.
+            refused = true;
+            break;
         }
         for (int i = 0; i < pieces.getSize(); ++i)
         {
@@ -433,6 +463,7 @@ void zvaiNavMeshCutter::floodFillClearanceFaces(zvSetUint32& facesOut, const zvA
     stack.clearAndDeallocate();
     visited.clearAndDeallocate();
     ZV_TIMER_END();
+    return saidRefused(refused || watch.failed());
 }
 
 void zvaiNavMeshCutter::recomputeGlobalClearancesForFaces(const zvSetUint32& faceKeys) const
@@ -444,6 +475,12 @@ void zvaiNavMeshCutter::recomputeGlobalClearancesForFaces(const zvSetUint32& fac
     ZV_TIMER_BEGIN("TtrecomputeGlobalClearancesForFaces");
     zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
         m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
+    if (mediator == ZV_NULL)
+    {
+        // The refused block is the caller's sign: the clearances are left as they were.
+        ZV_TIMER_END();
+        return;
+    }
     const zvSimdReal minusOne(-1.0f);
     zvSetUint32 vertices;
     for (int i = 0; i < faceKeys.getCapacity(); ++i)
@@ -503,6 +540,11 @@ void zvaiNavMeshCutter::computeGlobalClearancesForSection(zvaiNavMeshInstance& i
     }
     zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
         m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
+    if (mediator == ZV_NULL)
+    {
+        // The refused block is the caller's sign: the clearances are left as they were.
+        return;
+    }
     const zvSimdReal minusOne(-1.0f);
     const bool sized = instance.getNumVertices() == instance.m_globalClearanceCache.getSize();
     ZV_ASSERT(0x77AA9C9E, sized, "meshInstance.getNumVertices() == meshInstance.getGlobalClearanceCache().getSize()");
