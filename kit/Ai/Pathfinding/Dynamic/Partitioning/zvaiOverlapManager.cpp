@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
@@ -691,15 +692,19 @@ void zvaiOverlapManager::computeGeneratorAabb(const zvaiSilhouetteGenerator* gen
                                         flags);
 }
 
-void zvaiOverlapManager::updateGeneratorInSection(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
-                                                  zvaiSilhouetteGenerator* generator,
-                                                  const zvQTransformf& relativeTransform)
+zvResult zvaiOverlapManager::updateGeneratorInSection(int sectionIndex,
+                                                      zvaiOverlapManagerSection::GeneratorData& data,
+                                                      zvaiSilhouetteGenerator* generator,
+                                                      const zvQTransformf& relativeTransform)
 {
     const zvaiNavMeshInstance* instance = instanceAt(sectionIndex);
     zvAabb box;
     computeGeneratorAabb(generator, m_referenceFrameAndExtrusion, relativeTransform, instance, box);
     zvArray<zvUint32> keys;
+    // A short list of faces would take the generator off the faces it missed.
+    zvAllocationWatch watch;
     keys.reserve(32);
+    zvResult queried = ZV_SUCCESS;
     const zvaiNavMeshQueryMediator* mediator =
         instance ? m_navMeshCollection->m_instances[sectionIndex].m_mediator : ZV_NULL;
     if (mediator && !box.isEmpty())
@@ -716,7 +721,7 @@ void zvaiOverlapManager::updateGeneratorInSection(int sectionIndex, zvaiOverlapM
         // for rotated sections).
         input.m_localToWorldTransform = ZV_NULL;
         input.m_aabb = box;
-        mediator->queryAabb(input, keys);
+        queried = mediator->queryAabb(input, keys);
         ZV_TIMER_END();
     }
     else if (instance && !box.isEmpty())
@@ -730,23 +735,34 @@ void zvaiOverlapManager::updateGeneratorInSection(int sectionIndex, zvaiOverlapM
             }
         }
     }
+    if (queried.isFailure() || watch.failed())
+    {
+        return refuseOverlaps();
+    }
     if (keys.getSize() > 1)
     {
         std::sort(keys.begin(), keys.end());
     }
-    updateGeneratorOverlaps(sectionIndex, data, generator, relativeTransform, box, keys);
+    return updateGeneratorOverlaps(sectionIndex, data, generator, relativeTransform, box, keys);
 }
 
-void zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
-                                                 const zvaiSilhouetteGenerator* generator,
-                                                 const zvQTransformf& relativeTransform, const zvAabb& aabb,
-                                                 const zvArray<zvUint32>& faceKeys)
+zvResult zvaiOverlapManager::refuseOverlaps()
+{
+    ZV_WARN(0x5A1D0A0B, "Out of memory updating a generator's overlaps: they are left as they were.");
+    return ZV_FAILURE;
+}
+
+zvResult zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex,
+                                                     zvaiOverlapManagerSection::GeneratorData& data,
+                                                     const zvaiSilhouetteGenerator* generator,
+                                                     const zvQTransformf& relativeTransform, const zvAabb& aabb,
+                                                     const zvArray<zvUint32>& faceKeys)
 {
     const bool inRange = sectionIndex >= 0 && sectionIndex < m_sections.getSize();
     ZV_ASSERT(0x1F4E8D30, inRange, "sectionIdx < m_sections.getSize()");
     if (!inRange)
     {
-        return;
+        return ZV_SUCCESS;
     }
     zvaiOverlapManagerSection& section = m_sections[sectionIndex];
     ZV_ASSERT(0x1F4E8D31, &data == section.getGeneratorData(generator),
@@ -756,6 +772,7 @@ void zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex, zvaiOverlapMa
     {
         std::sort(old.begin(), old.end());
     }
+    zvAllocationWatch watch;
     zvArray<zvInt32> added, moved, removed;
     int i = 0;
     int j = 0;
@@ -787,6 +804,19 @@ void zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex, zvaiOverlapMa
             lastNew = n;
             ++j;
         }
+    }
+    // Every list the change writes takes its room first, so that a refusal leaves the section as it was.
+    old.reserve(added.getSize() + moved.getSize());
+    section.m_facePriorities.reserve(section.m_facePriorities.getSize() + added.getSize() + moved.getSize() +
+                                     removed.getSize());
+    for (int k = 0; k < added.getSize(); ++k)
+    {
+        zvArray<zvaiSilhouetteGeneratorSectionContext*>& contexts = section.m_faceToGeneratorsMap[added[k]];
+        contexts.reserve(contexts.getSize() + 1);
+    }
+    if (watch.failed())
+    {
+        return refuseOverlaps();
     }
     ZV_ASSERT(0x1F4E8D32, old.getSize() == removed.getSize() + moved.getSize(),
               "generatorFaces.getSize() == removedFaces.getSize() + movedFaces.getSize()");
@@ -839,6 +869,7 @@ void zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex, zvaiOverlapMa
     old.clear();
     old.append(added.begin(), added.getSize());
     old.append(moved.begin(), moved.getSize());
+    return ZV_SUCCESS;
 }
 
 void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>& generators,
@@ -852,7 +883,10 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
     for (int i = 0; i < generators.getSize(); ++i)
     {
         generators[i]->update(m_referenceFrameAndExtrusion.m_up);
-        shapeChanged[i] = generators[i]->hasShapeChanged() ? 1 : 0;
+        if (i < shapeChanged.getSize())
+        {
+            shapeChanged[i] = generators[i]->hasShapeChanged() ? 1 : 0;
+        }
     }
     ZV_TIMER_END();
     const bool filtered = sectionsToStep && sectionsToStep->getSize() > 0;
@@ -890,14 +924,22 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
             bool refresh = force || enabled != context.m_generatedLastFrame;
             if (!refresh && enabled)
             {
-                refresh = shapeChanged[i] != 0 ||
+                // Without room for the list the latched answer is asked where it is read.
+                const bool changed = i < shapeChanged.getSize() ? shapeChanged[i] != 0 : generator->hasShapeChanged();
+                refresh = changed ||
                           (!withinTolerance(context.m_lastRelativeTransform, t, m_hasMovedTolerance) &&
                            generator->hasMovedMoreThanThreshold(context.m_lastRelativeTransform, t));
             }
             if (refresh)
             {
+                const zvQTransformf last = context.m_lastRelativeTransform;
                 context.m_lastRelativeTransform = t;
-                updateGeneratorInSection(s, *data, generator, t);
+                if (updateGeneratorInSection(s, *data, generator, t).isFailure())
+                {
+                    // Its overlaps are as they were: the next step sees the move or the switch again.
+                    context.m_lastRelativeTransform = last;
+                    context.m_generatingThisFrame = context.m_generatedLastFrame;
+                }
             }
         }
     }

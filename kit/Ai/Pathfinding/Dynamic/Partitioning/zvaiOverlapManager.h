@@ -217,11 +217,14 @@ public:
     zvaiSilhouettePriorityController* m_priorityController;
 
 private:
-    void updateGeneratorInSection(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
-                                  zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
-    void updateGeneratorOverlaps(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
-                                 const zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform,
-                                 const zvAabb& aabb, const zvArray<zvUint32>& faceKeys);
+    /// ZV_FAILURE, said, when the heap refused the update room: the generator's overlaps and the section's
+    /// priorities are then as they were.
+    zvResult updateGeneratorInSection(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
+                                      zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
+    zvResult updateGeneratorOverlaps(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
+                                     const zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform,
+                                     const zvAabb& aabb, const zvArray<zvUint32>& faceKeys);
+    static zvResult refuseOverlaps();
     /// The section's loaded instance, or null.
     const zvaiNavMeshInstance* instanceAt(int sectionIndex) const;
     void relativeTransform(const zvaiNavMeshInstance& instance, const zvaiSilhouetteGenerator& generator,

@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Support/Ai/zvaiSilhouetteTestParameters.h>
 #include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace
@@ -158,6 +160,70 @@ TEST(zvaiOverlapManagerTest, WithoutABudgetEveryEventAddsOneAndOnlyRealMovesAreR
     f.step(zvaiOverlapManager::UPDATE_FORCE_ALL);
     EXPECT_EQ(priorities(s), (std::map<int, float>{{6, 7.0f}}));
     controller->removeReference();
+}
+
+// A generator moved across into the next face, switched off, or grown over four faces, stepped under each heap
+// request refused in turn and then stepped once more: the step takes the change or, said, leaves the overlaps and
+// priorities as they were, and the next step takes it then, so both end as unrefused (a refused query took the
+// generator off its face for good, unsaid).
+TEST(zvaiOverlapManagerTest, ARefusedUpdateKeepsTheOverlapsAndIsTakenNextStep)
+{
+    struct Row
+    {
+        const char* m_name;
+        std::function<void(zvaiPointCloudSilhouetteGenerator&)> m_change;
+    };
+    const Row rows[] = {
+        {"moved", [](zvaiPointCloudSilhouetteGenerator& g)
+         { g.m_transform.m_translation.add(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f)); }},
+        {"switched off", [](zvaiPointCloudSilhouetteGenerator& g) { g.m_isEnabled = false; }},
+        {"moved onto a corner", [](zvaiPointCloudSilhouetteGenerator& g)
+         { g.m_transform.m_translation.add(zvVector4f(0.5f, 0.5f, 0.0f, 0.0f)); }}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        std::unique_ptr<ManagerFixture> f;
+        auto start = [&]
+        {
+            f.reset();
+            f.reset(new ManagerFixture());
+            f->add(boxGenerator(1.5f, 1.5f, 0.2f));
+            f->m_manager->addSection(0, &f->m_list);
+            f->step();
+            f->drain();
+            row.m_change(*static_cast<zvaiPointCloudSilhouetteGenerator*>(f->m_generators[0]));
+        };
+        auto overlaps = [&]
+        {
+            const zvArray<zvInt32>& o = f->section().m_generatorData[0]->m_overlappedFaces;
+            std::vector<int> out(o.begin(), o.end());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        start();
+        const std::vector<int> before = overlaps();
+        ASSERT_EQ(before, std::vector<int>{5});
+        f->step();
+        f->step();
+        const std::vector<int> after = overlaps();
+        const std::map<int, float> pending = priorities(f->section());
+        ASSERT_FALSE(pending.empty());
+        const int numRefused = zvTest::underEachRefusal(
+            start, [&] { f->step(); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                const bool said = capture.hasId(0x5A1D0A0B) || capture.hasId(0x5A1D0A01);
+                EXPECT_TRUE(!said || refused);
+                EXPECT_EQ(said ? before : after, overlaps()) << capture.text();
+                EXPECT_TRUE(!said || priorities(f->section()).empty()) << capture.text();
+                EXPECT_TRUE(f->section().isOk());
+                f->step();
+                EXPECT_EQ(after, overlaps());
+                EXPECT_EQ(pending, priorities(f->section()));
+            });
+        EXPECT_GT(numRefused, 0);
+        f.reset();
+    }
 }
 
 TEST(zvaiOverlapManagerTest, ADisabledGeneratorIsRefreshedOnceAndKeepsItsFaces)
