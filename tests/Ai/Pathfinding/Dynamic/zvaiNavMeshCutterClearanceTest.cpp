@@ -375,7 +375,7 @@ TEST(zvaiNavMeshCutterClearanceTest, ARefusedResetLeavesNoCacheStale)
             for (zvaiNavMeshInstance* s : {world.m_a, world.m_b})
             {
                 fillFaceEntries(*s, 0x3F80);
-                for (int v = 0; v < s->getNumVertices(); ++v)
+                for (int v = 0; v < s->m_globalClearanceCache.getSize(); ++v)
                 {
                     s->setGlobalVertexClearance(v, zvSimdReal(0.05f));
                 }
