@@ -255,8 +255,9 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
             aabbs[i].m_max.add(grow);
         }
         // A short gather would leave the faces it missed stale: they are all reset below instead.
-        const zvResult gathered = method == CLEARANCE_RESET_MEDIATOR ? gatherFacesByMediator(affected, aabbs)
-                                                                     : floodFillClearanceFaces(affected, changed, aabbs);
+        const zvResult gathered = method == CLEARANCE_RESET_MEDIATOR
+                                      ? gatherFacesByMediator(affected, aabbs)
+                                      : floodFillClearanceFaces(affected, changed, aabbs);
         gatherFailed = gathered.isFailure();
         if (m_recomputeClearanceAfterCutting)
         {

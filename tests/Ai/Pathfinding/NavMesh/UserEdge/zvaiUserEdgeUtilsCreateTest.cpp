@@ -192,8 +192,9 @@ TEST(UserEdgeCreatePairsTest, ARefusalMakesEveryPairOrSaysSoAndMakesNone)
     setup.m_forceAlign = false;
     const std::vector<Pair> expected = world.create(setup);
     ASSERT_EQ(expected.size(), 2u);
+    const zvaiNavMeshQueryMediator& mediator = *world.m_world.m_mediator;
     expectEveryPairOrNone([&](zvArray<Pair>& pairs)
-                          { UE::createUserEdgePairs(setup, *world.m_section, *world.m_world.m_mediator, pairs, 0.01f); },
+                          { UE::createUserEdgePairs(setup, *world.m_section, mediator, pairs, 0.01f); },
                           expected);
 }
 
@@ -338,8 +339,9 @@ TEST_F(CutFixture, ARefusedSplitGivesEveryPieceOrSaysSoAndNone)
     const std::vector<Pair> expected = split(0.05f);
     ASSERT_GE(expected.size(), 3u);
     const int s = m_section->getRuntimeId();
+    const zvaiNavMeshCutter& cutter = *m_world.m_cutter;
     expectEveryPairOrNone([&](zvArray<Pair>& pairs)
-                          { UE::splitPairForCutMesh(*m_world.m_cutter, pairs, *m_world.m_collection, m_pair, s, s, 0.05f); },
+                          { UE::splitPairForCutMesh(cutter, pairs, *m_world.m_collection, m_pair, s, s, 0.05f); },
                           expected);
 }
 
