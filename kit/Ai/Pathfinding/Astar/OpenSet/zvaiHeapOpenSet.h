@@ -138,23 +138,35 @@ template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* wh
     // is read without first testing it against the size.
     heap[size].m_cost = std::bit_cast<zvReal>(ZV_INT32_MAX);
     const size_t end = size_t(size);
+    // The hole goes down the path of the cheaper children (ties keep the left one) to a leaf, each
+    // moved up a level, and the last pair then climbs back over the path's pairs that cost no less
+    // than it. The costs along the path never fall, so it ends where stopping at the first child
+    // that costs no less would have put it, with the same pairs moved: the same heap, without a
+    // comparison with the last pair at every level of the way down, which it mostly goes.
     size_t pos = 0;
     size_t child = 1;
     while (child < end)
     {
-        // The cheaper child without a branch on costs (ties keep the left one).
         const zvInt32 leftBits = costBits(heap[child].m_cost);
         const zvInt32 rightBits = costBits(heap[child + 1].m_cost);
-        const bool takeRight = rightBits < leftBits;
-        child += size_t(takeRight);
-        if (!((takeRight ? rightBits : leftBits) < bits))
-            break;
+        child += size_t(rightBits < leftBits);
         const IndexCostPair moved = heap[child];
         heap[pos] = moved;
         if constexpr (TRACK)
             where[moved.m_index] = zvUint16(pos);
         pos = child;
         child = 2 * pos + 1;
+    }
+    while (pos > 0)
+    {
+        const size_t parent = (pos - 1) >> 1;
+        const IndexCostPair above = heap[parent];
+        if (costBits(above.m_cost) < bits)
+            break;
+        heap[pos] = above;
+        if constexpr (TRACK)
+            where[above.m_index] = zvUint16(pos);
+        pos = parent;
     }
     if (size > 0)
     {

@@ -216,7 +216,7 @@ struct zvaiNavMeshSearch::FaceStep
     ExpansionVertices* m_vertices;
 };
 
-ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
+template <bool IN_ORIGINALS> ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
 {
     zvaiNavMeshSectionGraph& g = *m_graph;
     const zvaiNavMeshInstance* const instance = step.m_instance;
@@ -311,8 +311,9 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             const zvUint32 nb = faceBase | zvUint32(startEdge + n);
             // The key's index bits, without zvaiGetIndexFromPacked's check for the invalid key: its
             // all-ones index lies past the edges of any section short of the largest and fails below.
-            const int e = int(zvUint32(startEdge + n) & (ZVAI_MAX_NUM_EDGES - 1));
-            if (zvUint32(e) >= numEdges || nb == landingKey)
+            // A face within the originals has every index in range.
+            const int e = IN_ORIGINALS ? startEdge + n : int(zvUint32(startEdge + n) & (ZVAI_MAX_NUM_EDGES - 1));
+            if ((!IN_ORIGINALS && zvUint32(e) >= numEdges) || nb == landingKey)
             {
                 continue;
             }
@@ -326,7 +327,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                     continue;
                 }
             }
-            const zvaiNavMesh::Edge& edge = e < numOriginal ? originals[e] : instance->getEdge(e);
+            const zvaiNavMesh::Edge& edge = IN_ORIGINALS || e < numOriginal ? originals[e] : instance->getEdge(e);
             Step& out = steps[numSteps];
             if (plainFrame)
             {
@@ -694,8 +695,12 @@ zvaiNavMeshSearch::sectionFacts(const zvaiNavMeshInstance* instance)
         m_section.m_plainFrame = zvaiPlainFrame::isPlain(instance->getTransform());
         // Edges past the originals, and every edge of an instance that maps its own, come through the
         // instance.
-        m_section.m_originalEdgesRead = readsOriginalEdges(*instance) ? instance->m_numOriginalEdges : 0;
         m_section.m_numEdges = zvUint32(instance->getNumEdges());
+        // No more than the section's edges, and indices a key holds, so that an edge below it is in range.
+        m_section.m_originalEdgesRead =
+            readsOriginalEdges(*instance)
+                ? zvMin2(instance->m_numOriginalEdges, zvMin2(int(m_section.m_numEdges), int(ZVAI_MAX_NUM_EDGES) - 1))
+                : 0;
     }
     return m_section;
 }
@@ -897,7 +902,10 @@ zvUint32 zvaiNavMeshSearch::expandNode()
                                ab,
                                &middle,
                                &vertices};
-        if (!stepOverFaceEdges(step))
+        // sectionFacts was last asked about the face's instance.
+        const bool inOriginals = face.m_startEdgeIndex >= 0 &&
+                                 face.m_startEdgeIndex + numEdges <= m_section.m_originalEdgesRead;
+        if (!(inOriginals ? stepOverFaceEdges<true>(step) : stepOverFaceEdges<false>(step)))
         {
             m_state.closeNode(key);
             return key;

@@ -77,8 +77,9 @@ private:
     struct FaceStep;
     /// The steps over the face's own edges when nothing but their geometry decides them (no filter,
     /// modifier, radii or width checks): false when the state or the open set filled, which ends the
-    /// expansion. Takes the expanded node off the open set before the first relaxation.
-    bool stepOverFaceEdges(const FaceStep& step);
+    /// expansion. Takes the expanded node off the open set before the first relaxation. IN_ORIGINALS:
+    /// every edge of the face is one of the section's edges read from the mesh's own array.
+    template <bool IN_ORIGINALS> bool stepOverFaceEdges(const FaceStep& step);
 
     zvaiSearchMemoryInfo m_memory;
     enum
