@@ -32,20 +32,27 @@ namespace
         return out;
     }
 
+    /// x in every lane: the scalar forms below read lane 0 alone, and a broadcast stays in the vector
+    /// registers where _mm_set_ss's zeroed lanes take the value out through an integer register and back.
+    ZV_FORCE_INLINE __m128 everyLane(zvReal x)
+    {
+        return _mm_set1_ps(x);
+    }
+
     /// zvMin2(zvMax2(x, 0), 1) bit for bit, NaN included, as min and max instructions: the compiler
     /// otherwise branches on the sign of x, which the geometry leaves unpredictable.
     ZV_FORCE_INLINE zvReal clampUnit(zvReal x)
     {
-        const __m128 atLeastZero = _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(x));
-        return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), atLeastZero));
+        const __m128 atLeastZero = _mm_max_ss(_mm_setzero_ps(), everyLane(x));
+        return _mm_cvtss_f32(_mm_min_ss(_mm_set1_ps(1.0f), atLeastZero));
     }
 
     /// x when a < b, else y, as a mask select: which of a step's two costings is cheaper follows the
     /// geometry, which leaves a branch on it unpredictable. A NaN compares false, as with <.
     ZV_FORCE_INLINE zvReal selectIfLess(zvReal a, zvReal b, zvReal x, zvReal y)
     {
-        const __m128 less = _mm_cmplt_ss(_mm_set_ss(a), _mm_set_ss(b));
-        return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(less, _mm_set_ss(x)), _mm_andnot_ps(less, _mm_set_ss(y))));
+        const __m128 less = _mm_cmplt_ss(everyLane(a), everyLane(b));
+        return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(less, everyLane(x)), _mm_andnot_ps(less, everyLane(y))));
     }
 
     /// What the closest points of segments p + s d1 and q + t d2 share for every d2: an expansion
