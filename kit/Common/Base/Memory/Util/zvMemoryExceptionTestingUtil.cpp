@@ -2,12 +2,14 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
     zvMemoryExceptionTestingUtil* s_instance = ZV_NULL;
-    zvInt32 s_outOfMemoryState = 0;
+    // Set by one step's job and read by another's on other threads: only the flag itself is shared.
+    std::atomic<zvInt32> s_outOfMemoryState{0};
 }
 
 zvMemoryExceptionTestingUtil::zvMemoryExceptionTestingUtil()
@@ -62,6 +64,6 @@ bool zvMemoryExceptionTestingUtil::isMemoryAvailable(int position)
     return false;
 }
 
-void zvSetOutOfMemoryState(int value) { s_outOfMemoryState = value; }
+void zvSetOutOfMemoryState(int value) { s_outOfMemoryState.store(value, std::memory_order_relaxed); }
 
-int zvGetOutOfMemoryState() { return s_outOfMemoryState; }
+int zvGetOutOfMemoryState() { return s_outOfMemoryState.load(std::memory_order_relaxed); }
