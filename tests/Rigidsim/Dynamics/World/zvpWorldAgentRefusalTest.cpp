@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
     constexpr zvUint32 AGENT_REFUSED = 0x5A17E4A1;
@@ -31,6 +33,74 @@ namespace
         REMOVE, // the falling box leaves the world before the next step
     };
 
+    /// A box falling onto another, far from the ground, so that the falling box's only new pair in the next
+    /// step is the lower box.
+    std::pair<zvpRigidBody*, zvpRigidBody*> fallingPair(zvTest::Pile& pile)
+    {
+        zvpRigidBody* lower = pile.addBox(0.0f, 10.5f, 0.0f);
+        zvpRigidBody* upper = pile.addBox(0.0f, 12.2f, 0.0f);
+        lower->setLinearVelocity(zvVector4f(0.0f, 0.0f, 0.0f));
+        upper->setLinearVelocity(zvVector4f(0.0f, -40.0f, 0.0f));
+        return {lower, upper};
+    }
+
+    /// One step of the pile under the given heap; the out-of-memory state is cleared after it.
+    zvpStepResult stepOn(zvTest::Pile& pile, zvMemoryAllocator& heap)
+    {
+        zvpStepResult result;
+        {
+            zvTest::ScopedHeap scope(heap);
+            result = pile.step();
+        }
+        zvSetOutOfMemoryState(0);
+        return result;
+    }
+
+    // The pair waiting for its agent, retried on a step whose heap refuses every request from one on: still
+    // refused, it keeps its place on the list (it was dropped from it), and the first step that is given
+    // memory makes its agent.
+    TEST(zvpWorldAgentRefusal, APairRefusedAgainOnItsRetryKeepsWaiting)
+    {
+        zvModuleRegistration::registerModule();
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        // The first request of the step whose refusal leaves the pair waiting.
+        int leavesWaiting = -1;
+        for (int refuse = 0; refuse < 5000 && leavesWaiting < 0; ++refuse)
+        {
+            zvTest::Pile pile;
+            const auto [lower, upper] = fallingPair(pile);
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            stepOn(pile, refusing);
+            if (!haveAgent(lower, upper) && capture.hasId(AGENT_REFUSED))
+                leavesWaiting = refuse;
+        }
+        ASSERT_GE(leavesWaiting, 0);
+        int refusedAgain = 0;
+        for (int first = 0;; ++first)
+        {
+            SCOPED_TRACE(testing::Message() << "retry refused from request " << first);
+            zvTest::Pile pile;
+            const auto [lower, upper] = fallingPair(pile);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = leavesWaiting;
+            stepOn(pile, refusing);
+            ASSERT_FALSE(haveAgent(lower, upper));
+            zvTest::RefuseFromAllocator retry(heap);
+            retry.m_first = first;
+            stepOn(pile, retry);
+            refusedAgain += haveAgent(lower, upper) ? 0 : 1;
+            pile.step();
+            EXPECT_TRUE(haveAgent(lower, upper)) << capture.text();
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            if (::testing::Test::HasFailure() || retry.m_count <= first)
+                break;
+        }
+        EXPECT_GT(refusedAgain, 0) << "no retry was refused";
+    }
+
     TEST(zvpWorldAgentRefusal, APairRefusedItsAgentGetsItOnALaterStep)
     {
         zvModuleRegistration::registerModule();
@@ -42,11 +112,7 @@ namespace
                 SCOPED_TRACE(testing::Message() << "then " << int(then) << ", request " << refuse);
                 zvTest::Pile pile;
                 zvpWorld* world = pile.m_world;
-                // Far from the ground, so that the falling box's only new pair in the step is the lower box.
-                zvpRigidBody* lower = pile.addBox(0.0f, 10.5f, 0.0f);
-                zvpRigidBody* upper = pile.addBox(0.0f, 12.2f, 0.0f);
-                lower->setLinearVelocity(zvVector4f(0.0f, 0.0f, 0.0f));
-                upper->setLinearVelocity(zvVector4f(0.0f, -40.0f, 0.0f));
+                const auto [lower, upper] = fallingPair(pile);
                 ASSERT_FALSE(haveAgent(lower, upper));
                 zvTest::RefuseOneAllocator refusing(heap);
                 refusing.m_refuse = refuse;

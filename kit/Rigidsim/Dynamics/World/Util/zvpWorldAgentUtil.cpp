@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
@@ -43,22 +44,6 @@ namespace
     bool samePair(const zvpBroadPhaseHandlePair& p, const zvpBroadPhaseHandlePair& q)
     {
         return (p.m_a == q.m_a && p.m_b == q.m_b) || (p.m_a == q.m_b && p.m_b == q.m_a);
-    }
-
-    /// Whether the pair's qualities and responses call for an agent, so that a null agent was a refusal.
-    bool wantsAgent(const zvpLinkedCollidable* collA, const zvpLinkedCollidable* collB,
-                    const zvpProcessCollisionInput& input)
-    {
-        const int qualityA = collA->getBroadPhaseHandle()->m_objectQualityType;
-        const int qualityB = collB->getBroadPhaseHandle()->m_objectQualityType;
-        if (unsigned(qualityA) >= unsigned(MAX_QUALITY_TYPES) || unsigned(qualityB) >= unsigned(MAX_QUALITY_TYPES))
-            return false;
-        const int index = input.m_dispatcher->getCollisionQualityIndex(qualityA, qualityB);
-        if (index == 0 || unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES))
-            return false;
-        const int responseA = entityOf(collA)->getMaterial().getResponseType();
-        const int responseB = entityOf(collB)->getMaterial().getResponseType();
-        return unsigned(responseA) < unsigned(MAX_RESPONSE_TYPES) && unsigned(responseB) < unsigned(MAX_RESPONSE_TYPES);
     }
 
     template <typename F> void forEachEntry(zvpAgentNnTrack& track, F f)
@@ -326,6 +311,21 @@ bool zvpWorldAgentUtil::addPlannedAgents(PlannedAgent* plans, int numPlans, zvpP
     return zvAgentNnMachine_CreateAgents(island->m_narrowphaseAgentTrack, agents.begin(), numPlans, input, parallelFor);
 }
 
+bool zvpWorldAgentUtil::wantsAgent(const zvpLinkedCollidable* collA, const zvpLinkedCollidable* collB,
+                                   const zvpProcessCollisionInput& input)
+{
+    const int qualityA = collA->getBroadPhaseHandle()->m_objectQualityType;
+    const int qualityB = collB->getBroadPhaseHandle()->m_objectQualityType;
+    if (unsigned(qualityA) >= unsigned(MAX_QUALITY_TYPES) || unsigned(qualityB) >= unsigned(MAX_QUALITY_TYPES))
+        return false;
+    const int index = input.m_dispatcher->getCollisionQualityIndex(qualityA, qualityB);
+    if (index == 0 || unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES))
+        return false;
+    const int responseA = entityOf(collA)->getMaterial().getResponseType();
+    const int responseB = entityOf(collB)->getMaterial().getResponseType();
+    return unsigned(responseA) < unsigned(MAX_RESPONSE_TYPES) && unsigned(responseB) < unsigned(MAX_RESPONSE_TYPES);
+}
+
 zvpAgentNnEntry* zvpWorldAgentUtil::addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                                         zvpProcessCollisionInput& input)
 {
@@ -375,8 +375,16 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
     if (collA == ZV_NULL || collB == ZV_NULL)
         return;
     m_world->checkReadOnly();
-    zvpProcessCollisionInput& input = *m_world->m_collisionInput;
-    if (zvpWorldAgentUtil::addAgentWithQuality(collA, collB, input) != ZV_NULL || !wantsAgent(collA, collB, input))
+    if (zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *m_world->m_collisionInput) == ZV_NULL)
+        awaitAgent(pair);
+}
+
+void zvpEntityEntityBroadPhaseListener::awaitAgent(const zvpTypedBroadPhaseHandlePair& pair)
+{
+    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+    if (collA == ZV_NULL || collB == ZV_NULL ||
+        !zvpWorldAgentUtil::wantsAgent(collA, collB, *m_world->m_collisionInput))
         return;
     // Refused (the agent, its manager, its records or the islands' merge): a later step asks again.
     for (const zvpTypedBroadPhaseHandlePair& awaiting : m_awaitingAgents)
@@ -384,27 +392,93 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
             return;
     if (m_awaitingAgents.reserve(m_awaitingAgents.getSize() + 1) != ZV_SUCCESS)
     {
-        ZV_WARN(0x5A17E4A2, "Out of memory making the agent of a new pair: it has none while it overlaps.");
+        reportLost();
         return;
     }
     m_awaitingAgents.pushBack(pair);
     ZV_WARN(0x5A17E4A1, "Out of memory making the agent of a new pair: a later step makes it.");
 }
 
+void zvpEntityEntityBroadPhaseListener::reportLost()
+{
+    m_awaitingLost.store(true, std::memory_order_relaxed);
+    ZV_WARN(0x5A17E4A2, "Out of memory making the agent of a new pair: a later step checks every pair for it.");
+}
+
+void zvpEntityEntityBroadPhaseListener::findLostAgents()
+{
+    zvpWorld* world = m_world;
+    if (!m_awaitingLost.load(std::memory_order_relaxed) || world->m_broadPhase == ZV_NULL ||
+        world->m_broadPhaseDispatcher == ZV_NULL)
+        return;
+    // Every moving body's overlaps without an agent, gathered first: making an agent may merge islands.
+    zvArray<zvpTypedBroadPhaseHandlePair> lost;
+    constexpr int IN_PLACE_PAIRS = 64;
+    for (const zvArray<zvpSimulationIsland*>* islands :
+         {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
+        for (const zvpSimulationIsland* island : *islands)
+            for (const zvpEntity* entity : island->m_entities)
+            {
+                const zvpTypedBroadPhaseHandle* own = entity->getCollidable()->getBroadPhaseHandle();
+                zvLocalArray<zvpBroadPhaseHandlePair> pairs(IN_PLACE_PAIRS);
+                world->m_broadPhase->queryObjectOverlaps(own, pairs);
+                // A full list may have been refused a growth (the query said so): the next retry looks again.
+                if (pairs.getSize() >= pairs.getCapacity())
+                    return;
+                for (const zvpBroadPhaseHandlePair& pair : pairs)
+                {
+                    zvpTypedBroadPhaseHandle* a = static_cast<zvpTypedBroadPhaseHandle*>(pair.m_a);
+                    zvpTypedBroadPhaseHandle* b = static_cast<zvpTypedBroadPhaseHandle*>(pair.m_b);
+                    if (b->getType() != zvpWorldObject::BROAD_PHASE_ENTITY || a->getType() != b->getType())
+                        continue;
+                    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(a);
+                    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(b);
+                    if (collA == ZV_NULL || collB == ZV_NULL || zvAgentNnMachine_FindAgent(collA, collB) != ZV_NULL)
+                        continue;
+                    // Two moving bodies find each other: the pair is taken once.
+                    if (!entityOf(collB)->isFixed() && b < a)
+                        continue;
+                    if (lost.reserve(lost.getSize() + 1) != ZV_SUCCESS)
+                        return;
+                    lost.pushBackUnchecked(zvpTypedBroadPhaseHandlePair(a, b));
+                }
+            }
+    m_awaitingLost.store(false, std::memory_order_relaxed);
+    for (zvpTypedBroadPhaseHandlePair& pair : lost)
+        world->m_broadPhaseDispatcher->addPairs(&pair, 1, world->m_collisionFilter);
+}
+
 void zvpEntityEntityBroadPhaseListener::addAwaitingAgents()
 {
-    if (m_awaitingAgents.isEmpty())
-        return;
-    zvArray<zvpTypedBroadPhaseHandlePair> awaiting;
-    awaiting.swap(m_awaitingAgents);
-    for (zvpTypedBroadPhaseHandlePair& pair : awaiting)
+    findLostAgents();
+    // In place: a pair refused again is listed already and keeps its room, so that a heap refusing every
+    // request loses none of them.
+    for (int i = 0; i < m_awaitingAgents.getSize(); i++)
     {
-        // A pair that parted or left the broadphase was taken off the list by removeCollisionPair.
+        zvpTypedBroadPhaseHandlePair pair = m_awaitingAgents[i];
         zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
         zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
         if (zvAgentNnMachine_FindAgent(collA, collB) == ZV_NULL)
             m_world->m_broadPhaseDispatcher->addPairs(&pair, 1, m_world->m_collisionFilter);
     }
+    dropAwaitingDone();
+}
+
+void zvpEntityEntityBroadPhaseListener::dropAwaitingDone()
+{
+    const zvpCollidableCollidableFilter* filter = m_world->m_collisionFilter;
+    int kept = 0;
+    for (const zvpTypedBroadPhaseHandlePair& pair : m_awaitingAgents)
+    {
+        // A pair that parted or left the broadphase was taken off the list by removeCollisionPair.
+        const zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+        const zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+        if (zvAgentNnMachine_FindAgent(collA, collB) == ZV_NULL &&
+            (filter == ZV_NULL || filter->isCollisionEnabled(*collA, *collB)) &&
+            zvpWorldAgentUtil::wantsAgent(collA, collB, *m_world->m_collisionInput))
+            m_awaitingAgents[kept++] = pair;
+    }
+    m_awaitingAgents.setSizeUnchecked(kept);
 }
 
 void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
@@ -413,15 +487,20 @@ void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHa
     zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
     if (collA == ZV_NULL || collB == ZV_NULL)
         return;
+    // It may have got its agent since, through a filter update.
+    forgetAwaiting(pair);
+    if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
+        zvpWorldAgentUtil::removeAgentNoToiEvents(entry, m_world);
+}
+
+void zvpEntityEntityBroadPhaseListener::forgetAwaiting(const zvpTypedBroadPhaseHandlePair& pair)
+{
     for (int i = 0; i < m_awaitingAgents.getSize(); i++)
         if (samePair(m_awaitingAgents[i], pair))
         {
-            // It may have got its agent since, through a filter update.
             m_awaitingAgents.removeAtAndCopy(i);
-            break;
+            return;
         }
-    if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
-        zvpWorldAgentUtil::removeAgentNoToiEvents(entry, m_world);
 }
 
 void zvpWorldAgentUtil::removeAgentBetween(zvpEntity* entityA, zvpEntity* entityB)

@@ -11,6 +11,8 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 
+#include <atomic>
+
 class zvpBroadPhaseParallelFor;
 class zvpConstraintOwner;
 class zvpContactMgr;
@@ -73,6 +75,9 @@ public:
                                  zvpBroadPhaseParallelFor* parallelFor);
     /// The input a planned pair is created with: input with the pair's quality.
     static void setPlannedQuality(const PlannedAgent& plan, zvpProcessCollisionInput& input);
+    /// Whether the pair's qualities and responses call for an agent, so that a null agent was a refusal.
+    static bool wantsAgent(const zvpLinkedCollidable* collA, const zvpLinkedCollidable* collB,
+                           const zvpProcessCollisionInput& input);
 
     /// True when the entry lies in the island's track of its kind.
     static bool islandHoldsAgent(zvpSimulationIsland* island, const zvpAgentNnEntry* entry);
@@ -106,9 +111,23 @@ public:
     void removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
     /// Asks again for the agents of the pairs awaiting one; the step calls it after its broadphase.
     void addAwaitingAgents();
+    /// After a refused room on the list: a full filter check of the world, now or once the world is unlocked.
+    void findLostAgents();
+    /// The report of a pair that could not join the list.
+    void reportLost();
+    /// Takes off the list the pairs that have their agents, or that the filter or their qualities no longer
+    /// give one; the others keep their order.
+    void dropAwaitingDone();
+    /// After a null agent for an overlapping pair: a pair that wants one waits for a later step, reported.
+    void awaitAgent(const zvpTypedBroadPhaseHandlePair& pair);
+    /// Takes the pair off the awaiting list, where it is.
+    void forgetAwaiting(const zvpTypedBroadPhaseHandlePair& pair);
 
     zvpWorld* m_world;
     /// Overlapping pairs whose agent the heap refused: the broadphase reports a pair once, so these would
     /// otherwise pass through each other for as long as they overlap.
     zvArray<zvpTypedBroadPhaseHandlePair> m_awaitingAgents;
+    /// Set when a refused pair could not join the list either: the next retry then checks every pair of
+    /// the world, which finds it again.
+    std::atomic<bool> m_awaitingLost{false};
 };
