@@ -435,8 +435,8 @@ void zvpEntityEntityBroadPhaseListener::findLostAgents()
                     zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(b);
                     if (collA == ZV_NULL || collB == ZV_NULL || zvAgentNnMachine_FindAgent(collA, collB) != ZV_NULL)
                         continue;
-                    // Two moving bodies find each other: the pair is taken once.
-                    if (!entityOf(collB)->isFixed() && b < a)
+                    // Two moving bodies find each other: the pair is taken once, by the same body on every run.
+                    if (!entityOf(collB)->isFixed() && b->m_id < a->m_id)
                         continue;
                     if (lost.reserve(lost.getSize() + 1) != ZV_SUCCESS)
                         return;

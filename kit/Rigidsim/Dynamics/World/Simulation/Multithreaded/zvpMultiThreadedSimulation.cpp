@@ -20,6 +20,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 
 #include <algorithm>
@@ -419,7 +420,10 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
     orderNewIslands(world->m_activeSimulationIslands, m_numActiveIslandsAtPartitionStart);
 
     freeAllSpentContactMgrs();
-    if (!m_addedCrossIslandPairs.isEmpty() || !m_removedCrossIslandPairs.isEmpty())
+    if (!m_addedCrossIslandPairs.isEmpty() || !m_removedCrossIslandPairs.isEmpty() ||
+        (world->m_entityEntityBroadPhaseListener != ZV_NULL &&
+         (!world->m_entityEntityBroadPhaseListener->m_awaitingAgents.isEmpty() ||
+          world->m_entityEntityBroadPhaseListener->m_awaitingLost.load(std::memory_order_relaxed))))
         handleCrossIslandPairs();
     m_collectCrossIslandPairs = false;
 

@@ -18,6 +18,7 @@
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpPhantomBroadPhaseListener.h>
@@ -74,16 +75,32 @@ namespace
         return sim.m_collectCrossIslandPairs && !a->isFixed() && !b->isFixed() && islandOf(a) != islandOf(b);
     }
 
-    void append(zvArray<Pair>& pairs, zvCriticalSection& section, const zvpTypedBroadPhaseHandlePair& pair)
+    /// A new pair of the step's end that its list had no room for: the broadphase reports it only once, so
+    /// the step's end looks for it among every overlap of the world.
+    void pushOrReport(const zvpMultiThreadedSimulation& sim, zvArray<Pair>& pairs, const Pair& pair)
+    {
+        if (pairs.reserve(pairs.getSize() + 1) == ZV_SUCCESS)
+        {
+            pairs.pushBackUnchecked(pair);
+            return;
+        }
+        zvpEntityEntityBroadPhaseListener* listener = sim.m_world->m_entityEntityBroadPhaseListener;
+        if (&pairs == &sim.m_addedCrossIslandPairs && listener != ZV_NULL)
+            listener->reportLost();
+    }
+
+    void append(const zvpMultiThreadedSimulation& sim, zvArray<Pair>& pairs, zvCriticalSection& section,
+                const zvpTypedBroadPhaseHandlePair& pair)
     {
         zvCriticalSectionLock lock(&section);
-        pairs.pushBack(Pair(pair.m_a, pair.m_b));
+        pushOrReport(sim, pairs, Pair(pair.m_a, pair.m_b));
     }
 
     /// Appends the pairs forEach hands to its argument (count of them), in that order, under one turn of the
     /// lock. Refused the room, each pair is pushed as a pair's own turn would push it.
     template <typename FOR_EACH>
-    void appendUnderLock(zvArray<Pair>& pairs, zvCriticalSection& section, int count, FOR_EACH forEach)
+    void appendUnderLock(const zvpMultiThreadedSimulation& sim, zvArray<Pair>& pairs, zvCriticalSection& section,
+                         int count, FOR_EACH forEach)
     {
         if (count == 0)
             return;
@@ -95,7 +112,7 @@ namespace
                 if (room)
                     pairs.pushBackUnchecked(pair);
                 else
-                    pairs.pushBack(pair);
+                    pushOrReport(sim, pairs, pair);
             });
     }
 
@@ -103,13 +120,14 @@ namespace
     /// lock: the island jobs of a step collect at once, and a turn per pair queued them on the lock. The
     /// step's end sorts the pairs by uid, so where other jobs' pairs fall between this batch's changes
     /// nothing.
-    void appendWithAction(zvArray<Pair>& pairs, zvCriticalSection& section, const zvpTypedBroadPhaseHandlePair* batch,
-                          const zvUint8* actions, int numPairs, zvUint8 action)
+    void appendWithAction(const zvpMultiThreadedSimulation& sim, zvArray<Pair>& pairs, zvCriticalSection& section,
+                          const zvpTypedBroadPhaseHandlePair* batch, const zvUint8* actions, int numPairs,
+                          zvUint8 action)
     {
         int numCollected = 0;
         for (int k = 0; k < numPairs; k++)
             numCollected += actions[k] == action ? 1 : 0;
-        appendUnderLock(pairs, section, numCollected,
+        appendUnderLock(sim, pairs, section, numCollected,
                         [&](auto push)
                         {
                             for (int k = 0; k < numPairs; k++)
@@ -127,7 +145,7 @@ namespace
         zvpMultiThreadedSimulation::CrossIslandPairsGather* gather =
             zvpMultiThreadedSimulation::CrossIslandPairsGather::forThisThread(&sim);
         if (gather == ZV_NULL || !gather->gather(pairs, Pair(pair.m_a, pair.m_b)))
-            append(pairs, section, pair);
+            append(sim, pairs, section, pair);
     }
 
     /// Tells the sides of the given type about the other collidable, each phantom under its write mark.
@@ -209,6 +227,25 @@ namespace
         }
         return true;
     }
+
+    /// A pair whose agent came back null. While the step's jobs run, one that wants an agent joins the pairs
+    /// of the step's end, which asks again on one thread and puts it on the world's awaiting list if still
+    /// refused (that list is the step's end's alone); otherwise it is awaited at once.
+    void awaitRefusedAgent(zvpMultiThreadedSimulation& sim, const zvpTypedBroadPhaseHandlePair& pair,
+                           const zvpLinkedCollidable* collA, const zvpLinkedCollidable* collB)
+    {
+        zvpWorld* world = sim.m_world;
+        zvpEntityEntityBroadPhaseListener* listener = world->m_entityEntityBroadPhaseListener;
+        if (listener == ZV_NULL || !zvpWorldAgentUtil::wantsAgent(collA, collB, *world->m_collisionInput))
+            return;
+        if (!sim.m_collectCrossIslandPairs)
+        {
+            listener->awaitAgent(pair);
+            return;
+        }
+        zvCriticalSectionLock lock(&sim.m_addCrossIslandPairCriticalSection);
+        pushOrReport(sim, sim.m_addedCrossIslandPairs, Pair(pair.m_a, pair.m_b));
+    }
 } // namespace
 
 zvpMultiThreadedSimulation::CrossIslandPairsGather::CrossIslandPairsGather(zvpMultiThreadedSimulation* simulation)
@@ -257,7 +294,7 @@ bool zvpMultiThreadedSimulation::CrossIslandPairsGather::gather(const zvArray<Pa
 void zvpMultiThreadedSimulation::CrossIslandPairsGather::flush(zvArray<Pair>& waiting, zvArray<Pair>& list,
                                                                zvCriticalSection& section)
 {
-    appendUnderLock(list, section, waiting.getSize(),
+    appendUnderLock(*m_simulation, list, section, waiting.getSize(),
                     [&](auto push)
                     {
                         for (const Pair& pair : waiting)
@@ -275,7 +312,8 @@ void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::addCollisionP
         return;
     zvpWorld* world = m_simulation->m_world;
     world->checkReadOnly();
-    zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *world->m_collisionInput);
+    if (zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *world->m_collisionInput) == ZV_NULL)
+        awaitRefusedAgent(*m_simulation, pair, collA, collB);
 }
 
 void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::removeCollisionPair(
@@ -286,6 +324,10 @@ void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::removeCollisi
     if (!handleNow(pair, m_simulation->m_removedCrossIslandPairs, m_simulation->m_removeCrossIslandPairCriticalSection,
                    *m_simulation, collA, collB))
         return;
+    // While the step's jobs run the step's end drops awaiting pairs that no longer overlap.
+    zvpEntityEntityBroadPhaseListener* listener = m_simulation->m_world->m_entityEntityBroadPhaseListener;
+    if (!m_simulation->m_collectCrossIslandPairs && listener != ZV_NULL)
+        listener->forgetAwaiting(pair);
     if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
     {
         m_simulation->checkNoAgentCollisionInformation(entry);
@@ -477,7 +519,7 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
         if (splitCheck)
             island->m_needsSplitCheck = 1;
     }
-    appendWithAction(m_removedCrossIslandPairs, m_removeCrossIslandPairCriticalSection, pairs, actions.begin(),
+    appendWithAction(*this, m_removedCrossIslandPairs, m_removeCrossIslandPairCriticalSection, pairs, actions.begin(),
                      numPairs, LOST_PAIR_COLLECT);
     return true;
 }
@@ -624,8 +666,8 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
                 plans[k].m_contactMgr->cleanup();
         return false;
     }
-    appendWithAction(m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs, actions.begin(), numPairs,
-                     NEW_PAIR_COLLECT);
+    appendWithAction(*this, m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs, actions.begin(),
+                     numPairs, NEW_PAIR_COLLECT);
     int numAdded = 0;
     for (int k = 0; k < numPairs; k++)
         if (actions[k] == NEW_PAIR_ADD)
@@ -637,7 +679,14 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
         for (int k = 0; k < numAdded; k++)
         {
             fetchPlannedAhead(plans.begin(), numAdded, k);
-            zvpWorldAgentUtil::addPlannedAgent(plans[k], input);
+            if (zvpWorldAgentUtil::addPlannedAgent(plans[k], input) == ZV_NULL)
+            {
+                zvpLinkedCollidable* collA = plans[k].m_collidables[0];
+                zvpLinkedCollidable* collB = plans[k].m_collidables[1];
+                awaitRefusedAgent(
+                    *this, zvpTypedBroadPhaseHandlePair(collA->getBroadPhaseHandle(), collB->getBroadPhaseHandle()),
+                    collA, collB);
+            }
         }
     }
     return true;
@@ -1048,33 +1097,71 @@ void zvpMultiThreadedSimulation::handleCrossIslandPairs()
     ZV_TIMER_SPLIT_LIST("StaddAgt");
     zvpProcessCollisionInput& input = *world->m_collisionInput;
     zvpProcessCollisionOutput output(ZV_NULL);
+    // The agent of a pair of two bodies, their islands merged first; false when refused.
+    auto addAgentOf = [&](zvpEntity* a, zvpEntity* b)
+    {
+        // A pair the search for lost pairs found again may be listed twice.
+        if (zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()) != ZV_NULL)
+            return true;
+        if (!a->isFixed() && !b->isFixed() && a->getSimulationIsland() != b->getSimulationIsland())
+        {
+            // Refused the merge, the pair stays without an agent: an agent across two islands would let two
+            // threads write one body.
+            if (!zvpWorldOperationUtil::mergeIslands(world, a->getSimulationIsland(), b->getSimulationIsland()))
+                return false;
+            ZV_ASSERT(0xAD903251, a->getSimulationIsland() == b->getSimulationIsland(),
+                      "Internal error: Merged island lost !?");
+        }
+        zvpAgentNnEntry* entry =
+            zvpWorldAgentUtil::addAgentWithQuality(a->getCollidableRw(), b->getCollidableRw(), input);
+        if (entry == ZV_NULL)
+            return false;
+        const zvpCollisionQualityInfo* info = getAgentQuality(input, entry);
+        zvpResetProcessOutput(output, a->getSimulationIsland());
+        zvCriticalSectionLock lock(&m_toiQueueCriticalSection);
+        runAgentWithToi(entry, input, output, info, 0xF0324354,
+                        "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time", 0xAD8765DD);
+        return true;
+    };
+    // Out of memory, the rest are not tried.
+    bool outOfMemory = zvGetOutOfMemoryState() != 0;
+    zvpEntityEntityBroadPhaseListener* listener = world->m_entityEntityBroadPhaseListener;
+    if (listener != ZV_NULL)
+    {
+        // Pairs refused their agents on an earlier step ask again before this step's, in place: one refused
+        // again keeps its room on the list. The jobs' listeners leave the list alone, so a pair that parted
+        // during them is dropped here.
+        listener->findLostAgents();
+        for (const zvpTypedBroadPhaseHandlePair& pair : listener->m_awaitingAgents)
+        {
+            const zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+            const zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+            zvpEntity* a = entityOf(pair.m_a);
+            zvpEntity* b = entityOf(pair.m_b);
+            if (outOfMemory || a == ZV_NULL || b == ZV_NULL || zvAgentNnMachine_FindAgent(collA, collB) != ZV_NULL ||
+                !world->m_broadPhase->areAabbsOverlapping(pair.m_a, pair.m_b) ||
+                (world->m_collisionFilter != ZV_NULL && !world->m_collisionFilter->isCollisionEnabled(*collA, *collB)))
+                continue;
+            addAgentOf(a, b);
+            outOfMemory = zvGetOutOfMemoryState() != 0;
+        }
+        int kept = 0;
+        for (const zvpTypedBroadPhaseHandlePair& pair : listener->m_awaitingAgents)
+            if (world->m_broadPhase->areAabbsOverlapping(pair.m_a, pair.m_b))
+                listener->m_awaitingAgents[kept++] = pair;
+        listener->m_awaitingAgents.setSizeUnchecked(kept);
+        listener->dropAwaitingDone();
+    }
     for (const Pair& pair : m_addedCrossIslandPairs)
     {
         zvpEntity* a = entityOf(pair.m_a);
         zvpEntity* b = entityOf(pair.m_b);
         if (a == ZV_NULL || b == ZV_NULL)
             continue;
-        if (a->getSimulationIsland() != b->getSimulationIsland())
-        {
-            // Refused the merge, the pair stays without an agent: an agent across two islands would let two
-            // threads write one body.
-            if (!zvpWorldOperationUtil::mergeIslands(world, a->getSimulationIsland(), b->getSimulationIsland()))
-                continue;
-            ZV_ASSERT(0xAD903251, a->getSimulationIsland() == b->getSimulationIsland(),
-                      "Internal error: Merged island lost !?");
-        }
-        zvpAgentNnEntry* entry =
-            zvpWorldAgentUtil::addAgentWithQuality(a->getCollidableRw(), b->getCollidableRw(), input);
-        if (entry != ZV_NULL)
-        {
-            const zvpCollisionQualityInfo* info = getAgentQuality(input, entry);
-            zvpResetProcessOutput(output, a->getSimulationIsland());
-            zvCriticalSectionLock lock(&m_toiQueueCriticalSection);
-            runAgentWithToi(entry, input, output, info, 0xF0324354,
-                            "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time", 0xAD8765DD);
-        }
-        if (zvGetOutOfMemoryState() != 0)
-            break;
+        // Refused, the pair waits on the world's list for a later step, as in the single-threaded step.
+        if ((outOfMemory || !addAgentOf(a, b)) && listener != ZV_NULL)
+            listener->awaitAgent(zvpTypedBroadPhaseHandlePair(typed(pair.m_a), typed(pair.m_b)));
+        outOfMemory = zvGetOutOfMemoryState() != 0;
     }
     m_addedCrossIslandPairs.clear();
 

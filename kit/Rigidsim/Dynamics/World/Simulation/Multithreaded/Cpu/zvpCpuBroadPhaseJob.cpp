@@ -29,6 +29,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
@@ -171,6 +172,11 @@ namespace
                     zvpIslandPrefetch::pairsAhead(newPairs.begin(), newPairs.getSize(), k);
                     dispatcher.addPairs(added + k, 1, world->m_collisionFilter);
                 }
+        }
+        else if (newPairs.getSize() > 0 && world->m_entityEntityBroadPhaseListener != ZV_NULL)
+        {
+            // The broadphase reports a pair once: the step's end looks for these among every overlap.
+            world->m_entityEntityBroadPhaseListener->reportLost();
         }
         world->endConstraintModification(island);
         island->m_collisionJobRunning = 0;
