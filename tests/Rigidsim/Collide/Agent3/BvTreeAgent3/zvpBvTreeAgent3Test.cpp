@@ -1,11 +1,15 @@
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include "../zvpMidphaseAgentTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace zvTest;
 
@@ -131,6 +135,63 @@ TEST(zvpBvTreeAgent3, QueryBoxCoversTheStep)
         expected.m_max = c.max;
         EXPECT_TRUE(tree.m_lastQuery.m_min.allEqual<3>(expected.m_min, zvSimdReal(1e-5f))) << c.name;
         EXPECT_TRUE(tree.m_lastQuery.m_max.allEqual<3>(expected.m_max, zvSimdReal(1e-5f))) << c.name;
+    }
+    list->removeReference();
+}
+
+TEST(zvpBvTreeAgent3, ARefusedSectorListKeepsEveryChild)
+{
+    // 300 boxes 0.05 apart under a sphere of radius 10: 32-byte children, 15 to a sector. A track of 20 sectors
+    // lists its pass's sectors anew; one of 2 growing to 14 grows its own list.
+    struct Case
+    {
+        const char* name;
+        bool stepBefore;
+        zvReal before, x;
+    } cases[] = {{"a fresh track to 300 children", false, 0.0f, 7.5f},
+                 {"21 children to 201", true, -9.0f, 0.0f}};
+    std::vector<zvVector4f> centres;
+    for (int i = 0; i < 300; ++i)
+        centres.push_back(zvVector4f(0.05f * zvReal(i), 0, 0));
+    zvpListShape* list = makeBoxList(centres, 0.01f);
+    BruteForceTree tree(list);
+    zvpSphereShape sphere(10.0f);
+    const zvpCollisionDispatcher::Agent3Funcs funcs = bvTreeFuncs();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MidphaseFixture> f;
+        std::unique_ptr<MovingBody> a, b;
+        std::vector<zvUint32> all;
+        const int numRefused = underEachRefusal(
+            [&]
+            {
+                f.reset();
+                f = std::make_unique<MidphaseFixture>();
+                a = std::make_unique<MovingBody>(&sphere, zvVector4f(c.before, 0, 0));
+                b = std::make_unique<MovingBody>(&tree);
+                f->create(funcs, *a, *b);
+                if (c.stepBefore)
+                    f->step();
+                a->place(zvVector4f(c.x, 0, 0));
+            },
+            [&] { f->step(); },
+            [&](bool, const MessageCapture&)
+            {
+                zvSetOutOfMemoryState(0);
+                // The next step runs every child once: one lost with its sector would be made again
+                // while still alive, or not run at all.
+                const std::vector<zvUint32> keys = f->step();
+                if (all.empty())
+                    all = keys;
+                EXPECT_EQ(all, keys);
+                EXPECT_EQ(all.size(), g_childLog.live.size());
+                f->destroy();
+                EXPECT_TRUE(g_childLog.live.empty()) << g_childLog.live.size() << " children never destroyed";
+            });
+        EXPECT_GT(numRefused, 0);
+        EXPECT_GT(all.size(), 200u);
+        f.reset();
     }
     list->removeReference();
 }

@@ -246,6 +246,13 @@ namespace
         {
         }
 
+        /// Room in the list for the first sector; false (and the out-of-memory state) when the heap refuses
+        /// it, so that a pass can give up before it reads the track.
+        bool begin()
+        {
+            return roomFor(1);
+        }
+
         /// Where the next entry is built.
         Entry* slot()
         {
@@ -265,6 +272,10 @@ namespace
             }
             if (m_used + size > NET_SIZE)
             {
+                // The list takes the sector closed now and, at the finish, the next one: with its room
+                // taken first, no sector full of agents can be dropped by a refused list.
+                if (!roomFor(m_list->getSize() + 2))
+                    return false;
                 zvpAgent1nSector* next = takeSector(m_spare);
                 if (!next)
                     return false;
@@ -318,6 +329,15 @@ namespace
             }
         }
 
+        bool roomFor(int numSectors)
+        {
+            if (m_list->reserve(numSectors) == ZV_SUCCESS)
+                return true;
+            zvSetOutOfMemoryState(1);
+            return false;
+        }
+
+        /// begin() and commit() keep room for the sector closed here.
         void close()
         {
             ZV_ASSERT(0xF0FF0015, m_used <= NET_SIZE, "Overflow");
@@ -542,6 +562,11 @@ namespace
         const zvpCollisionInput& in = *input.m_input;
         Reader reader(track, &kept);
         Writer writer(first, &kept);
+        if (!writer.begin())
+        {
+            freeSector(first);
+            return; // The track stays as it was.
+        }
         for (Entry* old = reader.peek(); old; reader.advance(), old = reader.peek())
         {
             const int command = old->m_streamCommand;
@@ -989,9 +1014,14 @@ namespace
         if (hasKeys)
             it.update();
         Reader reader(track, spare, true);
+        Writer writer(first, spare, potentials, reader.ownsList() ? &track.m_sectors : ZV_NULL);
+        if (!writer.begin())
+        {
+            recycleSector(first, spare);
+            return; // The track stays as it was and no entries are created.
+        }
         if (reader.ownsList())
             track.m_sectors.clear();
-        Writer writer(first, spare, potentials, reader.ownsList() ? &track.m_sectors : ZV_NULL);
         for (;;)
         {
             Entry* old = reader.peek();
