@@ -11,6 +11,7 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
 
 #include <algorithm>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -19,6 +20,27 @@ namespace
     const zvMotionState& motionOf(const zvpCdBody& body)
     {
         return *static_cast<const zvMotionState*>(body.getMotionState());
+    }
+
+    /// The machine's first reads of a pair's track are its list of sectors and their heads, which have mostly
+    /// left the cache since the pair's last step. The list is asked for at once, the heads once the list is
+    /// likely there, before the tree's query, so that both arrive during it.
+    ZV_FORCE_INLINE void prefetchSectorList(const zvpAgent1nTrack* track)
+    {
+        if (track)
+            _mm_prefetch(reinterpret_cast<const char*>(track->m_sectors.begin()), _MM_HINT_T0);
+    }
+    ZV_FORCE_INLINE void prefetchSectors(const zvpAgent1nTrack* track)
+    {
+        if (!track)
+            return;
+        const int n = zvMin2(track->m_sectors.getSize(), 4);
+        for (int i = 0; i < n; ++i)
+        {
+            const char* sector = reinterpret_cast<const char*>(track->m_sectors[i]);
+            for (int line = 0; line < zvpAgent1nSector::SECTOR_SIZE; line += 64)
+                _mm_prefetch(sector + line, _MM_HINT_T0);
+        }
     }
 
     bool isBvTreeType(int type)
@@ -79,37 +101,52 @@ void zvpBvTreeAgent3_calcStepAabb(const zvpCdBody& bodyA, const zvpCdBody& bodyB
     aabb.m_max.add(up);
 }
 
+namespace
+{
+    /// track: the pair's track, whose sectors are asked for before the query.
+    ZV_FORCE_INLINE int calcAabbAndQueryTree(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvTransformf& bTa,
+                                             const zvVector4f& linearTimInfo, const zvpProcessCollisionInput& input,
+                                             zvpShapeKey* keys, int maxNumKeys, const zvpAgent1nTrack* track)
+    {
+        zvAabb aabb;
+        zvVector4f extents, path;
+        zvpBvTreeAgent3_calcStepAabb(bodyA, bodyB, bTa, linearTimInfo, input, aabb, extents, path);
+        prefetchSectors(track);
+
+        const zvpBvTreeShape* tree = static_cast<const zvpBvTreeShape*>(bodyB.getShape());
+        int count = int(tree->queryAabbImpl(aabb, keys, maxNumKeys));
+        if (count > WARN_NUM_HITS)
+            ZV_WARN(0xAD345A23,
+                    "Peformance warning: zvpBvTreeShape::queryAabb() returned more than 256 zvpShapeKey hits.");
+        if (count >= maxNumKeys)
+        {
+            if (input.m_filter)
+                count = input.m_filter->numShapeKeyHitsLimitBreached(input, bodyA, bodyB, tree, aabb, keys, maxNumKeys);
+            count = std::clamp(count, 0, maxNumKeys - 1);
+        }
+        keys[count] = ZV_INVALID_SHAPE_KEY;
+        return count;
+    }
+} // namespace
+
 int zvpBvTreeAgent3_calcAabbAndQueryTree(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvTransformf& bTa,
                                          const zvVector4f& linearTimInfo, const zvpProcessCollisionInput& input,
                                          zvpShapeKey* keys, int maxNumKeys)
 {
-    zvAabb aabb;
-    zvVector4f extents, path;
-    zvpBvTreeAgent3_calcStepAabb(bodyA, bodyB, bTa, linearTimInfo, input, aabb, extents, path);
-
-    const zvpBvTreeShape* tree = static_cast<const zvpBvTreeShape*>(bodyB.getShape());
-    int count = int(tree->queryAabbImpl(aabb, keys, maxNumKeys));
-    if (count > WARN_NUM_HITS)
-        ZV_WARN(0xAD345A23, "Peformance warning: zvpBvTreeShape::queryAabb() returned more than 256 zvpShapeKey hits.");
-    if (count >= maxNumKeys)
-    {
-        if (input.m_filter)
-            count = input.m_filter->numShapeKeyHitsLimitBreached(input, bodyA, bodyB, tree, aabb, keys, maxNumKeys);
-        count = std::clamp(count, 0, maxNumKeys - 1);
-    }
-    keys[count] = ZV_INVALID_SHAPE_KEY;
-    return count;
+    return calcAabbAndQueryTree(bodyA, bodyB, bTa, linearTimInfo, input, keys, maxNumKeys, ZV_NULL);
 }
 
 zvpAgentData* zvpBvTreeAgent3_process(const zvpAgent3ProcessInput& input, zvpAgentEntry*, zvpAgentData* data,
                                       zvVector4f*, zvpProcessCollisionOutput& output)
 {
     ZV_TIMER_BEGIN_LIST("LtBvTree3", "StQueryTree");
+    zvpAgent1nTrack& track = zvpMidphaseAgent3_getData(data)->m_agent1nTrack;
+    prefetchSectorList(&track);
     zvpShapeKey* keys = zvpMidphaseAgent3_allocateKeys(ZV_BV_TREE_AGENT3_MAX_KEYS - 1);
     zvTransformf bTa;
     bTa.setInverse(input.m_aTb);
-    const int count = zvpBvTreeAgent3_calcAabbAndQueryTree(*input.m_bodyA, *input.m_bodyB, bTa, input.m_linearTimInfo,
-                                                           *input.m_input, keys, ZV_BV_TREE_AGENT3_MAX_KEYS);
+    const int count = calcAabbAndQueryTree(*input.m_bodyA, *input.m_bodyB, bTa, input.m_linearTimInfo, *input.m_input,
+                                           keys, ZV_BV_TREE_AGENT3_MAX_KEYS, &track);
     if (keys[count] != ZV_INVALID_SHAPE_KEY)
     {
         ZV_ASSERT(0xF0432345, false, "Your result from queryAabb deleted the ZV_INVALID_SHAPE_KEY entry");
@@ -119,8 +156,7 @@ zvpAgentData* zvpBvTreeAgent3_process(const zvpAgent3ProcessInput& input, zvpAge
         std::sort(keys, keys + count);
 
     ZV_TIMER_SPLIT_LIST("StNarrow");
-    zvAgent1nMachine_ProcessSingle(zvpMidphaseAgent3_getData(data)->m_agent1nTrack, input,
-                                   input.m_bodyB->getShape()->getContainer(), keys, output);
+    zvAgent1nMachine_ProcessSingle(track, input, input.m_bodyB->getShape()->getContainer(), keys, output);
     ZV_TIMER_END_LIST();
     zvpMidphaseAgent3_freeKeys(keys, ZV_BV_TREE_AGENT3_MAX_KEYS - 1);
     return zvpMidphaseAgent3_getEnd(data);
