@@ -593,7 +593,9 @@ TEST(zvAgent1nMachine, LongAndShortTracksKeepTheirEntriesAndAShortOneItsSectorLi
         f.expectPacked();
         EXPECT_EQ(total(g_log.creates) - total(g_log.destroys), int(n));
         if (n == 20 && before != 230)
+        {
             EXPECT_EQ(0, heap.m_buffers) << "a short track's list keeps its room";
+        }
         before = n;
     }
     EXPECT_EQ(0, g_log.wrongChild);
