@@ -64,7 +64,7 @@ public:
         m_triangles.freePages();
     }
 
-    /// Unlinks every live triangle and empties both pools.
+    /// Empties both pools.
     virtual void reset() { resetMesh(); }
 
     /// The representative half-edge of an undirected edge: the edge when it is naked
@@ -125,12 +125,11 @@ public:
     TrianglePool m_triangles;
 
 private:
+    // The whole mesh goes at once, so no triangle's links are undone: every neighbour a link
+    // names is freed with it, and a walk of the live list would visit each triangle, in the
+    // order edits left them, only to write memory about to be freed.
     void resetMesh()
     {
-        for (TRIANGLE* t = m_triangles.getFirst(); t; t = t->next)
-        {
-            t->links[0] = t->links[1] = t->links[2] = 0;
-        }
         m_vertices.clear();
         m_triangles.clear();
     }

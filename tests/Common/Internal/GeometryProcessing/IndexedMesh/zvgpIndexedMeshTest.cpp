@@ -579,3 +579,49 @@ TEST(zvgpIndexedMesh, AWholeGeometryAppendsAsItsTrianglesOneByOne)
             break;
     }
 }
+
+// A reset frees the pools whole, whatever edits left in them: a mesh reset after collapses and
+// flips, its triangles freed in the order the edits left them, appends as a fresh mesh does.
+TEST(zvgpIndexedMesh, AMeshResetAfterEditsAppendsAsAFreshOne)
+{
+    const std::vector<std::array<int, 3>> tris = tangledTriangles();
+    zvGeometry geom;
+    fillGeometry(geom, 72, tris);
+    zvgpIndexedMesh fresh;
+    ASSERT_TRUE(fresh.appendFromGeometry(geom).isSuccess());
+    const std::vector<int> expected = appendedState(fresh);
+
+    zvGeometry grid;
+    std::vector<std::array<int, 3>> gridTris;
+    for (int i = 0; i < 5; i++)
+    {
+        for (int j = 0; j < 5; j++)
+        {
+            const int a = i * 6 + j;
+            gridTris.push_back({a, a + 6, a + 7});
+            gridTris.push_back({a, a + 7, a + 1});
+        }
+    }
+    fillGeometry(grid, 36, gridTris);
+    zvgpIndexedMesh mesh;
+    ASSERT_TRUE(mesh.appendFromGeometry(grid).isSuccess());
+    for (int n = 0; n < 4; n++)
+    {
+        Triangle* t = mesh.m_triangles.getFirst();
+        for (int k = 0; k < 7 * n && t->next; k++)
+        {
+            t = t->next;
+        }
+        if (mesh.canFlipEdge(t, 1))
+        {
+            mesh.flipEdge(Edge(t, 1));
+        }
+        mesh.collapseEdge(t, 0, ZV_NULL, ZV_NULL);
+    }
+    ASSERT_TRUE(mesh.m_edited);
+    ASSERT_LT(mesh.m_triangles.getSize(), int(gridTris.size()));
+    mesh.reset();
+    ASSERT_TRUE(mesh.appendFromGeometry(geom).isSuccess());
+    EXPECT_EQ(appendedState(mesh), expected);
+    expectConsistent(mesh);
+}
