@@ -75,13 +75,17 @@ namespace
 
 void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* progress, Tracker* tracker)
 {
+    // One optimiser serves every pass, so its queue's workers start and end once for the whole run:
+    // an initialisation starts from a reset, which leaves nothing of the pass before but storage.
+    zvgpCgoInternal cgo;
     bool firstPass = true;
     bool again;
     do
     {
         const int startCount = geometry.m_triangles.getSize();
-        zvgpCgoInternal cgo;
         cgo.m_config = config;
+        // The tracker hears of the first pass's collapses only, not of any initialisation.
+        cgo.setTracker(ZV_NULL);
         if (!cgo.initialize(geometry))
         {
             return;

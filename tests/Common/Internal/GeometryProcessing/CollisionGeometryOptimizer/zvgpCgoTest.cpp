@@ -258,6 +258,40 @@ TEST(zvgpCgo, MultiPassRunsUntilAPassRemovesNothing)
     EXPECT_EQ(again.m_triangles.getSize(), multi.m_triangles.getSize());
 }
 
+// The passes of a multi-pass run share one optimiser and its queue: the run leaves the geometry and
+// tells the tracker what single passes run one after the other do, the first with the tracker.
+TEST(zvgpCgo, AMultiPassRunIsItsPassesOneByOne)
+{
+    zvGeometry input;
+    makeBox(input, 6, 0.01f, 4);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.02f;
+    config.m_maxErrorIncrement = 1e-3f;
+    ScopedThreadCount threads(8);
+    for (const bool withTracker : {false, true})
+    {
+        SCOPED_TRACE(withTracker ? "tracker" : "none");
+        zvGeometry passes, multi;
+        copyInto(input, passes);
+        copyInto(input, multi);
+        RecordingTracker byPass, byRun;
+        config.m_multiPass = false;
+        int numPasses = 0;
+        for (int before = -1; passes.m_triangles.getSize() != before; numPasses++)
+        {
+            before = passes.m_triangles.getSize();
+            zvgpCgo::optimize(config, passes, ZV_NULL, withTracker && numPasses == 0 ? &byPass : ZV_NULL);
+        }
+        ASSERT_GE(numPasses, 3);
+        config.m_multiPass = true;
+        zvgpCgo::optimize(config, multi, ZV_NULL, withTracker ? &byRun : ZV_NULL);
+        EXPECT_TRUE(sameGeometry(passes, multi));
+        EXPECT_EQ(byRun.m_costs, byPass.m_costs);
+        EXPECT_EQ(byRun.m_flips, byPass.m_flips);
+        EXPECT_EQ(byRun.m_clusterCalls, byPass.m_clusterCalls);
+    }
+}
+
 TEST(zvgpCgo, SameGeometryWithOneAndEightQueueWorkers)
 {
     zvGeometry input;
