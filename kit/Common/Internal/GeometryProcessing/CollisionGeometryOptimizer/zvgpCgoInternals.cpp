@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <xmmintrin.h>
@@ -136,9 +137,18 @@ void zvgpCgoInternal::reset()
     }
     m_geometry = ZV_NULL;
     m_topology.reset();
-    for (VertexInfo& v : m_vertices)
+    // A release reads and writes the head of the block it gives back, and the rings' blocks lie
+    // wherever the collapses left them: each is asked for a few vertices ahead.
+    constexpr int AHEAD = 8;
+    const int numVertices = m_vertices.getSize();
+    for (int i = 0; i < numVertices; i++)
     {
-        v.freeArrays();
+        if (i + AHEAD < numVertices)
+        {
+            const std::uintptr_t ring = reinterpret_cast<std::uintptr_t>(m_vertices[i + AHEAD].m_ring.begin());
+            __builtin_prefetch(reinterpret_cast<const void*>(ring - 16));
+        }
+        m_vertices[i].freeArrays();
     }
     m_vertices.setSize(0);
     m_triangles.setSize(0);
