@@ -395,7 +395,7 @@ bool zvgpIndexedMesh::appendWholeGeometry(const zvGeometry& geometry)
     }
     const zvGeometry::Triangle* const inputs = geometry.m_triangles.begin();
     zvArray<zvInt32> serials, indices, cornerList, bucketEnds, stamps, stampPairs, pairIds, pairStates, pairBuckets,
-        openHeads, openNexts, positions, bucketSizes, bucketPeaks;
+        openHeads, openNexts, positions, bucketSizes, bucketPeaks, bucketStarts, bucketSides;
     zvArray<zvUint64> sides;
     zvArray<Vertex*> vertexOf;
     if (!takeScratch(serials, numVertices) || !takeScratch(indices, numVertices) ||
@@ -539,7 +539,18 @@ bool zvgpIndexedMesh::appendWholeGeometry(const zvGeometry& geometry)
     // All the room before the mesh changes: the buckets, the map, the rejected ids, the records.
     zvArray<Edge>* const buckets = m_openEdges.m_buckets.begin();
     bool roomy = takeScratch(openHeads, numPairs) && takeScratch(openNexts, numSides) &&
-                 takeScratch(positions, numSides) && takeScratch(vertexOf, numSerials);
+                 takeScratch(positions, numSides) && takeScratch(vertexOf, numSerials) &&
+                 takeScratch(bucketStarts, numBuckets + 1);
+    if (roomy)
+    {
+        zvInt32* const start = bucketStarts.begin();
+        start[0] = 0;
+        for (int b = 0; b < numBuckets; b++)
+        {
+            start[b + 1] = start[b] + bucketPeak[b];
+        }
+        roomy = takeScratch(bucketSides, start[numBuckets]);
+    }
     for (int b = 0; b < numBuckets && roomy; b++)
     {
         roomy = bucketPeak[b] <= buckets[b].getCapacity() || buckets[b].reserve(bucketPeak[b]) == ZV_SUCCESS;
@@ -575,11 +586,18 @@ bool zvgpIndexedMesh::appendWholeGeometry(const zvGeometry& geometry)
     // The append itself, on the buckets as the triangle by triangle append works them: a side takes the
     // open side of its pair first in its bucket, which moves the bucket's last entry to its place, or is
     // put last. The pair's open sides are listed (from openHead, 1 + the side, through openNext) with
-    // their positions, so that the bucket is not searched.
+    // their positions, so that the bucket is not searched. The buckets are worked as lists of side
+    // numbers and a pair's state tells which way its open sides run, so that a side reads no other
+    // triangle: a twin's record is only written, and the buckets are filled from the lists at the end.
     zvInt32* const openHead = openHeads.begin();
     zvInt32* const openNext = openNexts.begin();
     zvInt32* const position = positions.begin();
+    const zvInt32* const bucketStart = bucketStarts.begin();
+    zvInt32* const bucketSide = bucketSides.begin();
     std::fill(openHead, openHead + numPairs, 0);
+    std::fill(state, state + numPairs, 0);
+    std::fill(bucketSize, bucketSize + numBuckets, 0);
+    const TrianglePool::Reserved triangleOf = m_triangles.reserved();
     for (int i = 0, a = 0; i < numInputs; i++)
     {
         const zvGeometry::Triangle& g = inputs[i];
@@ -604,12 +622,14 @@ bool zvgpIndexedMesh::appendWholeGeometry(const zvGeometry& geometry)
         {
             const int number = 4 * a + k;
             const int p = pairOf[number];
-            zvArray<Edge>& bucket = buckets[bucketOfPair[p]];
-            const int listed = openHead[p] - 1;
-            const Edge e(t, k);
-            if (listed >= 0 && bucket[position[listed]].end() == e.start())
+            const zvInt32 c = corners[3 * a + k], d = corners[3 * a + (k == 2 ? 0 : k + 1)];
+            const int way = c < d ? 1 : -1;
+            const int b = bucketOfPair[p];
+            zvInt32* const list = bucketSide + bucketStart[b];
+            // Open sides listed that run the other way: the first of them in the bucket is the twin.
+            if (state[p] * way < 0)
             {
-                // The open side first in the bucket.
+                const int listed = openHead[p] - 1;
                 int best = listed, bestPrev = -1;
                 for (int prev = listed, s = openNext[listed]; s >= 0; prev = s, s = openNext[s])
                 {
@@ -628,25 +648,36 @@ bool zvgpIndexedMesh::appendWholeGeometry(const zvGeometry& geometry)
                     openNext[bestPrev] = openNext[best];
                 }
                 const int at = position[best];
-                const Edge twinEdge = bucket[at];
-                t->links[k] = reinterpret_cast<zvgpTopology::Link>(twinEdge.m_triangle) + zvgpTopology::Link(twinEdge.m_index);
-                twinEdge.linkWord() = reinterpret_cast<zvgpTopology::Link>(t) + zvgpTopology::Link(k);
-                bucket.removeAt(at);
-                if (at < bucket.getSize())
+                Triangle* const twin = triangleOf[zvUint32(best) >> 2];
+                const int twinSide = best & 3;
+                t->links[k] = reinterpret_cast<zvgpTopology::Link>(twin) + zvgpTopology::Link(twinSide);
+                twin->links[twinSide] = reinterpret_cast<zvgpTopology::Link>(t) + zvgpTopology::Link(k);
+                const int last = --bucketSize[b];
+                if (at < last)
                 {
-                    position[4 * bucket[at].m_triangle->m_number + bucket[at].m_index] = at;
+                    list[at] = list[last];
+                    position[list[at]] = at;
                 }
             }
             else
             {
                 t->links[k] = 0;
-                position[number] = bucket.getSize();
-                bucket.pushBackUnchecked(e);
+                position[number] = bucketSize[b];
+                list[bucketSize[b]++] = number;
                 openNext[number] = openHead[p] - 1;
                 openHead[p] = number + 1;
             }
+            state[p] += way;
         }
         a++;
+    }
+    for (int b = 0; b < numBuckets; b++)
+    {
+        const zvInt32* const list = bucketSide + bucketStart[b];
+        for (int j = 0; j < bucketSize[b]; j++)
+        {
+            buckets[b].pushBackUnchecked(Edge(triangleOf[zvUint32(list[j]) >> 2], list[j] & 3));
+        }
     }
     m_numNakedEdges += numOpen;
     m_openEdges.m_numItems += numOpen;
