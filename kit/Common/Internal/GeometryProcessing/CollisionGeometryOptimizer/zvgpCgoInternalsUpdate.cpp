@@ -950,9 +950,24 @@ bool zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
     }
 
     const int n = edges.getSize();
+    // Each swap's far edge lies anywhere in the list: its place is drawn a few swaps ahead, from the
+    // same generator in the same order, and asked for then.
+    constexpr int SHUFFLE_AHEAD = 16;
+    zvUint32 drawn[SHUFFLE_AHEAD];
+    for (int k = 0; k < SHUFFLE_AHEAD && k < n; k++)
+    {
+        drawn[k] = (m_edgesTree.m_prng.next() >> 1) % zvUint32(n);
+        __builtin_prefetch(&edges[int(drawn[k])]);
+    }
     for (int b = 0; b < n; b++)
     {
-        const int j = int((m_edgesTree.m_prng.next() >> 1) % zvUint32(n));
+        zvUint32& slot = drawn[b & (SHUFFLE_AHEAD - 1)];
+        const int j = int(slot);
+        if (b + SHUFFLE_AHEAD < n)
+        {
+            slot = (m_edgesTree.m_prng.next() >> 1) % zvUint32(n);
+            __builtin_prefetch(&edges[int(slot)]);
+        }
         std::swap(edges[b], edges[j]);
     }
     const int treeNodes = m_edgesTree.getNumNodes();
