@@ -236,31 +236,10 @@ TEST(zvgpCgo, ProgressRefusingEveryStepEndsWithoutChange)
     EXPECT_EQ(g.m_triangles.getSize(), input.m_triangles.getSize());
 }
 
-TEST(zvgpCgo, MultiPassRunsUntilAPassRemovesNothing)
-{
-    zvGeometry input;
-    makeBox(input, 6, 0.01f, 4);
-    zvgpCgo::Config config;
-    config.m_maxError = 0.02f;
-    config.m_maxErrorIncrement = 1e-3f;
-    zvGeometry single, multi;
-    copyInto(input, single);
-    copyInto(input, multi);
-    zvgpCgo::optimize(config, single, ZV_NULL, ZV_NULL);
-    config.m_multiPass = true;
-    zvgpCgo::optimize(config, multi, ZV_NULL, ZV_NULL);
-    EXPECT_LE(multi.m_triangles.getSize(), single.m_triangles.getSize());
-    // The multi-pass result is a fixed point of one more pass.
-    zvGeometry again;
-    copyInto(multi, again);
-    config.m_multiPass = false;
-    zvgpCgo::optimize(config, again, ZV_NULL, ZV_NULL);
-    EXPECT_EQ(again.m_triangles.getSize(), multi.m_triangles.getSize());
-}
-
-// The passes of a multi-pass run share one optimiser and its queue: the run leaves the geometry and
-// tells the tracker what single passes run one after the other do, the first with the tracker.
-TEST(zvgpCgo, AMultiPassRunIsItsPassesOneByOne)
+// A multi-pass run repeats until a pass removes nothing, on one optimiser and its queue: it leaves
+// the geometry, and tells the tracker, what single passes run one after the other do, the first with
+// the tracker, and its result is a fixed point of one more pass.
+TEST(zvgpCgo, MultiPassRunsItsPassesUntilOneRemovesNothing)
 {
     zvGeometry input;
     makeBox(input, 6, 0.01f, 4);
