@@ -5,6 +5,7 @@
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/Types/Color/zvColor.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Serialize/zvDisplayTransformBlock.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 #include <Common/Visualize/zvDebugDisplay.h>
 #include <Common/Visualize/zvDebugDisplayHandler.h>
@@ -54,7 +55,13 @@ namespace zvBoxPile
             std::vector<Sent> m_sent;
             zvUint64 m_sentStep = 0;
             /// The boxes that moved from step m_fromStep to m_sentStep, the first m_count: their transforms
-            /// packed as the server packs them (seven floats each) and their ids.
+            /// packed as the server packs them (seven floats each) and their ids, at m_outPacked and m_outIds.
+            /// These are m_block's arrays, which every client's handler takes as they are, or, when the heap
+            /// refused a block, m_packed's and m_ids'.
+            zvFloat32* m_outPacked = ZV_NULL;
+            zvDisplayId* m_outIds = ZV_NULL;
+            zvDisplayTransformBlock* m_block = ZV_NULL;
+            zvDisplayTransformBlockPool m_pool;
             std::vector<zvFloat32> m_packed;
             std::vector<zvDisplayId> m_ids;
             int m_count = 0;
@@ -90,7 +97,7 @@ namespace zvBoxPile
                     for (int c = 0; c < 4; ++c)
                         sent[4 * c + 3] = q[c];
                     if (m_slots[k] >= 0)
-                        std::memcpy(s_moves.m_packed.data() + 7 * size_t(m_slots[k]) + 3, q, 16);
+                        std::memcpy(s_moves.m_outPacked + 7 * size_t(m_slots[k]) + 3, q, 16);
                 }
                 m_count = 0;
             }
@@ -207,10 +214,14 @@ namespace zvBoxPile
                     sendAll();
                     return;
                 }
-                if (s_moves.m_count > 0 && m_displayHandler
-                                               ->updateGeometriesPacked(s_moves.m_packed.data(), s_moves.m_ids.data(),
-                                                                        s_moves.m_count, s_tag, s_moves.m_sentStep)
-                                               .isFailure())
+                if (s_moves.m_count == 0)
+                    return;
+                const zvResult sent =
+                    s_moves.m_block != ZV_NULL
+                        ? m_displayHandler->updateGeometriesBlock(s_moves.m_block, s_tag)
+                        : m_displayHandler->updateGeometriesPacked(s_moves.m_outPacked, s_moves.m_outIds,
+                                                                   s_moves.m_count, s_tag, s_moves.m_sentStep);
+                if (sent.isFailure())
                     sendMoved();
             }
 
@@ -221,8 +232,13 @@ namespace zvBoxPile
             {
                 s_moves.m_count = 0;
                 const size_t n = s_scene->m_boxes.size();
-                zvFloat32* const packed = s_moves.m_packed.data();
-                zvDisplayId* const movedIds = s_moves.m_ids.data();
+                // Packed straight into the block the clients' handlers hold, room for every box taken once.
+                s_moves.m_block = s_moves.m_pool.acquire(int(n));
+                s_moves.m_outPacked =
+                    s_moves.m_block != ZV_NULL ? s_moves.m_block->getPacked() : s_moves.m_packed.data();
+                s_moves.m_outIds = s_moves.m_block != ZV_NULL ? s_moves.m_block->getIds() : s_moves.m_ids.data();
+                zvFloat32* const packed = s_moves.m_outPacked;
+                zvDisplayId* const movedIds = s_moves.m_outIds;
                 int count = 0;
                 s_scene->m_world->markForRead();
                 TurnedBoxes turned;
@@ -277,6 +293,8 @@ namespace zvBoxPile
                 }
                 turned.flush();
                 s_scene->m_world->unmarkForRead();
+                if (s_moves.m_block != ZV_NULL)
+                    s_moves.m_block->shrinkCount(count);
                 s_moves.m_count = count;
                 s_moves.m_fromStep = s_moves.m_sentStep;
                 s_moves.m_sentStep = s_servingStep;
@@ -288,10 +306,9 @@ namespace zvBoxPile
                 std::vector<zvTransformf> transforms(size_t(s_moves.m_count));
                 s_scene->m_world->markForRead();
                 for (int k = 0; k < s_moves.m_count; ++k)
-                    transforms[size_t(k)] =
-                        reinterpret_cast<const zvpRigidBody*>(s_moves.m_ids[size_t(k)])->getTransform();
+                    transforms[size_t(k)] = reinterpret_cast<const zvpRigidBody*>(s_moves.m_outIds[k])->getTransform();
                 s_scene->m_world->unmarkForRead();
-                m_displayHandler->updateGeometries(transforms.data(), s_moves.m_ids.data(), s_moves.m_count, s_tag);
+                m_displayHandler->updateGeometries(transforms.data(), s_moves.m_outIds, s_moves.m_count, s_tag);
             }
 
             void sendAll()
@@ -356,6 +373,9 @@ namespace zvBoxPile
         m_server->removeTrackedObject(m_scene.m_ground);
         m_server->removeTrackedObject(m_scene.m_world);
         m_server->removeReference();
+        // The blocks go with the server whose clients held them.
+        s_moves.m_block = ZV_NULL;
+        s_moves.m_pool.clear();
         delete m_context;
         s_scene = ZV_NULL;
     }

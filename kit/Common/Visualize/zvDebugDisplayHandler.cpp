@@ -3,6 +3,7 @@
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Visualize/Serialize/zvDisplayTransformBlock.h>
 #include <Common/Visualize/Shape/zvDisplayGeometry.h>
 #include <Common/Visualize/zvDisplayGeometryBuilder.h>
 
@@ -151,6 +152,13 @@ zvResult zvDebugDisplayHandler::addGeometries(const zvArrayBase<zvDisplayGeometr
 zvResult zvDebugDisplayHandler::updateGeometriesPacked(const zvFloat32*, const zvDisplayId*, int, int, zvUint64)
 {
     return ZV_FAILURE;
+}
+
+zvResult zvDebugDisplayHandler::updateGeometriesBlock(zvDisplayTransformBlock* block, int tag)
+{
+    if (block == ZV_NULL)
+        return ZV_FAILURE;
+    return updateGeometriesPacked(block->getPacked(), block->getIds(), block->getCount(), tag, block->getBatch());
 }
 
 zvResult zvDebugDisplayHandler::displayNote(const char*, int, int)

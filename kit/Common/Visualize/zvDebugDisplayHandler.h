@@ -14,6 +14,7 @@
 
 class zvDisplayGeometry;
 class zvDisplayGeometryBuilder;
+class zvDisplayTransformBlock;
 class zvReferencedObject;
 
 /// Names one piece of retained geometry; usually the address of what it shows.
@@ -53,6 +54,9 @@ public:
     /// once. A handler that cannot send packed transforms fails without sending: send the transforms instead.
     virtual zvResult updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
                                             zvUint64 batch);
+    /// updateGeometriesPacked of the block's transforms and ids under its batch. A handler that sends
+    /// blocks as they are keeps a reference to it rather than a copy: the caller packs once, into the block.
+    virtual zvResult updateGeometriesBlock(zvDisplayTransformBlock* block, int tag);
     virtual zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
                                   const zvMatrix4f& worldFromModel, int tag) = 0;
     virtual void reservedHookA(zvUint32) {}

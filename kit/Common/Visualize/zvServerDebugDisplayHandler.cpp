@@ -478,10 +478,31 @@ zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* pa
     return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
+zvResult zvServerDebugDisplayHandler::updateGeometriesBlock(zvDisplayTransformBlock* block, int tag)
+{
+    if (block == ZV_NULL)
+        return ZV_FAILURE;
+    if (block->getCount() <= 0)
+        return ZV_SUCCESS;
+    {
+        zvCriticalSectionLock lock(m_outstreamLock);
+        if (m_outStream == ZV_NULL)
+            return ZV_FAILURE;
+        if (!m_outStream->isByteSwapped() && takesBlocks() && m_stepWriter->writeTransformBlock(block, tag))
+            return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+    }
+    return updateGeometriesPacked(block->getPacked(), block->getIds(), block->getCount(), tag, block->getBatch());
+}
+
+bool zvServerDebugDisplayHandler::takesBlocks() const
+{
+    return m_stepWriter != ZV_NULL && m_outStream->getStreamWriter() == m_stepWriter && m_stepWriter->takesBlocks();
+}
+
 bool zvServerDebugDisplayHandler::queueTransformBlock(const zvFloat32* packed, const zvDisplayId* ids, int count,
                                                       int tag, zvUint64 batch)
 {
-    if (m_stepWriter == ZV_NULL || m_outStream->getStreamWriter() != m_stepWriter || !m_stepWriter->takesBlocks())
+    if (!takesBlocks())
         return false;
     zvDisplayTransformBlock* block = ZV_NULL;
     if (m_shared != ZV_NULL && batch != 0)

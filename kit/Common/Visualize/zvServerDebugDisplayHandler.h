@@ -92,6 +92,8 @@ public:
     /// from a sender thread is handed a copy of the arrays by reference, which that thread packs.
     zvResult updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
                                     zvUint64 batch) override;
+    /// A client stream that leaves from a sender thread holds the block itself; else as updateGeometriesPacked.
+    zvResult updateGeometriesBlock(zvDisplayTransformBlock* block, int tag) override;
     zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
                           const zvMatrix4f& worldFromModel, int tag) override;
     zvResult removeGeometry(zvDisplayId id, int tag, zvUlong shapeIdHint) override;
@@ -171,6 +173,8 @@ private:
     /// The same packets from transforms packed seven floats each.
     static bool packedTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
                                        zvArray<char>& out);
+    /// The client stream writes straight to a step writer that takes blocks; under the output lock.
+    bool takesBlocks() const;
     /// Hands the step writer a block of the arrays when it takes blocks; false when it did not.
     bool queueTransformBlock(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag, zvUint64 batch);
     /// A block of pool's holding copies of the arrays, or null when memory was refused.

@@ -627,11 +627,13 @@ namespace
     /// sender's thread, and a display handler writing through it.
     struct SentClient
     {
-        explicit SentClient(zvDisplaySender& sender)
+        /// Without a sender the writer hands each step to the socket itself and takes no blocks.
+        explicit SentClient(zvDisplaySender* sender)
             : m_socket(new FakeSocket()), m_writer(new zvDisplayStepWriter(&m_socket->getWriter(), m_socket)),
               m_out(new zvDisplaySerializeOStream(m_writer)), m_handler(new zvServerDebugDisplayHandler(m_out, ZV_NULL))
         {
-            m_writer->setSender(&sender);
+            if (sender != ZV_NULL)
+                m_writer->setSender(sender);
             m_handler->m_stepWriter = m_writer;
         }
         ~SentClient()
@@ -684,7 +686,7 @@ TEST(zvDisplayStepWriter, RefusedBlocksStillSendEachClientTheBytesOfItsCallsOrEn
     {
         zvDisplaySender sender;
         ASSERT_TRUE(sender.start());
-        SentClient clients[3] = {SentClient(sender), SentClient(sender), SentClient(sender)};
+        SentClient clients[3] = {SentClient(&sender), SentClient(&sender), SentClient(&sender)};
         zvSharedTransformPackets* shared = new zvSharedTransformPackets();
         clients[0].m_handler->setSharedTransformPackets(shared);
         clients[1].m_handler->setSharedTransformPackets(shared);
@@ -724,4 +726,42 @@ TEST(zvDisplayStepWriter, RefusedBlocksStillSendEachClientTheBytesOfItsCallsOrEn
     }
     // Most refusals fall back to the bytes: a test where every client ended would show nothing.
     EXPECT_GT(sentWhole, 3);
+}
+
+// A block handed to the handlers is held by every client with a sender, not copied, and leaves as the
+// packets of its first getCount() transforms; a client without one is sent the same bytes.
+TEST(zvDisplayStepWriter, AHandedBlockIsHeldByEachSentClientAndLeavesAsItsPackets)
+{
+    zvDisplayTransformBlockPool pool;
+    zvDisplayTransformBlock* block = pool.acquire(60);
+    ASSERT_NE(ZV_NULL, block);
+    fillBlock(block, 60, 9);
+    block->shrinkCount(45);
+    zvDisplaySender sender;
+    ASSERT_TRUE(sender.start());
+    SentClient clients[3] = {SentClient(&sender), SentClient(&sender), SentClient(ZV_NULL)};
+    for (SentClient& c : clients)
+    {
+        EXPECT_EQ(ZV_FAILURE, c.m_handler->updateGeometriesBlock(ZV_NULL, 4));
+        ASSERT_EQ(ZV_SUCCESS, c.m_handler->updateGeometriesBlock(block, 4));
+    }
+    EXPECT_EQ(3, block->getReferenceCount());
+    const std::string step = packet(0x00, std::string(4, 'f'));
+    const std::string expected = packetsOf(block, 4) + step;
+    for (SentClient& c : clients)
+    {
+        c.m_writer->write(step.data(), int(step.size()));
+        c.m_writer->flush();
+    }
+    for (SentClient& c : clients)
+    {
+        EXPECT_TRUE(eventually([&] { return c.m_socket->sent().size() >= expected.size(); }));
+        EXPECT_EQ(expected, c.m_socket->sent());
+    }
+    // An empty block sends nothing and is not held again.
+    const int held = block->getReferenceCount();
+    block->shrinkCount(0);
+    for (SentClient& c : clients)
+        EXPECT_EQ(ZV_SUCCESS, c.m_handler->updateGeometriesBlock(block, 4));
+    EXPECT_EQ(held, block->getReferenceCount());
 }
