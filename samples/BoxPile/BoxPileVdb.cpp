@@ -57,7 +57,7 @@ namespace zvBoxPile
             /// The boxes that moved from step m_fromStep to m_sentStep, the first m_count: their transforms
             /// packed as the server packs them (seven floats each) and their ids, at m_outPacked and m_outIds.
             /// These are m_block's arrays, which every client's handler takes as they are, or, when the heap
-            /// refused a block, m_packed's and m_ids'.
+            /// refused a block, m_packed's and m_ids', sized only then.
             zvFloat32* m_outPacked = ZV_NULL;
             zvDisplayId* m_outIds = ZV_NULL;
             zvDisplayTransformBlock* m_block = ZV_NULL;
@@ -140,11 +140,7 @@ namespace zvBoxPile
                 const size_t n = s_scene->m_boxes.size();
                 const bool setState = s_moves.m_numProcesses == 0 || s_moves.m_sent.size() != n;
                 if (setState)
-                {
                     s_moves.m_sent.resize(n);
-                    s_moves.m_packed.resize(7 * n);
-                    s_moves.m_ids.resize(n);
-                }
                 // Every box is the same shape, added a chunk at a time with its transform and colour.
                 zvDisplayBox* shape = new zvDisplayBox(zvVector4f(0.5f, 0.5f, 0.5f));
                 zvInplaceArray<zvDisplayGeometry*, 1> list;
@@ -234,6 +230,11 @@ namespace zvBoxPile
                 const size_t n = s_scene->m_boxes.size();
                 // Packed straight into the block the clients' handlers hold, room for every box taken once.
                 s_moves.m_block = s_moves.m_pool.acquire(int(n));
+                if (s_moves.m_block == ZV_NULL)
+                {
+                    s_moves.m_packed.resize(7 * n);
+                    s_moves.m_ids.resize(n);
+                }
                 s_moves.m_outPacked =
                     s_moves.m_block != ZV_NULL ? s_moves.m_block->getPacked() : s_moves.m_packed.data();
                 s_moves.m_outIds = s_moves.m_block != ZV_NULL ? s_moves.m_block->getIds() : s_moves.m_ids.data();
@@ -243,7 +244,8 @@ namespace zvBoxPile
                 s_scene->m_world->markForRead();
                 TurnedBoxes turned;
                 const zvpRigidBody* const* boxes = s_scene->m_boxes.data();
-                // The search waits on the transforms' loads, each in a body of its own: ask for them early.
+                // The search waits on the transforms' loads, each in a body of its own, and on their records,
+                // which the world's step pushed out of the cache: ask for both early.
                 constexpr size_t AHEAD = 32;
                 const __m128i xyz = _mm_set_epi32(0, -1, -1, -1);
                 for (size_t i = 0; i < n; ++i)
@@ -254,6 +256,7 @@ namespace zvBoxPile
                             reinterpret_cast<const char*>(&boxes[i + AHEAD]->getMotion()->getTransform());
                         _mm_prefetch(ahead, _MM_HINT_T0);
                         _mm_prefetch(ahead + 63, _MM_HINT_T0);
+                        _mm_prefetch(reinterpret_cast<const char*>(s_moves.m_sent[i + AHEAD].m_f), _MM_HINT_T0);
                     }
                     const zvpRigidBody* body = boxes[i];
                     // The rotation's columns and the translation compared bit for bit, the fourth lanes left
