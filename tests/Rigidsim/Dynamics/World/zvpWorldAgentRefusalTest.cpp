@@ -8,6 +8,8 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestAllocators.h>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -157,5 +160,53 @@ namespace
                 }
             }
         EXPECT_GT(waited, 0) << "no refusal reached the pair's agent";
+    }
+    // The search for pairs that lost their agents, over a world where one body's overlaps number 63, 64 and
+    // 65: a pair without an agent is found and given one in each (a body with as many overlaps as the
+    // search's first list holds was taken for a refused query, and the search gave up on every pair).
+    TEST(zvpWorldAgentRefusal, TheSearchForLostPairsFindsThemBesideACrowdedBody)
+    {
+        zvModuleRegistration::registerModule();
+        for (const int numBoxes : {63, 64, 65})
+        {
+            SCOPED_TRACE(testing::Message() << numBoxes << " boxes over the plate");
+            zvpWorldCinfo info = zvTest::discreteCinfo();
+            info.m_gravity.setZero();
+            zvTest::Pile pile(info);
+            zvpWorld* world = pile.m_world;
+            // A plate far above the ground, the boxes hovering just over it in a grid, apart from each other.
+            const zvVector4f half(7.0f, 0.5f, 7.0f, 0.0f);
+            zvpBoxShape* plateShape = new zvpBoxShape(half);
+            zvpRigidBodyCinfo c;
+            c.m_shape = plateShape;
+            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+            c.m_restitution = 0.0f;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(half, 10.0f, mass);
+            c.setMassProperties(mass);
+            c.m_position.set(0.0f, 20.0f, 0.0f);
+            zvpRigidBody* plate = new zvpRigidBody(c);
+            plateShape->removeReference();
+            pile.m_bodies.push_back(plate);
+            world->addEntity(plate);
+            std::vector<zvpRigidBody*> boxes;
+            for (int k = 0; k < numBoxes; ++k)
+                boxes.push_back(pile.addBox(-6.0f + 1.5f * float(k % 9), 21.02f, -6.0f + 1.5f * float(k / 9)));
+            pile.step();
+            zvArray<zvpBroadPhaseHandlePair> overlaps;
+            world->m_broadPhase->queryObjectOverlaps(plate->getCollidable()->getBroadPhaseHandle(), overlaps);
+            ASSERT_EQ(overlaps.getSize(), numBoxes);
+            ASSERT_TRUE(haveAgent(plate, boxes[0]));
+            // The pair's agent goes as a refusal that could not list the pair leaves it; the step after the
+            // report looks for it.
+            zvpWorldAgentUtil::removeAgentBetween(plate, boxes[0]);
+            ASSERT_FALSE(haveAgent(plate, boxes[0]));
+            zvTest::MessageCapture capture;
+            world->m_entityEntityBroadPhaseListener->reportLost();
+            pile.step();
+            EXPECT_TRUE(haveAgent(plate, boxes[0]));
+            pile.step();
+            EXPECT_TRUE(haveAgent(plate, boxes[0]));
+        }
     }
 } // namespace

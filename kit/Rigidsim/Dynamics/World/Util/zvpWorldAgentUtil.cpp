@@ -1,6 +1,7 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/Types/zvcdShape.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
@@ -421,10 +422,13 @@ void zvpEntityEntityBroadPhaseListener::findLostAgents()
             {
                 const zvpTypedBroadPhaseHandle* own = entity->getCollidable()->getBroadPhaseHandle();
                 zvLocalArray<zvpBroadPhaseHandlePair> pairs(IN_PLACE_PAIRS);
-                world->m_broadPhase->queryObjectOverlaps(own, pairs);
-                // A full list may have been refused a growth (the query said so): the next retry looks again.
-                if (pairs.getSize() >= pairs.getCapacity())
-                    return;
+                {
+                    // A list refused its growth is short, and a full one need not be: the watch tells them apart.
+                    zvAllocationWatch watch;
+                    world->m_broadPhase->queryObjectOverlaps(own, pairs);
+                    if (watch.failed())
+                        return;
+                }
                 for (const zvpBroadPhaseHandlePair& pair : pairs)
                 {
                     zvpTypedBroadPhaseHandle* a = static_cast<zvpTypedBroadPhaseHandle*>(pair.m_a);
