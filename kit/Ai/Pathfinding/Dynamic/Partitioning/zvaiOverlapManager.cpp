@@ -103,6 +103,24 @@ namespace
         p.sub(s);
         return p;
     }
+
+    zvResult refusePriorities()
+    {
+        ZV_WARN(0x5A1D0A0C, "Out of memory adding a face's priority: the priorities are left as they were.");
+        return ZV_FAILURE;
+    }
+
+    zvResult refuseGeneratorRemoval()
+    {
+        ZV_WARN(0x5A1D0A0D, "Out of memory removing a silhouette generator: it is kept in the section.");
+        return ZV_FAILURE;
+    }
+
+    zvaiOverlapManagerSection::GeneratorData* refuseGeneratorData()
+    {
+        ZV_WARN(0x5A1D0A0E, "Out of memory adding a silhouette generator to a section: it is left out of it.");
+        return ZV_NULL;
+    }
 } // namespace
 
 // Face priorities
@@ -134,25 +152,100 @@ bool zvaiFacePriorities::insertNew(int face, zvReal p)
     {
         return false;
     }
+    // The pair's room first, so that a refused set leaves both forms as they were.
+    if (m_pairs.getSize() == m_pairs.getCapacity() && m_pairs.reserve(m_pairs.getSize() + 1).isFailure())
+    {
+        refusePriorities();
+        return false;
+    }
+    const zvIntRealPair pair = {face, p};
+    // The face has no pair, so a key not taken is the set's refused growth.
+    if (!m_stored.insert(pair))
+    {
+        refusePriorities();
+        return false;
+    }
     m_slots[face] = m_pairs.getSize();
-    zvIntRealPair pair = {face, p};
-    m_pairs.pushBack(pair);
-    m_stored.insert(pair);
+    m_pairs.pushBackUnchecked(pair);
     return true;
 }
 
-void zvaiFacePriorities::add(int face, zvReal p)
+zvResult zvaiFacePriorities::add(int face, zvReal p)
 {
     const int s = slotOf(face);
     if (s >= 0)
     {
+        // The removed key's slot takes it back: no room is asked for.
         m_pairs[s].m_value += p;
         m_stored.remove(m_pairs[s]);
         m_stored.insert(m_pairs[s]);
-        return;
+        return ZV_SUCCESS;
     }
-    const bool isNewKey = insertNew(face, p);
-    ZV_ASSERT(0x2C6B3A50, isNewKey, "isNewKey");
+    if (insertNew(face, p))
+    {
+        return ZV_SUCCESS;
+    }
+    ZV_ASSERT(0x2C6B3A50, face >= 0 && face < m_slots.getSize(), "isNewKey");
+    return ZV_FAILURE;
+}
+
+zvResult zvaiFacePriorities::beginAdds(int numNew, Undo& undo)
+{
+    undo.m_numPairs = m_pairs.getSize();
+    undo.m_copied = false;
+    if (m_pairs.reserve(m_pairs.getSize() + numNew).isFailure())
+    {
+        return refusePriorities();
+    }
+    // A set that has to grow rehashes part way through the run, where it can be refused; growing it
+    // here instead would lay its slots (the stored bytes) out otherwise, so a copy is kept to put back.
+    if (2 * (m_stored.getSize() + numNew) > m_stored.getCapacity())
+    {
+        undo.m_stored.m_elem = m_stored.m_elem;
+        if (undo.m_stored.m_elem.getSize() != m_stored.m_elem.getSize())
+        {
+            undo.m_stored.clearAndDeallocate();
+            return refusePriorities();
+        }
+        undo.m_stored.m_numElems = m_stored.m_numElems;
+        undo.m_copied = true;
+    }
+    return ZV_SUCCESS;
+}
+
+void zvaiFacePriorities::undo(Undo& undo)
+{
+    if (undo.m_copied)
+    {
+        // The copy holds every earlier face's value as it was.
+        for (int i = 0; i < undo.m_stored.getCapacity(); ++i)
+        {
+            if (undo.m_stored.isSlotUsed(i))
+            {
+                const int s = slotOf(undo.m_stored.m_elem[i].m_key);
+                if (s >= 0)
+                {
+                    m_pairs[s].m_value = undo.m_stored.m_elem[i].m_value;
+                }
+            }
+        }
+        m_stored.m_elem.swap(undo.m_stored.m_elem);
+        m_stored.m_numElems = undo.m_stored.m_numElems;
+        undo.m_stored.clearAndDeallocate();
+        undo.m_copied = false;
+    }
+    else
+    {
+        for (int i = undo.m_numPairs; i < m_pairs.getSize(); ++i)
+        {
+            m_stored.remove(m_pairs[i]);
+        }
+    }
+    for (int i = undo.m_numPairs; i < m_pairs.getSize(); ++i)
+    {
+        m_slots[m_pairs[i].m_key] = -1;
+    }
+    m_pairs.setSize(undo.m_numPairs);
 }
 
 zvResult zvaiFacePriorities::remove(int face)
@@ -405,22 +498,60 @@ zvaiOverlapManagerSection::addGeneratorData(zvaiSilhouetteGenerator* generator, 
         // A second data for one generator would break every lookup; the known one serves.
         return getGeneratorData(generator);
     }
-    GeneratorData* data = new GeneratorData(generator, relativeTransform);
-    m_generatorDataMap->insert(generator, m_generatorData.getSize());
-    m_generatorData.pushBack(data);
+    // The list's room and the map's key before the data is listed: a refusal leaves the section without it.
+    const int n = m_generatorData.getSize();
+    if (n == m_generatorData.getCapacity() && m_generatorData.reserve(n + 1).isFailure())
+    {
+        return refuseGeneratorData();
+    }
+    void* block = GeneratorData::operator new(sizeof(GeneratorData));
+    if (block == ZV_NULL)
+    {
+        return refuseGeneratorData();
+    }
+    GeneratorData* data = new (block) GeneratorData(generator, relativeTransform);
+    zvResult inserted;
+    m_generatorDataMap->tryInsert(generator, n, inserted);
+    if (inserted.isFailure())
+    {
+        data->removeReference();
+        return refuseGeneratorData();
+    }
+    m_generatorData.pushBackUnchecked(data);
     return data;
 }
 
-void zvaiOverlapManagerSection::removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority)
+zvResult zvaiOverlapManagerSection::removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority)
 {
     const int k = m_generatorDataMap ? m_generatorDataMap->getWithDefault(generator, -1) : -1;
     ZV_ASSERT(0x5D7E21A2, k >= 0 && k < m_generatorData.getSize(), "idxToRemove >= 0");
     if (k < 0 || k >= m_generatorData.getSize())
     {
-        return;
+        return ZV_FAILURE;
+    }
+    GeneratorData* data = m_generatorData[k];
+    // The faces gain their restore before the generator leaves any: a refusal keeps it whole.
+    int numNew = 0;
+    for (int i = 0; i < data->m_overlappedFaces.getSize(); ++i)
+    {
+        numNew += m_facePriorities.contains(data->m_overlappedFaces[i]) ? 0 : 1;
+    }
+    zvaiFacePriorities::Undo undo;
+    if (m_facePriorities.beginAdds(numNew, undo).isFailure())
+    {
+        return refuseGeneratorRemoval();
+    }
+    for (int i = 0; i < data->m_overlappedFaces.getSize(); ++i)
+    {
+        const int f = data->m_overlappedFaces[i];
+        if (f >= 0 && f < m_faceToGeneratorsMap.getSize() &&
+            indexOfContext(m_faceToGeneratorsMap[f], &data->m_context) >= 0 && addFacePriority(f, priority).isFailure())
+        {
+            m_facePriorities.undo(undo);
+            return refuseGeneratorRemoval();
+        }
     }
     m_generatorDataMap->removeKey(generator);
-    GeneratorData* data = m_generatorData[k];
     for (int i = 0; i < data->m_overlappedFaces.getSize(); ++i)
     {
         const int f = data->m_overlappedFaces[i];
@@ -433,7 +564,6 @@ void zvaiOverlapManagerSection::removeGeneratorData(const zvaiSilhouetteGenerato
             continue;
         }
         removeSwapLast(m_faceToGeneratorsMap[f], genIndex);
-        addFacePriority(f, priority);
     }
     const int last = m_generatorData.getSize() - 1;
     m_generatorData[k] = m_generatorData[last];
@@ -449,11 +579,12 @@ void zvaiOverlapManagerSection::removeGeneratorData(const zvaiSilhouetteGenerato
         ZV_ASSERT(0x5D7E21A4, !keyWasNew || res.isSuccess(), "!keyWasNew");
     }
     data->removeReference();
+    return ZV_SUCCESS;
 }
 
-void zvaiOverlapManagerSection::addFacePriority(int face, zvReal priority)
+zvResult zvaiOverlapManagerSection::addFacePriority(int face, zvReal priority)
 {
-    m_facePriorities.add(face, priority);
+    return m_facePriorities.add(face, priority);
 }
 
 void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
@@ -580,17 +711,17 @@ void zvaiOverlapManagerSection::clear()
     m_facePriorities.clear();
 }
 
-void zvaiOverlapManagerSection::markAllFacesForUpdate()
+zvResult zvaiOverlapManagerSection::markAllFacesForUpdate()
 {
     m_facePriorities.reserve(m_numOriginalFaces);
     for (int f = 0; f < m_numOriginalFaces; ++f)
     {
-        if (!m_facePriorities.contains(f))
+        if (!m_facePriorities.contains(f) && !m_facePriorities.insertNew(f, 0.0f))
         {
-            const bool isNewKey = m_facePriorities.insertNew(f, 0.0f);
-            ZV_ASSERT(0x2C6B3A51, isNewKey, "isNewKey");
+            return ZV_FAILURE;
         }
     }
+    return ZV_SUCCESS;
 }
 
 void zvaiOverlapManagerSection::optimizeMemory()
@@ -807,14 +938,26 @@ zvResult zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex,
     }
     // Every list the change writes takes its room first, so that a refusal leaves the section as it was.
     old.reserve(added.getSize() + moved.getSize());
-    section.m_facePriorities.reserve(section.m_facePriorities.getSize() + added.getSize() + moved.getSize() +
-                                     removed.getSize());
     for (int k = 0; k < added.getSize(); ++k)
     {
         zvArray<zvaiSilhouetteGeneratorSectionContext*>& contexts = section.m_faceToGeneratorsMap[added[k]];
         contexts.reserve(contexts.getSize() + 1);
     }
     if (watch.failed())
+    {
+        return refuseOverlaps();
+    }
+    zvaiFacePriorities& priorities = section.m_facePriorities;
+    int numNew = 0;
+    for (const zvArray<zvInt32>* list : {&removed, &added, &moved})
+    {
+        for (int k = 0; k < list->getSize(); ++k)
+        {
+            numNew += priorities.contains((*list)[k]) ? 0 : 1;
+        }
+    }
+    zvaiFacePriorities::Undo undo;
+    if (priorities.beginAdds(numNew, undo).isFailure())
     {
         return refuseOverlaps();
     }
@@ -825,45 +968,51 @@ zvResult zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex,
     const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
     const bool unlimited = m_maxCutFacesPerStep <= 0;
     const zvVector4f& up = m_referenceFrameAndExtrusion.m_up;
-    if (!removed.isEmpty())
+    // The priorities are taken in whole before the face lists change, which they do not read.
+    const zvReal removedPriority =
+        removed.isEmpty() || unlimited ? 1.0f : controller.computeRemovedPriority(generator, aabb, up);
+    const zvReal addedPriority =
+        added.isEmpty() || unlimited ? 1.0f : controller.computeAddedPriority(generator, aabb, up);
+    const zvReal movedPriority =
+        moved.isEmpty() || unlimited
+            ? 1.0f
+            : controller.computeMovedPriority(generator, aabb, up, data.m_context, relativeTransform);
+    const struct
     {
-        const zvReal p = unlimited ? 1.0f : controller.computeRemovedPriority(generator, aabb, up);
-        for (int k = 0; k < removed.getSize(); ++k)
+        const zvArray<zvInt32>* m_faces;
+        zvReal m_priority;
+    } runs[] = {{&removed, removedPriority}, {&added, addedPriority}, {&moved, movedPriority}};
+    for (const auto& run : runs)
+    {
+        for (int k = 0; k < run.m_faces->getSize(); ++k)
         {
-            const int f = removed[k];
-            const int iGen = f < section.m_faceToGeneratorsMap.getSize()
-                                 ? indexOfContext(section.m_faceToGeneratorsMap[f], &data.m_context)
-                                 : -1;
-            ZV_ASSERT(0x1F4E8D33, iGen != -1, "iGen != -1");
-            if (iGen != -1)
+            if (section.addFacePriority((*run.m_faces)[k], run.m_priority).isFailure())
             {
-                removeSwapLast(section.m_faceToGeneratorsMap[f], iGen);
+                priorities.undo(undo);
+                return refuseOverlaps();
             }
-            section.addFacePriority(f, p);
         }
     }
-    if (!added.isEmpty())
+    for (int k = 0; k < removed.getSize(); ++k)
     {
-        const zvReal p = unlimited ? 1.0f : controller.computeAddedPriority(generator, aabb, up);
-        for (int k = 0; k < added.getSize(); ++k)
+        const int f = removed[k];
+        const int iGen = f < section.m_faceToGeneratorsMap.getSize()
+                             ? indexOfContext(section.m_faceToGeneratorsMap[f], &data.m_context)
+                             : -1;
+        ZV_ASSERT(0x1F4E8D33, iGen != -1, "iGen != -1");
+        if (iGen != -1)
         {
-            const int f = added[k];
-            const bool fresh = indexOfContext(section.m_faceToGeneratorsMap[f], &data.m_context) == -1;
-            ZV_ASSERT(0x1F4E8D34, fresh, "section.m_faceToGeneratorsMap[faceIndex].indexOf(context) == -1");
-            if (fresh)
-            {
-                section.m_faceToGeneratorsMap[f].pushBack(&data.m_context);
-            }
-            section.addFacePriority(f, p);
+            removeSwapLast(section.m_faceToGeneratorsMap[f], iGen);
         }
     }
-    if (!moved.isEmpty())
+    for (int k = 0; k < added.getSize(); ++k)
     {
-        const zvReal p =
-            unlimited ? 1.0f : controller.computeMovedPriority(generator, aabb, up, data.m_context, relativeTransform);
-        for (int k = 0; k < moved.getSize(); ++k)
+        const int f = added[k];
+        const bool fresh = indexOfContext(section.m_faceToGeneratorsMap[f], &data.m_context) == -1;
+        ZV_ASSERT(0x1F4E8D34, fresh, "section.m_faceToGeneratorsMap[faceIndex].indexOf(context) == -1");
+        if (fresh)
         {
-            section.addFacePriority(moved[k], p);
+            section.m_faceToGeneratorsMap[f].pushBack(&data.m_context);
         }
     }
     old.clear();
@@ -1010,7 +1159,7 @@ void zvaiOverlapManager::addGenerator(zvaiSilhouetteGenerator* generator)
     }
 }
 
-void zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* generator)
+zvResult zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* generator)
 {
     zvQTransformf identity;
     identity.setIdentity();
@@ -1021,17 +1170,29 @@ void zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* generato
     const zvReal p = m_maxCutFacesPerStep <= 0
                          ? 1.0f
                          : controller.computeRemovedPriority(generator, box, m_referenceFrameAndExtrusion.m_up);
+    // A generator some section holds is removed from those: the others never took it (a refused
+    // addition) or have let it go already (a removal refused elsewhere and asked again).
+    bool held = false;
+    for (int s = 0; s < m_sections.getSize() && !held; ++s)
+    {
+        held = m_sections[s].m_numOriginalFaces != 0 && m_sections[s].getGeneratorData(generator) != ZV_NULL;
+    }
+    zvResult result = ZV_SUCCESS;
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
         zvaiOverlapManagerSection& section = m_sections[s];
-        if (section.m_numOriginalFaces == 0)
+        if (section.m_numOriginalFaces == 0 || (held && section.getGeneratorData(generator) == ZV_NULL))
         {
             continue;
         }
         ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
-        section.removeGeneratorData(generator, p);
+        if (section.removeGeneratorData(generator, p).isFailure())
+        {
+            result = ZV_FAILURE;
+        }
         ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
     }
+    return result;
 }
 
 void zvaiOverlapManager::updateGeneratorAllSections(zvaiSilhouetteGenerator* generator)
@@ -1052,12 +1213,17 @@ void zvaiOverlapManager::updateGeneratorAllSections(zvaiSilhouetteGenerator* gen
     }
 }
 
-void zvaiOverlapManager::markAllFacesForUpdate()
+zvResult zvaiOverlapManager::markAllFacesForUpdate()
 {
+    zvResult result = ZV_SUCCESS;
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
-        m_sections[s].markAllFacesForUpdate();
+        if (m_sections[s].markAllFacesForUpdate().isFailure())
+        {
+            result = ZV_FAILURE;
+        }
     }
+    return result;
 }
 
 void zvaiOverlapManager::optimizeMemory()

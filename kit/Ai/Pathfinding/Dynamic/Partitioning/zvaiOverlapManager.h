@@ -32,10 +32,24 @@ public:
     bool contains(int face) const { return slotOf(face) >= 0; }
     /// The face's priority, or -1 when it has none.
     zvReal get(int face) const;
-    /// Adds p to the face's priority, inserting it with p when it has none.
-    void add(int face, zvReal p);
-    /// Inserts (face, p); false when the face has a priority already.
+    /// What a run of adds changed, to be put back when one of them is refused.
+    struct Undo
+    {
+        int m_numPairs = 0;
+        /// The stored set before the run; kept only when the run grows it.
+        zvSetIntFloatPair m_stored;
+        bool m_copied = false;
+    };
+    /// Adds p to the face's priority, inserting it with p when it has none. ZV_FAILURE, said,
+    /// when the heap refused the room: the priorities are then as they were.
+    zvResult add(int face, zvReal p);
+    /// Inserts (face, p); false when the face has a priority already or, said, when the heap
+    /// refused the room (the priorities are then as they were).
     bool insertNew(int face, zvReal p);
+    /// Takes the room a run of adds bringing up to numNew new faces needs, so that the run is
+    /// either whole or put back by undo(). ZV_FAILURE, said, when the room is refused.
+    zvResult beginAdds(int numNew, Undo& undo);
+    void undo(Undo& undo);
     zvResult remove(int face);
     void clear();
     void reserve(int n) { m_pairs.reserve(n); }
@@ -94,8 +108,9 @@ public:
     bool isOk(const GeneratorData& data) const;
     GeneratorData* getGeneratorData(const zvaiSilhouetteGenerator* generator) const;
     GeneratorData* addGeneratorData(zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
-    void removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority);
-    void addFacePriority(int face, zvReal priority);
+    /// ZV_FAILURE, said, when the heap refused the faces' priorities: the generator is then kept.
+    zvResult removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority);
+    zvResult addFacePriority(int face, zvReal priority);
     zvResult removeFacePriority(int face) { return m_facePriorities.remove(face); }
     bool hasFacePriority(int face) const { return m_facePriorities.contains(face); }
     void init(const zvaiNavMeshInstance* instance);
@@ -103,7 +118,8 @@ public:
     /// generator its size again. Stored faces past m_numOriginalFaces are skipped with a report.
     void rebuildAfterLoad(bool refreshSizes);
     void clear();
-    void markAllFacesForUpdate();
+    /// ZV_FAILURE, said, when the heap refused the room: the faces reached so far are pending.
+    zvResult markAllFacesForUpdate();
     void optimizeMemory();
     /// Orders the face's contexts and answers how many lead as cutting contexts (-1: every context
     /// keeps its generator's material).
@@ -166,15 +182,16 @@ public:
     }
     void removeSection(int sectionIndex);
     void addGenerator(zvaiSilhouetteGenerator* generator);
-    /// Every face the generator overlapped gains the removal priority.
-    void removeGenerator(const zvaiSilhouetteGenerator* generator);
+    /// Every face the generator overlapped gains the removal priority. ZV_FAILURE, said, when the
+    /// heap refused a section's priorities: the generator is kept in that section.
+    zvResult removeGenerator(const zvaiSilhouetteGenerator* generator);
     void updateGeneratorAllSections(zvaiSilhouetteGenerator* generator);
     /// Refreshes the generators that moved, changed or were toggled in the stepped sections.
     void updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>& generators, const zvBitField* sectionsToStep,
                         UpdateFlags flags);
     void advanceStep() { ++m_stepCount; }
-    /// Every face becomes pending; accumulated priorities are kept.
-    void markAllFacesForUpdate();
+    /// Every face becomes pending; accumulated priorities are kept. ZV_FAILURE, said, when refused.
+    zvResult markAllFacesForUpdate();
     void optimizeMemory();
 
     /// The generator's box in section space, grown for the instance's mesh (unexpanded without one).

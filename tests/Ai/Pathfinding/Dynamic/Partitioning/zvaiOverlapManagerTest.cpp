@@ -729,3 +729,93 @@ TEST(zvaiOverlapManagerTest, OneGeneratorsCheckSeesABrokenEntryOfItsOwnAndTheSte
         EXPECT_TRUE(s.isOk());
     }
 }
+
+namespace
+{
+    /// The stored set's pairs, to be compared with the priorities it mirrors.
+    std::map<int, float> storedPriorities(const Section& s)
+    {
+        std::map<int, float> out;
+        const zvSetIntFloatPair& set = s.m_facePriorities.m_stored;
+        for (int i = 0; i < set.getCapacity(); ++i)
+        {
+            if (set.isSlotUsed(i))
+            {
+                out[set.m_elem[i].m_key] = set.m_elem[i].m_value;
+            }
+        }
+        return out;
+    }
+} // namespace
+
+TEST(zvaiOverlapManagerTest, ARefusedPriorityLeavesTheSectionAsItWasAndSaysSo)
+{
+    // A generator over the whole grid, and face 0 already pending: the priorities grow past the
+    // stored set's first two sizes, and one face's sum is updated in place.
+    struct Row
+    {
+        const char* m_name;
+        bool m_removing;
+    };
+    for (const Row row : {Row{"added", false}, Row{"removed", true}})
+    {
+        SCOPED_TRACE(row.m_name);
+        std::unique_ptr<ManagerFixture> f;
+        zvaiPointCloudSilhouetteGenerator* g = ZV_NULL;
+        auto start = [&]
+        {
+            f.reset();
+            f.reset(new ManagerFixture());
+            g = boxGenerator(2.0f, 2.0f, 1.4f);
+            f->m_generators.push_back(g);
+            f->add(boxGenerator(0.5f, 0.5f, 0.2f));
+            f->m_manager->addSection(0, &f->m_list);
+            if (row.m_removing)
+            {
+                f->m_manager->addGenerator(g);
+            }
+            f->drain();
+            // The room the handed-out faces leave is let go, so that the change must grow the priorities.
+            f->section().m_facePriorities.clear();
+            f->section().m_facePriorities.optimizeMemory();
+            f->section().addFacePriority(0, 2.5f);
+        };
+        auto change = [&]
+        {
+            if (row.m_removing)
+            {
+                f->m_manager->removeGenerator(g);
+            }
+            else
+            {
+                f->m_manager->addGenerator(g);
+            }
+        };
+        start();
+        const std::map<int, float> before = priorities(f->section());
+        change();
+        const std::map<int, float> after = priorities(f->section());
+        ASSERT_EQ(after.size(), 16u);
+        ASSERT_EQ(after.at(0), 3.5f);
+        const int numRefused = zvTest::underEachRefusal(
+            start, change,
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                // A refused removal keeps the generator; a refused addition leaves it out or without overlaps.
+                const bool kept = row.m_removing ? capture.hasId(0x5A1D0A0D)
+                                                 : capture.hasId(0x5A1D0A0E) || capture.hasId(0x5A1D0A0B) ||
+                                                       capture.hasId(0x5A1D0A01);
+                EXPECT_TRUE(!kept || refused);
+                Section& s = f->section();
+                EXPECT_TRUE(s.isOk());
+                EXPECT_EQ(priorities(s), storedPriorities(s)) << capture.text();
+                EXPECT_EQ(kept ? before : after, priorities(s)) << capture.text();
+                if (row.m_removing)
+                {
+                    EXPECT_EQ(kept, s.getGeneratorData(g) != ZV_NULL) << capture.text();
+                }
+            });
+        EXPECT_GT(numRefused, 0);
+        f.reset();
+    }
+}
