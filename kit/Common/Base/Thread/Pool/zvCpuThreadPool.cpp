@@ -75,6 +75,7 @@ void zvCpuThreadPool::start(Work work, void* queue, int numWorkers)
     }
     m_work = work;
     m_queue = queue;
+    m_taskRun = work == WORK_TASKS ? static_cast<zvTaskQueue*>(queue)->getRun() : 0;
     const zvUint32 generation = m_generation.load(std::memory_order_relaxed) + 1;
     m_numBusy.store(work == WORK_QUIT ? 0 : count, std::memory_order_relaxed);
     m_wakesLeft.store(count, std::memory_order_relaxed);
@@ -243,7 +244,7 @@ void zvCpuThreadPool::waitForCompletion()
     // out what it holds): on a busy machine a worker not yet started may wait for a core for
     // milliseconds, and the wait would wait with it.
     if ((m_work == WORK_JOBS && workersWouldOnlyReturn(*static_cast<zvJobQueue*>(m_queue))) ||
-        (m_work == WORK_TASKS && static_cast<zvTaskQueue*>(m_queue)->isClosedAndHandedOut()))
+        (m_work == WORK_TASKS && static_cast<zvTaskQueue*>(m_queue)->isClosedAndHandedOut(m_taskRun)))
     {
         letOffUnstartedWorkers();
     }
@@ -324,6 +325,7 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         wakeSleepers(seen, WAKES_BY_WORKER);
         const Work work = m_work;
         void* const queue = m_queue;
+        const zvUint32 taskRun = m_taskRun;
         if (work == WORK_QUIT)
         {
             break;
@@ -334,7 +336,7 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         }
         else if (work == WORK_TASKS)
         {
-            static_cast<zvTaskQueue*>(queue)->processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
+            static_cast<zvTaskQueue*>(queue)->processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY, taskRun);
         }
         if (m_numBusy.fetch_sub(1, std::memory_order_seq_cst) == 1)
         {

@@ -99,6 +99,9 @@ private:
     std::atomic<zvUint32> m_starts;
     Work m_work;
     void* m_queue;
+    /// The task queue's run when it was handed out: the workers leave at that run's close, also when
+    /// the queue is opened again before they are back.
+    zvUint32 m_taskRun = 0;
     /// Workers not yet back from the current work, or yet to start it.
     std::atomic<int> m_numBusy;
     /// Each worker's timer stream, set before the constructor returns; null without one.

@@ -25,13 +25,14 @@ void zvTaskQueue::open()
     if (!m_isOpen)
     {
         m_isOpen = 1;
+        m_run.store(getRun() + 1, std::memory_order_relaxed);
     }
 }
 
-bool zvTaskQueue::isClosedAndHandedOut()
+bool zvTaskQueue::isClosedAndHandedOut(zvUint32 run)
 {
     m_criticalSection.enter();
-    const bool done = !m_isOpen && m_numPendingTasks == 0;
+    const bool done = isClosedLocked(run) && m_numPendingTasks == 0;
     m_criticalSection.leave();
     return done;
 }
@@ -393,13 +394,16 @@ void zvTaskQueue::takeLocked(int heapIndex, PrioritizedTask& out, Wakes& wakes)
 }
 
 zvTaskQueue::GetNextTaskResult zvTaskQueue::fetchAny(PrioritizedTask& taskOut, WaitingMode mode,
-                                                     const PrioritizedTask* previous, bool coprocessor)
+                                                     const PrioritizedTask* previous, bool coprocessor,
+                                                     const zvUint32* run)
 {
     ZV_TIMER_BEGIN("TtFinishTaskAndGetNext");
     Wakes wakes;
     prefetchFinish(previous);
     m_criticalSection.enter();
     prefetchHold(previous);
+    // A fetch woken by a close finds the queue closed, also when it was opened again before the wake.
+    const zvUint32 ownRun = run != ZV_NULL ? *run : getRun();
     if (previous != ZV_NULL)
     {
         PrioritizedTask prev = *previous;
@@ -428,7 +432,7 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::fetchAny(PrioritizedTask& taskOut, W
             result = TASK_OBTAINED;
             break;
         }
-        if (!m_isOpen)
+        if (isClosedLocked(ownRun))
         {
             result = QUEUE_CLOSED;
             break;
@@ -472,7 +476,7 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTask(Prioritized
         ZV_ASSERT(0x7E5495B5, false, "Unsupported waiting mode");
         mode = WAIT_UNTIL_ANY_TASK_READY;
     }
-    return fetchAny(taskOut, mode, previous, false);
+    return fetchAny(taskOut, mode, previous, false, ZV_NULL);
 }
 
 zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextCoprocessorTask(PrioritizedTask& taskOut,
@@ -484,7 +488,7 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextCoprocessorTask(
         ZV_ASSERT(0x47C6DD57, false, "Unsupported waiting mode");
         mode = WAIT_UNTIL_ANY_TASK_READY;
     }
-    return fetchAny(taskOut, mode, previous, true);
+    return fetchAny(taskOut, mode, previous, true, ZV_NULL);
 }
 
 zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTaskInGraph(PrioritizedTask& taskOut, WaitingMode mode,
@@ -578,11 +582,21 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTaskInGraph(Prio
 
 zvTaskQueue::GetNextTaskResult zvTaskQueue::processAllTasks(WaitingMode mode)
 {
+    return processAllTasks(mode, getRun());
+}
+
+zvTaskQueue::GetNextTaskResult zvTaskQueue::processAllTasks(WaitingMode mode, zvUint32 run)
+{
+    if (mode == WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED)
+    {
+        ZV_ASSERT(0x7E5495B5, false, "Unsupported waiting mode");
+        mode = WAIT_UNTIL_ANY_TASK_READY;
+    }
     PrioritizedTask task;
     const PrioritizedTask* previous = ZV_NULL;
     for (;;)
     {
-        GetNextTaskResult r = finishTaskAndGetNextTask(task, mode, previous);
+        GetNextTaskResult r = fetchAny(task, mode, previous, false, &run);
         if (r != TASK_OBTAINED)
         {
             return r;

@@ -13,6 +13,8 @@
 #include <Common/Base/Thread/Task/zvTask.h>
 #include <Common/Base/Thread/Task/zvTaskScheduler.h>
 
+#include <atomic>
+
 class zvTaskQueue : public zvReferencedObject
 {
 public:
@@ -121,10 +123,14 @@ public:
     explicit zvTaskQueue(int spinCount = 0);
     ~zvTaskQueue() override;
 
-    /// Reopens a closed queue for a new processing run.
+    /// Reopens a closed queue for a new processing run. A task loop of the run before, a pool's workers
+    /// not yet back among them, still ends at that run's close: it takes what the queue holds and
+    /// returns QUEUE_CLOSED, where it would wait for the new run's tasks and its pool's wait with it.
     void open();
     /// Fetches then return QUEUE_CLOSED; sleepers are woken.
     void close();
+    /// The queue's processing run, counted up by each reopening.
+    ZV_FORCE_INLINE zvUint32 getRun() const { return m_run.load(std::memory_order_relaxed); }
 
     /// The graph's task object of that slot, or the queue's empty task.
     zvTask* getTask(GraphId graphId, TaskId taskId);
@@ -149,13 +155,16 @@ public:
 
     /// Runs tasks of any graph until a fetch returns non-zero; returns that.
     GetNextTaskResult processAllTasks(WaitingMode mode);
+    /// The same for a loop of the given run: the queue counts as closed once that run was closed.
+    GetNextTaskResult processAllTasks(WaitingMode mode, zvUint32 run);
     /// Runs tasks of one graph until a fetch returns non-zero.
     void processTasks(GraphId graphId, WaitingMode mode);
 
     bool isGraphFinished(GraphId graphId);
     ZV_FORCE_INLINE bool isOpen() const { return m_isOpen != 0; }
-    /// Closed with every task of every graph handed out: a thread that has not fetched yet gets nothing.
-    bool isClosedAndHandedOut();
+    /// The run closed with every task of every graph handed out: a loop of that run that has not fetched
+    /// yet gets nothing.
+    bool isClosedAndHandedOut(zvUint32 run);
 
 protected:
     /// Semaphore releases decided under the lock and made after leaving it.
@@ -182,8 +191,11 @@ protected:
     /// Just after entering: the lines a fetch writes, so that their misses
     /// overlap instead of following one another.
     void prefetchHold(const PrioritizedTask* previous);
+    /// run: the fetch's run, null for the one current at its start.
     GetNextTaskResult fetchAny(PrioritizedTask& taskOut, WaitingMode mode, const PrioritizedTask* previous,
-                               bool coprocessor);
+                               bool coprocessor, const zvUint32* run);
+    /// Under the lock: a fetch of that run finds the queue closed.
+    ZV_FORCE_INLINE bool isClosedLocked(zvUint32 run) const { return !m_isOpen || getRun() != run; }
 
 public:
     // Waiters spin on the lock word and on the semaphores while a holder
@@ -210,6 +222,8 @@ public:
     zvUint8 m_coprocessorWaiting;
     zvUint8 m_isOpen;
     zvUint8 m_waitingForEmptyQueue;
+    /// Written under the lock; read without it by a loop that starts.
+    std::atomic<zvUint32> m_run{0};
 
     /// Per graph id, its scheduler's layout while the graph is held: what
     /// threads running its tasks read without the lock (getTask, prefetches).

@@ -6,6 +6,8 @@
 
 #include <Support/zvTestSupport.h>
 
+#include "../zvWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -466,4 +468,76 @@ TEST(zvCpuThreadPool, TasksLeftInAClosedQueueStillRun)
     }
     queue->removeReference();
     pool->removeReference();
+}
+
+// A task queue closed and opened again before the pool came back from it, its workers waiting in it for
+// tasks or not yet started: the close ends their run, which still takes the tasks the queue held, and the
+// reopened queue's tasks run in the next one (the workers waited for the reopened queue's tasks, and the
+// wait for them hung, before).
+TEST(zvCpuThreadPool, AQueueReopenedBeforeThePoolCameBackEndsTheRunAtItsClose)
+{
+    zvTest::runWatched(
+        60, "zvCpuThreadPool.AQueueReopenedBeforeThePoolCameBackEndsTheRunAtItsClose",
+        [](zvTest::WatchedProgress& progress)
+        {
+            const int workers = 4;
+            zvCpuThreadPoolCinfo pc;
+            pc.m_numThreads = workers;
+            zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+            zvTaskQueue* queue = new zvTaskQueue();
+            for (const bool workersWaiting : {true, false})
+            {
+                for (int round = 0; round < 10; ++round)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << (workersWaiting ? "waiting" : "not started") << ", round " << round);
+                    progress.m_round = round;
+                    std::vector<CountTask> tasks(16);
+                    zvTaskGraph first, second;
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        (i < 8 ? first : second).addTask(&tasks[i], 1);
+                    }
+                    s_countRan = 0;
+                    queue->open();
+                    pool->processTaskQueue(queue);
+                    const zvTaskQueue::GraphId firstId = queue->addGraph(first, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+                    ASSERT_TRUE(firstId.isValid());
+                    if (workersWaiting)
+                    {
+                        progress.m_what = "the workers' wait for tasks";
+                        queue->processTasks(firstId, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+                        ASSERT_TRUE(waitUntil(
+                            [&]
+                            {
+                                zvCriticalSectionLock lock(&queue->m_criticalSection);
+                                return queue->m_numThreadsWaitingForTasks == workers;
+                            }));
+                    }
+                    {
+                        // In one hold: no woken worker finds the queue closed in between.
+                        zvCriticalSectionLock lock(&queue->m_criticalSection);
+                        queue->close();
+                        queue->open();
+                    }
+                    progress.m_what = "the pool's wait after the reopen";
+                    pool->waitForCompletion();
+                    EXPECT_EQ(s_countRan.load(), 8);
+                    queue->processTasks(firstId, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+                    queue->removeGraph(firstId);
+                    progress.m_what = "the next run";
+                    pool->processTaskQueue(queue);
+                    const zvTaskQueue::GraphId secondId =
+                        queue->addGraph(second, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+                    ASSERT_TRUE(secondId.isValid());
+                    queue->processTasks(secondId, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+                    queue->removeGraph(secondId);
+                    queue->close();
+                    pool->waitForCompletion();
+                    EXPECT_EQ(s_countRan.load(), 16);
+                }
+            }
+            queue->removeReference();
+            pool->removeReference();
+        });
 }
