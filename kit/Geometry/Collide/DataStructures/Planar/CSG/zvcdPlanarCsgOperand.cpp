@@ -359,6 +359,11 @@ zvcdPlanarCsgOperand::GeomSource* zvcdPlanarCsgOperand::addGeomSource(const Geom
     const GeomSource copy(source);
     const int n = m_geomSources.getSize();
     m_geomSources.pushBack(copy);
+    if (m_geomSources.getSize() == n)
+    {
+        // Refused room: the sources stay as they were.
+        return ZV_NULL;
+    }
     GeomSource& stored = m_geomSources.back();
     stored.m_materialOffset = n ? m_geomSources[n - 1].m_materialOffset + m_geomSources[n - 1].m_numMaterialIds : 0;
     return &stored;

@@ -149,9 +149,10 @@ public:
     void buildGeometry(bool useSolid, bool mergeCoplanar);
     /// The geometry becomes source 0's part inside cutoutSolid (on these
     /// planes) and source 1's part on the solid's boundary; the sources are
-    /// replaced by one source of numMaterialIds for it.
-    void buildCutoutGeometry(PolygonsManager& polygonsManager, ArrayMgrsManager& arrayMgrsManager,
-                             const zvcdPlanarSolid* cutoutSolid, int numMaterialIds);
+    /// replaced by one source of numMaterialIds for it. A failure, reported, when the heap refused the
+    /// build its room: the geometry and the sources are then as they were.
+    zvResult buildCutoutGeometry(PolygonsManager& polygonsManager, ArrayMgrsManager& arrayMgrsManager,
+                                 const zvcdPlanarSolid* cutoutSolid, int numMaterialIds);
     /// When enabled, keeps only the dangling polygons outside (keepOutside)
     /// or inside the solid; boundary ones always go.
     void filterDanglingGeometry(bool enabled, bool keepOutside, const zvcdPlanarSolid* solid);

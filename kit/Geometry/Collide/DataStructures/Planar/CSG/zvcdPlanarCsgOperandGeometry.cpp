@@ -426,8 +426,9 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
     }
 }
 
-void zvcdPlanarCsgOperand::buildCutoutGeometry(PolygonsManager& polygonsManager, ArrayMgrsManager& arrayMgrsManager,
-                                               const zvcdPlanarSolid* cutoutSolid, int numMaterialIds)
+zvResult zvcdPlanarCsgOperand::buildCutoutGeometry(PolygonsManager& polygonsManager,
+                                                   ArrayMgrsManager& arrayMgrsManager,
+                                                   const zvcdPlanarSolid* cutoutSolid, int numMaterialIds)
 {
     const bool hasSolid = getSolid() != ZV_NULL;
     ZV_ASSERT(0x2C61D0A3, hasSolid, "getSolid()");
@@ -435,28 +436,31 @@ void zvcdPlanarCsgOperand::buildCutoutGeometry(PolygonsManager& polygonsManager,
     ZV_ASSERT(0x2C61D0A4, samePlanes, "cutoutSolid->getPlanesCollection() == getPlanesCollection()");
     if (!hasSolid || !samePlanes)
     {
-        return;
+        return ZV_FAILURE;
     }
     ZV_TIMER_BEGIN("TtBuildGeometry");
     zvcdPlanarGeometryPlanesCollection* planes = getPlanesCollection();
     const zvUint32 numPlanes = zvUint32(planes->getNumPlanes());
     zvcdPlanarGeometry* result = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+    bool refused = result == ZV_NULL || result->getPolygons() == ZV_NULL || result->getVertices() == ZV_NULL;
     const zvcdPlanarSolid::Node* root = m_solid->isValid() ? m_solid->getNode(m_solid->getRootNodeId()) : ZV_NULL;
-    if (root && root->m_typeAndFlags != zvcdPlanarSolid::NODE_TYPE_OUT)
+    if (!refused && root && root->m_typeAndFlags != zvcdPlanarSolid::NODE_TYPE_OUT)
     {
         zvArray<PolygonId> idsA, idsB, listIn, listOn, listOut, newIds;
         zvArray<zvUint32> scratch;
         ZV_TIMER_BEGIN("TtSelectPlanesAndPolys");
         zvcdPlanarGeometryPolygonCollection* polysA = ZV_NULL;
         polygonsManager.getCollection(polysA);
-        zvcdPlanarGeometry* geomA = zvcdPlanarGeometry::createShared(planes, polysA, ZV_NULL);
-        appendSourcePolygons(0, geomA, numPlanes, idsA, scratch);
+        zvcdPlanarGeometry* geomA = polysA ? zvcdPlanarGeometry::createShared(planes, polysA, ZV_NULL) : ZV_NULL;
+        refused = geomA == ZV_NULL || appendSourcePolygons(0, geomA, numPlanes, idsA, scratch).isFailure();
         zvcdPlanarGeometryPolygonCollection* polysB = ZV_NULL;
-        polygonsManager.getCollection(polysB);
-        zvcdPlanarGeometry* geomB = zvcdPlanarGeometry::createShared(planes, polysB, ZV_NULL);
-        if (m_geomSources.getSize() > 1)
+        zvcdPlanarGeometry* geomB = ZV_NULL;
+        if (!refused)
         {
-            appendSourcePolygons(1, geomB, numPlanes, idsB, scratch);
+            polygonsManager.getCollection(polysB);
+            geomB = polysB ? zvcdPlanarGeometry::createShared(planes, polysB, ZV_NULL) : ZV_NULL;
+            refused = geomB == ZV_NULL ||
+                      (m_geomSources.getSize() > 1 && appendSourcePolygons(1, geomB, numPlanes, idsB, scratch).isFailure());
         }
         ZV_TIMER_END();
 
@@ -467,48 +471,72 @@ void zvcdPlanarCsgOperand::buildCutoutGeometry(PolygonsManager& polygonsManager,
         {
             if (solid->countNodesOfType(zvcdPlanarSolid::NODE_TYPE_IN) == 1)
             {
-                solid->clipPolygonsToInside(geometry, ids, clipped);
-                return;
+                return solid->clipPolygonsToInside(geometry, ids, clipped).isSuccess();
             }
             if (arrays == ZV_NULL)
             {
                 arrayMgrsManager.getCollection(arrays);
             }
-            arrays->reset();
-            if (solid->isValid() && !ids.isEmpty())
+            if (arrays == ZV_NULL)
             {
-                solid->classifyPolygons(geometry, solid->getRootNodeId(), ids, in, on, out, *arrays);
+                return false;
             }
+            arrays->reset();
+            return !solid->isValid() || ids.isEmpty() ||
+                   solid->classifyPolygons(geometry, solid->getRootNodeId(), ids, in, on, out, *arrays).isSuccess();
         };
-        ZV_TIMER_BEGIN("TtClassify1");
-        classify(cutoutSolid, geomA, idsA, listIn, listOn, listOut, listIn);
-        ZV_TIMER_END();
-        ZV_TIMER_BEGIN("TtAppendPolys");
-        result->appendPolygonsFrom(*geomA, listIn, false, newIds, 0);
-        ZV_TIMER_END();
-        listIn.clear();
-        listOn.clear();
-        listOut.clear();
-        ZV_TIMER_BEGIN("TtClassify2");
-        classify(m_solid, geomB, idsB, listIn, listOn, listOut, listOn);
-        ZV_TIMER_END();
-        ZV_TIMER_BEGIN("TtAppendPolys");
-        result->appendPolygonsFrom(*geomB, listOn, false, newIds, 0);
-        ZV_TIMER_END();
-        if (arrays)
+        if (!refused)
         {
-            arrays->removeReference();
+            ZV_TIMER_BEGIN("TtClassify1");
+            refused = !classify(cutoutSolid, geomA, idsA, listIn, listOn, listOut, listIn);
+            ZV_TIMER_END();
         }
-        geomB->removeReference();
-        polysB->removeReference();
-        geomA->removeReference();
-        polysA->removeReference();
+        if (!refused)
+        {
+            ZV_TIMER_BEGIN("TtAppendPolys");
+            refused = result->appendPolygonsFrom(*geomA, listIn, false, newIds, 0).isFailure();
+            ZV_TIMER_END();
+        }
+        if (!refused)
+        {
+            listIn.clear();
+            listOn.clear();
+            listOut.clear();
+            ZV_TIMER_BEGIN("TtClassify2");
+            refused = !classify(m_solid, geomB, idsB, listIn, listOn, listOut, listOn);
+            ZV_TIMER_END();
+        }
+        if (!refused)
+        {
+            ZV_TIMER_BEGIN("TtAppendPolys");
+            refused = result->appendPolygonsFrom(*geomB, listOn, false, newIds, 0).isFailure();
+            ZV_TIMER_END();
+        }
+        zvcdPlanarRefs::release(arrays);
+        zvcdPlanarRefs::release(geomB);
+        zvcdPlanarRefs::release(polysB);
+        zvcdPlanarRefs::release(geomA);
+        zvcdPlanarRefs::release(polysA);
+    }
+    // The sources are replaced only once the new one is stored (none for no materials, as addGeomSource).
+    zvArray<GeomSource> sources;
+    if (!refused && numMaterialIds >= 1)
+    {
+        sources.pushBack(GeomSource(result, numMaterialIds, false));
+        refused = sources.getSize() != 1;
+    }
+    if (refused)
+    {
+        zvcdPlanarRefs::release(result);
+        ZV_TIMER_END();
+        ZV_WARN(0x5A17E0E6, "Out of memory building the cut-out geometry: the operand keeps the geometry it had.");
+        return ZV_FAILURE;
     }
     setGeometry(result);
-    m_geomSources.clearAndDeallocate();
-    addGeomSource(GeomSource(result, numMaterialIds, false));
+    m_geomSources.swap(sources);
     result->removeReference();
     ZV_TIMER_END();
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarCsgOperand::filterDanglingGeometry(bool enabled, bool keepOutside, const zvcdPlanarSolid* solid)

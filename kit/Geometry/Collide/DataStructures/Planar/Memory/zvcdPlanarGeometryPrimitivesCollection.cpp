@@ -292,12 +292,14 @@ namespace zvcdPlanarGeometryPrimitives
         {
             const zvUint32 expandSize = getClassMinSize(row, column);
             ZV_ASSERT(0x7B3F2C41, expandSize >= s, "expandSize >= allocSize");
-            if (expand(int(expandSize)))
+            if (!expand(int(expandSize)))
             {
-                foundRow = row;
-                foundColumn = column;
-                b = findFreeBlock(foundRow, foundColumn);
+                // Refused room: the caller reports the block it has not got.
+                return INVALID_BLOCK_ADDR;
             }
+            foundRow = row;
+            foundColumn = column;
+            b = findFreeBlock(foundRow, foundColumn);
             ZV_ASSERT(0x7B3F2C40, b != INVALID_BLOCK_ADDR, "blockAddr != INVALID_BLOCK_ADDR");
             if (b == INVALID_BLOCK_ADDR)
             {

@@ -37,7 +37,8 @@ namespace zvcdPlanarGeometryPrimitives
 
         /// Points collectionInOut (one owned reference, may be null) at an
         /// empty collection: an idle pooled one, a new pooled one, or, once
-        /// the pool is over its maximum size, a new one of the caller's alone.
+        /// the pool is over its maximum size, a new one of the caller's alone;
+        /// at null when the heap refused a new one.
         void getCollection(COLLECTION*& collectionInOut)
         {
             COLLECTION* c = ZV_NULL;
@@ -70,9 +71,22 @@ namespace zvcdPlanarGeometryPrimitives
                 }
                 else
                 {
-                    m_collections.pushBack(new COLLECTION());
-                    m_cursor = m_collections.getSize() - 1;
-                    c = m_collections[m_cursor];
+                    c = new COLLECTION();
+                    if (c)
+                    {
+                        m_collections.pushBack(c);
+                    }
+                    if (c == ZV_NULL || m_collections.getSize() == n)
+                    {
+                        // Refused room: the caller gets none and the pool is as it was.
+                        if (c)
+                        {
+                            c->removeReference();
+                        }
+                        assign(collectionInOut, ZV_NULL);
+                        return;
+                    }
+                    m_cursor = n;
                 }
                 c->addReference();
             }

@@ -248,9 +248,10 @@ public:
                               zvArray<PolygonId>& outsideIds, ArrayMgr* arrayMgr = ZV_NULL) const;
     /// Replaces the output by the parts of the polygons inside each IN
     /// cell, cell after cell in node order, boundary parts included; a
-    /// solid without IN leaves leaves it as it is.
-    void clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
-                              zvArray<PolygonId>& polygonIdsOut) const;
+    /// solid without IN leaves leaves it as it is. A failure, reported, when the heap refused the clip its
+    /// room: the output is then as it was (the pieces a split made stay in the geometry, unlisted).
+    zvResult clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+                                  zvArray<PolygonId>& polygonIdsOut) const;
     /// Fills geometryOut with the boundary of the solid from the cells tree built from it. A failure,
     /// reported, when the heap refused the extraction: geometryOut then holds part of the boundary.
     zvResult extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const;

@@ -106,7 +106,9 @@ void zvcdPlanarSolid::ArrayMgr::reset()
     clear();
     // Walk the free list with a guard: a cycle or a link out of range ends it.
     zvBitField onList(m_arrays.getSize(), 0);
-    for (ArrayId id = m_firstFree; id.isValid();)
+    // Refused its marks, the walk is skipped: it only checks the list the clear below drops.
+    const bool marked = onList.getSize() >= m_arrays.getSize();
+    for (ArrayId id = marked ? m_firstFree : ArrayId::invalid(); id.isValid();)
     {
         const int i = int(id.valueUnchecked());
         const bool inRange = i < m_arrays.getSize();
@@ -531,14 +533,19 @@ zvResult zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId 
     return ZV_SUCCESS;
 }
 
-void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
-                                           zvArray<PolygonId>& polygonIdsOut) const
+zvResult zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+                                               zvArray<PolygonId>& polygonIdsOut) const
 {
     ZV_ASSERT(0x2C61E0A7, geometry && m_nodes, "geometry && m_nodes");
     if (geometry == ZV_NULL || m_nodes == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    const auto refuse = []
+    {
+        ZV_WARN(0x5A17E0E5, "Out of memory clipping polygons to a solid's inside: none is clipped.");
+        return ZV_FAILURE;
+    };
     // Each IN cell as the planes it lies behind, leaf end first; leaves the
     // root does not reach (the storage may be shared) are not this solid's.
     zvArray<zvArray<PlaneId>> lists;
@@ -560,7 +567,10 @@ void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const z
                 break;
             }
             const Node& parent = (*m_nodes)[int(parentId)];
-            planes.pushBack(parent.m_left == child ? parent.m_planeId : parent.m_planeId ^ kFlip);
+            if (!put(planes, parent.m_left == child ? parent.m_planeId : parent.m_planeId ^ kFlip))
+            {
+                return refuse();
+            }
             child = parentId;
             reachesRoot = child == m_rootNodeId;
         }
@@ -573,10 +583,14 @@ void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const z
             longest = lists.getSize();
         }
         lists.pushBack(planes);
+        if (lists.getSize() == 0 || lists.back().getSize() != planes.getSize())
+        {
+            return refuse();
+        }
     }
     if (lists.isEmpty())
     {
-        return;
+        return ZV_SUCCESS;
     }
 
     // The planes every cell lies behind clip the polygons once.
@@ -599,16 +613,20 @@ void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const z
         zvArray<PlaneId> common;
         common.append(l.begin() + l.getSize() - numCommon, numCommon);
         lists.pushBack(common);
+        if (common.getSize() != numCommon || lists.getSize() != numCells + 1 || lists.back().getSize() != numCommon)
+        {
+            return refuse();
+        }
     }
 
-    polygonIdsOut.clear();
-    polygonIdsOut.reserve(2 * polygonIds.getSize());
-    zvArray<PolygonId> work, next, preClipped;
-    work.reserve(2 * polygonIds.getSize());
+    // Built aside, so that a refusal leaves the output as it was.
+    zvArray<PolygonId> clipped, work, next, preClipped;
+    bool refused = clipped.reserve(2 * polygonIds.getSize()).isFailure() ||
+                   work.reserve(2 * polygonIds.getSize()).isFailure();
     const auto clipBy = [&](PlaneId planeId)
     {
         next.clear();
-        for (int i = work.getSize() - 1; i >= 0; i--)
+        for (int i = work.getSize() - 1; i >= 0 && !refused; i--)
         {
             const PolygonId polyId = work[i];
             switch (checkedOrientation(geometry->classify(polyId, planeId)))
@@ -617,42 +635,51 @@ void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const z
                 break;
             case Predicates::INTERSECT:
             {
-                PolygonId splitInside, splitOutside;
-                splitCrossing(geometry, polyId, planeId, splitInside, splitOutside);
-                if (splitInside)
-                {
-                    next.pushBack(splitInside);
-                }
+                PolygonId splitInside = 0, splitOutside = 0;
+                geometry->split(polyId, planeId, splitInside, splitOutside);
+                // A crossing polygon has both pieces unless the heap refused one (the split says so).
+                refused = !splitInside || !splitOutside || !put(next, splitInside);
                 break;
             }
             default:
-                next.pushBack(polyId);
+                refused = !put(next, polyId);
                 break;
             }
         }
         work.swap(next);
     };
 
-    for (int c = lists.getSize() - 1; c >= 0; c--)
+    for (int c = lists.getSize() - 1; c >= 0 && !refused; c--)
     {
         const bool isCommon = numCells > 1 && c == numCells;
         const zvArray<PlaneId>& planes = lists[c];
-        work = isCommon || numCells == 1 ? polygonIds : preClipped;
+        const zvArray<PolygonId>& from = isCommon || numCells == 1 ? polygonIds : preClipped;
+        work = from;
+        refused = work.getSize() != from.getSize();
         // A cell's own list starts below the common planes, which have cut already.
         const int skip = isCommon ? 0 : numCommon;
-        for (int k = planes.getSize() - 1 - skip; k >= 0 && !work.isEmpty(); k--)
+        for (int k = planes.getSize() - 1 - skip; k >= 0 && !work.isEmpty() && !refused; k--)
         {
             clipBy(planes[k]);
         }
         if (isCommon)
         {
             preClipped = work;
+            refused = refused || preClipped.getSize() != work.getSize();
         }
-        else
+        else if (!refused)
         {
-            polygonIdsOut.append(work.begin(), work.getSize());
+            const int before = clipped.getSize();
+            clipped.append(work.begin(), work.getSize());
+            refused = clipped.getSize() != before + work.getSize();
         }
     }
+    if (refused)
+    {
+        return refuse();
+    }
+    polygonIdsOut.swap(clipped);
+    return ZV_SUCCESS;
 }
 
 zvResult zvcdPlanarSolid::extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const

@@ -5,6 +5,7 @@
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -739,6 +741,82 @@ TEST(PlanarGeometryBooleanUtil, ABoundaryGeometryUnderRefusalsIsWholeOrNone)
                 break;
         }
         EXPECT_GT(expected, 6);
+    }
+}
+
+TEST(PlanarGeometryBooleanUtil, ARefusedCutoutKeepsTheGeometryItHad)
+{
+    // One box clips, two boxes (more than one inside leaf) classify; a copy of the boundary as the second
+    // source is kept where it lies on the solid's boundary.
+    const std::vector<std::vector<Box>> bodies = {{box(1, 1, 1, 5, 5, 5)},
+                                                  {box(1, 1, 1, 5, 5, 5), box(7, 1, 1, 9, 4, 6)}};
+    for (const std::vector<Box>& boxes : bodies)
+    {
+        SCOPED_TRACE(::testing::Message() << boxes.size() << " boxes");
+        BodyOperand a(boxes);
+        zvcdPlanarGeometry* second = zvcdPlanarGeometry::createCopy(*a.op->getGeometry());
+        zvcdPlanarGeometry* kept = new zvcdPlanarGeometry(a.body.m_planes);
+        std::optional<Operand::PolygonsManager> polys;
+        std::optional<Operand::ArrayMgrsManager> arrays;
+        Operand* o = ZV_NULL;
+        const auto prepare = [&]
+        {
+            release(o);
+            polys.emplace(4);
+            arrays.emplace(4);
+            o = new Operand();
+            o->setSolid(a.op->getSolid());
+            o->setGeometry(kept);
+            o->addGeomSource(Operand::GeomSource(a.op->getGeometry(), 2, false));
+            o->addGeomSource(Operand::GeomSource(second, 3, false));
+        };
+        zvResult result = ZV_SUCCESS;
+        const auto make = [&] { result = o->buildCutoutGeometry(*polys, *arrays, a.op->getSolid(), 5); };
+        prepare();
+        make();
+        ASSERT_TRUE(result.isSuccess());
+        zvArray<PolygonId> ids;
+        o->getGeometry()->collectAllPolygons(ids);
+        const int expected = ids.getSize();
+        const double expectedVolume = zvTest::planarGeometryVolume(o->getGeometry());
+        double boxesVolume = 0;
+        for (const Box& b : boxes)
+            boxesVolume += b.volume();
+        // Clipped, source 0 keeps its faces; classified, they lie on the boundary and only source 1's stay.
+        EXPECT_NEAR(expectedVolume, (boxes.size() == 1 ? 2 : 1) * boxesVolume, 1e-9 * boxesVolume);
+
+        int numReported = 0;
+        const int numRefused = zvTest::underEachRefusal(
+            prepare, make,
+            [&](bool, const zvTest::MessageCapture& capture)
+            {
+                const int said = capture.countId(0x5A17E0E6);
+                EXPECT_LE(said, 1);
+                EXPECT_EQ(result.isFailure(), said == 1) << capture.text();
+                numReported += said;
+                if (said)
+                {
+                    // As it was: the geometry set and both sources.
+                    EXPECT_EQ(o->getGeometry(), kept);
+                    ASSERT_EQ(o->getGeomSources().getSize(), 2);
+                    EXPECT_EQ(o->getGeomSources()[1].m_geometry, second);
+                    EXPECT_EQ(o->getGeomSources()[1].m_materialOffset, 2);
+                    return;
+                }
+                ASSERT_NE(o->getGeometry(), kept);
+                zvArray<PolygonId> got;
+                o->getGeometry()->collectAllPolygons(got);
+                EXPECT_EQ(got.getSize(), expected);
+                EXPECT_NEAR(zvTest::planarGeometryVolume(o->getGeometry()), expectedVolume, 1e-9 * boxesVolume);
+                ASSERT_EQ(o->getGeomSources().getSize(), 1);
+                EXPECT_EQ(o->getGeomSources()[0].m_geometry, o->getGeometry());
+                EXPECT_EQ(o->getGeomSources()[0].m_numMaterialIds, 5);
+            });
+        EXPECT_GT(numRefused, 10);
+        EXPECT_GT(numReported, 5);
+        release(o);
+        kept->removeReference();
+        second->removeReference();
     }
 }
 

@@ -287,7 +287,7 @@ TEST_F(StoreTest, BadFreesAndOversizedRequestsChangeNothing)
         EXPECT_EQ(snapshot(s), before) << r.m_addr;
     }
 
-    // Above the largest class, or a heap that refuses to grow: address 0.
+    // Above the largest class (asserted), or a heap that refuses to grow (left to the caller to say): address 0.
     {
         zvTest::MessageCapture cap;
         size = Store::MAX_BLOCK_REQUEST + 1;
@@ -304,7 +304,7 @@ TEST_F(StoreTest, BadFreesAndOversizedRequestsChangeNothing)
         const zvUint32 c = s.allocBlock(size);
         zvMemoryRouter::getInstance().setHeap(&saved);
         EXPECT_EQ(c, 0u);
-        EXPECT_TRUE(cap.contains("blockAddr != INVALID_BLOCK_ADDR"));
+        EXPECT_FALSE(cap.contains("] Assert:")) << cap.text();
         EXPECT_EQ(snapshot(s), before);
     }
     EXPECT_EQ(s.validate(), ZV_SUCCESS);
