@@ -592,9 +592,16 @@ void zvcdBspBooleanImpl::setInputOutputOperand(zvcdPlanarCsgOperand* inputOutput
         return;
     }
     assignNew(m_cells3D, new zvcdConvexCellsTree3D(cellsGeometry, false));
-    const zvUint32 c = m_cells3D->createBoundingCell();
+    const zvUint32 c = m_cells3D && m_cells3D->getCells() ? m_cells3D->createBoundingCell() : 0;
+    if (c == 0)
+    {
+        m_refused = true;
+        return;
+    }
     Solid* solid = inputOutputOperand->getSolid();
-    solid->setRootNodeId(allocateBlankNode(solid, kNoNode, c));
+    const NodeId root = allocateBlankNode(solid, kNoNode, c);
+    m_refused = root == kNoNode;
+    solid->setRootNodeId(root);
 }
 
 void zvcdBspBooleanImpl::setInputOutputOperand2D(zvcdPlanarCsgOperand* inputOutputOperand, zvcdPlanarGeometry* geometry,
@@ -672,7 +679,7 @@ void zvcdBspBooleanImpl::splitIncrementalCell(bool twoD, zvUint32 cellId, PlaneI
     }
     else
     {
-        m_cells3D->splitCell(ZV_NULL, cellId, planeId, inside, outside);
+        m_refused |= !m_cells3D->splitCell(ZV_NULL, cellId, planeId, inside, outside);
     }
 }
 
@@ -681,7 +688,7 @@ void zvcdBspBooleanImpl::applyOperandToCells(const zvcdPlanarCsgOperand* operand
 {
     Solid* solid = m_results[0] ? m_results[0]->getSolid() : ZV_NULL;
     const Solid* other = operand ? operand->getSolid() : ZV_NULL;
-    if (solid == ZV_NULL || !solid->isValid() || other == ZV_NULL || !other->isValid() ||
+    if (m_refused || solid == ZV_NULL || !solid->isValid() || other == ZV_NULL || !other->isValid() ||
         (twoD ? m_cells2D == ZV_NULL : m_cells3D == ZV_NULL))
     {
         return;
@@ -689,12 +696,12 @@ void zvcdBspBooleanImpl::applyOperandToCells(const zvcdPlanarCsgOperand* operand
     const zvUint32 opBit = op != Util::OP_UNION ? 1 : 0;
     const int reserve = 2 * (solid->computeMaxDepth() + other->computeMaxDepth());
     zvArray<WorkItem> items;
-    if (reserve > 1 && items.reserve(reserve).isFailure() && twoD)
+    if (reserve > 1 && items.reserve(reserve).isFailure())
     {
         m_refused = true;
         return;
     }
-    if (!collectLeaves(solid, items) && twoD)
+    if (!collectLeaves(solid, items))
     {
         m_refused = true;
         return;
@@ -737,7 +744,7 @@ void zvcdBspBooleanImpl::applyOperandToCells(const zvcdPlanarCsgOperand* operand
         const int numItems = items.getSize();
         items.pushBack(WorkItem(in, b->m_left, kNoNode, kNoNode, inside, 0));
         items.pushBack(WorkItem(out, b->m_right, kNoNode, kNoNode, outside, 0));
-        if (twoD && (in == kNoNode || out == kNoNode || items.getSize() != numItems + 2))
+        if (in == kNoNode || out == kNoNode || items.getSize() != numItems + 2 || m_refused)
         {
             m_refused = true;
             return;
@@ -762,6 +769,16 @@ void zvcdBspBooleanImpl::applyOperand2D(const zvcdPlanarCsgOperand* operand, Ope
 void zvcdBspBooleanImpl::finish(zvcdPlanarCsgOperand*& output, bool simplify)
 {
     Solid* solid = m_results[0] ? m_results[0]->getSolid() : ZV_NULL;
+    if (m_refused)
+    {
+        // Part built: the operand's solid goes back to the no root it was given with, and output stays.
+        if (solid)
+        {
+            solid->clear();
+        }
+        assign(m_cells3D, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+        return;
+    }
     if (simplify && solid && solid->isValid())
     {
         simplifySolid(solid);
@@ -812,14 +829,21 @@ void zvcdPlanarGeometryBooleanUtil::applyOperand(zvcdBspBooleanImpl* impl, const
     }
 }
 
-void zvcdPlanarGeometryBooleanUtil::finishIncrementalBoolean(zvcdBspBooleanImpl* impl, zvcdPlanarCsgOperand*& output,
-                                                             bool simplify)
+zvResult zvcdPlanarGeometryBooleanUtil::finishIncrementalBoolean(zvcdBspBooleanImpl* impl,
+                                                                 zvcdPlanarCsgOperand*& output, bool simplify)
 {
+    const bool refused = impl == ZV_NULL || impl->m_refused;
     if (impl)
     {
         impl->finish(output, simplify);
         delete impl;
     }
+    if (refused)
+    {
+        ZV_WARN(0x5A17E0EB, "Out of memory in an incremental boolean: the operand's solid is left without a root.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 // Coplanar union.

@@ -45,8 +45,9 @@ public:
     /// Unites or intersects the operand's solid into the input/output operand.
     static void applyOperand(zvcdBspBooleanImpl* impl, const zvcdPlanarCsgOperand* operand, Operation op,
                              bool simplify);
-    /// Stores the input/output operand in output and destroys the impl.
-    static void finishIncrementalBoolean(zvcdBspBooleanImpl* impl, zvcdPlanarCsgOperand*& output, bool simplify);
+    /// Stores the input/output operand in output and destroys the impl. A failure, reported, when the heap
+    /// refused the boolean room at any step: output is then as it was and the operand's solid has no root.
+    static zvResult finishIncrementalBoolean(zvcdBspBooleanImpl* impl, zvcdPlanarCsgOperand*& output, bool simplify);
 
     /// The union of coplanar polygons: the first k ids stay whole, then the
     /// parts of the others they do not cover are appended to out. Refused

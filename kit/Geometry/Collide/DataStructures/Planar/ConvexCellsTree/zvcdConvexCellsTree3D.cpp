@@ -60,7 +60,11 @@ zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdPlanarGeometry* geometry, bool 
     {
         id = 0;
     }
-    ensureMembers();
+    // A refused collection leaves the tree without cells for its maker to see, where a missing one asserts.
+    if (m_cells)
+    {
+        ensureMembers();
+    }
 }
 
 zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, zvcdPlanarGeometry* geometry,
@@ -115,6 +119,10 @@ zvcdConvexCellsTree3D* zvcdConvexCellsTree3D::createCopy(const zvcdConvexCellsTr
 zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::allocCellWith(const PolygonId* polyIds, int numPolys)
 {
     const CellId id = m_cells->allocCell(numPolys);
+    if (id == 0)
+    {
+        return 0;
+    }
     Cell cell = m_cells->accessCell(id);
     for (int k = 0; k < numPolys && cell.isValid(); k++)
     {
@@ -134,6 +142,11 @@ zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::createBoundingCell()
     for (int b = 0; b < Planes::NUM_BOUNDS; b++)
     {
         const PolygonId id = polys->addPolygon(zvUint32(b), 0, 4);
+        if (id == zvcdPlanarGeometryPolygonCollection::INVALID_POLYGON_ID)
+        {
+            // Refused a face: no cell, for the caller to say.
+            return 0;
+        }
         Polygon polygon = polys->getPolygon(id);
         for (int k = 0; k < 4; k++)
         {
@@ -148,7 +161,10 @@ zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::createBoundingCell()
         }
         m_boundingPolygons[b] = id;
         m_cells->accessCell(c).setBoundaryPolygonId(b, id);
-        m_geometry->computePolygonVertices(id);
+        if (!m_geometry->computePolygonVertices(id))
+        {
+            return 0;
+        }
     }
     return c;
 }
@@ -350,7 +366,12 @@ void zvcdConvexCellsTree3D::createCutPolygon(PolygonId& polyId, const PlaneId* p
         polygon.setBoundaryPlaneId(k, boundsB[k]);
         polygon.setVertexId(k, kNoVertex);
     }
-    m_geometry->computePolygonVertices(polyId);
+    if (!m_geometry->computePolygonVertices(polyId))
+    {
+        // Refused a corner's vertex: no cut, for the split to tell.
+        polys->removePolygon(polyId);
+        polyId = 0;
+    }
 }
 
 void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId,
@@ -426,13 +447,13 @@ void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, Ce
     polys->getPolygon(polyId).setMaterialId(POLY_SURFACE_EXCLUDED);
 }
 
-void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
+bool zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
                                       CellId& outsideCellId)
 {
-    splitCell(solid, cellId, planeId, insideCellId, outsideCellId, ZV_NULL);
+    return splitCell(solid, cellId, planeId, insideCellId, outsideCellId, ZV_NULL);
 }
 
-void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
+bool zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
                                       CellId& outsideCellId, FaceBalls* balls)
 {
     insideCellId = 0;
@@ -441,8 +462,16 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
     const int n = m_cells->getNumBoundaryPolygons(cellId);
     if (!m_cells->accessCell(cellId).isValid())
     {
-        return;
+        return true;
     }
+    // Refused, the split stops where it is and tells its caller, who drops the cells.
+    bool whole = true;
+    const auto push = [&whole](SplitList& list, zvUint32 value)
+    {
+        const int before = list.getSize();
+        list.pushBack(value);
+        whole = whole && list.getSize() != before;
+    };
     const bool wasLeaf = m_cells->accessCell(cellId).isLeaf();
     m_cells->accessCell(cellId).setLeaf(false);
 
@@ -481,13 +510,13 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
         {
         case Predicates::IN_FRONT_OF:
             ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
-            outPolys.pushBack(q);
-            outPlanes.pushBack(s);
+            push(outPolys, q);
+            push(outPlanes, s);
             break;
         case Predicates::BEHIND:
             ZV_ASSERT(0x3D1F5A27, inPolys.getSize() < n, "numPolysIn < numPolygons");
-            inPolys.pushBack(q);
-            inPlanes.pushBack(s);
+            push(inPolys, q);
+            push(inPlanes, s);
             break;
         case Predicates::INTERSECT:
         {
@@ -497,14 +526,16 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
                 // cell stays whole rather than leave a stale link behind.
                 ZV_ASSERT(0x3D1F5A28, false, "solid");
                 m_cells->accessCell(cellId).setLeaf(wasLeaf);
-                return;
+                return true;
             }
             ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
             ZV_ASSERT(0x3D1F5A27, inPolys.getSize() < n, "numPolysIn < numPolygons");
-            inPolys.pushBack(qIn);
-            inPlanes.pushBack(s);
-            outPolys.pushBack(qOut);
-            outPlanes.pushBack(s);
+            // A crossing face has both parts unless the heap refused one (the split says so).
+            whole = whole && qIn != 0 && qOut != 0;
+            push(inPolys, qIn);
+            push(inPlanes, s);
+            push(outPolys, qOut);
+            push(outPlanes, s);
             if (m_withConnectivity)
             {
                 updateNeighbourAfterSplit(solid, cellId, q, qIn, qOut);
@@ -516,12 +547,20 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
         }
     }
 
+    if (!whole)
+    {
+        return false;
+    }
     if (inPolys.getSize() && outPolys.getSize())
     {
         const bool clipByOut = outPolys.getSize() <= inPolys.getSize();
         const SplitList& clipPlanes = clipByOut ? outPlanes : inPlanes;
         PolygonId x = 0;
         createCutPolygon(x, clipPlanes.begin(), clipPlanes.getSize(), planeId);
+        if (x == 0)
+        {
+            return false;
+        }
         if (m_withConnectivity)
         {
             Polygon cut = polys->getPolygon(x);
@@ -529,9 +568,13 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
             cut.setPosCellId(cellId);
             cut.setNegCellId(cellId);
         }
-        inPolys.pushBack(x);
-        const CellId k = allocCellWith(inPolys.begin(), inPolys.getSize());
+        push(inPolys, x);
+        const CellId k = whole ? allocCellWith(inPolys.begin(), inPolys.getSize()) : 0;
         insideCellId = k;
+        if (k == 0)
+        {
+            return false;
+        }
         if (m_withConnectivity)
         {
             for (int i = 0; i < inPolys.getSize(); i++)
@@ -548,7 +591,7 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
                     p.setNegCellId(k);
                 }
             }
-            outPolys.pushBack(x);
+            push(outPolys, x);
         }
         else
         {
@@ -557,6 +600,10 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
             const int m = polys->getNumBoundaryPlanes(x);
             const zvUint32 material = cut.getMaterialId();
             const PolygonId xr = polys->addPolygon(flipped(planeId), material, m);
+            if (xr == zvcdPlanarGeometryPolygonCollection::INVALID_POLYGON_ID)
+            {
+                return false;
+            }
             const Polygon src = polys->getPolygon(x);
             Polygon rev = polys->getPolygon(xr);
             if (rev.isValid())
@@ -569,10 +616,14 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
                     rev.setVertexId(j, src.getVertexId(j == 0 ? 0 : m - j));
                 }
             }
-            outPolys.pushBack(xr);
+            push(outPolys, xr);
         }
-        const CellId u = allocCellWith(outPolys.begin(), outPolys.getSize());
+        const CellId u = whole ? allocCellWith(outPolys.begin(), outPolys.getSize()) : 0;
         outsideCellId = u;
+        if (u == 0)
+        {
+            return false;
+        }
         if (m_withConnectivity)
         {
             for (int i = 0; i < outPolys.getSize(); i++)
@@ -590,7 +641,7 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
                 }
             }
         }
-        return;
+        return true;
     }
 
     CellId r = cellId;
@@ -604,7 +655,11 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
                 all.pushBack(cell.getBoundaryPolygonId(k));
             }
         }
-        r = allocCellWith(all.begin(), n);
+        r = all.getSize() == n ? allocCellWith(all.begin(), n) : 0;
+        if (r == 0)
+        {
+            return false;
+        }
         for (int k = 0; k < n && r != 0; k++)
         {
             Polygon p = polys->getPolygon(all[k]);
@@ -627,6 +682,7 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
         ZV_ASSERT(0x3D1F5A2A, !inPolys.getSize() && outPolys.getSize(), "!numPolysIn && numPolysOut");
         outsideCellId = r;
     }
+    return true;
 }
 
 void zvcdConvexCellsTree3D::collectLeafCells(zvArray<CellId>& cellIds) const

@@ -61,8 +61,9 @@ public:
     /// Splits the cell by the plane into the cell behind it and the cell in
     /// front; an output is 0 when the plane leaves that side empty. With
     /// connectivity a cut polygon's neighbour is replaced and the solid's node
-    /// of the neighbour follows, so the solid must be given.
-    void splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId, CellId& outsideCellId);
+    /// of the neighbour follows, so the solid must be given. False when the heap refused a part, a face or a
+    /// cell of the split: the cells are then short of it.
+    bool splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId, CellId& outsideCellId);
     /// The four boundary planes of the domain face the plane's dominant normal axis selects.
     void getBoundingFacePlanes(PlaneId planeId, PlaneId (&planeIds)[4]) const;
     /// A new polygon on the plane, bounded by the domain face clipped behind the given planes.
@@ -130,7 +131,7 @@ private:
     /// The balls of faces' corners by polygon id, for faces tested more than once.
     struct FaceBalls;
     /// splitCell with, when given, the balls that decide most faces' sides without reading them.
-    void splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId, CellId& outsideCellId,
+    bool splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId, CellId& outsideCellId,
                    FaceBalls* balls);
     /// A new cell listing the polygons in order; 0 when the store cannot grow.
     CellId allocCellWith(const PolygonId* polyIds, int numPolys);

@@ -345,24 +345,45 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
             continue;
         }
         const PolygonId id = allocPolygon(m, material, support);
+        if (id == 0)
+        {
+            // The other part may be made: the caller sees this one missing.
+            ZV_WARN(0x5A17E2C1, "Out of memory splitting a polygon: it has no parts.");
+            continue;
+        }
         Polygon out = m_polys->getPolygon(id);
-        for (int k = 0; k < m && id != 0; k++)
+        for (int k = 0; k < m; k++)
         {
             out.setBoundaryPlaneId(k, part.m_planes.begin()[k]);
             out.setVertexId(k, part.m_vertices.begin()[k]);
         }
         *outIds[side] = id;
     }
+    bool withVertices = true;
     for (int side = 0; side < 2; side++)
     {
         if (*outIds[side] && m_vertices)
         {
-            appendPolygonVertices(*outIds[side], true, parts[side]->m_size);
+            withVertices = appendPolygonVertices(*outIds[side], true, parts[side]->m_size) && withVertices;
         }
         else if (*outIds[side])
         {
-            computePolygonVertices(*outIds[side]);
+            withVertices = computePolygonVertices(*outIds[side]) && withVertices;
         }
+    }
+    if (!withVertices)
+    {
+        // A part whose corners the heap refused a vertex is no part: neither is given, as for a crossing vertex.
+        for (int side = 0; side < 2; side++)
+        {
+            if (*outIds[side])
+            {
+                m_polys->removePolygon(*outIds[side]);
+                *outIds[side] = 0;
+            }
+        }
+        ZV_WARN(0x5A17E2C1, "Out of memory splitting a polygon: it has no parts.");
+        return;
     }
     for (int side = 0; side < 2; side++)
     {

@@ -440,6 +440,66 @@ TEST(PlanarGeometryBooleanUtil, IncrementalBooleanMatchesPairwise)
         EXPECT_EQ(shared[0]->getSolid()->getNodes()->getSize(), size);
         cellsGeometry->removeReference();
     }
+
+    // Under each heap request refused in turn the union of all is whole, or fails, said once, with the
+    // output as it was and the operand's solid without a root, as it was given.
+    {
+        Operand* io = ZV_NULL;
+        Operand* out = ZV_NULL;
+        Operand* held = new Operand();
+        zvcdPlanarGeometry* cellsGeometry = ZV_NULL;
+        zvResult result = ZV_SUCCESS;
+        const auto prepare = [&]
+        {
+            release(io);
+            if (out != held)
+                release(out);
+            out = held;
+            if (cellsGeometry)
+                cellsGeometry->removeReference();
+            cellsGeometry = new zvcdPlanarGeometry(all.body.m_planes);
+            io = new Operand();
+            Solid* solid = new Solid(all.body.m_planes);
+            io->setSolid(solid);
+            solid->removeReference();
+        };
+        const auto make = [&]
+        {
+            zvcdBspBooleanImpl* impl = Util::createIncrementalBoolean(io, cellsGeometry);
+            for (Operand* o : shared)
+                Util::applyOperand(impl, o, Util::OP_UNION, true);
+            held->addReference();
+            result = Util::finishIncrementalBoolean(impl, out, true);
+        };
+        prepare();
+        make();
+        ASSERT_TRUE(result.isSuccess());
+        const double expected = volumeOf(out);
+        const int numRefused = zvTest::underEachRefusal(
+            prepare, make,
+            [&](bool, const zvTest::MessageCapture& capture)
+            {
+                const int said = capture.countId(0x5A17E0EB);
+                EXPECT_LE(said, 1);
+                EXPECT_EQ(result.isFailure(), said == 1) << capture.text();
+                if (said)
+                {
+                    EXPECT_EQ(out, held);
+                    EXPECT_FALSE(io->getSolid()->isValid());
+                    held->removeReference();
+                    return;
+                }
+                ASSERT_EQ(out, io);
+                EXPECT_NEAR(volumeOf(out), expected, 1e-12 * expected);
+                EXPECT_EQ(out->getSolid()->countNodesOfType(Solid::NODE_TYPE_UNKNOWN), 0);
+            });
+        EXPECT_GT(numRefused, 10);
+        release(io);
+        if (out != held)
+            release(out);
+        held->removeReference();
+        cellsGeometry->removeReference();
+    }
     for (Operand* o : shared)
         o->removeReference();
     for (BodyOperand* o : ops)
