@@ -92,24 +92,28 @@ bool zvcdConvexCellsTree2D::splitCell(PolygonId cellId, PlaneId planeId, Polygon
     return insideOut != 0 && outsideOut != 0;
 }
 
-void zvcdConvexCellsTree2D::buildFromSolid(zvcdPlanarSolid* solid)
+bool zvcdConvexCellsTree2D::buildFromSolid(zvcdPlanarSolid* solid)
 {
     if (solid == ZV_NULL || solid->getNodes() == ZV_NULL)
     {
-        return;
+        return true;
     }
     zvcdPlanarSolid::Node* root = solid->accessNode(solid->getRootNodeId());
     if (root == ZV_NULL)
     {
-        return;
+        return true;
     }
+    // None when the heap refused its polygon or vertices (a bad support plane is reported on its own).
     PolygonId boundary = 0;
     createBoundaryCell(boundary);
-    ZV_ASSERT(0x4E21B7C2, boundary != 0, "cellId.isValid()");
     root->m_data = boundary;
-
+    if (boundary == 0)
+    {
+        return false;
+    }
     zvArray<zvcdPlanarSolid::NodeId> work;
     work.pushBack(solid->getRootNodeId());
+    bool whole = work.getSize() == 1;
     const int numNodes = solid->getNodes()->getSize();
     // Each node is visited once; the bound stops a tree whose links loop.
     for (int visits = 0; !work.isEmpty() && visits <= numNodes; visits++)
@@ -133,7 +137,7 @@ void zvcdConvexCellsTree2D::buildFromSolid(zvcdPlanarSolid* solid)
         PolygonId inside = 0, outside = 0;
         if (node->m_data)
         {
-            splitCell(node->m_data, node->m_planeId, inside, outside);
+            whole = splitCell(node->m_data, node->m_planeId, inside, outside) && whole;
         }
         const zvcdPlanarSolid::NodeId left = node->m_left, right = node->m_right;
         zvcdPlanarSolid::Node* leftNode = solid->accessNode(left);
@@ -141,12 +145,17 @@ void zvcdConvexCellsTree2D::buildFromSolid(zvcdPlanarSolid* solid)
         if (leftNode)
         {
             leftNode->m_data = inside;
+            const int before = work.getSize();
             work.pushBack(left);
+            whole = whole && work.getSize() != before;
         }
         if (rightNode)
         {
             rightNode->m_data = outside;
+            const int before = work.getSize();
             work.pushBack(right);
+            whole = whole && work.getSize() != before;
         }
     }
+    return whole;
 }

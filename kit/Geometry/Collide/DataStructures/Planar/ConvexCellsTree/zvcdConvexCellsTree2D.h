@@ -42,8 +42,9 @@ public:
     /// empty side; a cell on the plane has neither.
     /// False when the heap refused the parts of a crossing cell.
     bool splitCell(PolygonId cellId, PlaneId planeId, PolygonId& insideOut, PolygonId& outsideOut);
-    /// Gives every node of the solid (on the same planes) the cell of its region in its data word.
-    void buildFromSolid(zvcdPlanarSolid* solid);
+    /// Gives every node of the solid (on the same planes) the cell of its region in its data word. False
+    /// when the heap refused a cell or the walk its room: some nodes then have no cell (data 0).
+    bool buildFromSolid(zvcdPlanarSolid* solid);
 
     /// Public for reflection; use the accessors otherwise.
     PlaneId m_supportPlaneId;

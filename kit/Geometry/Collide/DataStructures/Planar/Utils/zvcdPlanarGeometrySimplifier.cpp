@@ -34,8 +34,9 @@ zvcdPlanarGeometrySimplifier::zvcdPlanarGeometrySimplifier(zvcdPlanarGeometry* g
 
 bool zvcdPlanarGeometrySimplifier::isWhole() const
 {
-    return m_workGeometry && m_workGeometry->getPolygons() && m_solid && m_solid->getNodes() && m_cellsTree &&
-           m_cellsTree->getCells() && m_cellsTree->getCells()->getPolygons();
+    return m_workGeometry && m_workGeometry->getPolygons() && m_workGeometry->getVertices() && m_solid &&
+           m_solid->getNodes() && m_cellsTree && m_cellsTree->getCells() && m_cellsTree->getCells()->getPolygons() &&
+           m_cellsTree->getCells()->getVertices();
 }
 
 zvcdPlanarGeometrySimplifier::~zvcdPlanarGeometrySimplifier()
@@ -55,18 +56,25 @@ zvcdPlanarGeometrySimplifier::~zvcdPlanarGeometrySimplifier()
     }
 }
 
-void zvcdPlanarGeometrySimplifier::simplify(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry)
+zvResult zvcdPlanarGeometrySimplifier::simplify(zvcdPlanarGeometry* geometry,
+                                                const zvcdVertexGeometry* vertexGeometry)
 {
     ZV_ASSERT(0x61D3A0B1, geometry && vertexGeometry, "geometry && vertexGeometry");
     if (geometry == ZV_NULL || vertexGeometry == ZV_NULL)
     {
-        return;
+        return ZV_FAILURE;
     }
     zvcdPlanarGeometrySimplifier work(geometry, vertexGeometry);
     if (work.isWhole())
     {
         work.simplifyAllMaterials();
     }
+    if (!work.isWhole() || work.m_refused)
+    {
+        ZV_WARN(0x5A17E0EC, "Out of memory simplifying a planar geometry: the patches refused keep their polygons.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 zvResult zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(zvcdPlanarGeometry* geometry,
@@ -94,13 +102,17 @@ void zvcdPlanarGeometrySimplifier::simplifyAllMaterials()
 {
     zvArray<Pair> list;
     const zvcdVertexGeometry::VPolygonCollection& polys = m_vertexGeometry->m_polys;
-    for (VPolygonId id = polys.getFirstPolygonId(); id != 0; id = polys.getNextPolygonId(id))
+    for (VPolygonId id = polys.getFirstPolygonId(); id != 0 && !m_refused; id = polys.getNextPolygonId(id))
     {
-        list.pushBack({polys.getPolygon(id).getMaterialId(), id});
+        put(list, Pair{polys.getPolygon(id).getMaterialId(), id});
     }
     sortPairs(list, lessByMaterialThenPolygon);
     const int n = list.getSize();
-    list.pushBack({0xFFFFFFFFu, 0});
+    put(list, Pair{0xFFFFFFFFu, 0});
+    if (m_refused)
+    {
+        return;
+    }
     int start = 0;
     zvUint32 current = 0xFFFFFFFFu;
     for (int k = 0; k <= n; k++)
@@ -129,12 +141,21 @@ void zvcdPlanarGeometrySimplifier::simplifyMaterialGroup(const Pair* run, int nu
         const zvcdVertexGeometry::VPolygon polygon = polys.getPolygon(run[i].m_b);
         for (int k = polygon.getNumEdges() - 1; k >= 0; k--)
         {
-            pairs.pushBack({polygon.getEdgeId(k) & zvUint32(zvcdVertexGeometry::EDGE_ID_MASK), zvUint32(i)});
+            put(pairs, Pair{polygon.getEdgeId(k) & zvUint32(zvcdVertexGeometry::EDGE_ID_MASK), zvUint32(i)});
         }
+    }
+    if (m_refused)
+    {
+        return;
     }
     sortPairs(pairs, lessByEdge);
 
     zvLocalBuffer<int> parents(numPolygons);
+    if (parents.getSize() < numPolygons)
+    {
+        m_refused = true;
+        return;
+    }
     zvUnionFind unionFind(parents, numPolygons);
     unionFind.beginAddEdges();
     for (int i = 0; i < pairs.getSize();)
@@ -161,15 +182,23 @@ void zvcdPlanarGeometrySimplifier::simplifyMaterialGroup(const Pair* run, int nu
     zvArray<int> perGroup, sorted;
     if (unionFind.assignGroups(perGroup) != ZV_SUCCESS || unionFind.sortByGroupId(perGroup, sorted) != ZV_SUCCESS)
     {
+        m_refused = true;
         return;
     }
     int offset = 0;
     for (int g = 0; g < perGroup.getSize(); g++)
     {
         m_patchPolygons.clear();
+        if (m_patchPolygons.reserve(perGroup[g]).isFailure())
+        {
+            // This patch stays as it is; the next may fit.
+            m_refused = true;
+            offset += perGroup[g];
+            continue;
+        }
         for (int k = 0; k < perGroup[g]; k++)
         {
-            m_patchPolygons.pushBack(run[sorted[offset + k]].m_b);
+            m_patchPolygons.pushBackUnchecked(run[sorted[offset + k]].m_b);
         }
         offset += perGroup[g];
         simplifyPatch(m_patchPolygons, materialId);
@@ -185,8 +214,10 @@ void zvcdPlanarGeometrySimplifier::simplifyPatch(const zvArray<VPolygonId>& patc
     }
     zvArray<PolygonId> planarIds;
     PlaneId support = zvUint32(INVALID_PLANE_ID);
-    if (buildPatchSolid(m_solid, patch, planarIds, support, materialId) != PATCH_BUILT)
+    const PatchSolid built = buildPatchSolid(m_solid, patch, planarIds, support, materialId);
+    if (built != PATCH_BUILT)
     {
+        m_refused = m_refused || built == PATCH_REFUSED;
         return;
     }
     const int numConvexParts = m_solid->countNodesOfType(zvcdPlanarSolid::NODE_TYPE_IN);
@@ -195,9 +226,18 @@ void zvcdPlanarGeometrySimplifier::simplifyPatch(const zvArray<VPolygonId>& patc
         return;
     }
     m_cellsTree->setSupportPlaneId(support);
-    m_cellsTree->buildFromSolid(m_solid);
+    if (!m_cellsTree->buildFromSolid(m_solid))
+    {
+        m_refused = true;
+        return;
+    }
     ZV_ASSERT(0x0E2B5D71, !(materialId & BLOCK_FLAGS_MASK), "!(mtlId & BLOCK_FLAGS_MASK)");
     zvArray<PolygonId> parts;
+    if (parts.reserve(numConvexParts).isFailure())
+    {
+        m_refused = true;
+        return;
+    }
     zvcdPlanarGeometryPolygonCollection* cells = m_cellsTree->getCells()->getPolygons();
     const zvcdPlanarSolid::NodeStorage& nodes = *m_solid->getNodes();
     for (int i = nodes.getSize() - 1; i >= 0; i--)
@@ -205,7 +245,7 @@ void zvcdPlanarGeometrySimplifier::simplifyPatch(const zvArray<VPolygonId>& patc
         if (nodes[i].m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_IN && nodes[i].m_data != 0)
         {
             cells->getPolygon(nodes[i].m_data).setMaterialId(materialId & ~BLOCK_FLAGS_MASK);
-            parts.pushBack(nodes[i].m_data);
+            put(parts, PolygonId(nodes[i].m_data));
         }
     }
     // A part without a cell would drop surface: keep the patch then.
@@ -214,9 +254,21 @@ void zvcdPlanarGeometrySimplifier::simplifyPatch(const zvArray<VPolygonId>& patc
     {
         return;
     }
-    m_geometry->removePolygons(planarIds);
+    // The parts go in before the patch goes out, so that a refused part leaves the patch whole.
     zvArray<PolygonId> newIds;
-    m_geometry->appendPolygonsFrom(*m_cellsTree->getCells(), parts, false, newIds, 0);
+    if (m_geometry->appendPolygonsFrom(*m_cellsTree->getCells(), parts, false, newIds, 0).isFailure())
+    {
+        for (int i = newIds.getSize() - 1; i >= 0; i--)
+        {
+            if (newIds[i] != 0)
+            {
+                m_geometry->getPolygons()->removePolygon(newIds[i]);
+            }
+        }
+        m_refused = true;
+        return;
+    }
+    m_geometry->removePolygons(planarIds);
 }
 
 zvcdPlanarGeometrySimplifier::PatchSolid zvcdPlanarGeometrySimplifier::buildPatchSolid(zvcdPlanarSolid* solid,

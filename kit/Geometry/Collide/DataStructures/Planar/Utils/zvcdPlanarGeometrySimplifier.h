@@ -26,8 +26,10 @@ public:
     };
 
     /// Simplifies every material's patches of geometry in place; polygon ids
-    /// change and the vertex geometry (only read) is stale afterwards.
-    static void simplify(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry);
+    /// change and the vertex geometry (only read) is stale afterwards. A failure,
+    /// reported once, when the heap refused any of the work: each patch it refused
+    /// keeps its polygons, so the surface is whole.
+    static zvResult simplify(zvcdPlanarGeometry* geometry, const zvcdVertexGeometry* vertexGeometry);
     /// The solid of one coplanar patch of material 0 into solidOut; a patch
     /// without boundary edges leaves it untouched. A failure, reported, when the
     /// heap refused the build: solidOut is then part built.
@@ -70,6 +72,13 @@ private:
                                zvArray<PolygonId>& planarIdsOut, PlaneId& supportPlaneIdInOut, zvUint32 materialId);
     /// The edges of the patch that only one of its polygons uses; false, none, when refused.
     bool collectBoundaryEdges(const zvArray<VPolygonId>& patch, zvArray<Pair>& edgePairs) const;
+    /// Pushes value, marking the work refused when the list could not grow.
+    template <typename T> void put(zvArray<T>& list, const T& value)
+    {
+        const int before = list.getSize();
+        list.pushBack(value);
+        m_refused = m_refused || list.getSize() == before;
+    }
     /// The plane along each boundary edge other than the support plane, unflipped; false when refused.
     bool computeBoundaryPlanes(PlaneId supportPlaneId, const zvArray<Pair>& edgePairs,
                                zvArray<PlaneId>& planesOut) const;
@@ -83,4 +92,6 @@ private:
     zvcdPlanarSolid* m_solid;
     zvcdConvexCellsTree2D* m_cellsTree;
     zvPseudoRandomGenerator m_random;
+    /// Set when the heap refused any of the work; the refused patch is kept.
+    bool m_refused = false;
 };

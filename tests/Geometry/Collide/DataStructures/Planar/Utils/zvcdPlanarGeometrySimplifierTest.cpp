@@ -1,12 +1,14 @@
 #include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometrySimplifier.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -208,4 +210,55 @@ TEST(PlanarGeometrySimplifier, SolidOfAPatch)
     EXPECT_EQ(solid->countNodesOfType(zvcdPlanarSolid::NODE_TYPE_IN), 1);
     solid->removeReference();
     vg->removeReference();
+}
+
+TEST(PlanarGeometrySimplifier, ARefusedPatchKeepsItsPolygons)
+{
+    // A row of three and two pairs: each becomes one polygon.
+    const std::vector<Square> squares = {{1000, 1000, 2000, 2000, 3}, {2000, 1000, 3000, 2000, 3},
+                                         {3000, 1000, 4000, 2000, 3}, {5000, 5000, 6000, 6000, 1},
+                                         {5000, 6000, 6000, 7000, 1}, {7000, 5000, 8000, 6000, 1},
+                                         {8000, 5000, 9000, 6000, 1}};
+    std::optional<zvTest::PlanarBody> body;
+    zvcdVertexGeometry* vg = ZV_NULL;
+    std::map<std::pair<zvUint32, zvUint32>, std::pair<double, int>> before;
+    zvResult result = ZV_SUCCESS;
+    const auto prepare = [&]
+    {
+        if (vg)
+            vg->removeReference();
+        body.emplace();
+        addSquares(*body, squares);
+        before = coverage(*body->m_geometry);
+        vg = zvcdVertexGeometry::createFromPlanarGeometry(*body->m_geometry);
+    };
+    const auto make = [&] { result = Simplifier::simplify(body->m_geometry, vg); };
+    int numReported = 0;
+    const int numRefused = zvTest::underEachRefusal(
+        prepare, make,
+        [&](bool, const zvTest::MessageCapture& capture)
+        {
+            const int said = capture.countId(0x5A17E0EC);
+            EXPECT_LE(said, 1);
+            EXPECT_EQ(result.isFailure(), said == 1) << capture.text();
+            numReported += said;
+            // Every square's area once on its material and plane: none lost, none doubled.
+            const auto after = coverage(*body->m_geometry);
+            ASSERT_EQ(after.size(), before.size());
+            int total = 0;
+            for (const auto& [key, value] : after)
+            {
+                ASSERT_TRUE(before.count(key));
+                EXPECT_NEAR(value.first, before.at(key).first, 1e-3);
+                total += value.second;
+            }
+            if (!said)
+                EXPECT_EQ(total, 3);
+            else
+                EXPECT_LE(total, int(squares.size()));
+        });
+    EXPECT_GT(numRefused, 10);
+    EXPECT_GT(numReported, 5);
+    if (vg)
+        vg->removeReference();
 }
