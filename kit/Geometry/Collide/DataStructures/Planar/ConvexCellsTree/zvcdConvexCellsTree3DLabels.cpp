@@ -370,13 +370,13 @@ zvResult zvcdConvexCellsTree3D::extractBoundaryPolygons(const zvArray<CellId>& c
         const zvUint32 support = polygon.getSupportPlaneId();
         ZV_ASSERT(0x3D1F5A36, (support & kIndexMask) != kIndexMask, "planeId.isValid()");
         const PolygonId id = dest->addPolygon(flip ? support ^ kFlip : support, 0, m);
-        Polygon out = dest->getPolygon(id);
         // A refused polygon would leave a hole in the boundary.
-        if (!out.isValid())
+        if (id == zvcdPlanarGeometryPolygonCollection::INVALID_POLYGON_ID)
         {
             whole = false;
             break;
         }
+        Polygon out = dest->getPolygon(id);
         // The source's words are read afresh: the destination may be this tree's own store.
         const Polygon src = polys->getPolygon(q);
         out.setPosCellId(0);
@@ -395,7 +395,7 @@ zvResult zvcdConvexCellsTree3D::extractBoundaryPolygons(const zvArray<CellId>& c
             break;
         }
     }
-    destGeometry->rebuildVertexStorage(0);
+    whole = destGeometry->rebuildVertexStorage(0).isSuccess() && whole;
     return whole ? ZV_SUCCESS : ZV_FAILURE;
 }
 

@@ -152,8 +152,9 @@ public:
     /// False when the heap refused a vertex: that slot and the later ones stay without.
     bool computePolygonVertices(PolygonId polygonId);
     /// Drops every cached vertex and gives each slot a fresh one, polygon
-    /// after polygon in id order; creates the storage when missing.
-    void rebuildVertexStorage(int expectedNumVertices = 0);
+    /// after polygon in id order; creates the storage when missing. A failure when
+    /// the heap refused the storage or a vertex: no slot has a vertex then.
+    zvResult rebuildVertexStorage(int expectedNumVertices = 0);
     /// Reports "Invalid caches value!!" for a slot whose vertex lies more than
     /// 2 units from a recomputation. Const on the geometry, yet it writes the
     /// corner records of the vertex storage, which split parts share: run it

@@ -199,23 +199,46 @@ bool zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
     return m_vertices && appendPolygonVertices(polygonId, true);
 }
 
-void zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)
+zvResult zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)
 {
     if (m_vertices == ZV_NULL)
     {
         m_vertices = new VertexStorage();
     }
-    m_vertices->setSize(0);
-    m_vertices->clearChecked();
-    const int capacity = m_vertices->getCapacity();
-    if (expectedNumVertices > 0 && capacity < expectedNumVertices)
+    bool whole = m_vertices != ZV_NULL;
+    if (whole)
     {
-        m_vertices->reserve(expectedNumVertices > 2 * capacity ? expectedNumVertices : 2 * capacity);
+        m_vertices->setSize(0);
+        m_vertices->clearChecked();
+        const int capacity = m_vertices->getCapacity();
+        if (expectedNumVertices > 0 && capacity < expectedNumVertices)
+        {
+            m_vertices->reserve(expectedNumVertices > 2 * capacity ? expectedNumVertices : 2 * capacity);
+        }
     }
+    for (PolygonId id = m_polys->getFirstPolygonId(); id != 0 && whole; id = m_polys->getNextPolygonId(id))
+    {
+        whole = appendPolygonVertices(id, false);
+    }
+    if (whole)
+    {
+        return ZV_SUCCESS;
+    }
+    // Refused: the slots not yet rebuilt would name the dropped vertices, so none keeps one.
     for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
     {
-        appendPolygonVertices(id, false);
+        Polygon polygon = m_polys->getPolygon(id);
+        for (int k = m_polys->getNumBoundaryPlanes(id) - 1; k >= 0; k--)
+        {
+            polygon.setVertexId(k, kNoVertex);
+        }
     }
+    if (m_vertices)
+    {
+        m_vertices->setSize(0);
+        m_vertices->clearChecked();
+    }
+    return ZV_FAILURE;
 }
 
 void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId) const
@@ -302,7 +325,10 @@ void zvcdPlanarGeometry::constructLoaded(int finishFlag)
     {
         m_polys->clear();
     }
-    rebuildVertexStorage(0);
+    if (rebuildVertexStorage(0).isFailure())
+    {
+        ZV_WARN(0x5A17E0ED, "Out of memory building a loaded planar geometry's vertices: its corners have none.");
+    }
 }
 
 void zvcdPlanarGeometry::applyTransform(const zvQTransformf& transform, bool applyRotation)

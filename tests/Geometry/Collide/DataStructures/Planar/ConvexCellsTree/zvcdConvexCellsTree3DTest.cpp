@@ -5,6 +5,7 @@
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -1029,5 +1030,70 @@ TEST(ConvexCellsTree3D, ASolidFromCellsUnderRefusalsIsWholeOrNull)
                 break;
         }
     }
+    solid->removeReference();
+}
+
+// Two boxes' boundary extracted, into a geometry holding their polygons, under each heap request refused in
+// turn holds both boxes with every corner's vertex its own, or fails with no corner naming a vertex that is
+// not its own (a refused polygon asserted at request 2, and a refused vertex gave corners without vertices
+// as a success at request 11).
+TEST(ConvexCellsTree3D, ABoundaryExtractedUnderRefusalsHasEveryVertexOrFails)
+{
+    zvTest::PlanarBody body;
+    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
+    body.addBox(lo0, hi0);
+    body.addBox(lo1, hi1);
+    Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+    TreeOf t(body, true);
+    t->buildFromSolid(solid);
+    zvArray<CellId> cells;
+    ASSERT_TRUE(t->collectSolidLeafCells(cells).isSuccess());
+    zvcdPlanarGeometry* boundary = ZV_NULL;
+    zvArray<PolygonId> ids;
+    zvResult result = ZV_SUCCESS;
+    int numFailed = 0;
+    const int numRefused = zvTest::underEachRefusal(
+        [&]
+        {
+            if (boundary)
+                boundary->removeReference();
+            // Polygons with vertices already there: the rebuild renumbers theirs too.
+            boundary = zvcdPlanarGeometry::createCopy(*body.m_geometry);
+            ids.clearAndDeallocate();
+        },
+        [&] { result = t->extractBoundaryPolygons(cells, boundary, ids); },
+        [&](bool, const zvTest::MessageCapture&)
+        {
+            numFailed += result.isFailure() ? 1 : 0;
+            zvcdPlanarGeometryPolygonCollection* polys = boundary->getPolygons();
+            const int numVertices = boundary->getVertices()->getSize();
+            int numWithout = 0;
+            {
+                zvTest::MessageCapture check;
+                for (PolygonId p = polys->getFirstPolygonId(); p != 0; p = polys->getNextPolygonId(p))
+                {
+                    const auto polygon = polys->getPolygon(p);
+                    for (int k = 0; k < polys->getNumBoundaryPlanes(p); k++)
+                    {
+                        const zvUint32 v = polygon.getVertexId(k);
+                        numWithout += v == zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID ? 1 : 0;
+                        ASSERT_TRUE(v == zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID ||
+                                    v < zvUint32(numVertices));
+                    }
+                    if (numWithout == 0)
+                        boundary->checkPolygonVertexCache(p);
+                }
+                EXPECT_EQ(check.text(), "");
+            }
+            if (result.isSuccess())
+            {
+                EXPECT_EQ(numWithout, 0);
+                EXPECT_NEAR(zvTest::PlanarBody::volumeOf(*boundary, std::vector<PolygonId>(ids.begin(), ids.end())),
+                            2200.0, 1e-6);
+            }
+        });
+    EXPECT_GT(numRefused, 5);
+    EXPECT_GT(numFailed, 2);
+    boundary->removeReference();
     solid->removeReference();
 }
