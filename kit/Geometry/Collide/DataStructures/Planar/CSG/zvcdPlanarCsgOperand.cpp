@@ -404,6 +404,13 @@ zvResult zvcdPlanarCsgOperand::appendSourcePolygons(int i, zvcdPlanarGeometry* d
 
 // Regions and rebuilding.
 
+zvcdConvexCellsTree3D* zvcdPlanarCsgOperand::refuseRegions()
+{
+    assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+    ZV_WARN(0x5A17E0EE, "Out of memory building an operand's regions: it has none.");
+    return ZV_NULL;
+}
+
 zvcdConvexCellsTree3D* zvcdPlanarCsgOperand::getOrCreateRegions(bool withConnectivity, bool rebuildOnMismatch)
 {
     if (m_regions && (!rebuildOnMismatch || m_regions->hasConnectivity() == withConnectivity))
@@ -423,17 +430,14 @@ zvcdConvexCellsTree3D* zvcdPlanarCsgOperand::getOrCreateRegions(bool withConnect
         {
             cellsGeometry->removeReference();
         }
-        assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
-        return m_regions;
+        return refuseRegions();
     }
     assignNew(m_regions, new zvcdConvexCellsTree3D(cellsGeometry, withConnectivity));
     cellsGeometry->removeReference();
-    if (m_regions == ZV_NULL || m_regions->getCells() == ZV_NULL)
+    if (m_regions == ZV_NULL || m_regions->getCells() == ZV_NULL || !m_regions->buildFromSolid(m_solid))
     {
-        assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
-        return m_regions;
+        return refuseRegions();
     }
-    m_regions->buildFromSolid(m_solid);
     return m_regions;
 }
 

@@ -131,7 +131,8 @@ public:
     // Regions and rebuilding.
 
     /// The regions, built from the solid when missing or, with
-    /// rebuildOnMismatch, when their connectivity differs.
+    /// rebuildOnMismatch, when their connectivity differs. Null, reported, when the
+    /// heap refused the build: the operand then has no regions.
     zvcdConvexCellsTree3D* getOrCreateRegions(bool withConnectivity, bool rebuildOnMismatch);
     /// The solid rebuilt from its own boundary; the regions are dropped. A failure, reported,
     /// when the heap refused the rebuild: the solid is then as it was.
@@ -190,6 +191,8 @@ public:
     zvcdConvexCellsTree3D* m_regions;
 
 private:
+    /// Drops the regions and says that the heap refused them.
+    zvcdConvexCellsTree3D* refuseRegions();
     /// Appends copies of source's sources; then, with a toGeometry, every
     /// source on fromGeometry is redirected to it.
     void appendSourcesFrom(const zvcdPlanarCsgOperand& source, const zvcdPlanarGeometry* fromGeometry,

@@ -250,27 +250,32 @@ struct zvcdConvexCellsTree3D::FaceBalls
     zvArray<zvcdPlanarGeometryCorners::CornerBall> m_balls;
 };
 
-void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
+bool zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
 {
     ZV_ASSERT(0x3D1F5A21, solid != ZV_NULL, "solid");
     if (solid == ZV_NULL)
     {
-        return;
+        return true;
     }
     const zvUint32 rootId = solid->getRootNodeId();
     Node* root = solid->accessNode(rootId);
     if (root == ZV_NULL)
     {
-        return;
+        return true;
     }
     const CellId c = createBoundingCell();
     root->m_data = c;
+    if (c == 0)
+    {
+        return false;
+    }
     m_cells->accessCell(c).setUserData(rootId);
 
     FaceBalls balls;
     zvArray<zvUint32> work;
     work.pushBack(rootId);
-    while (work.getSize())
+    bool whole = work.getSize() == 1;
+    while (work.getSize() && whole)
     {
         const zvUint32 nodeId = work[0];
         work[0] = work.back();
@@ -290,7 +295,7 @@ void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
             CellId in = 0, out = 0;
             if (cellId != 0)
             {
-                splitCell(solid, cellId, planeId, in, out, &balls);
+                whole = splitCell(solid, cellId, planeId, in, out, &balls);
             }
             // Re-read: splitting may have grown nothing in the solid, but the
             // children are looked up afresh all the same.
@@ -308,7 +313,9 @@ void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
                 {
                     m_cells->accessCell(cells[side]).setUserData(children[side]);
                 }
+                const int before = work.getSize();
                 work.pushBack(children[side]);
+                whole = whole && work.getSize() != before;
             }
         }
         else if (cellId != 0)
@@ -320,6 +327,7 @@ void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
                               : zvUint32(zvcdConvexCellsCollection::CELL_EMPTY));
         }
     }
+    return whole;
 }
 
 void zvcdConvexCellsTree3D::getBoundingFacePlanes(PlaneId planeId, PlaneId (&planeIds)[4]) const
@@ -531,7 +539,10 @@ bool zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
             ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
             ZV_ASSERT(0x3D1F5A27, inPolys.getSize() < n, "numPolysIn < numPolygons");
             // A crossing face has both parts unless the heap refused one (the split says so).
-            whole = whole && qIn != 0 && qOut != 0;
+            if (qIn == 0 || qOut == 0)
+            {
+                return false;
+            }
             push(inPolys, qIn);
             push(inPlanes, s);
             push(outPolys, qOut);

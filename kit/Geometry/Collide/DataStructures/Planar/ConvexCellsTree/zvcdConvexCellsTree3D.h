@@ -56,8 +56,9 @@ public:
     /// A new cell covering the domain box with six new face polygons; its data word is the caller's.
     CellId createBoundingCell();
     /// Cells for the regions of every node of the solid, linked through the
-    /// nodes' data and the cells' data words; leaves flagged and labelled.
-    void buildFromSolid(zvcdPlanarSolid* solid);
+    /// nodes' data and the cells' data words; leaves flagged and labelled. False when the heap refused a
+    /// cell, a split or the walk its room: the cells then cover part of the solid.
+    bool buildFromSolid(zvcdPlanarSolid* solid);
     /// Splits the cell by the plane into the cell behind it and the cell in
     /// front; an output is 0 when the plane leaves that side empty. With
     /// connectivity a cut polygon's neighbour is replaced and the solid's node

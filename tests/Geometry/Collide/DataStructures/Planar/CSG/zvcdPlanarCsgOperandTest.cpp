@@ -2,6 +2,7 @@
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -466,4 +467,55 @@ TEST(PlanarCsgOperand, PlaneSolidsUnderRefusalsAreWholeOrReported)
         if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
             break;
     }
+}
+
+// Two boxes' operand asked for its regions, with and without connectivity, under each heap request refused in
+// turn has the cells of the unrefused build or, said once, none.
+TEST(PlanarCsgOperand, RegionsUnderRefusalsAreWholeOrNone)
+{
+    zvTest::PlanarBody body;
+    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
+    body.addBox(lo0, hi0);
+    body.addBox(lo1, hi1);
+    Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+    const auto counts = [](const zvcdConvexCellsTree3D* regions)
+    {
+        zvArray<zvUint32> leaves, solidLeaves;
+        regions->collectLeafCells(leaves);
+        EXPECT_TRUE(regions->collectSolidLeafCells(solidLeaves).isSuccess());
+        return std::make_pair(leaves.getSize(), solidLeaves.getSize());
+    };
+    for (bool connectivity : {true, false})
+    {
+        SCOPED_TRACE(connectivity);
+        Operand* op = ZV_NULL;
+        zvcdConvexCellsTree3D* regions = ZV_NULL;
+        const auto prepare = [&]
+        {
+            if (op)
+                op->removeReference();
+            op = new Operand();
+            op->setSolid(solid);
+        };
+        const auto make = [&] { regions = op->getOrCreateRegions(connectivity, true); };
+        prepare();
+        make();
+        ASSERT_NE(regions, nullptr);
+        const std::pair<int, int> expected = counts(regions);
+        EXPECT_GE(expected.second, 2);
+        const int numRefused = zvTest::underEachRefusal(
+            prepare, make,
+            [&](bool, const zvTest::MessageCapture& capture)
+            {
+                const int said = capture.countId(0x5A17E0EE);
+                EXPECT_LE(said, 1);
+                EXPECT_EQ(regions == nullptr, said == 1) << capture.text();
+                EXPECT_EQ(op->getRegions(), regions);
+                if (regions)
+                    EXPECT_EQ(counts(regions), expected);
+            });
+        EXPECT_GT(numRefused, 10);
+        op->removeReference();
+    }
+    solid->removeReference();
 }
