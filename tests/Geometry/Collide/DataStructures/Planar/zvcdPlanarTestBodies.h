@@ -282,6 +282,15 @@ namespace zvTest
         return solid;
     }
 
+    /// Two boxes apart, 1,000 and 1,200 in volume, on the body, and the solid of its boundary (the caller's).
+    inline zvcdPlanarSolid* twoBoxesSolid(PlanarBody& body)
+    {
+        const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
+        body.addBox(lo0, hi0);
+        body.addBox(lo1, hi1);
+        return planarSolidOfBoundary(*body.m_geometry);
+    }
+
     /// The volume of the solid's IN cells, from cells without connectivity
     /// (each owning its polygons, facing out of it); rewrites the nodes' data words.
     inline double planarSolidVolume(zvcdPlanarSolid* solid)

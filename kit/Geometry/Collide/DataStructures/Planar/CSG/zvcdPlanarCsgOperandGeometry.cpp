@@ -485,32 +485,32 @@ zvResult zvcdPlanarCsgOperand::buildCutoutGeometry(PolygonsManager& polygonsMana
             return !solid->isValid() || ids.isEmpty() ||
                    solid->classifyPolygons(geometry, solid->getRootNodeId(), ids, in, on, out, *arrays).isSuccess();
         };
-        if (!refused)
+        // Source 0's part inside the cutout, then source 1's on the operand's boundary.
+        for (int pass = 0; pass < 2 && !refused; pass++)
         {
-            ZV_TIMER_BEGIN("TtClassify1");
-            refused = !classify(cutoutSolid, geomA, idsA, listIn, listOn, listOut, listIn);
-            ZV_TIMER_END();
-        }
-        if (!refused)
-        {
-            ZV_TIMER_BEGIN("TtAppendPolys");
-            refused = result->appendPolygonsFrom(*geomA, listIn, false, newIds, 0).isFailure();
-            ZV_TIMER_END();
-        }
-        if (!refused)
-        {
+            const bool first = pass == 0;
+            zvcdPlanarGeometry* geometry = first ? geomA : geomB;
+            zvArray<PolygonId>& kept = first ? listIn : listOn;
             listIn.clear();
             listOn.clear();
             listOut.clear();
-            ZV_TIMER_BEGIN("TtClassify2");
-            refused = !classify(m_solid, geomB, idsB, listIn, listOn, listOut, listOn);
+            if (first)
+            {
+                ZV_TIMER_BEGIN("TtClassify1");
+            }
+            else
+            {
+                ZV_TIMER_BEGIN("TtClassify2");
+            }
+            const zvcdPlanarSolid* solid = first ? cutoutSolid : m_solid;
+            refused = !classify(solid, geometry, first ? idsA : idsB, listIn, listOn, listOut, kept);
             ZV_TIMER_END();
-        }
-        if (!refused)
-        {
-            ZV_TIMER_BEGIN("TtAppendPolys");
-            refused = result->appendPolygonsFrom(*geomB, listOn, false, newIds, 0).isFailure();
-            ZV_TIMER_END();
+            if (!refused)
+            {
+                ZV_TIMER_BEGIN("TtAppendPolys");
+                refused = result->appendPolygonsFrom(*geometry, kept, false, newIds, 0).isFailure();
+                ZV_TIMER_END();
+            }
         }
         zvcdPlanarRefs::release(arrays);
         zvcdPlanarRefs::release(geomB);

@@ -1,8 +1,8 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestRefusals.h>
 
 #include <Support/zvTestAllocators.h>
-#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -474,10 +474,7 @@ TEST(PlanarCsgOperand, PlaneSolidsUnderRefusalsAreWholeOrReported)
 TEST(PlanarCsgOperand, RegionsUnderRefusalsAreWholeOrNone)
 {
     zvTest::PlanarBody body;
-    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
-    body.addBox(lo0, hi0);
-    body.addBox(lo1, hi1);
-    Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+    Solid* solid = zvTest::twoBoxesSolid(body);
     const auto counts = [](const zvcdConvexCellsTree3D* regions)
     {
         zvArray<zvUint32> leaves, solidLeaves;
@@ -507,9 +504,7 @@ TEST(PlanarCsgOperand, RegionsUnderRefusalsAreWholeOrNone)
             prepare, make,
             [&](bool, const zvTest::MessageCapture& capture)
             {
-                const int said = capture.countId(0x5A17E0EE);
-                EXPECT_LE(said, 1);
-                EXPECT_EQ(regions == nullptr, said == 1) << capture.text();
+                zvTest::saidRefusal(capture, 0x5A17E0EE, regions == nullptr);
                 EXPECT_EQ(op->getRegions(), regions);
                 if (regions)
                     EXPECT_EQ(counts(regions), expected);

@@ -1,11 +1,11 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarGeometryBooleanUtil.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestRefusals.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Support/zvTestAllocators.h>
-#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -479,9 +479,7 @@ TEST(PlanarGeometryBooleanUtil, IncrementalBooleanMatchesPairwise)
             prepare, make,
             [&](bool, const zvTest::MessageCapture& capture)
             {
-                const int said = capture.countId(0x5A17E0EB);
-                EXPECT_LE(said, 1);
-                EXPECT_EQ(result.isFailure(), said == 1) << capture.text();
+                const bool said = zvTest::saidRefusal(capture, 0x5A17E0EB, result.isFailure());
                 if (said)
                 {
                     EXPECT_EQ(out, held);
@@ -850,10 +848,8 @@ TEST(PlanarGeometryBooleanUtil, ARefusedCutoutKeepsTheGeometryItHad)
             prepare, make,
             [&](bool, const zvTest::MessageCapture& capture)
             {
-                const int said = capture.countId(0x5A17E0E6);
-                EXPECT_LE(said, 1);
-                EXPECT_EQ(result.isFailure(), said == 1) << capture.text();
-                numReported += said;
+                const bool said = zvTest::saidRefusal(capture, 0x5A17E0E6, result.isFailure());
+                numReported += said ? 1 : 0;
                 if (said)
                 {
                     // As it was: the geometry set and both sources.

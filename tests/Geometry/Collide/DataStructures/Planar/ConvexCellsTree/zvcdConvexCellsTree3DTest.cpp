@@ -995,10 +995,7 @@ TEST(ConvexCellsTree3D, ACopyUnderAnyRefusalIsWholeOrNone)
 TEST(ConvexCellsTree3D, ASolidFromCellsUnderRefusalsIsWholeOrNull)
 {
     zvTest::PlanarBody body;
-    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
-    body.addBox(lo0, hi0);
-    body.addBox(lo1, hi1);
-    Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+    Solid* solid = zvTest::twoBoxesSolid(body);
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     for (bool connectivity : {true, false})
     {
@@ -1040,10 +1037,7 @@ TEST(ConvexCellsTree3D, ASolidFromCellsUnderRefusalsIsWholeOrNull)
 TEST(ConvexCellsTree3D, ABoundaryExtractedUnderRefusalsHasEveryVertexOrFails)
 {
     zvTest::PlanarBody body;
-    const int lo0[3] = {0, 0, 0}, hi0[3] = {10, 10, 10}, lo1[3] = {20, 0, 0}, hi1[3] = {30, 12, 10};
-    body.addBox(lo0, hi0);
-    body.addBox(lo1, hi1);
-    Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+    Solid* solid = zvTest::twoBoxesSolid(body);
     TreeOf t(body, true);
     t->buildFromSolid(solid);
     zvArray<CellId> cells;

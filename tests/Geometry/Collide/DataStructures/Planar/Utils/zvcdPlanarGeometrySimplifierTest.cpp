@@ -1,7 +1,7 @@
 #include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometrySimplifier.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestRefusals.h>
 
-#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -238,10 +238,8 @@ TEST(PlanarGeometrySimplifier, ARefusedPatchKeepsItsPolygons)
         prepare, make,
         [&](bool, const zvTest::MessageCapture& capture)
         {
-            const int said = capture.countId(0x5A17E0EC);
-            EXPECT_LE(said, 1);
-            EXPECT_EQ(result.isFailure(), said == 1) << capture.text();
-            numReported += said;
+            const bool said = zvTest::saidRefusal(capture, 0x5A17E0EC, result.isFailure());
+            numReported += said ? 1 : 0;
             // Every square's area once on its material and plane: none lost, none doubled.
             const auto after = coverage(*body->m_geometry);
             ASSERT_EQ(after.size(), before.size());
