@@ -4,9 +4,12 @@
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -116,39 +119,43 @@ TEST(zvGeometryWeldOutOfMemoryTest, AWeldTakingItsOwnScratchFailsOrWeldsUnderAny
                                                            expectedTriangleRemap)
                         .isSuccess());
         ASSERT_EQ(25, expected.m_vertices.getSize());
-        int numFailed = 0;
-        for (int refuse = 0; refuse < 200; ++refuse)
+        // Fresh arrays each run, so that every run asks the heap for the same blocks.
+        struct Run
         {
-            SCOPED_TRACE(testing::Message() << "request " << refuse);
-            zvGeometry g = input;
+            explicit Run(const zvGeometry& in) : g(in) {}
+            zvGeometry g;
             zvArray<int> vremap, tremap;
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            zvTest::MessageCapture capture;
             zvResult welded;
+        };
+        std::optional<Run> run;
+        int numFailed = 0;
+        zvTest::underEachRefusal(
+            [&] { run.emplace(input); },
+            [&]
             {
-                zvTest::ScopedHeap scope(refusing);
-                welded = zvGeometryUtils::weldVerticesWithRemap(g, tolerance, keepVertexOrder, vremap, tremap);
-            }
-            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            if (welded.isSuccess())
+                run->welded =
+                    zvGeometryUtils::weldVerticesWithRemap(run->g, tolerance, keepVertexOrder, run->vremap, run->tremap);
+            },
+            [&](bool, const zvTest::MessageCapture&)
             {
-                EXPECT_TRUE(sameGeometry(expected, g));
-                ASSERT_EQ(expectedVertexRemap.getSize(), vremap.getSize());
-                ASSERT_EQ(expectedTriangleRemap.getSize(), tremap.getSize());
-                for (int i = 0; i < vremap.getSize(); ++i)
-                    EXPECT_EQ(expectedVertexRemap[i], vremap[i]) << "vertex " << i;
-                for (int i = 0; i < tremap.getSize(); ++i)
-                    EXPECT_EQ(expectedTriangleRemap[i], tremap[i]) << "triangle " << i;
-            }
-            else
-            {
-                ++numFailed;
-                EXPECT_TRUE(sameGeometry(input, g));
-            }
-            if (::testing::Test::HasFailure() || refusing.m_count <= refuse)
-                break;
-        }
+                const zvArray<int>&vremap = run->vremap, &tremap = run->tremap;
+                if (run->welded.isSuccess())
+                {
+                    EXPECT_TRUE(sameGeometry(expected, run->g));
+                    ASSERT_EQ(expectedVertexRemap.getSize(), vremap.getSize());
+                    ASSERT_EQ(expectedTriangleRemap.getSize(), tremap.getSize());
+                    for (int i = 0; i < vremap.getSize(); ++i)
+                        EXPECT_EQ(expectedVertexRemap[i], vremap[i]) << "vertex " << i;
+                    for (int i = 0; i < tremap.getSize(); ++i)
+                        EXPECT_EQ(expectedTriangleRemap[i], tremap[i]) << "triangle " << i;
+                }
+                else
+                {
+                    ++numFailed;
+                    EXPECT_TRUE(sameGeometry(input, run->g));
+                }
+            });
+        run.reset();
         EXPECT_GT(numFailed, 0);
     });
 }

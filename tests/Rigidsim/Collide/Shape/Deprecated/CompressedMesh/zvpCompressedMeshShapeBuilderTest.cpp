@@ -12,12 +12,14 @@
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -449,26 +451,25 @@ TEST(zvpCompressedMeshShapeBuilder, AnAddRefusedTheHeapIsWholeOrLeavesTheShapeAs
     g.m_vertices.pushBack(zvVector4f(120.0f, -5.0f, 10.0f));
     g.m_vertices.pushBack(zvVector4f(0.0f, -5.0f, 20.0f));
     g.m_triangles.expandBy(1)->set(v, v + 2, v + 1, 7);
-    {
-        int numRefused = 0;
-        for (int refuse = 0; refuse < 100000; ++refuse)
+    // A builder and a shape of their own each run, made with room.
+    std::optional<Builder> b;
+    Cms* mesh = ZV_NULL;
+    int s = 0;
+    bool added = false;
+    const int numRefused = zvTest::underEachRefusal(
+        [&]
         {
-            SCOPED_TRACE(testing::Message() << "request " << refuse);
-            Builder b;
-            b.m_createMapping = true;
-            b.m_fixTjunctions = true;
-            Cms* mesh = b.createMeshShape(0.001f, Cms::MATERIAL_FOUR_BYTES_PER_TRIANGLE);
-            const int s = b.beginSubpart(mesh);
-            zvTest::MessageCapture capture;
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            bool added;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                added = b.addGeometry(g, identity(), mesh);
-            }
-            const bool refused = refusing.m_count > refuse;
-            numRefused += refused ? 1 : 0;
+            if (mesh)
+                mesh->removeReference();
+            b.emplace();
+            b->m_createMapping = true;
+            b->m_fixTjunctions = true;
+            mesh = b->createMeshShape(0.001f, Cms::MATERIAL_FOUR_BYTES_PER_TRIANGLE);
+            s = b->beginSubpart(mesh);
+        },
+        [&] { added = b->addGeometry(g, identity(), mesh); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
             if (!added)
             {
                 EXPECT_TRUE(refused);
@@ -476,32 +477,28 @@ TEST(zvpCompressedMeshShapeBuilder, AnAddRefusedTheHeapIsWholeOrLeavesTheShapeAs
                 EXPECT_EQ(0, mesh->m_chunks.getSize());
                 EXPECT_EQ(0, mesh->m_bigTriangles.getSize());
                 EXPECT_EQ(0, mesh->m_materials.getSize());
-                EXPECT_EQ(0, b.m_statistics.m_numTriangles);
+                EXPECT_EQ(0, b->m_statistics.m_numTriangles);
+                return;
             }
-            else
+            b->endSubpart(mesh);
+            zvArray<zvUint32> keys;
+            b->addInstance(s, identity(), mesh, &keys);
+            EXPECT_GT(mesh->m_chunks.getSize(), 1);
+            EXPECT_EQ(1, mesh->m_bigTriangles.getSize());
+            EXPECT_TRUE(mesh->validateLoadedData());
+            EXPECT_EQ(g.m_triangles.getSize(), keys.getSize());
+            for (int t = 0; t < keys.getSize() && t < g.m_triangles.getSize(); ++t)
             {
-                b.endSubpart(mesh);
-                zvArray<zvUint32> keys;
-                b.addInstance(s, identity(), mesh, &keys);
-                EXPECT_GT(mesh->m_chunks.getSize(), 1);
-                EXPECT_EQ(1, mesh->m_bigTriangles.getSize());
-                EXPECT_TRUE(mesh->validateLoadedData());
-                EXPECT_EQ(g.m_triangles.getSize(), keys.getSize());
-                for (int t = 0; t < keys.getSize() && t < g.m_triangles.getSize(); ++t)
-                {
-                    const zvGeometry::Triangle& gt = g.m_triangles[t];
-                    const zvVector4f in[3] = {g.m_vertices[gt.m_a], g.m_vertices[gt.m_b], g.m_vertices[gt.m_c]};
-                    zvVector4f out[3];
-                    ASSERT_TRUE(childCorners(mesh, keys[t], out)) << "triangle " << t;
-                    EXPECT_TRUE(sameTriangle(in, out, 0.0011f)) << "key " << keys[t] << " names triangle " << t;
-                }
+                const zvGeometry::Triangle& gt = g.m_triangles[t];
+                const zvVector4f in[3] = {g.m_vertices[gt.m_a], g.m_vertices[gt.m_b], g.m_vertices[gt.m_c]};
+                zvVector4f out[3];
+                ASSERT_TRUE(childCorners(mesh, keys[t], out)) << "triangle " << t;
+                EXPECT_TRUE(sameTriangle(in, out, 0.0011f)) << "key " << keys[t] << " names triangle " << t;
             }
-            mesh->removeReference();
-            if (::testing::Test::HasFailure() || !refused)
-                break;
-        }
-        EXPECT_GT(numRefused, 10);
-    }
+        });
+    mesh->removeReference();
+    b.reset();
+    EXPECT_GT(numRefused, 10);
 }
 
 TEST(zvpCompressedMeshShapeBuilder, LimitsAreReportedAndLeaveTheShapeAsItWas)
@@ -734,39 +731,38 @@ TEST(zvTjunctionDetector, ARefusedSearchFailsOrFindsEveryJunction)
     ASSERT_NE(code, nullptr);
     zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
     code->removeReference();
-    int numRefused = 0;
-    for (int refuse = 0; refuse < 10000; ++refuse)
+    // Lists of their own each run, so that every run asks the heap for the same blocks.
+    struct Run
     {
-        SCOPED_TRACE(testing::Message() << "request " << refuse);
         zvArray<zvTjunctionDetector::ProximityInfo> records;
         zvArray<zvVector4f> close;
-        zvTest::MessageCapture capture;
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        zvpSimpleMeshShape* copy;
+        zvpSimpleMeshShape* copy = ZV_NULL;
         zvResult found;
+    };
+    std::optional<Run> run;
+    const int numRefused = zvTest::underEachRefusal(
+        [&] { run.emplace(); },
+        [&]
         {
-            zvTest::ScopedHeap scope(refusing);
-            copy = zvTjunctionDetector::createSimpleMeshFromGeometry(g);
-            found = zvTjunctionDetector::findProximities(mesh, tree, records, close, tol, weld);
-        }
-        const bool refused = refusing.m_count > refuse;
-        numRefused += refused ? 1 : 0;
-        if (copy != ZV_NULL)
+            run->copy = zvTjunctionDetector::createSimpleMeshFromGeometry(g);
+            run->found = zvTjunctionDetector::findProximities(mesh, tree, run->records, run->close, tol, weld);
+        },
+        [&](bool refused, const zvTest::MessageCapture&)
         {
-            EXPECT_EQ(g.m_vertices.getSize(), copy->m_vertices.getSize());
-            EXPECT_EQ(g.m_triangles.getSize(), copy->m_triangles.getSize());
-            copy->removeReference();
-        }
-        else
-            EXPECT_TRUE(refused);
-        if (found != ZV_SUCCESS)
-            EXPECT_TRUE(refused);
-        else
-            soup.expectFound(records, close, 0);
-        if (::testing::Test::HasFailure() || !refused)
-            break;
-    }
+            if (run->copy != ZV_NULL)
+            {
+                EXPECT_EQ(g.m_vertices.getSize(), run->copy->m_vertices.getSize());
+                EXPECT_EQ(g.m_triangles.getSize(), run->copy->m_triangles.getSize());
+                run->copy->removeReference();
+            }
+            else
+                EXPECT_TRUE(refused);
+            if (run->found != ZV_SUCCESS)
+                EXPECT_TRUE(refused);
+            else
+                soup.expectFound(run->records, run->close, 0);
+        });
+    run.reset();
     EXPECT_GT(numRefused, 4);
     tree->removeReference();
     mesh->removeReference();
@@ -795,41 +791,42 @@ TEST(zvTjunctionDetector, ARefusedDetectionFailsWithItsListsAsTheyWereOrFindsEve
 {
     const JunctionSoupFinds soup;
     ASSERT_EQ(ZV_SUCCESS, soup.found);
-    int numFailed = 0;
-    for (int refuse = 0; refuse < 10000; ++refuse)
+    // A record and a close vertex from before, which a failed detection keeps, in lists of their own each run.
+    struct Run
     {
-        SCOPED_TRACE(testing::Message() << "request " << refuse);
-        // A record and a close vertex from before, which a failed detection keeps.
         zvArray<zvTjunctionDetector::ProximityInfo> records;
         zvArray<zvVector4f> close;
-        records.expandBy(1)->m_vertexIndex = -7;
-        close.pushBack(zvVector4f(-7, -7, -7));
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        zvTest::MessageCapture capture;
         zvResult found;
+    };
+    std::optional<Run> run;
+    int numFailed = 0;
+    zvTest::underEachRefusal(
+        [&]
         {
-            zvTest::ScopedHeap scope(refusing);
-            found = zvTjunctionDetector::detect(soup.g, records, close, soup.tol, soup.weld);
-        }
-        const bool refused = refusing.m_count > refuse;
-        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-        ASSERT_GE(records.getSize(), 1);
-        ASSERT_GE(close.getSize(), 1);
-        EXPECT_EQ(-7, records[0].m_vertexIndex);
-        EXPECT_TRUE(close[0].allExactlyEqual<3>(zvVector4f(-7, -7, -7)));
-        if (found != ZV_SUCCESS)
+            run.emplace();
+            run->records.expandBy(1)->m_vertexIndex = -7;
+            run->close.pushBack(zvVector4f(-7, -7, -7));
+        },
+        [&] { run->found = zvTjunctionDetector::detect(soup.g, run->records, run->close, soup.tol, soup.weld); },
+        [&](bool refused, const zvTest::MessageCapture&)
         {
-            ++numFailed;
-            EXPECT_TRUE(refused);
-            EXPECT_EQ(1, records.getSize());
-            EXPECT_EQ(1, close.getSize());
-        }
-        else
-            soup.expectFound(records, close, 1);
-        if (::testing::Test::HasFailure() || !refused)
-            break;
-    }
+            const zvArray<zvTjunctionDetector::ProximityInfo>& records = run->records;
+            const zvArray<zvVector4f>& close = run->close;
+            ASSERT_GE(records.getSize(), 1);
+            ASSERT_GE(close.getSize(), 1);
+            EXPECT_EQ(-7, records[0].m_vertexIndex);
+            EXPECT_TRUE(close[0].allExactlyEqual<3>(zvVector4f(-7, -7, -7)));
+            if (run->found != ZV_SUCCESS)
+            {
+                ++numFailed;
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(1, records.getSize());
+                EXPECT_EQ(1, close.getSize());
+            }
+            else
+                soup.expectFound(records, close, 1);
+        });
+    run.reset();
     EXPECT_GT(numFailed, 4);
 }
 
