@@ -311,7 +311,7 @@ zvaiOverlapManagerSection::GeneratorData::~GeneratorData()
 // Section
 
 zvaiOverlapManagerSection::zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other)
-    : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0)
+    : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0), m_numLeftOut(0)
 {
     copyStoredState(other);
     copyLookups(other);
@@ -348,6 +348,7 @@ void zvaiOverlapManagerSection::copyLookups(const zvaiOverlapManagerSection& oth
 {
     // The face lists point into generator data both sections share.
     m_faceToGeneratorsMap = other.m_faceToGeneratorsMap;
+    m_numLeftOut = other.m_numLeftOut;
     if (other.m_generatorDataMap)
     {
         m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
@@ -591,14 +592,15 @@ void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
 {
     int n = instance ? instance->getNumOriginalFaces() : 0;
     m_faceToGeneratorsMap.setSize(n);
+    m_facePriorities.setNumFaces(n);
     // Out of memory the section is taken as empty; the refused block is the caller's sign.
-    if (m_faceToGeneratorsMap.getSize() != n)
+    if (m_faceToGeneratorsMap.getSize() != n || m_facePriorities.m_slots.getSize() != n)
     {
         m_faceToGeneratorsMap.clear();
+        m_facePriorities.setNumFaces(0);
         n = 0;
     }
     m_numOriginalFaces = n;
-    m_facePriorities.setNumFaces(n);
     ZV_ASSERT(0x5D7E21A5, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
     if (m_generatorDataMap == ZV_NULL)
     {
@@ -606,6 +608,13 @@ void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
         // Built in place only when the heap grants the block: a refused block must not be constructed.
         void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
         m_generatorDataMap = block ? new (block) GeneratorMap() : ZV_NULL;
+    }
+    if (m_generatorDataMap == ZV_NULL)
+    {
+        // Faces no generator can be listed on: empty as well.
+        m_faceToGeneratorsMap.clear();
+        m_facePriorities.setNumFaces(0);
+        m_numOriginalFaces = 0;
     }
     ZV_ASSERT(0x5D7E21A6, m_facePriorities.getSize() == 0, "m_facePriorities.getSize() == 0");
 }
@@ -618,6 +627,7 @@ void zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
         ZV_WARN(0x2861CF82, "Overlap manager section with " << m_numOriginalFaces << " faces ignored");
         m_numOriginalFaces = 0;
     }
+    m_numLeftOut = 0;
     // Stored generator data that did not resolve is dropped.
     int numData = 0;
     for (int i = 0; i < m_generatorData.getSize(); ++i)
@@ -701,6 +711,7 @@ void zvaiOverlapManagerSection::clear()
 {
     m_faceToGeneratorsMap.clear();
     m_numOriginalFaces = 0;
+    m_numLeftOut = 0;
     if (m_generatorDataMap)
     {
         m_generatorDataMap->clearAndDeallocate();
@@ -1055,9 +1066,9 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
         {
             zvaiSilhouetteGenerator* generator = generators[i];
             zvaiOverlapManagerSection::GeneratorData* data = section.getGeneratorData(generator);
-            ZV_ASSERT(0x1F4E8D36, data, "generatorData");
             if (data == ZV_NULL)
             {
+                takeInLeftOut(s, *instance, generator);
                 continue;
             }
             // Only the entries this update rewrites are checked: the whole section's check walked
@@ -1070,7 +1081,7 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
             context.m_generatedLastFrame = context.m_generatingThisFrame;
             const bool enabled = generator->isEnabled(instance, m_referenceFrameAndExtrusion.m_up);
             context.m_generatingThisFrame = enabled;
-            bool refresh = force || enabled != context.m_generatedLastFrame;
+            bool refresh = force || context.m_refreshRefused || enabled != context.m_generatedLastFrame;
             if (!refresh && enabled)
             {
                 // Without room for the list the latched answer is asked where it is read.
@@ -1083,12 +1094,15 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
             {
                 const zvQTransformf last = context.m_lastRelativeTransform;
                 context.m_lastRelativeTransform = t;
-                if (updateGeneratorInSection(s, *data, generator, t).isFailure())
+                const bool refused = updateGeneratorInSection(s, *data, generator, t).isFailure();
+                if (refused)
                 {
-                    // Its overlaps are as they were: the next step sees the move or the switch again.
+                    // Its overlaps are as they were: the next step sees the move or the switch again, and
+                    // takes a shape change, which the generator reports for one step only, because of the flag.
                     context.m_lastRelativeTransform = last;
                     context.m_generatingThisFrame = context.m_generatedLastFrame;
                 }
+                context.m_refreshRefused = refused;
             }
         }
     }
@@ -1121,14 +1135,40 @@ void zvaiOverlapManager::addSection(int sectionIndex, const zvArray<zvaiSilhouet
     section.init(instance);
     for (int i = 0; generators && i < generators->getSize(); ++i)
     {
-        zvaiSilhouetteGenerator* generator = (*generators)[i];
-        zvQTransformf t;
-        relativeTransform(*instance, *generator, t);
-        zvaiOverlapManagerSection::GeneratorData* data = section.addGeneratorData(generator, t);
-        if (data)
+        if (!takeInGenerator(sectionIndex, *instance, (*generators)[i]))
         {
-            updateGeneratorInSection(sectionIndex, *data, generator, t);
+            ++section.m_numLeftOut;
         }
+    }
+}
+
+bool zvaiOverlapManager::takeInGenerator(int sectionIndex, const zvaiNavMeshInstance& instance,
+                                         zvaiSilhouetteGenerator* generator)
+{
+    if (m_sections[sectionIndex].m_generatorDataMap == ZV_NULL)
+    {
+        return true;
+    }
+    zvQTransformf t;
+    relativeTransform(instance, *generator, t);
+    // A refused data leaves the generator out, said; the next step's update asks again.
+    zvaiOverlapManagerSection::GeneratorData* data = m_sections[sectionIndex].addGeneratorData(generator, t);
+    if (data == ZV_NULL)
+    {
+        return false;
+    }
+    data->m_context.m_refreshRefused = updateGeneratorInSection(sectionIndex, *data, generator, t).isFailure();
+    return true;
+}
+
+void zvaiOverlapManager::takeInLeftOut(int sectionIndex, const zvaiNavMeshInstance& instance,
+                                       zvaiSilhouetteGenerator* generator)
+{
+    zvaiOverlapManagerSection& section = m_sections[sectionIndex];
+    ZV_ASSERT(0x1F4E8D36, section.m_numLeftOut > 0, "generatorData");
+    if (section.m_numLeftOut > 0 && takeInGenerator(sectionIndex, instance, generator))
+    {
+        --section.m_numLeftOut;
     }
 }
 
@@ -1149,12 +1189,9 @@ void zvaiOverlapManager::addGenerator(zvaiSilhouetteGenerator* generator)
         {
             continue;
         }
-        zvQTransformf t;
-        relativeTransform(*instance, *generator, t);
-        zvaiOverlapManagerSection::GeneratorData* data = m_sections[s].addGeneratorData(generator, t);
-        if (data)
+        if (!takeInGenerator(s, *instance, generator))
         {
-            updateGeneratorInSection(s, *data, generator, t);
+            ++m_sections[s].m_numLeftOut;
         }
     }
 }
@@ -1178,11 +1215,18 @@ zvResult zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* gene
         held = m_sections[s].m_numOriginalFaces != 0 && m_sections[s].getGeneratorData(generator) != ZV_NULL;
     }
     zvResult result = ZV_SUCCESS;
+    int numLetGo = 0;
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
         zvaiOverlapManagerSection& section = m_sections[s];
-        if (section.m_numOriginalFaces == 0 || (held && section.getGeneratorData(generator) == ZV_NULL))
+        if (section.m_numOriginalFaces == 0)
         {
+            continue;
+        }
+        if (section.getGeneratorData(generator) == ZV_NULL && (held || section.m_numLeftOut > 0))
+        {
+            // One of the section's left-out generators goes: none is taken in for it any more.
+            section.m_numLeftOut -= section.m_numLeftOut > 0 ? 1 : 0;
             continue;
         }
         ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
@@ -1190,7 +1234,22 @@ zvResult zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* gene
         {
             result = ZV_FAILURE;
         }
+        else
+        {
+            ++numLetGo;
+        }
         ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
+    }
+    // Refused somewhere, the generator stays the manager's: the sections that let it go take it in again
+    // at the next step, unless it is removed again first.
+    for (int s = 0; result.isFailure() && numLetGo > 0 && s < m_sections.getSize(); ++s)
+    {
+        zvaiOverlapManagerSection& section = m_sections[s];
+        if (section.m_numOriginalFaces != 0 && section.m_generatorDataMap &&
+            section.getGeneratorData(generator) == ZV_NULL)
+        {
+            ++section.m_numLeftOut;
+        }
     }
     return result;
 }
@@ -1199,17 +1258,19 @@ void zvaiOverlapManager::updateGeneratorAllSections(zvaiSilhouetteGenerator* gen
 {
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
-        if (instanceAt(s) == ZV_NULL)
+        const zvaiNavMeshInstance* instance = instanceAt(s);
+        if (instance == ZV_NULL || m_sections[s].m_generatorDataMap == ZV_NULL)
         {
             continue;
         }
         zvaiOverlapManagerSection::GeneratorData* data = m_sections[s].getGeneratorData(generator);
-        ZV_ASSERT(0x1F4E8D36, data, "generatorData");
-        if (data)
+        if (data == ZV_NULL)
         {
-            const zvQTransformf t = data->m_context.m_lastRelativeTransform;
-            updateGeneratorInSection(s, *data, generator, t);
+            takeInLeftOut(s, *instance, generator);
+            continue;
         }
+        const zvQTransformf t = data->m_context.m_lastRelativeTransform;
+        data->m_context.m_refreshRefused = updateGeneratorInSection(s, *data, generator, t).isFailure();
     }
 }
 

@@ -91,7 +91,7 @@ public:
         zvArray<zvInt32> m_overlappedFaces;
     };
 
-    zvaiOverlapManagerSection() : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0) {}
+    zvaiOverlapManagerSection() : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0), m_numLeftOut(0) {}
     /// Shares the generator data (one more reference each) and copies everything else.
     zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other);
     zvaiOverlapManagerSection& operator=(const zvaiOverlapManagerSection& other);
@@ -129,6 +129,9 @@ public:
     zvPointerMap<const zvaiSilhouetteGenerator*, int>* m_generatorDataMap;
     /// 0 marks an empty slot.
     zvInt32 m_numOriginalFaces;
+    /// Generators the manager holds that this section lacks, after a refused add or a removal refused
+    /// elsewhere: a step takes them in. Not stored (it fills the padding, so the stored layout is the same).
+    zvInt32 m_numLeftOut;
     /// One reference held on each.
     zvArray<GeneratorData*> m_generatorData;
     /// Per original face the contexts of the generators overlapping it.
@@ -242,6 +245,12 @@ private:
                                      const zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform,
                                      const zvAabb& aabb, const zvArray<zvUint32>& faceKeys);
     static zvResult refuseOverlaps();
+    /// Adds the generator's data to a loaded section and its overlaps; a refusal is said and asked again
+    /// by the next step's update.
+    /// False when the data was refused.
+    bool takeInGenerator(int sectionIndex, const zvaiNavMeshInstance& instance, zvaiSilhouetteGenerator* generator);
+    /// A generator the section lacks, met by an update: taken in when it was left out, else reported.
+    void takeInLeftOut(int sectionIndex, const zvaiNavMeshInstance& instance, zvaiSilhouetteGenerator* generator);
     /// The section's loaded instance, or null.
     const zvaiNavMeshInstance* instanceAt(int sectionIndex) const;
     void relativeTransform(const zvaiNavMeshInstance& instance, const zvaiSilhouetteGenerator& generator,

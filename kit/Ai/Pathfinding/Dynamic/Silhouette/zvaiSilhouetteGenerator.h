@@ -108,7 +108,8 @@ class zvaiSilhouetteGeneratorSectionContext
 {
 public:
     zvaiSilhouetteGeneratorSectionContext()
-        : m_generator(ZV_NULL), m_generatorSize(0), m_generatedLastFrame(true), m_generatingThisFrame(true)
+        : m_generator(ZV_NULL), m_generatorSize(0), m_generatedLastFrame(true), m_generatingThisFrame(true),
+          m_refreshRefused(false)
     {
         m_lastRelativeTransform.setIdentity();
     }
@@ -120,6 +121,9 @@ public:
     zvInt32 m_generatorSize;
     bool m_generatedLastFrame;
     bool m_generatingThisFrame;
+    /// The heap refused the last refresh of the overlaps: the next step takes it again, whatever
+    /// changed since. Not stored; it sits in the padding, so the stored layout is unchanged.
+    bool m_refreshRefused;
 };
 
 /// How generator boxes are grown; copied whole.

@@ -178,7 +178,14 @@ TEST(zvaiOverlapManagerTest, ARefusedUpdateKeepsTheOverlapsAndIsTakenNextStep)
          { g.m_transform.m_translation.add(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f)); }},
         {"switched off", [](zvaiPointCloudSilhouetteGenerator& g) { g.m_isEnabled = false; }},
         {"moved onto a corner", [](zvaiPointCloudSilhouetteGenerator& g)
-         { g.m_transform.m_translation.add(zvVector4f(0.5f, 0.5f, 0.0f, 0.0f)); }}};
+         { g.m_transform.m_translation.add(zvVector4f(0.5f, 0.5f, 0.0f, 0.0f)); }},
+        {"grown over its neighbours", [](zvaiPointCloudSilhouetteGenerator& g)
+         {
+             zvAabb local;
+             local.m_min.set(-0.7f, -0.7f, -0.5f, 0.0f);
+             local.m_max.set(0.7f, 0.7f, 0.5f, 0.0f);
+             g.setLocalPointsFromAabb(local);
+         }}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.m_name);
@@ -814,6 +821,107 @@ TEST(zvaiOverlapManagerTest, ARefusedPriorityLeavesTheSectionAsItWasAndSaysSo)
                 {
                     EXPECT_EQ(kept, s.getGeneratorData(g) != ZV_NULL) << capture.text();
                 }
+            });
+        EXPECT_GT(numRefused, 0);
+        f.reset();
+    }
+}
+
+// A generator added to a section, by the manager's addGenerator or with the section, under each heap request
+// refused in turn: whether it was left out of the section or kept without its overlaps, the next step (or an
+// update of the generator in every section) takes it in whole, where it asserted and, unmoved, stayed uncut.
+TEST(zvaiOverlapManagerTest, AGeneratorARefusalLeftOutIsTakenInByTheNextUpdate)
+{
+    struct Row
+    {
+        const char* m_name;
+        bool m_withTheSection;
+        bool m_stepping;
+    };
+    const Row rows[] = {{"added, stepped", false, true},
+                        {"added, updated in every section", false, false},
+                        {"added with the section, stepped", true, true},
+                        {"added with the section, updated in every section", true, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        std::unique_ptr<ManagerFixture> f;
+        zvaiPointCloudSilhouetteGenerator* g = ZV_NULL;
+        auto start = [&]
+        {
+            f.reset();
+            f.reset(new ManagerFixture());
+            f->add(boxGenerator(0.5f, 0.5f, 0.2f));
+            if (!row.m_withTheSection)
+            {
+                f->m_manager->addSection(0, &f->m_list);
+                f->step();
+                f->drain();
+            }
+            g = f->add(boxGenerator(2.0f, 2.0f, 1.4f));
+            // Their shapes are reported once: the step after the add sees no change of its own.
+            for (zvaiSilhouetteGenerator* generator : f->m_generators)
+            {
+                generator->update(f->m_manager->m_referenceFrameAndExtrusion.m_up);
+            }
+        };
+        auto add = [&]
+        {
+            if (row.m_withTheSection)
+            {
+                f->m_manager->addSection(0, &f->m_list);
+            }
+            else
+            {
+                f->m_manager->addGenerator(g);
+            }
+        };
+        auto overlaps = [&](const zvaiSilhouetteGenerator* generator)
+        {
+            const Section::GeneratorData* data = f->section().getGeneratorData(generator);
+            std::vector<int> out;
+            if (data)
+            {
+                out.assign(data->m_overlappedFaces.begin(), data->m_overlappedFaces.end());
+                std::sort(out.begin(), out.end());
+            }
+            return out;
+        };
+        auto both = [&] { return std::make_pair(overlaps(f->m_generators[0]), overlaps(g)); };
+        start();
+        add();
+        const auto whole = both();
+        ASSERT_EQ(whole.first, std::vector<int>{0});
+        ASSERT_EQ(whole.second.size(), 16u);
+        const int numRefused = zvTest::underEachRefusal(
+            start, add,
+            [&](bool, const zvTest::MessageCapture& capture)
+            {
+                if (f->m_manager->m_sections.getSize() == 0 || f->section().m_numOriginalFaces == 0)
+                {
+                    return; // the section itself was refused
+                }
+                const bool said = capture.hasId(0x5A1D0A0E) || capture.hasId(0x5A1D0A0B) ||
+                                  capture.hasId(0x5A1D0A01);
+                EXPECT_TRUE(said || both() == whole) << capture.text();
+                f->drain();
+                zvTest::MessageCapture later;
+                if (row.m_stepping)
+                {
+                    f->step();
+                }
+                else
+                {
+                    for (zvaiSilhouetteGenerator* generator : f->m_generators)
+                    {
+                        f->m_manager->updateGeneratorAllSections(generator);
+                    }
+                }
+                EXPECT_FALSE(later.hasId(0x1F4E8D36)) << later.text();
+                EXPECT_TRUE(f->section().isOk());
+                EXPECT_EQ(whole, both()) << capture.text();
+                // Unrefused, the step sees nothing new; the update of every section queues the faces anyway.
+                EXPECT_EQ(said || !row.m_stepping, !priorities(f->section()).empty()) << capture.text();
             });
         EXPECT_GT(numRefused, 0);
         f.reset();
