@@ -60,9 +60,12 @@ void zvaiWorld::removeSilhouetteGenerator(zvaiSilhouetteGenerator* generator)
     {
         return;
     }
-    if (m_overlapManager)
+    // Refused by the heap, the sections keep the generator's faces and cuts: the world keeps it as well,
+    // stepped as before, so that asking again removes it whole.
+    if (m_overlapManager && m_overlapManager->removeGenerator(generator).isFailure())
     {
-        m_overlapManager->removeGenerator(generator);
+        ZV_WARN(0x5A1D0A0F, "Out of memory removing a silhouette generator: the world keeps it; remove it again.");
+        return;
     }
     generator->removeReference();
     m_silhouetteGenerators.removeAt(index);
@@ -86,7 +89,12 @@ void zvaiWorld::silhouetteGenerationParametersChanged()
     if (m_overlapManager)
     {
         ZV_WARN(0x6F0439C1, "Changing silhouette generation settings is very slow and should not be done at runtime.");
-        m_overlapManager->markAllFacesForUpdate();
+        // Nothing asks again: faces the refusal left out keep the cuts of the settings before.
+        if (m_overlapManager->markAllFacesForUpdate().isFailure())
+        {
+            ZV_WARN(0x5A1D0A10, "Out of memory marking every face for new silhouette settings: some faces keep their "
+                                "cuts; change the settings again.");
+        }
     }
     for (int i = 0; i < m_silhouetteGenerators.getSize(); ++i)
     {

@@ -1,7 +1,12 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 
 #include "zvaiWorldTestWorld.h"
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+#include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +142,67 @@ TEST(zvaiWorldSilhouetteTest, SettingsChangesReachTheOverlapsAndDropEveryCache)
     sections.clearAndDeallocate();
     a->removeReference();
     b->removeReference();
+}
+
+// A generator over the whole grid removed from the world, and a settings change, with the priorities' room let go,
+// under each heap request refused in turn: the removal is whole or, said, the world keeps the generator, which
+// asking again removes from the world and every section (it was dropped while the section kept its faces, unsaid);
+// the settings change marks every face or says that some keep their cuts.
+TEST(zvaiWorldSilhouetteTest, ARefusedRemovalOrSettingsChangeIsSaidAndLosesNothing)
+{
+    std::unique_ptr<GridWorld> grid;
+    zvaiSilhouetteGenerator* g = ZV_NULL;
+    auto start = [&]
+    {
+        grid.reset();
+        grid.reset(new GridWorld(zvaiTest::grid(4, 4)));
+        g = zvaiTest::boxGenerator(2.0f, 2.0f, 1.4f);
+        grid->m_world->addSilhouetteGenerator(g);
+        g->removeReference();
+        grid->m_world->stepSilhouettesAllSections(ZV_NULL);
+        zvaiFacePriorities& priorities = grid->m_world->m_overlapManager->m_sections[0].m_facePriorities;
+        priorities.clear();
+        priorities.optimizeMemory();
+    };
+    auto held = [&]
+    {
+        return grid->m_world->m_overlapManager->m_sections[0].getGeneratorData(g) != ZV_NULL;
+    };
+    auto listed = [&] { return grid->m_world->m_silhouetteGenerators.indexOf(g) >= 0; };
+    int numKept = 0;
+    int numSaid = 0;
+    const int numRemovals = zvTest::underEachRefusal(
+        start, [&] { grid->m_world->removeSilhouetteGenerator(g); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const bool kept = capture.hasId(0x5A1D0A0F);
+            EXPECT_TRUE(!kept || (refused && capture.hasId(0x5A1D0A0D)));
+            EXPECT_EQ(kept, listed()) << capture.text();
+            EXPECT_EQ(kept, held()) << capture.text();
+            if (kept)
+            {
+                ++numKept;
+                EXPECT_EQ(g->getReferenceCount(), 2) << "the world's list and the section's context";
+                grid->m_world->stepSilhouettesAllSections(ZV_NULL);
+                grid->m_world->removeSilhouetteGenerator(g);
+                EXPECT_FALSE(listed());
+                EXPECT_FALSE(held());
+            }
+            EXPECT_EQ(grid->m_world->m_overlapManager->m_sections[0].m_facePriorities.getSize(), 16);
+        });
+    EXPECT_GT(numRemovals, 0);
+    EXPECT_GT(numKept, 0);
+    const int numChanges = zvTest::underEachRefusal(
+        start, [&] { grid->m_world->silhouetteGenerationParametersChanged(); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const bool said = capture.hasId(0x5A1D0A10);
+            numSaid += said ? 1 : 0;
+            EXPECT_TRUE(!said || refused);
+            EXPECT_EQ(said, grid->m_world->m_overlapManager->m_sections[0].m_facePriorities.getSize() != 16)
+                << capture.text();
+        });
+    EXPECT_GT(numChanges, 0);
+    EXPECT_GT(numSaid, 0);
+    grid.reset();
 }
