@@ -114,6 +114,13 @@ namespace
         std::vector<zvaiSilhouetteGenerator*> m_generators;
         zvArray<zvaiSilhouetteGenerator*> m_list;
     };
+
+    /// A fresh fixture for each run under refusals; the old one goes first, so that the two are never alive at once.
+    void renew(std::unique_ptr<ManagerFixture>& f)
+    {
+        f.reset();
+        f.reset(new ManagerFixture());
+    }
 } // namespace
 
 TEST(zvaiOverlapManagerTest, WithoutABudgetEveryEventAddsOneAndOnlyRealMovesAreRequeried)
@@ -192,8 +199,7 @@ TEST(zvaiOverlapManagerTest, ARefusedUpdateKeepsTheOverlapsAndIsTakenNextStep)
         std::unique_ptr<ManagerFixture> f;
         auto start = [&]
         {
-            f.reset();
-            f.reset(new ManagerFixture());
+            renew(f);
             f->add(boxGenerator(1.5f, 1.5f, 0.2f));
             f->m_manager->addSection(0, &f->m_list);
             f->step();
@@ -771,8 +777,7 @@ TEST(zvaiOverlapManagerTest, ARefusedPriorityLeavesTheSectionAsItWasAndSaysSo)
         zvaiPointCloudSilhouetteGenerator* g = ZV_NULL;
         auto start = [&]
         {
-            f.reset();
-            f.reset(new ManagerFixture());
+            renew(f);
             g = boxGenerator(2.0f, 2.0f, 1.4f);
             f->m_generators.push_back(g);
             f->add(boxGenerator(0.5f, 0.5f, 0.2f));
@@ -849,8 +854,7 @@ TEST(zvaiOverlapManagerTest, AGeneratorARefusalLeftOutIsTakenInByTheNextUpdate)
         zvaiPointCloudSilhouetteGenerator* g = ZV_NULL;
         auto start = [&]
         {
-            f.reset();
-            f.reset(new ManagerFixture());
+            renew(f);
             f->add(boxGenerator(0.5f, 0.5f, 0.2f));
             if (!row.m_withTheSection)
             {
