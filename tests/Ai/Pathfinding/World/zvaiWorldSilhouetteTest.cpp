@@ -206,3 +206,43 @@ TEST(zvaiWorldSilhouetteTest, ARefusedRemovalOrSettingsChangeIsSaidAndLosesNothi
     EXPECT_GT(numSaid, 0);
     grid.reset();
 }
+
+TEST(zvaiWorldSilhouetteTest, ARemovedGeneratorLeavesTheOverlapsOrStaysListed)
+{
+    // Over the whole grid with no face pending: the removal gives every face its restore.
+    std::unique_ptr<GridWorld> grid;
+    zvaiPointCloudSilhouetteGenerator* generator = ZV_NULL;
+    auto start = [&]
+    {
+        if (generator)
+        {
+            generator->removeReference();
+        }
+        grid.reset();
+        grid.reset(new GridWorld(zvaiTest::grid(4, 4)));
+        generator = zvaiTest::boxGenerator(2.0f, 2.0f, 1.4f);
+        grid->m_world->addSilhouetteGenerator(generator);
+        zvArray<zvaiPackedKey> cut, uncut;
+        grid->m_world->m_overlapManager->getUpdatedFaces(ZV_NULL, cut, uncut, ZV_NULL);
+        grid->m_world->m_overlapManager->m_sections[0].m_facePriorities.clear();
+        grid->m_world->m_overlapManager->m_sections[0].m_facePriorities.optimizeMemory();
+    };
+    const int numRefused = zvTest::underEachRefusal(
+        start, [&] { grid->m_world->removeSilhouetteGenerator(generator); },
+        [&](bool, const zvTest::MessageCapture& capture)
+        {
+            zvaiWorld& world = *grid->m_world;
+            const bool listed = world.m_silhouetteGenerators.indexOf(generator) >= 0;
+            const bool held = world.m_overlapManager->m_sections[0].getGeneratorData(generator) != ZV_NULL;
+            // Held by the overlaps but no longer listed, it would cut its faces for good: nothing removes it.
+            EXPECT_EQ(listed, held) << capture.text();
+            if (listed)
+            {
+                world.removeSilhouetteGenerator(generator);
+                EXPECT_EQ(world.m_overlapManager->m_sections[0].getGeneratorData(generator), ZV_NULL);
+            }
+        });
+    EXPECT_GT(numRefused, 0);
+    grid.reset();
+    generator->removeReference();
+}

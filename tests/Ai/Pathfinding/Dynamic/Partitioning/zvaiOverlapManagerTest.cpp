@@ -931,3 +931,35 @@ TEST(zvaiOverlapManagerTest, AGeneratorARefusalLeftOutIsTakenInByTheNextUpdate)
         f.reset();
     }
 }
+
+TEST(zvaiOverlapManagerTest, AGeneratorRefusedToEverySectionIsRemovedWithoutComplaint)
+{
+    // Refused its data, a generator is in no section: its removal has nothing to remove there.
+    std::unique_ptr<ManagerFixture> f;
+    zvaiPointCloudSilhouetteGenerator* g = ZV_NULL;
+    auto start = [&]
+    {
+        f.reset();
+        f.reset(new ManagerFixture());
+        g = boxGenerator(2.0f, 2.0f, 1.4f);
+        f->m_generators.push_back(g);
+        f->add(boxGenerator(0.5f, 0.5f, 0.2f));
+        f->m_manager->addSection(0, &f->m_list);
+        f->drain();
+    };
+    int numLeftOut = 0;
+    zvTest::underEachRefusal(start, [&] { f->m_manager->addGenerator(g); },
+                             [&](bool, const zvTest::MessageCapture& capture)
+                             {
+                                 const bool leftOut = capture.hasId(0x5A1D0A0E);
+                                 numLeftOut += leftOut ? 1 : 0;
+                                 EXPECT_EQ(!leftOut, f->section().getGeneratorData(g) != ZV_NULL);
+                                 const zvResult removed = f->m_manager->removeGenerator(g);
+                                 EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+                                 EXPECT_TRUE(removed.isSuccess()) << capture.text();
+                                 EXPECT_EQ(f->section().getGeneratorData(g), ZV_NULL);
+                                 EXPECT_TRUE(f->section().isOk());
+                             });
+    EXPECT_GT(numLeftOut, 0);
+    f.reset();
+}
