@@ -744,6 +744,9 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     const zvaiNavMesh::EdgeData* landingData = ZV_NULL;
     zvaiPackedKey landingKey = ZVAI_INVALID_PACKED_KEY;
     zvaiPackedKey faceKey = g.m_startFaceKey;
+    // The incoming edge's section and instance (none from the start).
+    int incomingSection = -1;
+    const zvaiNavMeshInstance* incomingInstance = ZV_NULL;
     g.m_cachedIncomingEdgeKey = key;
     if (fromStart)
     {
@@ -757,9 +760,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     else
     {
         const int section = int(key >> 22);
-        g.m_cachedIncomingNavMesh = g.getInstance(section);
+        incomingInstance = g.getInstance(section);
+        incomingSection = section;
+        g.m_cachedIncomingNavMesh = incomingInstance;
         g.m_cachedIncomingSectionId = section;
-        if (!g.m_cachedIncomingNavMesh)
+        if (!incomingInstance)
         {
             ZV_ASSERT(0x5A1C0E15, false, "meshInstancePtr");
             m_openset.popMinimumTracked(m_heapPositions);
@@ -816,7 +821,9 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     }
     g.m_incomingPosition = currentPosition;
     const int faceSection = int(faceKey >> 22);
-    const zvaiNavMeshInstance* faceInstance = g.getInstance(faceSection);
+    // Most faces lie in the incoming edge's section, whose instance is already at hand.
+    const zvaiNavMeshInstance* faceInstance =
+        faceSection == incomingSection ? incomingInstance : g.getInstance(faceSection);
     if (!faceInstance)
     {
         ZV_ASSERT(0x5A1C0E17, false, "meshInstancePtr");
