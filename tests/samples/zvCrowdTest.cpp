@@ -92,26 +92,40 @@ TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
     }
 }
 
-// The first follower's path request refused its input on the first step (it was used through a null): the
-// refusal is said, that follower asks again on the next step, and every character still arrives.
+// The first follower's path request refused each of its heap requests in turn on the first step, its input
+// (used through a null once) or its set-up's room for the goal (handed to the world without a start face
+// or goals once, an assert): the refusal is said, that follower asks again on a later step, and every
+// character still arrives.
 TEST(zvCrowdTest, ARefusedPathRequestIsAskedAgain)
 {
     zvCrowd::Settings settings;
     settings.m_charactersPerRoom = 5;
     settings.m_threads = 2;
-    zvCrowd::Scene scene(settings);
+    bool setUpRefused = false;
+    for (int refuse = 0;; ++refuse)
     {
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = 0;
-        zvTest::MessageCapture capture;
+        SCOPED_TRACE(testing::Message() << "request " << refuse);
+        zvCrowd::Scene scene(settings);
+        bool ours = false;
         {
-            zvTest::ScopedHeap scope(refusing);
-            scene.step();
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                scene.step();
+            }
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            setUpRefused = setUpRefused || capture.hasId(0x5A1C7A02);
+            ours = capture.hasId(0x5A1C7A01) || capture.hasId(0x5A1C7A02);
         }
-        EXPECT_TRUE(capture.hasId(0x5A1C7A01)) << capture.text();
-        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+        if (!ours)
+            break;
+        for (int s = 1; s < 3000 && scene.getNumArrived() < scene.getNumCharacters(); ++s)
+            scene.step();
+        EXPECT_EQ(scene.getNumArrived(), scene.getNumCharacters());
+        if (::testing::Test::HasFailure())
+            break;
     }
-    for (int s = 1; s < 3000 && scene.getNumArrived() < scene.getNumCharacters(); ++s)
-        scene.step();
-    EXPECT_EQ(scene.getNumArrived(), scene.getNumCharacters());
+    EXPECT_TRUE(setUpRefused);
 }

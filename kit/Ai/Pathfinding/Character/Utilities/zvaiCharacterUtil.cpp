@@ -599,9 +599,9 @@ zvaiCharacterUtil::createVolumePathfindingInputSingleGoal(const zvaiWorld& world
     return createVolumePathfindingInput(world, character, &goal, 1);
 }
 
-void zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
-                                              zvaiPathfindingUtil::FindPathInput& input, const zvVector4f& extents,
-                                              zvReal clearanceScale)
+zvResult zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
+                                                  zvaiPathfindingUtil::FindPathInput& input, const zvVector4f& extents,
+                                                  zvReal clearanceScale)
 {
     ZV_TIMER_BEGIN("TtutilPathReq");
     const zvaiNavMeshQueryMediator* mediator = world.getDynamicQueryMediator();
@@ -610,7 +610,7 @@ void zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvai
         input.m_goalPoints.clear();
         input.m_goalFaceKeys.clear();
         ZV_TIMER_END();
-        return;
+        return ZV_SUCCESS;
     }
     const zvaiStreamingCollection& collection = *world.m_streamingCollection;
     GetFaceForPathfindingSettings settings;
@@ -627,7 +627,7 @@ void zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvai
     if (!takeGoalRoom(input.m_goalPoints.getSize(), goalPoints, goalFaces))
     {
         ZV_TIMER_END();
-        return;
+        return ZV_FAILURE;
     }
     zvVector4f startPoint;
     const zvaiPackedKey startFace =
@@ -650,11 +650,12 @@ void zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const zvai
     input.m_agentInfo.m_diameter =
         2.0f * calcClearanceDistance(collection, startFace, character.getRadius(), clearanceScale);
     ZV_TIMER_END();
+    return ZV_SUCCESS;
 }
 
-void zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
-                                                    zvaiVolumePathfindingUtil::FindPathInput& input,
-                                                    const zvVector4f& extents)
+zvResult zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
+                                                        zvaiVolumePathfindingUtil::FindPathInput& input,
+                                                        const zvVector4f& extents)
 {
     ZV_TIMER_BEGIN("TtutilPathReq");
     const zvaiNavVolumeMediator* mediator = world.getDynamicNavVolumeMediator();
@@ -663,7 +664,7 @@ void zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, cons
         input.m_goalPoints.clear();
         input.m_goalCellKeys.clear();
         ZV_TIMER_END();
-        return;
+        return ZV_SUCCESS;
     }
     zvaiNavVolumeMediator::GetClosestPointInput query;
     setupVolumeClosestPointInput(character, query);
@@ -673,7 +674,7 @@ void zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, cons
     if (!takeGoalRoom(input.m_goalPoints.getSize(), goalPoints, goalCells))
     {
         ZV_TIMER_END();
-        return;
+        return ZV_FAILURE;
     }
     zvVector4f startPoint;
     const zvaiPackedKey startCell = mediator->getClosestPoint(query, startPoint);
@@ -693,6 +694,7 @@ void zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, cons
     input.m_goalCellKeys.swap(goalCells);
     input.m_goalPoints.swap(goalPoints);
     ZV_TIMER_END();
+    return ZV_SUCCESS;
 }
 
 zvaiCharacterUtil::ProcessedPath zvaiCharacterUtil::processPathOutput(const zvaiNavMeshPathRequestInfo& request)

@@ -136,12 +136,16 @@ public:
     createVolumePathfindingInputSingleGoal(const zvaiWorld& world, const zvaiCharacter& character,
                                            const zvVector4f& goal);
 
-    /// Puts start and goals of the input onto the mesh; goals off the mesh are dropped.
-    static void setupPathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
-                                      zvaiPathfindingUtil::FindPathInput& input, const zvVector4f& extents,
-                                      zvReal clearanceScale);
-    static void setupVolumePathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
-                                            zvaiVolumePathfindingUtil::FindPathInput& input, const zvVector4f& extents);
+    /// Puts start and goals of the input onto the mesh; goals off the mesh are dropped. ZV_FAILURE, said,
+    /// when the heap refuses the room for the goals: the input keeps its start and goals as they were, no
+    /// request for the world.
+    static zvResult setupPathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
+                                          zvaiPathfindingUtil::FindPathInput& input, const zvVector4f& extents,
+                                          zvReal clearanceScale);
+    /// The same in the nav volume, its start and goals on cells.
+    static zvResult setupVolumePathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
+                                                zvaiVolumePathfindingUtil::FindPathInput& input,
+                                                const zvVector4f& extents);
 
     /// A path refused its room is none, said, with PATH_NO_OUTPUT, as for a request without output.
     static ProcessedPath processPathOutput(const zvaiNavMeshPathRequestInfo& request);

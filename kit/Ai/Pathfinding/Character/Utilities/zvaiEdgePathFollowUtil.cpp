@@ -21,7 +21,12 @@ zvaiPathfindingUtil::FindPathInput* zvaiEdgePathFollowUtil::createRequestInput(c
         // Refused its room; already said.
         return ZV_NULL;
     }
-    zvaiCharacterUtil::setupPathRequestInput(world, character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
+    if (zvaiCharacterUtil::setupPathRequestInput(world, character, *input, zvVector4f(2, 2, 2, 2), 1.0f).isFailure())
+    {
+        // Without its start and goals it is no request; already said.
+        input->removeReference();
+        return ZV_NULL;
+    }
     input->m_searchParameters.m_outputPathFlags = 0;
     return input;
 }

@@ -18,7 +18,8 @@ class zvaiEdgePathFollowUtil
 public:
     /// A request (new reference) for the character's path to the goal with the edges alone: smoothed
     /// points would overflow the world's point buffer on any path of more than about 30 edges, and a result
-    /// that does not fit comes back truncated, which leaves the edge path without its goal.
+    /// that does not fit comes back truncated, which leaves the edge path without its goal. Null, said, when
+    /// the heap refuses the input or the room to set it up: ask again later.
     static zvaiPathfindingUtil::FindPathInput*
     createRequestInput(const zvaiWorld& world, const zvaiCharacter& character, const zvVector4f& goal);
 

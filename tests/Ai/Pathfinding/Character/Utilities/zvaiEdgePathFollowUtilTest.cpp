@@ -170,7 +170,8 @@ TEST(zvaiEdgePathFollowUtilUserEdge, ACharacterAtTheDropsEdgeLandsAsFarAlongTheF
 }
 
 // A request input and an edge path made under each heap request refused in turn: the input is set up as without
-// refusals, or left as made (said), or null (said); the edge path has every edge or is null, said (a refused
+// refusals or null, said, its input or its set-up refused (a refused set-up handed back an input without a start
+// face or goals before, which the world asserts on); the edge path has every edge or is null, said (a refused
 // input was set up through a null before).
 TEST(zvaiEdgePathFollowUtilRefusalTest, ARefusedInputOrEdgePathIsWholeOrNullAndSaid)
 {
@@ -199,7 +200,7 @@ TEST(zvaiEdgePathFollowUtilRefusalTest, ARefusedInputOrEdgePathIsWholeOrNullAndS
     for (int form = 0; form < 2; ++form)
     {
         SCOPED_TRACE(form == 0 ? "input" : "edge path");
-        int numNull = 0;
+        int numNull = 0, numSetUpRefused = 0;
         zvaiPathfindingUtil::FindPathInput* input = ZV_NULL;
         zvaiEdgePath* path = ZV_NULL;
         zvTest::underEachRefusal(
@@ -216,18 +217,17 @@ TEST(zvaiEdgePathFollowUtilRefusalTest, ARefusedInputOrEdgePathIsWholeOrNullAndS
                 if (form == 0 && input == ZV_NULL)
                 {
                     ++numNull;
-                    EXPECT_TRUE(capture.hasId(0x5A1C7A01));
+                    EXPECT_TRUE(capture.hasId(0x5A1C7A01) || capture.hasId(0x5A1C7A02)) << capture.text();
+                    numSetUpRefused += capture.hasId(0x5A1C7A02) ? 1 : 0;
                 }
                 else if (form == 0)
                 {
+                    EXPECT_FALSE(capture.hasId(0x5A1C7A02));
                     EXPECT_EQ(input->m_searchParameters.m_outputPathFlags, 0u);
-                    if (!capture.hasId(0x5A1C7A02))
-                    {
-                        EXPECT_EQ(input->m_startFaceKey, expected.m_startFaceKey);
-                        EXPECT_EQ(input->m_goalFaceKeys.getSize(), 1);
-                        EXPECT_EQ(input->m_goalFaceKeys.isEmpty() ? 0 : input->m_goalFaceKeys[0],
-                                  expected.m_goalFaceKeys[0]);
-                    }
+                    EXPECT_EQ(input->m_startFaceKey, expected.m_startFaceKey);
+                    EXPECT_EQ(input->m_goalFaceKeys.getSize(), 1);
+                    EXPECT_EQ(input->m_goalFaceKeys.isEmpty() ? 0 : input->m_goalFaceKeys[0],
+                              expected.m_goalFaceKeys[0]);
                     input->removeReference();
                 }
                 else if (path == ZV_NULL)
@@ -242,6 +242,7 @@ TEST(zvaiEdgePathFollowUtilRefusalTest, ARefusedInputOrEdgePathIsWholeOrNullAndS
                 }
             });
         EXPECT_GT(numNull, 0);
+        EXPECT_EQ(numSetUpRefused, form == 0 ? 2 : 0);
     }
     expectedPath->removeReference();
     request.m_input->removeReference();
