@@ -243,11 +243,16 @@ void vZentovAiWalkers::requestPaths()
         {
             continue;
         }
+        zvaiPathfindingUtil::FindPathInput* input =
+            zvaiEdgePathFollowUtil::createRequestInput(*m_world, *f->m_character, m_goal);
+        if (input == ZV_NULL)
+        {
+            // The heap refused the request (said by the kit): the follower still wants its path and asks again.
+            continue;
+        }
         f->m_wantsPath = false;
         f->m_pending = true;
         f->m_sinceRequest = 0;
-        zvaiPathfindingUtil::FindPathInput* input =
-            zvaiEdgePathFollowUtil::createRequestInput(*m_world, *f->m_character, m_goal);
         input->m_agentInfo.m_diameter = 2.0f * clearance(*f->m_character);
         m_world->requestPath(f, input, 0);
         ++f->m_component->m_iPathRequests;
