@@ -421,6 +421,7 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
 
     freeAllSpentContactMgrs();
     if (!m_addedCrossIslandPairs.isEmpty() || !m_removedCrossIslandPairs.isEmpty() ||
+        m_removedPairsLost.load(std::memory_order_relaxed) ||
         (world->m_entityEntityBroadPhaseListener != ZV_NULL &&
          (!world->m_entityEntityBroadPhaseListener->m_awaitingAgents.isEmpty() ||
           world->m_entityEntityBroadPhaseListener->m_awaitingLost.load(std::memory_order_relaxed))))

@@ -132,6 +132,9 @@ public:
     /// The pairs between islands collected during the step: duplicates out, a fixed order, merges,
     /// agents created and collided once, lost agents removed.
     void handleCrossIslandPairs();
+    /// After a refused room on the removed pairs' list: removes the agents of moving bodies whose boxes no
+    /// longer overlap, in the pairs' uid order; refused its own list, it tries again at the next step's end.
+    void removeAgentsOfPartedPairs();
 
     /// Keeps header as the spare (the larger of it and the one kept) and frees the other.
     void keepSpareAgentSectorHeader(zvpAgentSectorHeader* header);
@@ -246,6 +249,9 @@ public:
     zvCriticalSection m_addCrossIslandPairCriticalSection;
     zvArray<zvpBroadPhaseHandlePair> m_removedCrossIslandPairs;
     zvCriticalSection m_removeCrossIslandPairCriticalSection;
+    /// Set when a pair that parted could not join m_removedCrossIslandPairs: the broadphase reports a
+    /// removal once, so the step's end looks for the pair's agent itself.
+    mutable std::atomic<bool> m_removedPairsLost{false};
     zvpMultithreadConfig m_multithreadConfig;
     zvInt32 m_numActiveIslandsAtPartitionStart;
     zvInt32 m_numInactiveIslandsAtPartitionStart;

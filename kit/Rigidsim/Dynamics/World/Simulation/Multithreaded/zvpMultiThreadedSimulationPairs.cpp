@@ -75,13 +75,21 @@ namespace
         return sim.m_collectCrossIslandPairs && !a->isFixed() && !b->isFixed() && islandOf(a) != islandOf(b);
     }
 
-    /// A new pair of the step's end that its list had no room for: the broadphase reports it only once, so
-    /// the step's end looks for it among every overlap of the world.
+    /// A pair of the step's end that its list had no room for: the broadphase reports it only once, so the
+    /// step's end looks for a new one among every overlap of the world, and for a parted one among the
+    /// agents of the moving bodies.
     void pushOrReport(const zvpMultiThreadedSimulation& sim, zvArray<Pair>& pairs, const Pair& pair)
     {
         if (pairs.reserve(pairs.getSize() + 1) == ZV_SUCCESS)
         {
             pairs.pushBackUnchecked(pair);
+            return;
+        }
+        if (&pairs == &sim.m_removedCrossIslandPairs)
+        {
+            if (!sim.m_removedPairsLost.exchange(true, std::memory_order_relaxed))
+                ZV_WARN(0x5A17E4A3, "Out of memory listing a pair that parted: the step's end looks through the "
+                                    "moving bodies' agents for it.");
             return;
         }
         zvpEntityEntityBroadPhaseListener* listener = sim.m_world->m_entityEntityBroadPhaseListener;
@@ -1180,5 +1188,51 @@ void zvpMultiThreadedSimulation::handleCrossIslandPairs()
         }
     }
     m_removedCrossIslandPairs.clear();
+    if (m_removedPairsLost.load(std::memory_order_relaxed))
+        removeAgentsOfPartedPairs();
     ZV_TIMER_END_LIST();
+}
+
+void zvpMultiThreadedSimulation::removeAgentsOfPartedPairs()
+{
+    zvpWorld* world = m_world;
+    const zvpBroadPhase* broadPhase = world->m_broadPhase;
+    if (broadPhase == ZV_NULL)
+        return;
+    // Gathered first: a removal rewrites both bodies' lists of agents.
+    zvArray<Pair> parted;
+    for (const zvArray<zvpSimulationIsland*>* islands :
+         {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
+        for (const zvpSimulationIsland* island : *islands)
+            for (zvpEntity* entity : island->m_entities)
+            {
+                zvpLinkedCollidable* own = entity->getCollidableRw();
+                zvpTypedBroadPhaseHandle* ownHandle = own->getBroadPhaseHandle();
+                for (const zvpLinkedCollidable::CollisionEntry& entry : own->getCollisionEntries())
+                {
+                    zvpTypedBroadPhaseHandle* other = entry.m_partner->getBroadPhaseHandle();
+                    if (other->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
+                        continue;
+                    const zvpEntity* partner = static_cast<const zvpEntity*>(entry.m_partner->getOwner());
+                    // Both bodies list the pair: it is taken by the one of the smaller handle id.
+                    if (partner->isFixed() || other->m_id < ownHandle->m_id ||
+                        broadPhase->areAabbsOverlapping(ownHandle, other))
+                        continue;
+                    if (parted.reserve(parted.getSize() + 1) != ZV_SUCCESS)
+                        return;
+                    parted.pushBackUnchecked(Pair(ownHandle, other));
+                }
+            }
+    m_removedPairsLost.store(false, std::memory_order_relaxed);
+    normalise(parted);
+    for (const Pair& pair : parted)
+    {
+        zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(typed(pair.m_a));
+        zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(typed(pair.m_b));
+        if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
+        {
+            removeAgentCollisionInformation(entry);
+            zvpWorldAgentUtil::removeAgent(entry, world);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // Boxes landing on the ground and on each other in a multithreaded step whose heap refuses every request from
 // one on: once the heap gives again, every pair the broadphase holds overlapping has its agent within two
-// steps, and a pair left without one after the refused step was reported.
+// steps, and a pair left without one after the refused step was reported. A pair that parts while its
+// removal is refused loses its agent.
 
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -9,6 +10,7 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Dynamics/World/Memory/zvpWorldMemoryUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
@@ -23,25 +25,38 @@ namespace
 {
     constexpr zvUint32 AGENT_REFUSED = 0x5A17E4A1;
     constexpr zvUint32 AWAITING_REFUSED = 0x5A17E4A2;
+    constexpr zvUint32 PARTED_REFUSED = 0x5A17E4A3;
 
-    /// The pairs of the world's bodies (the ground among them) that the broadphase holds overlapping and
-    /// that have no agent.
-    int overlapsWithoutAgent(const zvTest::Pile& pile)
+    /// The pairs of the world's bodies (the ground among them) of which counted(overlapping, hasAgent) holds,
+    /// by the broadphase and the agents.
+    template <typename Counted> int countPairs(const zvTest::Pile& pile, Counted counted)
     {
         std::vector<const zvpRigidBody*> bodies(pile.m_bodies.begin(), pile.m_bodies.end());
         bodies.push_back(pile.m_ground);
         const zvpBroadPhase* broadPhase = pile.m_world->m_broadPhase;
-        int missing = 0;
+        int count = 0;
         for (size_t i = 0; i < bodies.size(); ++i)
             for (size_t j = i + 1; j < bodies.size(); ++j)
             {
                 const zvpLinkedCollidable* a = bodies[i]->getCollidable();
                 const zvpLinkedCollidable* b = bodies[j]->getCollidable();
-                if (broadPhase->areAabbsOverlapping(a->getBroadPhaseHandle(), b->getBroadPhaseHandle()) &&
-                    zvAgentNnMachine_FindAgent(a, b) == ZV_NULL)
-                    ++missing;
+                count += counted(broadPhase->areAabbsOverlapping(a->getBroadPhaseHandle(), b->getBroadPhaseHandle()),
+                                 zvAgentNnMachine_FindAgent(a, b) != ZV_NULL)
+                             ? 1
+                             : 0;
             }
-        return missing;
+        return count;
+    }
+
+    int overlapsWithoutAgent(const zvTest::Pile& pile)
+    {
+        return countPairs(pile, [](bool overlapping, bool hasAgent) { return overlapping && !hasAgent; });
+    }
+
+    /// Agents between bodies whose boxes the broadphase no longer holds overlapping.
+    int agentsApart(const zvTest::Pile& pile)
+    {
+        return countPairs(pile, [](bool overlapping, bool hasAgent) { return !overlapping && hasAgent; });
     }
 
     /// Boxes falling fast enough to reach, within the first step, the ground (a lower layer) and the lower
@@ -127,6 +142,41 @@ namespace
                 EXPECT_TRUE(covered) << "the step's requests were never all given";
             }
             EXPECT_GT(numMissing, 0) << "no refusal reached a new pair's agent";
+        }
+    }
+
+    TEST(zvpMtAgentRefusal, PairsThatPartWhileTheirRemovalIsRefusedLoseTheirAgents)
+    {
+        for (const int threads : {1, 8})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            zvTest::Pile pile(zvTest::mtCinfo(1));
+            zvpRigidBody* a = pile.addBox(0.0f, 5.0f, 0.0f);
+            zvpRigidBody* b = pile.addBox(5.0f, 5.0f, 0.0f);
+            Stepper stepper(threads);
+            stepper.step(pile.m_world);
+            ASSERT_NE(a->getSimulationIsland(), b->getSimulationIsland());
+            // As island jobs that update their boxes one after the other tell it: a's new box reached b's old
+            // one, and b's new box has left a's; the removed pairs' list is refused its room.
+            auto* sim = static_cast<zvpMultiThreadedSimulation*>(pile.m_world->m_simulation);
+            zvpTypedBroadPhaseHandlePair pair(a->getCollidableRw()->getBroadPhaseHandle(),
+                                              b->getCollidableRw()->getBroadPhaseHandle());
+            sim->m_collectCrossIslandPairs = true;
+            sim->m_entityEntityBroadPhaseListener.addCollisionPair(pair);
+            zvTest::MessageCapture capture;
+            {
+                zvTest::RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+                zvTest::ScopedHeap scope(refusing);
+                sim->m_entityEntityBroadPhaseListener.removeCollisionPair(pair);
+            }
+            sim->m_collectCrossIslandPairs = false;
+            EXPECT_TRUE(capture.hasId(PARTED_REFUSED)) << capture.text();
+            for (int s = 0; s < 2; ++s)
+                stepper.step(pile.m_world);
+            EXPECT_EQ(zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()), nullptr);
+            EXPECT_EQ(agentsApart(pile), 0);
+            zvpWorldOperationUtil::validateWorld(pile.m_world);
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
         }
     }
 } // namespace
