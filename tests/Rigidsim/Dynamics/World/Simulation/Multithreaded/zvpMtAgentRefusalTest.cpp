@@ -1,14 +1,16 @@
 // Boxes landing on the ground and on each other in a multithreaded step whose heap refuses every request from
 // one on: once the heap gives again, every pair the broadphase holds overlapping has its agent within two
 // steps, and a pair left without one after the refused step was reported. A pair that parts while its
-// removal is refused loses its agent.
+// removal is refused loses its agent, and a phantom entered in a step short of heap hears of it.
 
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
 #include <Rigidsim/Dynamics/World/Memory/zvpWorldMemoryUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace
@@ -145,6 +148,26 @@ namespace
         }
     }
 
+    /// The installed memory system, whose heap says whether it can still grant bytes as told; installed for
+    /// its lifetime.
+    class HeapRoomSystem : public zvMemorySystem
+    {
+    public:
+        HeapRoomSystem() : m_inner(zvMemorySystem::getInstance()) { zvMemorySystem::replaceInstance(this); }
+        ~HeapRoomSystem() override { zvMemorySystem::replaceInstance(&m_inner); }
+        zvMemoryRouter* mainInit(int flags) override { return m_inner.mainInit(flags); }
+        zvResult mainQuit(int flags) override { return m_inner.mainQuit(flags); }
+        void initThreadRouter(zvMemoryRouter& r, const char* n, int f) override { m_inner.initThreadRouter(r, n, f); }
+        void quitThreadRouter(zvMemoryRouter& r, int f) override { m_inner.quitThreadRouter(r, f); }
+        void printStatistics(zvOstream& os) override { m_inner.printStatistics(os); }
+        void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& s) override { m_inner.getMemoryStatistics(s); }
+        int reportLeaks() override { return m_inner.reportLeaks(); }
+        bool canAllocTotal(int) override { return m_grants.load(std::memory_order_relaxed); }
+
+        zvMemorySystem& m_inner;
+        std::atomic<bool> m_grants{true};
+    };
+
     TEST(zvpMtAgentRefusal, PairsThatPartWhileTheirRemovalIsRefusedLoseTheirAgents)
     {
         for (const int threads : {1, 8})
@@ -177,6 +200,36 @@ namespace
             EXPECT_EQ(agentsApart(pile), 0);
             zvpWorldOperationUtil::validateWorld(pile.m_world);
             EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+        }
+    }
+
+    TEST(zvpMtAgentRefusal, APhantomEnteredInAStepShortOfHeapHearsOfIt)
+    {
+        for (const int threads : {1, 8})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            zvTest::Pile pile(zvTest::mtCinfo(1));
+            zvAabb aabb;
+            aabb.m_min.set(-1.0f, 2.5f, -1.0f);
+            aabb.m_max.set(1.0f, 3.5f, 1.0f);
+            zvpAabbPhantom* phantom = new zvpAabbPhantom(aabb);
+            pile.m_world->addPhantom(phantom);
+            zvpRigidBody* box = pile.addBox(0.0f, 5.0f, 0.0f);
+            box->setLinearVelocity(zvVector4f(0.0f, -90.0f, 0.0f));
+            ASSERT_TRUE(phantom->getOverlappingCollidables().isEmpty());
+            Stepper stepper(threads);
+            {
+                HeapRoomSystem system;
+                system.m_grants = false;
+                zvTest::MessageCapture capture;
+                stepper.step(pile.m_world);
+                EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            }
+            EXPECT_GE(phantom->getOverlappingCollidables().indexOf(box->getCollidableRw()), 0);
+            stepper.step(pile.m_world);
+            EXPECT_EQ(overlapsWithoutAgent(pile), 0);
+            pile.m_world->removePhantom(phantom);
+            phantom->removeReference();
         }
     }
 } // namespace

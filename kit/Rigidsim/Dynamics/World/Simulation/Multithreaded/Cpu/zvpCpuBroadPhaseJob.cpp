@@ -173,10 +173,23 @@ namespace
                     dispatcher.addPairs(added + k, 1, world->m_collisionFilter);
                 }
         }
-        else if (newPairs.getSize() > 0 && world->m_entityEntityBroadPhaseListener != ZV_NULL)
+        else
         {
+            // Only the agents wait: a phantom's or a border's pair takes no agent's room, and the search for
+            // the lost pairs looks at pairs of bodies alone, so those are told now, in order.
+            zvpTypedBroadPhaseHandlePair* const added = static_cast<zvpTypedBroadPhaseHandlePair*>(newPairs.begin());
+            bool bodyPairs = false;
+            for (int k = 0; k < newPairs.getSize(); k++)
+            {
+                const bool bodies = added[k].getElementA()->getType() == zvpWorldObject::BROAD_PHASE_ENTITY &&
+                                    added[k].getElementB()->getType() == zvpWorldObject::BROAD_PHASE_ENTITY;
+                bodyPairs |= bodies;
+                if (!bodies)
+                    dispatcher.addPairs(added + k, 1, world->m_collisionFilter);
+            }
             // The broadphase reports a pair once: the step's end looks for these among every overlap.
-            world->m_entityEntityBroadPhaseListener->reportLost();
+            if (bodyPairs && world->m_entityEntityBroadPhaseListener != ZV_NULL)
+                world->m_entityEntityBroadPhaseListener->reportLost();
         }
         world->endConstraintModification(island);
         island->m_collisionJobRunning = 0;
