@@ -22,6 +22,7 @@
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostSimulationListener.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpScriptedMemorySystem.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestSupport.h>
@@ -168,23 +169,16 @@ namespace
         std::vector<zvpConstraintInstance*> m_constraints;
     };
 
-    /// The installed memory system, except that solver blocks and heap grants can be refused.
-    class RefusingMemorySystem : public zvMemorySystem
+    /// The installed memory system, except that solver blocks and heap grants over their limits are refused.
+    class RefusingMemorySystem : public zvTest::ScriptedMemorySystem
     {
     public:
-        RefusingMemorySystem() : m_inner(zvMemorySystem::getInstance()) { zvMemorySystem::replaceInstance(this); }
-        ~RefusingMemorySystem() override { zvMemorySystem::replaceInstance(&m_inner); }
-        zvMemoryRouter* mainInit(int flags) override { return m_inner.mainInit(flags); }
-        zvResult mainQuit(int flags) override { return m_inner.mainQuit(flags); }
-        void initThreadRouter(zvMemoryRouter& r, const char* n, int f) override { m_inner.initThreadRouter(r, n, f); }
-        void quitThreadRouter(zvMemoryRouter& r, int f) override { m_inner.quitThreadRouter(r, f); }
-        void printStatistics(zvOstream& os) override { m_inner.printStatistics(os); }
-        void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& s) override { m_inner.getMemoryStatistics(s); }
-        int reportLeaks() override { return m_inner.reportLeaks(); }
-        bool solverCanAllocSingleBlock(int size) override { return size <= m_solverLimit; }
-        bool canAllocTotal(int size) override { return size <= m_heapLimit; }
+        RefusingMemorySystem()
+        {
+            m_solver = [this](int size) { return size <= m_solverLimit; };
+            m_heap = [this](int size) { return size <= m_heapLimit; };
+        }
 
-        zvMemorySystem& m_inner;
         int m_solverLimit = 0x7FFFFFFF;
         int m_heapLimit = 0x7FFFFFFF;
     };

@@ -6,7 +6,6 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
-#include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
@@ -15,13 +14,13 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/zvpScriptedMemorySystem.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 namespace
@@ -148,26 +147,6 @@ namespace
         }
     }
 
-    /// The installed memory system, whose heap says whether it can still grant bytes as told; installed for
-    /// its lifetime.
-    class HeapRoomSystem : public zvMemorySystem
-    {
-    public:
-        HeapRoomSystem() : m_inner(zvMemorySystem::getInstance()) { zvMemorySystem::replaceInstance(this); }
-        ~HeapRoomSystem() override { zvMemorySystem::replaceInstance(&m_inner); }
-        zvMemoryRouter* mainInit(int flags) override { return m_inner.mainInit(flags); }
-        zvResult mainQuit(int flags) override { return m_inner.mainQuit(flags); }
-        void initThreadRouter(zvMemoryRouter& r, const char* n, int f) override { m_inner.initThreadRouter(r, n, f); }
-        void quitThreadRouter(zvMemoryRouter& r, int f) override { m_inner.quitThreadRouter(r, f); }
-        void printStatistics(zvOstream& os) override { m_inner.printStatistics(os); }
-        void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& s) override { m_inner.getMemoryStatistics(s); }
-        int reportLeaks() override { return m_inner.reportLeaks(); }
-        bool canAllocTotal(int) override { return m_grants.load(std::memory_order_relaxed); }
-
-        zvMemorySystem& m_inner;
-        std::atomic<bool> m_grants{true};
-    };
-
     TEST(zvpMtAgentRefusal, PairsThatPartWhileTheirRemovalIsRefusedLoseTheirAgents)
     {
         for (const int threads : {1, 8})
@@ -219,8 +198,8 @@ namespace
             ASSERT_TRUE(phantom->getOverlappingCollidables().isEmpty());
             Stepper stepper(threads);
             {
-                HeapRoomSystem system;
-                system.m_grants = false;
+                zvTest::ScriptedMemorySystem system;
+                system.m_heap = [](int) { return false; };
                 zvTest::MessageCapture capture;
                 stepper.step(pile.m_world);
                 EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
