@@ -239,22 +239,26 @@ zvcdPlanarGeometryPlanesCollection* zvcdPlanarCsgOperand::getPlanesCollection() 
 
 // Plane ids.
 
-void zvcdPlanarCsgOperand::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes, const zvArray<int>* remap)
+zvResult zvcdPlanarCsgOperand::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes, const zvArray<int>* remap)
 {
     if (!checkInvariants())
     {
-        return;
+        return ZV_FAILURE;
     }
     zvArray<zvUint32> table;
     zvArray<int> solidTable;
     if (remap)
     {
         table.setSize(remap->getSize());
+        solidTable = *remap;
+        if (table.getSize() != remap->getSize() || solidTable.getSize() != remap->getSize())
+        {
+            return ZV_FAILURE;
+        }
         for (int i = 0; i < remap->getSize(); i++)
         {
             table[i] = zvUint32((*remap)[i]);
         }
-        solidTable = *remap;
     }
     const zvUint32* t = remap ? table.begin() : ZV_NULL;
     zvcdPlanarGeometry* geometries[3] = {m_geometry, m_danglingGeometry,
@@ -270,6 +274,7 @@ void zvcdPlanarCsgOperand::setPlanesCollection(zvcdPlanarGeometryPlanesCollectio
     {
         m_solid->setPlanesCollection(planes, remap ? &solidTable : ZV_NULL, false);
     }
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarCsgOperand::offsetPlaneIds(int delta)
@@ -566,9 +571,16 @@ void zvcdPlanarCsgOperand::cloneFrom(const zvcdPlanarCsgOperand& source, bool cl
     ZV_TIMER_BEGIN("TtClone solid");
     if (cloneSolid && source.m_solid)
     {
+        // Refused, the copy keeps the solid it had, for its caller to see.
         zvcdPlanarSolid* solid = new zvcdPlanarSolid(*source.m_solid);
-        setSolid(solid);
-        solid->removeReference();
+        if (solid && solid->isValid() == source.m_solid->isValid())
+        {
+            setSolid(solid);
+        }
+        if (solid)
+        {
+            solid->removeReference();
+        }
     }
     ZV_TIMER_END();
 
@@ -636,7 +648,15 @@ void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlan
     if (source.m_solid)
     {
         newSolid = new zvcdPlanarSolid(*source.m_solid);
-        newSolid->setPlanesCollection(planes, ZV_NULL, false);
+        if (newSolid && newSolid->isValid() != source.m_solid->isValid())
+        {
+            newSolid->removeReference();
+            newSolid = ZV_NULL;
+        }
+        if (newSolid)
+        {
+            newSolid->setPlanesCollection(planes, ZV_NULL, false);
+        }
     }
     ZV_TIMER_END();
 
@@ -644,18 +664,29 @@ void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlan
     zvcdConvexCellsTree3D* newRegions = ZV_NULL;
     if (copyRegions && source.m_regions && source.m_regions->getGeometry() && source.m_regions->getCells())
     {
+        // Refused any part, the copy has no regions: they are built from its solid when asked for.
         zvcdPlanarGeometryPolygonCollection* polys = ZV_NULL;
         polygonsManager.getCollection(polys);
-        polys->copyFrom(*source.m_regions->getGeometry()->getPolygons());
-        zvcdPlanarGeometry* cellsGeometry = zvcdPlanarGeometry::createShared(planes, polys, ZV_NULL);
-        cellsGeometry->copyVerticesFrom(*source.m_regions->getGeometry());
+        const zvcdPlanarGeometry& sourceGeometry = *source.m_regions->getGeometry();
+        zvcdPlanarGeometry* cellsGeometry =
+            polys && polys->copyFrom(*sourceGeometry.getPolygons()).isSuccess()
+                ? zvcdPlanarGeometry::createShared(planes, polys, ZV_NULL)
+                : ZV_NULL;
         zvcdConvexCellsCollection* cells = ZV_NULL;
         cellsManager.getCollection(cells);
-        cells->copyFrom(*source.m_regions->getCells());
-        newRegions = new zvcdConvexCellsTree3D(cells, cellsGeometry, *source.m_regions);
-        cellsGeometry->removeReference();
-        cells->removeReference();
-        polys->removeReference();
+        if (cellsGeometry && cellsGeometry->copyVerticesFrom(sourceGeometry).isSuccess() && cells &&
+            cells->copyFrom(*source.m_regions->getCells()).isSuccess())
+        {
+            newRegions = new zvcdConvexCellsTree3D(cells, cellsGeometry, *source.m_regions);
+        }
+        const zvReferencedObject* parts[3] = {cellsGeometry, cells, polys};
+        for (const zvReferencedObject* o : parts)
+        {
+            if (o)
+            {
+                o->removeReference();
+            }
+        }
     }
     ZV_TIMER_END();
 

@@ -106,7 +106,8 @@ public:
     // Plane ids, rewritten in every member together.
 
     /// Moves every member onto planes, renumbering through remap (indexed by old plane index) when given.
-    void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes, const zvArray<int>* remap);
+    /// Refused room for its tables, it fails and moves none.
+    zvResult setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes, const zvArray<int>* remap);
     /// Adds delta to every plane id above the six bounds.
     void offsetPlaneIds(int delta);
     /// Sets the bit of every plane index a member uses (the solid adds the bounds).

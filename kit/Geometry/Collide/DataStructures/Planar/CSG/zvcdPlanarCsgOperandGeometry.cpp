@@ -307,9 +307,11 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
             {
                 cellsGeometry->removeReference();
             }
-            if (tree)
+            if (tree && (tree->getCells() == ZV_NULL || !tree->buildFromSolid(m_solid)))
             {
-                tree->buildFromSolid(m_solid);
+                // A tree short of cells would give part of the boundary.
+                tree->removeReference();
+                tree = ZV_NULL;
             }
         }
         zvcdPlanarGeometry* boundary = tree ? new zvcdPlanarGeometry(planes, 0, ZV_NULL) : ZV_NULL;
@@ -317,10 +319,10 @@ void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
         if (!refused)
         {
             zvArray<zvUint32> cells;
-            tree->collectSolidLeafCells(cells);
             zvArray<PolygonId> boundaryIds;
-            tree->extractBoundaryPolygons(cells, boundary, boundaryIds);
-            refused = buildPlaneSolids(boundary, boundaryIds, planes, planeSolids).isFailure();
+            refused = tree->collectSolidLeafCells(cells).isFailure() ||
+                      tree->extractBoundaryPolygons(cells, boundary, boundaryIds).isFailure() ||
+                      buildPlaneSolids(boundary, boundaryIds, planes, planeSolids).isFailure();
         }
         if (boundary)
         {

@@ -86,23 +86,34 @@ namespace
                a.getPositionScale().approxEqual(b.getPositionScale(), eps);
     }
 
-    /// The operand's regions on the pooled stores, built from its solid.
-    void buildPooledRegions(Operand* operand, bool withConnectivity, Operand::PolygonsManager& polygonsManager,
+    /// The operand's regions on the pooled stores, built from its solid; false, with none, when refused.
+    bool buildPooledRegions(Operand* operand, bool withConnectivity, Operand::PolygonsManager& polygonsManager,
                             Operand::CellsManager& cellsManager)
     {
         zvcdPlanarGeometryPolygonCollection* polys = ZV_NULL;
         polygonsManager.getCollection(polys);
         zvcdConvexCellsCollection* cells = ZV_NULL;
         cellsManager.getCollection(cells);
-        zvcdPlanarGeometry* geometry = zvcdPlanarGeometry::createShared(operand->getPlanesCollection(), polys, ZV_NULL);
-        geometry->rebuildVertexStorage();
-        zvcdConvexCellsTree3D* regions = new zvcdConvexCellsTree3D(cells, geometry, withConnectivity);
-        regions->buildFromSolid(operand->getSolid());
-        operand->setRegions(regions);
-        regions->removeReference();
-        geometry->removeReference();
-        cells->removeReference();
-        polys->removeReference();
+        zvcdPlanarGeometry* geometry =
+            polys ? zvcdPlanarGeometry::createShared(operand->getPlanesCollection(), polys, ZV_NULL) : ZV_NULL;
+        const bool stores =
+            cells && geometry && geometry->getPolygons() && geometry->rebuildVertexStorage().isSuccess();
+        zvcdConvexCellsTree3D* regions =
+            stores ? new zvcdConvexCellsTree3D(cells, geometry, withConnectivity) : ZV_NULL;
+        const bool built = regions && regions->getCells() && regions->buildFromSolid(operand->getSolid());
+        operand->setRegions(built ? regions : ZV_NULL);
+        const auto drop = [](auto* o)
+        {
+            if (o)
+            {
+                o->removeReference();
+            }
+        };
+        drop(regions);
+        drop(geometry);
+        drop(cells);
+        drop(polys);
+        return built;
     }
 } // namespace
 
@@ -124,10 +135,10 @@ zvUint32 zvcdPlanarGeometryBooleanUtil::computeLabel(zvUint32 labelA, Operation 
 
 // One-shot boolean.
 
-void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Operation op,
-                                            zvcdPlanarCsgOperand* operandB, zvcdPlanarCsgOperand** out0,
-                                            zvcdPlanarCsgOperand** out1, bool withConnectivity, bool usePools,
-                                            PolygonsManager* polygonsManager, CellsManager* cellsManager)
+zvResult zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Operation op,
+                                                zvcdPlanarCsgOperand* operandB, zvcdPlanarCsgOperand** out0,
+                                                zvcdPlanarCsgOperand** out1, bool withConnectivity, bool usePools,
+                                                PolygonsManager* polygonsManager, CellsManager* cellsManager)
 {
     int s = 0;
     if (op == OP_DIFFERENCE)
@@ -167,7 +178,7 @@ void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Oper
         {
             assign(*out1, companion);
         }
-        return;
+        return ZV_SUCCESS;
     }
     if (!sameGrid(*operandA->getSolid()->getPlanesCollection(), *operandB->getSolid()->getPlanesCollection()))
     {
@@ -180,7 +191,7 @@ void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Oper
         {
             assign(*out1, static_cast<Operand*>(ZV_NULL));
         }
-        return;
+        return ZV_FAILURE;
     }
 
     zvcdBspBooleanImpl impl;
@@ -188,7 +199,15 @@ void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Oper
     const bool pooled = usePools && polygonsManager && cellsManager;
     impl.setOperands(operandA, operandB, mask, op, withConnectivity, pooled ? polygonsManager : ZV_NULL,
                      pooled ? cellsManager : ZV_NULL);
-    impl.merge(op, !usePools);
+    if (!impl.m_refused)
+    {
+        impl.merge(op, !usePools);
+    }
+    if (impl.m_refused)
+    {
+        ZV_WARN(0x5A17E0EF, "Out of memory in a boolean of two operands: its outputs are left as they were.");
+        return ZV_FAILURE;
+    }
     if (out0)
     {
         assign(*out0, impl.m_results[s]);
@@ -197,6 +216,7 @@ void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Oper
     {
         assign(*out1, impl.m_results[1 - s]);
     }
+    return ZV_SUCCESS;
 }
 
 zvcdBspBooleanImpl::zvcdBspBooleanImpl()
@@ -250,6 +270,12 @@ void zvcdBspBooleanImpl::setOperands(zvcdPlanarCsgOperand* operandA, zvcdPlanarC
     Operand* other = m_swapped ? operandA : operandB;
 
     Operand* baseCopy = new Operand();
+    if (baseCopy == ZV_NULL)
+    {
+        m_refused = true;
+        ZV_TIMER_END();
+        return;
+    }
     if (solidA->getPlanesCollection() == solidB->getPlanesCollection())
     {
         if (pooled)
@@ -265,22 +291,43 @@ void zvcdBspBooleanImpl::setOperands(zvcdPlanarCsgOperand* operandA, zvcdPlanarC
     else
     {
         Operand* copyA = new Operand();
-        copyA->cloneFrom(*operandA, true, !m_swapped, false, false);
         Operand* copyB = new Operand();
-        copyB->cloneFrom(*operandB, true, m_swapped, false, false);
         zvArray<int> remap;
         const zvcdPlanarGeometryPlanesCollection* planesA = solidA->getPlanesCollection();
         const int nPlanesA = planesA->getNumPlanes();
         zvcdPlanarGeometryPlanesCollection* merged =
-            zvcdPlanarGeometryPlanesCollection::createMerged(*planesA, *solidB->getPlanesCollection(), &remap);
-        zvArray<int> remapB;
-        if (remap.getSize() > nPlanesA)
+            copyA && copyB
+                ? zvcdPlanarGeometryPlanesCollection::createMerged(*planesA, *solidB->getPlanesCollection(), &remap)
+                : ZV_NULL;
+        bool moved = merged != ZV_NULL;
+        if (moved)
         {
-            remapB.append(remap.begin() + nPlanesA, remap.getSize() - nPlanesA);
+            copyA->cloneFrom(*operandA, true, !m_swapped, false, false);
+            copyB->cloneFrom(*operandB, true, m_swapped, false, false);
+            zvArray<int> remapB;
+            const int numB = remap.getSize() - nPlanesA;
+            if (numB > 0)
+            {
+                remapB.append(remap.begin() + nPlanesA, numB);
+            }
+            remap.setSize(remap.getSize() < nPlanesA ? remap.getSize() : nPlanesA);
+            moved = remapB.getSize() == (numB > 0 ? numB : 0) && copyA->setPlanesCollection(merged, &remap).isSuccess() &&
+                    copyB->setPlanesCollection(merged, &remapB).isSuccess();
         }
-        remap.setSize(remap.getSize() < nPlanesA ? remap.getSize() : nPlanesA);
-        copyA->setPlanesCollection(merged, &remap);
-        copyB->setPlanesCollection(merged, &remapB);
+        if (!moved)
+        {
+            m_refused = true;
+            for (zvReferencedObject* o : {static_cast<zvReferencedObject*>(baseCopy), static_cast<zvReferencedObject*>(copyA),
+                                          static_cast<zvReferencedObject*>(copyB), static_cast<zvReferencedObject*>(merged)})
+            {
+                if (o)
+                {
+                    o->removeReference();
+                }
+            }
+            ZV_TIMER_END();
+            return;
+        }
         merged->removeReference();
         assign(baseCopy, m_swapped ? copyB : copyA);
         assign(m_otherOperand, m_swapped ? copyA : copyB);
@@ -290,13 +337,21 @@ void zvcdBspBooleanImpl::setOperands(zvcdPlanarCsgOperand* operandA, zvcdPlanarC
 
     assign(m_results[0], static_cast<Operand*>(ZV_NULL));
     assign(m_results[1], static_cast<Operand*>(ZV_NULL));
-    if (pooled && baseCopy->getRegions() == ZV_NULL)
+    bool whole = isValidOperand(baseCopy) && isValidOperand(m_otherOperand);
+    if (whole && pooled && baseCopy->getRegions() == ZV_NULL)
     {
-        buildPooledRegions(baseCopy, withConnectivity, *polygonsManager, *cellsManager);
+        whole = buildPooledRegions(baseCopy, withConnectivity, *polygonsManager, *cellsManager);
     }
-    else
+    else if (whole)
     {
-        baseCopy->getOrCreateRegions(withConnectivity, true);
+        whole = baseCopy->getOrCreateRegions(withConnectivity, true) != ZV_NULL;
+    }
+    if (!whole)
+    {
+        m_refused = true;
+        baseCopy->removeReference();
+        ZV_TIMER_END();
+        return;
     }
 
     if (mask & 1)
@@ -308,7 +363,11 @@ void zvcdBspBooleanImpl::setOperands(zvcdPlanarCsgOperand* operandA, zvcdPlanarC
         if (m_results[0])
         {
             Operand* second = new Operand();
-            if (pooled)
+            if (second == ZV_NULL)
+            {
+                m_refused = true;
+            }
+            else if (pooled)
             {
                 second->copyFrom(*m_results[0], m_results[0]->getPlanesCollection(), *polygonsManager, *cellsManager,
                                  true, false, false);
@@ -318,6 +377,8 @@ void zvcdBspBooleanImpl::setOperands(zvcdPlanarCsgOperand* operandA, zvcdPlanarC
                 second->cloneFrom(*m_results[0], true, true, false, false);
             }
             assignNew(m_results[1], second);
+            // The merge writes the second result's labels on its cells.
+            m_refused |= second && (!isValidOperand(second) || second->getRegions() == ZV_NULL);
         }
         else
         {
@@ -336,6 +397,11 @@ void zvcdBspBooleanImpl::merge(Operation op, bool rebuildFromBoundary)
         mergeTrees(m_otherOperand, op, m_results[0], m_results[1]);
     }
     ZV_TIMER_END();
+    if (m_refused)
+    {
+        // A merge cut short leaves its results with unknown leaves: they are dropped whole.
+        return;
+    }
 
     ZV_TIMER_BEGIN("TtSimplifyOperands");
     for (int k = 0; k < 2; k++)
@@ -347,9 +413,10 @@ void zvcdBspBooleanImpl::merge(Operation op, bool rebuildFromBoundary)
             continue;
         }
         simplifySolid(solid);
-        if (rebuildFromBoundary && solid->isValid())
+        if (rebuildFromBoundary && solid->isValid() && result->rebuildSolidFromBoundary().isFailure())
         {
-            result->rebuildSolidFromBoundary();
+            m_refused = true;
+            break;
         }
         zvcdConvexCellsTree3D* regions = result->getRegions();
         if (regions == ZV_NULL || regions->getCells() == ZV_NULL || !solid->isValid())
@@ -404,6 +471,11 @@ void zvcdBspBooleanImpl::collectLeafPairs(zvcdPlanarCsgOperand* result0, zvcdPla
     Solid* solids[2] = {result0 ? result0->getSolid() : ZV_NULL, result1 ? result1->getSolid() : ZV_NULL};
     items.pushBack(WorkItem(solids[0] ? solids[0]->getRootNodeId() : kNoNode,
                             solids[1] ? solids[1]->getRootNodeId() : kNoNode, otherRoot));
+    if (items.isEmpty())
+    {
+        m_refused = true;
+        return;
+    }
     for (int i = 0; i < items.getSize();)
     {
         const WorkItem item = items[i];
@@ -438,8 +510,14 @@ void zvcdBspBooleanImpl::collectLeafPairs(zvcdPlanarCsgOperand* result0, zvcdPla
         const Node* node0 = n0 != kNoNode ? solids[0]->getNode(n0) : ZV_NULL;
         items[i] = items.back();
         items.popBack();
+        const int numItems = items.getSize();
         items.pushBack(WorkItem(node0 ? node0->m_left : kNoNode, node1 ? node1->m_left : kNoNode, otherRoot));
         items.pushBack(WorkItem(node0 ? node0->m_right : kNoNode, node1 ? node1->m_right : kNoNode, otherRoot));
+        if (items.getSize() != numItems + 2)
+        {
+            m_refused = true;
+            return;
+        }
     }
 }
 
@@ -473,7 +551,7 @@ void zvcdBspBooleanImpl::mergeTrees(const zvcdPlanarCsgOperand* other, Operation
     zvArray<WorkItem> items;
     collectLeafPairs(results[0], results[1], otherSolid->getRootNodeId(), items);
 
-    while (!items.isEmpty())
+    while (!items.isEmpty() && !m_refused)
     {
         const WorkItem item = popFront(items);
         const Node* x = otherSolid->getNode(item.m_words[2]);
@@ -529,12 +607,21 @@ void zvcdBspBooleanImpl::mergeTrees(const zvcdPlanarCsgOperand* other, Operation
             const NodeId nk = item.m_words[k];
             const zvUint32 cellId = solids[k]->getNode(nk)->m_data;
             zvUint32 inside = 0, outside = 0;
-            regions[k]->splitCell(solids[k], cellId, x->m_planeId, inside, outside);
+            if (!regions[k]->splitCell(solids[k], cellId, x->m_planeId, inside, outside))
+            {
+                m_refused = true;
+                break;
+            }
             Node* n = solids[k]->accessNode(nk);
             n->m_planeId = x->m_planeId;
             n->m_typeAndFlags = Solid::NODE_TYPE_INTERNAL;
             const NodeId in = allocateBlankNode(solids[k], nk, inside);
             const NodeId out = allocateBlankNode(solids[k], nk, outside);
+            if (in == kNoNode || out == kNoNode)
+            {
+                m_refused = true;
+                break;
+            }
             Cells* cells = regions[k]->getCells();
             if (inside != 0 && in != kNoNode)
             {
@@ -550,11 +637,13 @@ void zvcdBspBooleanImpl::mergeTrees(const zvcdPlanarCsgOperand* other, Operation
             lefts[k] = in;
             rights[k] = out;
         }
+        const int numItems = items.getSize();
         items.pushBack(WorkItem(lefts[0], lefts[1], x->m_left));
         items.pushBack(WorkItem(rights[0], rights[1], x->m_right));
+        m_refused |= items.getSize() != numItems + 2;
     }
 
-    if (!m_swapped && results[0] && results[1])
+    if (!m_refused && !m_swapped && results[0] && results[1])
     {
         // Both results split alike, so the cells of the first serve the
         // second once its own labels are set on them.

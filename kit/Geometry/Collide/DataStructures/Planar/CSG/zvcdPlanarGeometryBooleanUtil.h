@@ -30,9 +30,10 @@ public:
     /// intersection A n B and A - B, difference A - B and A n B. The pooled
     /// stores are used when usePools is set and both managers are given;
     /// without usePools each result's solid is rebuilt from its boundary.
-    static void compute(zvcdPlanarCsgOperand* operandA, Operation op, zvcdPlanarCsgOperand* operandB,
-                        zvcdPlanarCsgOperand** out0, zvcdPlanarCsgOperand** out1, bool withConnectivity, bool usePools,
-                        PolygonsManager* polygonsManager, CellsManager* cellsManager);
+    /// Refused room on the heap it fails, said, and leaves both outputs as they were.
+    static zvResult compute(zvcdPlanarCsgOperand* operandA, Operation op, zvcdPlanarCsgOperand* operandB,
+                            zvcdPlanarCsgOperand** out0, zvcdPlanarCsgOperand** out1, bool withConnectivity,
+                            bool usePools, PolygonsManager* polygonsManager, CellsManager* cellsManager);
 
     /// The label of a region labelled labelA in one operand and labelB in
     /// the other (0 internal, 1 in, 2 out; 3 undetermined).
@@ -54,10 +55,10 @@ public:
     /// room, it says so, leaves out and the ids' polygons as they were and
     /// gives ZV_FAILURE.
     static zvResult computeCoplanarUnion(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds, int k,
-                                     zvArray<PolygonId>& out);
+                                         zvArray<PolygonId>& out);
     /// The same by splitting each later polygon along the first ones' edges.
     static zvResult computeCoplanarUnionBruteForce(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
-                                               int k, zvArray<PolygonId>& out);
+                                                   int k, zvArray<PolygonId>& out);
     /// Whether computeCoplanarUnion takes the brute-force path for n ids split at k.
     static bool usesBruteForce(int n, int k);
 };

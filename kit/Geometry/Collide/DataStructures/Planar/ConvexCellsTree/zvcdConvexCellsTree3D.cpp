@@ -350,6 +350,12 @@ void zvcdConvexCellsTree3D::createCutPolygon(PolygonId& polyId, const PlaneId* p
 {
     zvInplaceArray<PlaneId, 1024> scratch;
     scratch.setSize(2 * (numPlaneIds + 4));
+    if (scratch.getSize() != 2 * (numPlaneIds + 4))
+    {
+        // Refused room past the inline planes: no cut, for the split to tell.
+        polyId = 0;
+        return;
+    }
     PlaneId* boundsA = scratch.begin();
     PlaneId* boundsB = scratch.begin() + numPlaneIds + 4;
     PlaneId face[4];
@@ -382,7 +388,7 @@ void zvcdConvexCellsTree3D::createCutPolygon(PolygonId& polyId, const PlaneId* p
     }
 }
 
-void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId,
+bool zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId,
                                                       PolygonId inId, PolygonId outId)
 {
     zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
@@ -394,6 +400,13 @@ void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, Ce
     {
         const int nbOldPolys = m_cells->getNumBoundaryPolygons(o);
         zvInplaceArray<PolygonId, 64> polyIds;
+        bool refused = false;
+        const auto add = [&polyIds, &refused](PolygonId p)
+        {
+            const int before = polyIds.getSize();
+            polyIds.pushBack(p);
+            refused = refused || polyIds.getSize() == before;
+        };
         {
             const Cell old = m_cells->accessCell(o);
             for (int k = 0; k < nbOldPolys; k++)
@@ -401,15 +414,23 @@ void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, Ce
                 const PolygonId p = old.getBoundaryPolygonId(k);
                 if (p != polyId)
                 {
-                    polyIds.pushBack(p);
+                    add(p);
                 }
             }
         }
-        polyIds.pushBack(inId);
-        polyIds.pushBack(outId);
+        add(inId);
+        add(outId);
+        if (refused)
+        {
+            // Refused past the inline ids: the neighbour keeps the face whole, for the split to tell.
+            return false;
+        }
         ZV_ASSERT(0x3D1F5A25, polyIds.getSize() == nbOldPolys + 1, "polyIds.getSize() == nbOldPloys + 1");
         const CellId v = allocCellWith(polyIds.begin(), polyIds.getSize());
-        if (v != 0)
+        if (v == 0)
+        {
+            return false;
+        }
         {
             for (int k = 0; k < polyIds.getSize(); k++)
             {
@@ -453,6 +474,7 @@ void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, Ce
         p.setNegCellId(cIsPos ? o : cellId);
     }
     polys->getPolygon(polyId).setMaterialId(POLY_SURFACE_EXCLUDED);
+    return true;
 }
 
 bool zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
@@ -547,9 +569,9 @@ bool zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
             push(inPlanes, s);
             push(outPolys, qOut);
             push(outPlanes, s);
-            if (m_withConnectivity)
+            if (m_withConnectivity && !updateNeighbourAfterSplit(solid, cellId, q, qIn, qOut))
             {
-                updateNeighbourAfterSplit(solid, cellId, q, qIn, qOut);
+                return false;
             }
             break;
         }

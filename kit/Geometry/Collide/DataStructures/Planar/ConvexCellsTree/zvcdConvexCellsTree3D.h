@@ -126,8 +126,9 @@ public:
 private:
     /// Reports a missing geometry or cells collection and gives the tree an empty one.
     void ensureMembers();
-    /// Replaces the neighbour across the cut polygon by a cell listing both parts.
-    void updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId, PolygonId inId,
+    /// Replaces the neighbour across the cut polygon by a cell listing both parts; false, the neighbour
+    /// left as it was, when the heap refuses the list or the cell.
+    bool updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId, PolygonId inId,
                                    PolygonId outId);
     /// The balls of faces' corners by polygon id, for faces tested more than once.
     struct FaceBalls;

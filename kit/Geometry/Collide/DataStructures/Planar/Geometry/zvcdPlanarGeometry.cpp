@@ -119,16 +119,18 @@ zvcdPlanarGeometry* zvcdPlanarGeometry::createCopy(const zvcdPlanarGeometry& oth
     return copy;
 }
 
-void zvcdPlanarGeometry::copyVerticesFrom(const zvcdPlanarGeometry& other)
+zvResult zvcdPlanarGeometry::copyVerticesFrom(const zvcdPlanarGeometry& other)
 {
     VertexStorage* fresh = new VertexStorage();
     release(m_vertices);
     m_vertices = fresh;
     ZV_ASSERT(0x5A1C3E72, other.m_vertices != ZV_NULL, "other.m_vertices");
-    if (other.m_vertices && other.m_vertices != fresh)
+    if (m_vertices && other.m_vertices && other.m_vertices != fresh)
     {
         m_vertices->append(other.m_vertices->begin(), other.m_vertices->getSize());
     }
+    const bool whole = m_vertices && (!other.m_vertices || m_vertices->getSize() == other.m_vertices->getSize());
+    return whole ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvResult zvcdPlanarGeometry::collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const

@@ -106,8 +106,8 @@ public:
     /// vertices: every polygon and vertex id stays valid. The caller owns the reference; null, reported,
     /// when the heap refuses the copy.
     static zvcdPlanarGeometry* createCopy(const zvcdPlanarGeometry& other);
-    /// Replaces the vertex storage by a copy of other's.
-    void copyVerticesFrom(const zvcdPlanarGeometry& other);
+    /// Replaces the vertex storage by a copy of other's; a failure when the heap refuses it.
+    zvResult copyVerticesFrom(const zvcdPlanarGeometry& other);
 
     ZV_FORCE_INLINE zvcdPlanarGeometryPlanesCollection* getPlanesCollection() const { return m_planes; }
     ZV_FORCE_INLINE zvcdPlanarGeometryPolygonCollection* getPolygons() const { return m_polys; }

@@ -476,6 +476,10 @@ zvcdPlanarGeometryPlanesCollection::createMerged(const zvcdPlanarGeometryPlanesC
                                                  zvArray<int>* planesRemapTableOut)
 {
     zvcdPlanarGeometryPlanesCollection* merged = new zvcdPlanarGeometryPlanesCollection();
+    if (merged == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     ZV_ASSERT(0x20E13B42, sameDomain(planesColA, planesColB),
               "vOffset.allEqual<3>(planesColB->getPositionOffset(), zvSimdReal_Eps) && "
               "vScale.approxEqual(planesColB->getPositionScale(), zvSimdReal_Eps)");
@@ -493,15 +497,21 @@ zvcdPlanarGeometryPlanesCollection::createMerged(const zvcdPlanarGeometryPlanesC
     }
 
     zvArray<Plane> all;
-    all.reserve(numPlanesA + numPlanesB - NUM_BOUNDS);
-    all.append(planesColA.m_planes.begin(), numPlanesA);
-    all.append(planesColB.m_planes.begin() + NUM_BOUNDS, numPlanesB - NUM_BOUNDS);
-
     zvArray<int> localRemap;
     zvArray<int>& remap = planesRemapTableOut ? *planesRemapTableOut : localRemap;
-    remap.reserve(numPlanesA + numPlanesB);
     zvArray<Plane> welded;
-    zvcdPlanarGeometryWeldUtil::weldPlanes(all, welded, remap);
+    const bool refused = all.reserve(numPlanesA + numPlanesB - NUM_BOUNDS).isFailure() ||
+                         remap.reserve(numPlanesA + numPlanesB).isFailure();
+    if (!refused)
+    {
+        all.append(planesColA.m_planes.begin(), numPlanesA);
+        all.append(planesColB.m_planes.begin() + NUM_BOUNDS, numPlanesB - NUM_BOUNDS);
+    }
+    if (refused || zvcdPlanarGeometryWeldUtil::weldPlanes(all, welded, remap).isFailure())
+    {
+        merged->removeReference();
+        return ZV_NULL;
+    }
     ZV_ASSERT(0x3DA4F873, remap.getSize() == numPlanesA + numPlanesB - NUM_BOUNDS,
               "planesRemapTableOut->getSize() == numPlanesA + numPlanesB - NUM_BOUNDS");
     int* bounds = remap.expandAt(numPlanesA, NUM_BOUNDS);
@@ -515,7 +525,12 @@ void zvcdPlanarGeometryPlanesCollection::weldPlanes(zvArray<int>* planeRemapOut)
 {
     zvArray<int> localRemap;
     zvArray<Plane> welded;
-    zvcdPlanarGeometryWeldUtil::weldPlanes(m_planes, welded, planeRemapOut ? *planeRemapOut : localRemap);
+    if (zvcdPlanarGeometryWeldUtil::weldPlanes(m_planes, welded, planeRemapOut ? *planeRemapOut : localRemap)
+            .isFailure())
+    {
+        // Refused, the planes stay as they were rather than none.
+        return;
+    }
     m_planes.swap(welded);
     renewSerial();
     clearOrientationCache();

@@ -176,7 +176,7 @@ public:
     /// indices are appended to planeIndicesOut when given.
     void append(const zvcdPlanarGeometryPlanesCollection& src, zvArray<int>* planeIndicesOut = ZV_NULL);
     /// The welded union of a's and b's planes; remap entries for a's planes
-    /// then b's, each the new id. The caller owns the reference.
+    /// then b's, each the new id. The caller owns the reference; null when the heap refuses it room.
     static zvcdPlanarGeometryPlanesCollection* createMerged(const zvcdPlanarGeometryPlanesCollection& a,
                                                             const zvcdPlanarGeometryPlanesCollection& b,
                                                             zvArray<int>* planesRemapTableOut = ZV_NULL);

@@ -428,6 +428,15 @@ zvcdPlanarSolid::zvcdPlanarSolid(const zvcdPlanarSolid& other)
     : zvcdPlanarEntity(other.m_debugger), m_nodes(new NodeStorage(*other.m_nodes)),
       m_planes(referenced(other.m_planes)), m_rootNodeId(other.m_rootNodeId)
 {
+    if (m_nodes == ZV_NULL || m_nodes->m_storage.getSize() != other.m_nodes->m_storage.getSize())
+    {
+        // Refused its nodes, the copy has no root rather than part of the tree.
+        m_rootNodeId = kNoNode;
+        if (m_nodes == ZV_NULL)
+        {
+            m_nodes = new NodeStorage();
+        }
+    }
 }
 
 zvcdPlanarSolid::~zvcdPlanarSolid()

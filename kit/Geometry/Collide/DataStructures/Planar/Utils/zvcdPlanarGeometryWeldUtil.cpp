@@ -61,8 +61,8 @@ int zvcdPlanarGeometryWeldUtil::comparePlanes(const Plane& a, const Plane& b)
     return std::memcmp(negA.m_iEqn, b.m_iEqn, sizeof(a.m_iEqn)) == 0 ? 2 : 0;
 }
 
-void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvArray<Plane>& planesOut,
-                                            zvArray<int>& remapOut)
+zvResult zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvArray<Plane>& planesOut,
+                                                zvArray<int>& remapOut)
 {
     const int numBounds = zvcdPlanarGeometryPlanesCollection::NUM_BOUNDS;
     const int numAllPlanes = planesIn.getSize();
@@ -72,9 +72,14 @@ void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvAr
         // Without its bounds the array is no collection's: keep it as it is.
         planesOut = planesIn;
         remapOut.setSize(numAllPlanes);
+        if (planesOut.getSize() != numAllPlanes || remapOut.getSize() != numAllPlanes)
+        {
+            planesOut.clear();
+            return ZV_FAILURE;
+        }
         for (int k = 0; k < numAllPlanes; k++)
             remapOut[k] = k;
-        return;
+        return ZV_SUCCESS;
     }
     for (int b = 0; b < numBounds; b++)
     {
@@ -87,16 +92,21 @@ void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvAr
         }
     }
 
-    remapOut.setSize(numAllPlanes);
+    // Everything taken up front, so that the pushes below never grow.
+    zvArray<Key> keys;
     planesOut.clear();
-    planesOut.reserve(numAllPlanes);
+    remapOut.setSize(numAllPlanes);
+    if (remapOut.getSize() != numAllPlanes || planesOut.reserve(numAllPlanes).isFailure() ||
+        keys.reserve(numAllPlanes).isFailure())
+    {
+        return ZV_FAILURE;
+    }
     for (int b = 0; b < numBounds; b++)
     {
         planesOut.pushBack(planesIn[b]);
         remapOut[b] = b;
     }
 
-    zvArray<Key> keys;
     keys.setSize(numAllPlanes);
     for (int j = numAllPlanes - 1; j >= numBounds; j--)
     {
@@ -133,6 +143,7 @@ void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvAr
         }
         runStart = runEnd;
     }
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarGeometryWeldUtil::computePlaneRemap(const zvArray<Plane>& planesA, const zvArray<Plane>& planesB,

@@ -35,7 +35,8 @@ public:
 
     /// planesOut = the six bounds, then one plane per group of identical or
     /// opposite planes of planesIn; remapOut gets one id per input plane.
-    static void weldPlanes(const zvArray<Plane>& planesIn, zvArray<Plane>& planesOut, zvArray<int>& remapOut);
+    /// Refused room on the heap it fails with planesOut empty.
+    static zvResult weldPlanes(const zvArray<Plane>& planesIn, zvArray<Plane>& planesOut, zvArray<int>& remapOut);
 
     /// For each plane of a, the id of the identical or opposite plane of b, or unmatchedId.
     static void computePlaneRemap(const zvArray<Plane>& planesA, const zvArray<Plane>& planesB, zvArray<int>& remapOut,

@@ -226,6 +226,65 @@ TEST(PlanarGeometryBooleanUtil, ComputeGivesBothResultsWhicheverOperandIsTheBase
     }
 }
 
+TEST(PlanarGeometryBooleanUtil, APairwiseUnionUnderRefusalsIsWholeOrSaysSo)
+{
+    const PairCase c = pairCases()[6];
+    BodyOperand first(c.a), second(c.b);
+    const double domain = domainVolume(first.body.m_planes);
+    const double vab = intersectionVolume(c.a, c.b);
+    const double unite = unionVolume(c.a) + unionVolume(c.b) - vab;
+    for (int variant = 1; variant < 3; variant++)
+    {
+        // Pooled, without and with connectivity (the unpooled form rebuilds each solid from its boundary, whose
+        // builder is not yet whole under refusals); both outputs asked for, so the second shares the cells.
+        SCOPED_TRACE(testing::Message() << "variant " << variant);
+        const bool pooled = variant > 0, connectivity = variant == 2;
+        Operand::PolygonsManager polys(4);
+        Operand::CellsManager cells(4);
+        Operand* held0 = new Operand();
+        Operand* held1 = new Operand();
+        Operand* out0 = ZV_NULL;
+        Operand* out1 = ZV_NULL;
+        zvResult result = ZV_SUCCESS;
+        const auto prepare = [&]
+        {
+            release(out0);
+            release(out1);
+            out0 = held0;
+            out1 = held1;
+            held0->addReference();
+            held1->addReference();
+        };
+        const auto make = [&] {
+            result =
+                Util::compute(first.op, Util::OP_UNION, second.op, &out0, &out1, connectivity, pooled, &polys, &cells);
+        };
+        const int numRefused =
+            zvTest::underEachRefusal(prepare, make,
+                                     [&](bool, const zvTest::MessageCapture& capture)
+                                     {
+                                         if (zvTest::saidRefusal(capture, 0x5A17E0EF, result.isFailure()))
+                                         {
+                                             EXPECT_EQ(out0, held0);
+                                             EXPECT_EQ(out1, held1);
+                                             return;
+                                         }
+                                         ASSERT_NE(out0, nullptr);
+                                         ASSERT_NE(out1, nullptr);
+                                         EXPECT_NEAR(volumeOf(out0), unite, 1e-9 * domain);
+                                         EXPECT_NEAR(volumeOf(out1), domain - unionVolume(c.b) + vab, 1e-9 * domain);
+                                         EXPECT_EQ(out0->getSolid()->countNodesOfType(Solid::NODE_TYPE_UNKNOWN), 0);
+                                     });
+        EXPECT_GT(numRefused, 10);
+        release(out0);
+        release(out1);
+        held0->removeReference();
+        held1->removeReference();
+        // The operands are left alone.
+        EXPECT_NEAR(volumeOf(first.op), unionVolume(c.a), 1e-9 * domain);
+    }
+}
+
 TEST(PlanarGeometryBooleanUtil, ComputeOnOnePlanesCollectionAndTheTimers)
 {
     // Two solids on one planes collection are merged without a new collection.
