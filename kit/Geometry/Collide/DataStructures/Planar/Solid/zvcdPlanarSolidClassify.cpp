@@ -73,14 +73,14 @@ namespace
         return ori;
     }
 
-    /// The parts of a crossing polygon behind and in front of the plane.
+    /// The parts of a crossing polygon behind and in front of the plane; none when the heap refused the split,
+    /// which said so, for the caller to drop the classes.
     void splitCrossing(zvcdPlanarGeometry* geometry, PolygonId polyId, PlaneId planeId, PolygonId& inside,
                        PolygonId& outside)
     {
         inside = 0;
         outside = 0;
         geometry->split(polyId, planeId, inside, outside);
-        ZV_ASSERT(0x2C61E0A5, inside && outside, "splitInside.isValid() && splitOutside.isValid()");
     }
 } // namespace
 

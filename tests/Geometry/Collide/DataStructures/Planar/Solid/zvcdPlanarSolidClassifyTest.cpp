@@ -396,8 +396,8 @@ TEST(PlanarSolidClassify, TimersAndPooledManager)
 }
 
 // A plane through a box, a polygon on its top face and one beside it, classified against the box's solid with a
-// fresh manager under each heap request refused in turn: the classes are those without refusals or, reported,
-// all three empty.
+// fresh manager under each heap request refused in turn: the classes are those without refusals or, reported
+// and never as an assert, all three empty.
 TEST(PlanarSolidClassify, ClassesUnderRefusalsAreWholeOrReportedEmpty)
 {
     const auto classify = [](zvMemoryAllocator* refusing, bool& reported)
@@ -418,6 +418,7 @@ TEST(PlanarSolidClassify, ClassesUnderRefusalsAreWholeOrReportedEmpty)
             solid->classifyPolygons(body.m_geometry, ids, o.in, o.bnd, o.out);
             scope.reset();
             reported = !capture.lines().empty();
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
         }
         solid->removeReference();
         std::vector<std::vector<PolygonId>> classes;
