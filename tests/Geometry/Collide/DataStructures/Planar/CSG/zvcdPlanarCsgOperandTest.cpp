@@ -507,7 +507,9 @@ TEST(PlanarCsgOperand, RegionsUnderRefusalsAreWholeOrNone)
                 zvTest::saidRefusal(capture, 0x5A17E0EE, regions == nullptr);
                 EXPECT_EQ(op->getRegions(), regions);
                 if (regions)
+                {
                     EXPECT_EQ(counts(regions), expected);
+                }
             });
         EXPECT_GT(numRefused, 10);
         op->removeReference();

@@ -1090,3 +1090,45 @@ TEST(PlanarGeometryBooleanUtil, PlaneSolidsBuiltUnderAnyRefusalSelectAllOrSaySo)
     }
     EXPECT_GT(numRefused, 5);
 }
+
+TEST(PlanarGeometryBooleanUtil, APooledComputeUnderRefusalsGivesItsResultsOrNone)
+{
+    // The pools hand out no collection when the heap refuses one: the regions built on them are none.
+    const PairCase c = pairCases()[0];
+    const double va = unionVolume(c.a), vb = unionVolume(c.b), vab = intersectionVolume(c.a, c.b);
+    for (bool connectivity : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "connectivity " << connectivity);
+        std::optional<BodyOperand> first, second;
+        std::optional<Operand::PolygonsManager> polys;
+        std::optional<Operand::CellsManager> cells;
+        Operand* out0 = ZV_NULL;
+        const auto start = [&]
+        {
+            release(out0);
+            cells.reset();
+            polys.reset();
+            second.reset();
+            first.reset();
+            first.emplace(c.a);
+            second.emplace(c.b);
+            polys.emplace(4);
+            cells.emplace(4);
+        };
+        const int numRefused = zvTest::underEachRefusal(
+            start,
+            [&] {
+                Util::compute(first->op, Util::OP_UNION, second->op, &out0, ZV_NULL, connectivity, true, &*polys,
+                              &*cells);
+            },
+            [&](bool, const zvTest::MessageCapture& capture)
+            {
+                if (out0 != ZV_NULL && out0->getSolid() != ZV_NULL && out0->getSolid()->isValid())
+                {
+                    EXPECT_NEAR(volumeOf(out0), va + vb - vab, 1e-9 * (va + vb)) << capture.text();
+                }
+            });
+        EXPECT_GT(numRefused, 0);
+        release(out0);
+    }
+}
