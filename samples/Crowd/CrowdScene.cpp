@@ -134,11 +134,14 @@ namespace zvCrowd
                     // the next step.
                     continue;
                 }
-                f.m_wantsPath = false;
-                f.m_pending = true;
-                f.m_requestStep = m_step;
-                f.m_requestLeg = f.m_leg;
-                m_world->requestPath(&f, input, 0);
+                // Refused its place in the queue (said by the world), the follower asks on the next step.
+                if (m_world->requestPath(&f, input, 0) == ZV_SUCCESS)
+                {
+                    f.m_wantsPath = false;
+                    f.m_pending = true;
+                    f.m_requestStep = m_step;
+                    f.m_requestLeg = f.m_leg;
+                }
                 input->removeReference();
             }
         }

@@ -250,12 +250,15 @@ void vZentovAiWalkers::requestPaths()
             // The heap refused the request (said by the kit): the follower still wants its path and asks again.
             continue;
         }
-        f->m_wantsPath = false;
-        f->m_pending = true;
-        f->m_sinceRequest = 0;
         input->m_agentInfo.m_diameter = 2.0f * clearance(*f->m_character);
-        m_world->requestPath(f, input, 0);
-        ++f->m_component->m_iPathRequests;
+        // Refused its place in the queue (said by the world), the follower asks again on the next frame.
+        if (m_world->requestPath(f, input, 0) == ZV_SUCCESS)
+        {
+            f->m_wantsPath = false;
+            f->m_pending = true;
+            f->m_sinceRequest = 0;
+            ++f->m_component->m_iPathRequests;
+        }
         input->removeReference();
     }
 }

@@ -297,10 +297,11 @@ public:
 
     // Path requests. A record pointer stays valid until the next request or step.
 
-    /// Marks the owner's older request of the queue for deletion and queues the new one.
-    void requestPath(zvaiPathRequestInfoOwner* owner, zvaiPathfindingUtil::FindPathInput* input, int priority);
-    void requestVolumePath(zvaiPathRequestInfoOwner* owner, zvaiVolumePathfindingUtil::FindPathInput* input,
-                           int priority);
+    /// Marks the owner's older request of the queue for deletion and queues the new one; fails, said, when the
+    /// heap refuses the queue room (the older request then stays live) or the input is null.
+    zvResult requestPath(zvaiPathRequestInfoOwner* owner, zvaiPathfindingUtil::FindPathInput* input, int priority);
+    zvResult requestVolumePath(zvaiPathRequestInfoOwner* owner, zvaiVolumePathfindingUtil::FindPathInput* input,
+                               int priority);
     /// Marks the owner's live request and answers it; null when there is none.
     zvaiNavMeshPathRequestInfo* cancelRequestedPath(const zvaiPathRequestInfoOwner* owner);
     zvaiNavVolumePathRequestInfo* cancelRequestedVolumePath(const zvaiPathRequestInfoOwner* owner);
@@ -387,8 +388,8 @@ public:
 private:
     friend struct zvAiPathfindingTrackerLayouts;
     template <typename Record, typename Input>
-    void queueRequest(zvArray<Record>& queue, zvArray<Record>& deferred, zvaiPathRequestInfoOwner* owner, Input* input,
-                      int priority, int ownerId);
+    zvResult queueRequest(zvArray<Record>& queue, zvArray<Record>& deferred, zvaiPathRequestInfoOwner* owner,
+                          Input* input, int priority, int ownerId);
     template <typename Record> static void appendDeferred(zvArray<Record>& queue, zvArray<Record>& deferred);
     void lockRequests();
     /// Clears the lock after moving the requests made during the step into the queues.

@@ -202,14 +202,22 @@ namespace
 } // namespace
 
 template <typename Record, typename Input>
-void zvaiWorld::queueRequest(zvArray<Record>& queue, zvArray<Record>& deferred, zvaiPathRequestInfoOwner* owner,
-                             Input* input, int priority, int ownerId)
+zvResult zvaiWorld::queueRequest(zvArray<Record>& queue, zvArray<Record>& deferred, zvaiPathRequestInfoOwner* owner,
+                                 Input* input, int priority, int ownerId)
 {
     ZV_ASSERT(ownerId, owner != ZV_NULL, "owner");
     ZV_ASSERT(0x5699DDF1, !m_isPathRequestArrayLocked, LOCKED_TEXT);
     if (input == ZV_NULL)
     {
-        return;
+        return ZV_FAILURE;
+    }
+    // During a step the queue must not move under the step's pointers into it.
+    zvArray<Record>& into = m_isPathRequestArrayLocked ? deferred : queue;
+    // Room first: a refused request leaves the owner's older one live and holds no reference on its input.
+    if (into.reserve(into.getSize() + 1) != ZV_SUCCESS)
+    {
+        ZV_WARN(0x5A1D0A11, "Out of memory queueing a path request: it is not queued.");
+        return ZV_FAILURE;
     }
     markOwner(queue, owner);
     markOwner(deferred, owner);
@@ -218,15 +226,26 @@ void zvaiWorld::queueRequest(zvArray<Record>& queue, zvArray<Record>& deferred, 
     record.m_input = input;
     record.m_priority = priority;
     record.m_owner = owner;
-    // During a step the queue must not move under the step's pointers into it.
-    (m_isPathRequestArrayLocked ? deferred : queue).pushBack(record);
+    into.pushBackUnchecked(record);
+    return ZV_SUCCESS;
 }
 
 template <typename Record> void zvaiWorld::appendDeferred(zvArray<Record>& queue, zvArray<Record>& deferred)
 {
+    if (deferred.isEmpty())
+    {
+        return;
+    }
+    // Refused room, the requests stay deferred, their references with them, and join a later step's queue.
+    if (queue.reserve(queue.getSize() + deferred.getSize()) != ZV_SUCCESS)
+    {
+        ZV_WARN(0x5A1D0A12, "Out of memory moving the path requests made during a step into the queue: they wait "
+                            "for a later step.");
+        return;
+    }
     for (int i = 0; i < deferred.getSize(); ++i)
     {
-        queue.pushBack(deferred[i]);
+        queue.pushBackUnchecked(deferred[i]);
     }
     // The queue's copies hold the references now.
     for (int i = 0; i < deferred.getSize(); ++i)
@@ -249,15 +268,16 @@ void zvaiWorld::unlockRequests()
     m_isPathRequestArrayLocked = false;
 }
 
-void zvaiWorld::requestPath(zvaiPathRequestInfoOwner* owner, zvaiPathfindingUtil::FindPathInput* input, int priority)
+zvResult zvaiWorld::requestPath(zvaiPathRequestInfoOwner* owner, zvaiPathfindingUtil::FindPathInput* input,
+                                int priority)
 {
-    queueRequest(m_navMeshPathRequests, m_deferredNavMeshPathRequests, owner, input, priority, 0x60F9B930);
+    return queueRequest(m_navMeshPathRequests, m_deferredNavMeshPathRequests, owner, input, priority, 0x60F9B930);
 }
 
-void zvaiWorld::requestVolumePath(zvaiPathRequestInfoOwner* owner, zvaiVolumePathfindingUtil::FindPathInput* input,
-                                  int priority)
+zvResult zvaiWorld::requestVolumePath(zvaiPathRequestInfoOwner* owner,
+                                      zvaiVolumePathfindingUtil::FindPathInput* input, int priority)
 {
-    queueRequest(m_navVolumePathRequests, m_deferredNavVolumePathRequests, owner, input, priority, 0x60F9B931);
+    return queueRequest(m_navVolumePathRequests, m_deferredNavVolumePathRequests, owner, input, priority, 0x60F9B931);
 }
 
 zvaiNavMeshPathRequestInfo* zvaiWorld::cancelRequestedPath(const zvaiPathRequestInfoOwner* owner)

@@ -4,6 +4,8 @@
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeUtils.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -272,4 +274,51 @@ TEST(zvaiWorldPathRequestTest, VolumeRequestsRunWithoutAnOwner)
     input->removeReference();
     mediator->removeReference();
     instance->removeReference();
+}
+
+// A request whose place in the queue the heap refuses fails, said, keeps no reference on its input and leaves the
+// owner's older request live (it was dropped unsaid, its input's reference kept for good).
+TEST(zvaiWorldPathRequestTest, ARequestRefusedItsPlaceIsSaidAndKeepsNoReference)
+{
+    GridWorld grid(zvaiTest::grid(4, 4));
+    Owner owner;
+    zvaiPathfindingUtil::FindPathInput* first = grid.input(0, 15);
+    zvaiPathfindingUtil::FindPathInput* second = grid.input(15, 0);
+    for (const bool older : {false, true})
+    {
+        SCOPED_TRACE(older ? "an older request queued" : "an empty queue");
+        if (older)
+        {
+            ASSERT_EQ(grid.m_world->requestPath(&owner, first, 0), ZV_SUCCESS);
+            grid.m_world->m_navMeshPathRequests.optimizeCapacity(0, true);
+        }
+        else
+        {
+            ASSERT_EQ(grid.m_world->m_navMeshPathRequests.getCapacity(), 0);
+        }
+        zvTest::MessageCapture capture;
+        zvResult result;
+        {
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = 0;
+            zvTest::ScopedHeap scope(refusing);
+            result = grid.m_world->requestPath(&owner, second, 0);
+        }
+        EXPECT_EQ(result, ZV_FAILURE);
+        EXPECT_TRUE(capture.hasId(0x5A1D0A11)) << capture.text();
+        EXPECT_EQ(second->getReferenceCount(), 1);
+        const zvaiNavMeshPathRequestInfo* live = grid.m_world->findPathRequest(&owner);
+        if (older)
+        {
+            ASSERT_NE(live, nullptr);
+            EXPECT_EQ(live->m_input, first);
+        }
+        else
+        {
+            EXPECT_EQ(live, nullptr);
+        }
+    }
+    grid.m_world->stepPathSearches();
+    first->removeReference();
+    second->removeReference();
 }
