@@ -1215,7 +1215,6 @@ zvResult zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* gene
         held = m_sections[s].m_numOriginalFaces != 0 && m_sections[s].getGeneratorData(generator) != ZV_NULL;
     }
     zvResult result = ZV_SUCCESS;
-    int numLetGo = 0;
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
         zvaiOverlapManagerSection& section = m_sections[s];
@@ -1234,15 +1233,12 @@ zvResult zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* gene
         {
             result = ZV_FAILURE;
         }
-        else
-        {
-            ++numLetGo;
-        }
         ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
     }
-    // Refused somewhere, the generator stays the manager's: the sections that let it go take it in again
-    // at the next step, unless it is removed again first.
-    for (int s = 0; result.isFailure() && numLetGo > 0 && s < m_sections.getSize(); ++s)
+    // Refused somewhere, a generator a section held stays the manager's: every section without it, those that
+    // let it go now and those whose left-out count the loop above lowered, takes it in at the next step, unless
+    // it is removed again first.
+    for (int s = 0; result.isFailure() && held && s < m_sections.getSize(); ++s)
     {
         zvaiOverlapManagerSection& section = m_sections[s];
         if (section.m_numOriginalFaces != 0 && section.m_generatorDataMap &&
