@@ -157,65 +157,31 @@ void zvgpJobQueue::deleteJob(IJob* job)
     delete job;
 }
 
-bool zvgpJobQueue::listsOwnId(const IJob& job)
-{
-    if (job.m_jobId == -1)
-    {
-        return false;
-    }
-    for (const zvInt32 dep : job.m_dependencies)
-    {
-        if (dep == job.m_jobId)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-zvResult zvgpJobQueue::refuseOwnIdListing(IJob* job)
-{
-    // Its own execution keeps its id unfinished: queued, it would wait for itself. Dropped in every mode,
-    // so that one thread does not run what several would not.
-    ZV_WARN(0x5A17E0C5,
-            "A job lists its own id " << job->m_jobId << ": it would wait for itself and is dropped unrun.");
-    deleteJob(job);
-    return ZV_FAILURE;
-}
-
-zvResult zvgpJobQueue::pushJob(IJob* job)
+void zvgpJobQueue::pushJob(IJob* job)
 {
     if (!job)
     {
-        return ZV_FAILURE;
+        return;
     }
     if (job->m_multiplicity <= 0)
     {
         // Such a job would never leave the queue; it is dropped unrun in every mode.
         ZV_ERROR(0x999573C2, "Invalid multiplicity");
         deleteJob(job);
-        return ZV_FAILURE;
+        return;
     }
     if (!isThreaded())
     {
-        if (listsOwnId(*job))
-        {
-            return refuseOwnIdListing(job);
-        }
         for (int i = 0; i < job->m_multiplicity; i++)
         {
             job->run();
         }
         deleteJob(job);
-        return ZV_SUCCESS;
+        return;
     }
     if (!job->m_links.reserve(job->m_dependencies.getSize()).isSuccess() ||
         !takeRoom(job->m_dependencies.getSize() + 1))
     {
-        if (listsOwnId(*job))
-        {
-            return refuseOwnIdListing(job);
-        }
         // The queue has no room to track the job: it runs here once the queued work is done, so
         // every id it lists has finished and no later job waits for it.
         ZV_WARN(0x5A17E0C4, "Out of memory queueing a job: it runs on the pushing thread after the queued ones.");
@@ -225,17 +191,9 @@ zvResult zvgpJobQueue::pushJob(IJob* job)
             job->run();
         }
         deleteJob(job);
-        return ZV_SUCCESS;
+        return;
     }
     Shared& shared = *m_shared;
-    // Looked at once the room is taken, which a refusal gives back to the next push: at the push's start
-    // the same look made the bench's fan-out half again as slow on four and eight workers.
-    if (listsOwnId(*job))
-    {
-        shared.m_roomJobs.fetch_add(1, std::memory_order_seq_cst);
-        shared.m_roomIds.fetch_add(job->m_dependencies.getSize() + 1, std::memory_order_seq_cst);
-        return refuseOwnIdListing(job);
-    }
     IJob* head = shared.m_inbox.load(std::memory_order_relaxed);
     do
     {
@@ -248,7 +206,6 @@ zvResult zvgpJobQueue::pushJob(IJob* job)
     {
         wakeSleepers(1);
     }
-    return ZV_SUCCESS;
 }
 
 bool zvgpJobQueue::takeRoom(int numIds)
@@ -554,57 +511,10 @@ int zvgpJobQueue::finishJob(IJob* job)
     return --record.m_numPending == 0 ? countUnfinished(record, -1) : 0;
 }
 
-bool zvgpJobQueue::isIdle()
+bool zvgpJobQueue::isIdle() const
 {
-    return isSettled() && m_numBlockedJobs == 0;
-}
-
-bool zvgpJobQueue::isSettled()
-{
-    return m_numRunningJobs == 0 && !hasFreeJob() && m_shared->m_inbox.load(std::memory_order_seq_cst) == ZV_NULL;
-}
-
-int zvgpJobQueue::freeFirstBlockedJob()
-{
-    // Every queued job is held back by an unfinished one, itself queued and held back: their ids list
-    // each other, and no finish will free any of them. The first pushed is held back only by jobs pushed
-    // after it, so it runs as if they had not been pushed yet. Only a wait gets here: the walks cost
-    // nothing to the queue's runs.
-    IJob* first = ZV_NULL;
-    for (const IdRecord& record : m_idRecords)
-    {
-        for (IJob::Link link = record.m_listeners; link.m_job; link = link.m_job->m_links[link.m_slot])
-        {
-            IJob* job = link.m_job;
-            if (!isStale(job) && job->m_numBlocking > 0 && (!first || job->m_pushOrder < first->m_pushOrder))
-            {
-                first = job;
-            }
-        }
-    }
-    if (!first)
-    {
-        return 0;
-    }
-    // Out of every list it is in, so that no finish or later push counts it held back again.
-    for (IdRecord& record : m_idRecords)
-    {
-        IJob::Link* prev = &record.m_listeners;
-        while (IJob* job = prev->m_job)
-        {
-            IJob::Link* next = &job->m_links[prev->m_slot];
-            if (job == first)
-            {
-                *prev = *next;
-                continue;
-            }
-            prev = next;
-        }
-    }
-    first->m_numBlocking = 0;
-    m_numBlockedJobs--;
-    heapInsert(first);
-    return first->m_multiplicity;
+    return m_numRunningJobs == 0 && m_jobs.isEmpty() && m_numBlockedJobs == 0 &&
+           m_shared->m_inbox.load(std::memory_order_seq_cst) == ZV_NULL;
 }
 
 void zvgpJobQueue::wakeSleepers(int count)
@@ -662,8 +572,7 @@ void zvgpJobQueue::workerLoop()
                 drainInbox();
                 job = takeJob();
             }
-            // Settled with jobs held back, they wait for each other: the wait frees one.
-            if (m_numIdleWaiters > 0 && isSettled())
+            if (m_numIdleWaiters > 0 && isIdle())
             {
                 m_endJobEvent->release(m_numIdleWaiters);
                 m_numIdleWaiters = 0;
@@ -706,7 +615,6 @@ void zvgpJobQueue::waitForJobs()
     {
         for (;;)
         {
-            bool freedBlocked = false;
             {
                 zvCriticalSectionLock lock(m_jobsLock);
                 // Jobs still in the inbox are queued here, so that a wait needs no looking worker; the
@@ -720,23 +628,9 @@ void zvgpJobQueue::waitForJobs()
                     m_shared->m_recentIds[0] = m_shared->m_recentIds[1] = -1;
                     break;
                 }
-                if (isSettled())
-                {
-                    wakeSleepers(freeFirstBlockedJob() > 0 ? 1 : 0);
-                    freedBlocked = true;
-                }
-                else
-                {
-                    // Counted in the hold that found work left: the worker that finds the queue settled
-                    // afterwards signals, and idle moments nobody waits for signal nothing.
-                    m_numIdleWaiters++;
-                }
-            }
-            if (freedBlocked)
-            {
-                ZV_WARN(0x5A17E0C6, "Queued jobs list each other's ids and would wait for each other: the first "
-                                    "pushed of them runs first.");
-                continue;
+                // Counted in the hold that found work left: the worker that finds the queue idle
+                // afterwards signals, and idle moments nobody waits for signal nothing.
+                m_numIdleWaiters++;
             }
             m_endJobEvent->acquire();
         }
