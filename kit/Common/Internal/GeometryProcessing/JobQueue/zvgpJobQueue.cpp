@@ -157,31 +157,69 @@ void zvgpJobQueue::deleteJob(IJob* job)
     delete job;
 }
 
-void zvgpJobQueue::pushJob(IJob* job)
+bool zvgpJobQueue::listsOwnId(const IJob& job)
+{
+    if (job.m_jobId == -1)
+    {
+        return false;
+    }
+    for (const zvInt32 dep : job.m_dependencies)
+    {
+        if (dep == job.m_jobId)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void zvgpJobQueue::warnOwnIdListing(const IJob& job)
+{
+    // Its own execution keeps its id unfinished: queued, it would wait for itself. Dropped in every mode,
+    // so that one thread does not run what several would not.
+    ZV_WARN(0x5A17E0C5, "A job lists its own id " << job.m_jobId << ": it would wait for itself and is dropped unrun.");
+}
+
+zvResult zvgpJobQueue::refuseOwnIdListing(IJob* job)
+{
+    warnOwnIdListing(*job);
+    deleteJob(job);
+    return ZV_FAILURE;
+}
+
+zvResult zvgpJobQueue::pushJob(IJob* job)
 {
     if (!job)
     {
-        return;
+        return ZV_FAILURE;
     }
     if (job->m_multiplicity <= 0)
     {
         // Such a job would never leave the queue; it is dropped unrun in every mode.
         ZV_ERROR(0x999573C2, "Invalid multiplicity");
         deleteJob(job);
-        return;
+        return ZV_FAILURE;
     }
     if (!isThreaded())
     {
+        if (listsOwnId(*job))
+        {
+            return refuseOwnIdListing(job);
+        }
         for (int i = 0; i < job->m_multiplicity; i++)
         {
             job->run();
         }
         deleteJob(job);
-        return;
+        return ZV_SUCCESS;
     }
     if (!job->m_links.reserve(job->m_dependencies.getSize()).isSuccess() ||
         !takeRoom(job->m_dependencies.getSize() + 1))
     {
+        if (listsOwnId(*job))
+        {
+            return refuseOwnIdListing(job);
+        }
         // The queue has no room to track the job: it runs here once the queued work is done, so
         // every id it lists has finished and no later job waits for it.
         ZV_WARN(0x5A17E0C4, "Out of memory queueing a job: it runs on the pushing thread after the queued ones.");
@@ -191,8 +229,9 @@ void zvgpJobQueue::pushJob(IJob* job)
             job->run();
         }
         deleteJob(job);
-        return;
+        return ZV_SUCCESS;
     }
+    // A job listing its own id is refused where it is queued, under the lock: the push stays a link.
     Shared& shared = *m_shared;
     IJob* head = shared.m_inbox.load(std::memory_order_relaxed);
     do
@@ -206,6 +245,7 @@ void zvgpJobQueue::pushJob(IJob* job)
     {
         wakeSleepers(1);
     }
+    return ZV_SUCCESS;
 }
 
 bool zvgpJobQueue::takeRoom(int numIds)
@@ -294,6 +334,14 @@ int zvgpJobQueue::queueJob(IJob* job)
     m_grantedJobs--;
     m_grantedIds -= job->m_dependencies.getSize() + 1;
     job->m_idRecord = -1;
+    if (listsOwnId(*job))
+    {
+        // Refused before its id is counted, so it holds nothing back; deleted by the wait, on the
+        // thread that pushed it, in the room its grant kept in the deletion list.
+        warnOwnIdListing(*job);
+        m_jobsToDelete.pushBack(job);
+        return 0;
+    }
     Shared& shared = *m_shared;
     const zvInt32 lastId = shared.m_recentIds[0];
     const zvInt32 lastRecord = shared.m_recentRecords[0];
@@ -511,10 +559,57 @@ int zvgpJobQueue::finishJob(IJob* job)
     return --record.m_numPending == 0 ? countUnfinished(record, -1) : 0;
 }
 
-bool zvgpJobQueue::isIdle() const
+bool zvgpJobQueue::isIdle()
 {
-    return m_numRunningJobs == 0 && m_jobs.isEmpty() && m_numBlockedJobs == 0 &&
-           m_shared->m_inbox.load(std::memory_order_seq_cst) == ZV_NULL;
+    return isSettled() && m_numBlockedJobs == 0;
+}
+
+bool zvgpJobQueue::isSettled()
+{
+    return m_numRunningJobs == 0 && !hasFreeJob() && m_shared->m_inbox.load(std::memory_order_seq_cst) == ZV_NULL;
+}
+
+int zvgpJobQueue::freeFirstBlockedJob()
+{
+    // Every queued job is held back by an unfinished one, itself queued and held back: their ids list
+    // each other, and no finish will free any of them. The first pushed is held back only by jobs pushed
+    // after it, so it runs as if they had not been pushed yet. Only a wait gets here: the walks cost
+    // nothing to the queue's runs.
+    IJob* first = ZV_NULL;
+    for (const IdRecord& record : m_idRecords)
+    {
+        for (IJob::Link link = record.m_listeners; link.m_job; link = link.m_job->m_links[link.m_slot])
+        {
+            IJob* job = link.m_job;
+            if (!isStale(job) && job->m_numBlocking > 0 && (!first || job->m_pushOrder < first->m_pushOrder))
+            {
+                first = job;
+            }
+        }
+    }
+    if (!first)
+    {
+        return 0;
+    }
+    // Out of every list it is in, so that no finish or later push counts it held back again.
+    for (IdRecord& record : m_idRecords)
+    {
+        IJob::Link* prev = &record.m_listeners;
+        while (IJob* job = prev->m_job)
+        {
+            IJob::Link* next = &job->m_links[prev->m_slot];
+            if (job == first)
+            {
+                *prev = *next;
+                continue;
+            }
+            prev = next;
+        }
+    }
+    first->m_numBlocking = 0;
+    m_numBlockedJobs--;
+    heapInsert(first);
+    return first->m_multiplicity;
 }
 
 void zvgpJobQueue::wakeSleepers(int count)
@@ -572,7 +667,8 @@ void zvgpJobQueue::workerLoop()
                 drainInbox();
                 job = takeJob();
             }
-            if (m_numIdleWaiters > 0 && isIdle())
+            // Settled with jobs held back, they wait for each other: the wait frees one.
+            if (m_numIdleWaiters > 0 && isSettled())
             {
                 m_endJobEvent->release(m_numIdleWaiters);
                 m_numIdleWaiters = 0;
@@ -615,6 +711,7 @@ void zvgpJobQueue::waitForJobs()
     {
         for (;;)
         {
+            bool freedBlocked = false;
             {
                 zvCriticalSectionLock lock(m_jobsLock);
                 // Jobs still in the inbox are queued here, so that a wait needs no looking worker; the
@@ -628,9 +725,23 @@ void zvgpJobQueue::waitForJobs()
                     m_shared->m_recentIds[0] = m_shared->m_recentIds[1] = -1;
                     break;
                 }
-                // Counted in the hold that found work left: the worker that finds the queue idle
-                // afterwards signals, and idle moments nobody waits for signal nothing.
-                m_numIdleWaiters++;
+                if (isSettled())
+                {
+                    wakeSleepers(freeFirstBlockedJob() > 0 ? 1 : 0);
+                    freedBlocked = true;
+                }
+                else
+                {
+                    // Counted in the hold that found work left: the worker that finds the queue settled
+                    // afterwards signals, and idle moments nobody waits for signal nothing.
+                    m_numIdleWaiters++;
+                }
+            }
+            if (freedBlocked)
+            {
+                ZV_WARN(0x5A17E0C6, "Queued jobs list each other's ids and would wait for each other: the first "
+                                    "pushed of them runs first.");
+                continue;
             }
             m_endJobEvent->acquire();
         }

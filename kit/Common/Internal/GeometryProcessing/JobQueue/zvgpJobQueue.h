@@ -14,6 +14,11 @@
 // among the jobs free to start, a worker takes the most recently pushed. The
 // free jobs are kept in a heap on push order and each id knows the queued jobs
 // that list it, so a take and a finish cost a few heap steps, never a scan.
+//
+// A job listing its own id would wait for itself: it is refused. Jobs that
+// list each other's ids would each wait for the other: once nothing else runs
+// or can start, a wait frees the first pushed of them (said), which is the
+// order one thread gives them.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
@@ -90,13 +95,20 @@ public:
     zvgpJobQueue& operator=(const zvgpJobQueue&) = delete;
 
     /// Takes ownership of the job (multiplicity already set). Refused the room to track it (reported),
-    /// the queue waits for its queued work and runs the job on the pushing thread.
-    void pushJob(IJob* job);
-    template <typename T> void pushValue(const T& value, int multiplicity) { pushJob(new Box<T>(value, multiplicity)); }
+    /// the queue waits for its queued work and runs the job on the pushing thread. ZV_FAILURE, the job
+    /// deleted unrun and the reason reported, for a multiplicity below one, or for a job listing its own
+    /// id where the push would run it (one thread, or no room); a null job is no push either. Queued on
+    /// workers, a job listing its own id is dropped unrun and reported when it is queued, so that the
+    /// push stays one link.
+    zvResult pushJob(IJob* job);
+    template <typename T> zvResult pushValue(const T& value, int multiplicity)
+    {
+        return pushJob(new Box<T>(value, multiplicity));
+    }
     /// Returns when nothing is queued or running, after deleting the finished jobs.
     void waitForJobs();
 
-    ZV_FORCE_INLINE void appendJob(IJob* job) { pushJob(job); }
+    ZV_FORCE_INLINE zvResult appendJob(IJob* job) { return pushJob(job); }
     ZV_FORCE_INLINE void waitForCompletion() { waitForJobs(); }
 
     /// The destructor body: finishes the queued work, ends and joins the workers, frees everything.
@@ -140,6 +152,10 @@ public:
 private:
     ZV_FORCE_INLINE bool isThreaded() const { return m_numStartedThreads > 0; }
     static void deleteJob(IJob* job);
+    static ZV_FORCE_INLINE bool listsOwnId(const IJob& job);
+    /// Out of line: the message and its buffer stay off the paths that look.
+    static ZV_NEVER_INLINE void warnOwnIdListing(const IJob& job);
+    static ZV_NEVER_INLINE zvResult refuseOwnIdListing(IJob* job);
     /// Frees the lock and the signals, those there are.
     void releaseSync();
 
@@ -171,7 +187,13 @@ private:
     IJob* takeJob();
     /// Books a finished execution; returns the number of executions it freed.
     int finishJob(IJob* job);
-    bool isIdle() const;
+    bool isIdle();
+    /// Nothing runs and nothing is free to start (the held-back jobs at the heap's top are dropped): only
+    /// a wait moves the queue on, idle or with queued jobs that wait for each other.
+    bool isSettled();
+    /// Frees the held-back job pushed first, where every queued job waits for another: drops its
+    /// listings and returns its executions.
+    int freeFirstBlockedJob();
 
     /// Id -> index into m_idRecords.
     zvPointerMap<zvInt32, zvInt32> m_idRecordIndex;

@@ -268,7 +268,7 @@ TEST(zvgpJobQueue, InvalidMultiplicityIsReportedAndTheJobDroppedUnrun)
             Log log;
             zvgpJobQueue queue(threads);
             zvTest::MessageCapture capture;
-            queue.pushJob(new CountingJob(log, multiplicity));
+            EXPECT_EQ(queue.pushJob(new CountingJob(log, multiplicity)), ZV_FAILURE);
             EXPECT_TRUE(capture.hasId(0x999573C2));
             EXPECT_TRUE(capture.contains("Invalid multiplicity"));
             // Nothing is left queued, so the wait returns.
@@ -590,4 +590,122 @@ TEST(zvgpJobQueue, AJobHeldBackAgainRunsOnceFreeAgain)
                                EXPECT_EQ(log.m_deletes.load(), 4 + c.numBetween);
                            }
                        });
+}
+
+// A job listing its own id would wait for itself: it is refused, said, and deleted unrun at every thread
+// count, also when the heap refuses the queue room to track it, and its id holds back nothing after it
+// (the wait hung on it before). The push answers the refusal where it would run the job itself; on
+// workers the job is taken and refused as it is queued.
+TEST(zvgpJobQueue, AJobListingItsOwnIdIsRefusedUnrun)
+{
+    zvTest::runWatched(
+        60, "zvgpJobQueue.AJobListingItsOwnIdIsRefusedUnrun",
+        [](zvTest::WatchedProgress& progress)
+        {
+            zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+            for (int threads : {1, 4})
+            {
+                for (const std::vector<zvInt32>& deps : {std::vector<zvInt32>{5}, std::vector<zvInt32>{3, -1, 5}})
+                {
+                    for (const bool roomRefused : {false, true})
+                    {
+                        SCOPED_TRACE(testing::Message() << threads << " threads, " << deps.size() << " ids"
+                                                        << (roomRefused ? ", no room" : ""));
+                        progress.m_round = threads * 10 + int(deps.size());
+                        Log log;
+                        zvgpJobQueue queue(threads);
+                        zvTest::MessageCapture capture;
+                        CountingJob* self = new CountingJob(log, 2, 1);
+                        self->m_jobId = 5;
+                        for (const zvInt32 dep : deps)
+                            self->m_dependencies.pushBack(dep);
+                        {
+                            zvTest::RefuseFromAllocator refusing(heap);
+                            refusing.m_first = roomRefused ? 0 : 1 << 30;
+                            zvTest::ScopedHeap scope(refusing);
+                            EXPECT_EQ(queue.pushJob(self), threads > 1 && !roomRefused ? ZV_SUCCESS : ZV_FAILURE);
+                        }
+                        CountingJob* after = new CountingJob(log, 1, 2);
+                        after->m_dependencies.pushBack(5);
+                        EXPECT_EQ(queue.pushJob(after), ZV_SUCCESS);
+                        progress.m_what = "the wait";
+                        queue.waitForJobs();
+                        EXPECT_EQ(capture.countId(0x5A17E0C5), 1);
+                        EXPECT_EQ(log.m_order, std::vector<int>{2});
+                        EXPECT_EQ(log.m_deletes.load(), 2);
+                        EXPECT_TRUE(queue.m_idRecords.isEmpty());
+                    }
+                }
+            }
+        });
+}
+
+// Listings no order can satisfy are pushed while both workers are held, so that every job is queued
+// before any starts: an id no job has holds nothing back, and jobs that list each other's ids, which
+// would each wait for the other, run once nothing else can, the first pushed of them first, said.
+// That is push order, which one thread gives too. A job after the cycle still waits for it, and a
+// second cycle left once the first has run is freed in turn (the wait hung on a cycle before).
+TEST(zvgpJobQueue, JobsListingEachOthersIdsRunInPushOrderSaid)
+{
+    zvTest::runWatched(
+        60, "zvgpJobQueue.JobsListingEachOthersIdsRunInPushOrderSaid",
+        [](zvTest::WatchedProgress& progress)
+        {
+            struct Spec
+            {
+                zvInt32 id;
+                std::vector<zvInt32> deps;
+                int multiplicity;
+            };
+            struct Case
+            {
+                const char* name;
+                std::vector<Spec> jobs;
+                int cycles;
+                std::vector<int> order;
+            };
+            const std::vector<Case> cases = {
+                {"an id never pushed", {{-1, {42}, 1}}, 0, {0}},
+                {"two", {{1, {2}, 1}, {2, {1}, 1}}, 1, {0, 1}},
+                {"three", {{1, {3}, 1}, {2, {1}, 1}, {3, {2}, 1}}, 1, {0, 1, 2}},
+                {"two, one job more and one after", {{1, {2}, 2}, {2, {1}, 1}, {9, {2}, 1}}, 1, {0, 0, 1, 2}},
+                {"two cycles", {{1, {2}, 1}, {2, {1}, 1}, {3, {4}, 1}, {4, {3}, 1}}, 2, {0, 1, 2, 3}},
+            };
+            for (int threads : {1, 2})
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+                    progress.m_what = c.name;
+                    progress.m_round = threads;
+                    Log log;
+                    std::atomic<bool> gate1{false}, gate2{false};
+                    zvgpJobQueue queue(threads);
+                    if (threads > 1)
+                        holdBothWorkers(queue, log, gate1, gate2);
+                    zvTest::MessageCapture capture;
+                    for (int i = 0; i < int(c.jobs.size()); i++)
+                    {
+                        CountingJob* job = new CountingJob(log, c.jobs[i].multiplicity, i);
+                        job->m_jobId = c.jobs[i].id;
+                        for (const zvInt32 dep : c.jobs[i].deps)
+                            job->m_dependencies.pushBack(dep);
+                        queue.pushJob(job);
+                    }
+                    gate1 = true;
+                    gate2 = true;
+                    queue.waitForJobs();
+                    std::vector<int> order;
+                    for (const int tag : log.m_order)
+                    {
+                        if (tag < 100)
+                            order.push_back(tag);
+                    }
+                    EXPECT_EQ(order, c.order);
+                    // One thread runs each job inside its push: nothing waits.
+                    EXPECT_EQ(capture.countId(0x5A17E0C6), threads > 1 ? c.cycles : 0);
+                    EXPECT_TRUE(queue.m_idRecords.isEmpty());
+                }
+            }
+        });
 }
