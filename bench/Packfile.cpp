@@ -190,7 +190,7 @@ namespace
     }
 
     /// Copies the file's bytes and loads them with load(file, bytes, out, outSize) each iteration: in place
-    /// when 'intoBuffer' is false, else into a separate buffer that is unloaded again.
+    /// when 'intoBuffer' is false, else into a separate buffer that is unloaded again, untimed.
     template <typename Load> void timeLoads(benchmark::State& state, bool intoBuffer, Load&& load)
     {
         zvBench::init();
@@ -210,9 +210,13 @@ namespace
             }
             benchmark::DoNotOptimize(root);
             benchmark::ClobberMemory();
+            // The unload only readies the buffer for the next load: a load is timed alone, as the plain read
+            // and the peers' rows time no teardown.
             if (intoBuffer)
             {
+                state.PauseTiming();
                 zvNativePackfileUtils::unload(out.m_data, need);
+                state.ResumeTiming();
             }
         }
         state.counters["bytes"] = f.m_bytes.getSize();
