@@ -348,6 +348,13 @@ namespace
                             server->server()->pollForNewClients();
                     }
                 }
+                // Connecting ends with the server's step that takes the viewers' batches: it starts the
+                // processes they turned on, whose first packets (every box added) are not a step's serving.
+                scene.m_world->markForRead();
+                const int active = scene.numActive();
+                const float speed = scene.meanSpeed();
+                scene.m_world->unmarkForRead();
+                server->step(0, active, speed);
             }
             double total = 0.0;
             for (int step = 1; step <= PILE_STEPS; ++step)
