@@ -1,5 +1,6 @@
 #include <Common/Visualize/zvServerProcessHandler.h>
 
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
@@ -221,7 +222,8 @@ void zvServerProcessHandler::step(float frameTimeMs)
 {
     m_stepping = true;
     // Over a copy: a process may delete itself or others; those deleted are skipped, none twice.
-    zvArray<zvProcess*> running;
+    // A client's few processes fit in place: no heap request per step.
+    zvInplaceArray<zvProcess*, 16> running;
     for (zvProcess* p : m_processList)
         running.pushBack(p);
     for (int i = running.getSize() - 1; i >= 0; --i)

@@ -66,7 +66,7 @@ namespace
 
 zvDisplayStepWriter::zvDisplayStepWriter(zvStreamWriter* inner, zvSocket* sendNow)
     : m_inner(inner), m_socket(sendNow), m_sender(ZV_NULL), m_stepBlockBytes(0), m_appended(false), m_numWritten(0),
-      m_pendingBlockBytes(0), m_headRest(0), m_coalesceBytes(DEFAULT_COALESCE_BYTES),
+      m_pendingBlockBytes(0), m_queuedBytes(0), m_headRest(0), m_coalesceBytes(DEFAULT_COALESCE_BYTES),
       m_cutOffBytes(DEFAULT_CUT_OFF_BYTES), m_numCoalesced(0), m_failed(false), m_cutOff(false), m_socketOk(true),
       m_readWaiting(false), m_drainWaiting(false)
 {
@@ -100,6 +100,7 @@ void zvDisplayStepWriter::stopSending()
     appendStep();
     expandBlocks();
     releaseBlocks(false);
+    noteQueued();
 }
 
 void zvDisplayStepWriter::senderGone()
@@ -110,6 +111,7 @@ void zvDisplayStepWriter::senderGone()
     expandBlocks();
     // Called on the thread that ends the sender, the server's.
     releaseBlocks(false);
+    noteQueued();
 }
 
 bool zvDisplayStepWriter::queueEmpty() const
@@ -260,6 +262,7 @@ bool zvDisplayStepWriter::setSender(zvDisplaySender* sender)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_socketOk = m_inner != ZV_NULL && m_inner->isOk();
+        noteQueued();
     }
     m_sender = sender;
     sender->attach(this);
@@ -277,8 +280,8 @@ int zvDisplayStepWriter::getPendingSize() const
 {
     if (m_sender == ZV_NULL)
         return m_pending.getSize();
-    std::lock_guard<std::mutex> lock(m_lock);
-    const zvInt64 n = zvInt64(m_pending.getSize()) + m_pendingBlockBytes + m_step.getSize() + m_stepBlockBytes;
+    // The step's own bytes are the caller's thread's; the queue's size needs no wait on the lock.
+    const zvInt64 n = m_queuedBytes.load(std::memory_order_acquire) + m_step.getSize() + m_stepBlockBytes;
     return n < ZV_INT32_MAX ? int(n) : ZV_INT32_MAX;
 }
 
@@ -304,6 +307,7 @@ void zvDisplayStepWriter::reuseDrainedQueue(int nbytes)
         if (old >= HAND_OVER_BYTES)
         {
             appendStep();
+            noteQueued();
             handed = true;
         }
         else if (zvInt64(old) + nbytes <= zvInt64(m_pending.getCapacity()))
@@ -384,6 +388,7 @@ void zvDisplayStepWriter::flush()
         {
             std::lock_guard<std::mutex> lock(m_lock);
             appendStep();
+            noteQueued();
         }
         m_sender->wake();
         return;
@@ -444,6 +449,7 @@ bool zvDisplayStepWriter::sendWaiting(bool& moved)
         m_appended = false;
         bound();
     }
+    noteQueued();
     m_inner->flush();
     m_socketOk.store(m_socket->isOk(), std::memory_order_release);
     if (m_drainWaiting && (m_failed || !m_socketOk))

@@ -135,6 +135,11 @@ private:
     void takeSent(int done);
     /// Coalesces and cuts off as the class comment says.
     void bound();
+    /// Publishes the queue's size after a change under m_lock.
+    ZV_FORCE_INLINE void noteQueued()
+    {
+        m_queuedBytes.store(zvInt64(m_pending.getSize()) + m_pendingBlockBytes, std::memory_order_release);
+    }
     /// Drops the superseded transform packets after the head packet's sent part.
     void coalesce();
 
@@ -155,6 +160,9 @@ private:
     zvArray<QueuedBlock> m_pendingBlocks;
     int m_numWritten;
     int m_pendingBlockBytes;
+    /// m_pending's size and m_pendingBlockBytes as last left under m_lock: the step reads its
+    /// queue's size without waiting for the sender's thread, which holds the lock on the socket.
+    std::atomic<zvInt64> m_queuedBytes;
     /// Bytes at the front of m_pending that finish a packet whose start was taken, more
     /// than it holds while that packet is still being written; -1 once the framing is lost.
     int m_headRest;
