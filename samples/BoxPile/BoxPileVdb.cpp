@@ -12,6 +12,7 @@
 #include <Common/Visualize/zvDebugDisplayProcess.h>
 #include <Common/Visualize/zvProcess.h>
 #include <Common/Visualize/zvProcessFactory.h>
+#include <Common/Visualize/zvServerProcessHandler.h>
 #include <Common/Visualize/zvVisualDebugger.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -364,6 +365,7 @@ namespace zvBoxPile
         m_server = new zvVisualDebugger(contexts, builtin != ZV_NULL ? builtin->getVtableClassRegistry() : ZV_NULL);
         contexts.clearAndDeallocate();
         ShapesProcess::registerProcess();
+        m_statisticsTag = zvProcessFactory::getInstance().getProcessId("Statistics");
         m_server->addTrackedObject(scene.m_world, &zvpWorldClass, 0);
         if (scene.m_ground != ZV_NULL)
             m_server->addTrackedObject(scene.m_ground, &zvpRigidBodyClass, 1);
@@ -400,6 +402,18 @@ namespace zvBoxPile
         return false;
     }
 
+    bool Served::runsStatistics() const
+    {
+        // By the tag taken when the server registered its processes: a name's look-up locks the factory.
+        if (m_statisticsTag < 0)
+            return false;
+        for (const zvVisualDebuggerClient& client : m_server->m_clients)
+            for (zvProcess* p : client.m_processHandler->m_processList)
+                if (p->getProcessTag() == m_statisticsTag)
+                    return true;
+        return false;
+    }
+
     void Served::step(int step, int active, float meanSpeed)
     {
         // The text and frame go only to viewers that turned "Debug Display" on, the timers only to "Statistics".
@@ -413,7 +427,7 @@ namespace zvBoxPile
             display->displayText(text, 0xFFFFFFFF, 0, tag);
             display->displayFrame(zvTransformf::getIdentity(), 2.0f, 0, tag);
         }
-        if (!m_server->m_clients.isEmpty() && m_server->getCurrentProcessByName("Statistics") != ZV_NULL)
+        if (runsStatistics())
             m_context->syncTimers();
         ++s_servingStep;
         m_server->step(1000.0f / 60.0f);

@@ -33,8 +33,13 @@ namespace zvBoxPile
         zvVisualDebugger* server() const { return m_server; }
 
     private:
+        /// A viewer turned "Statistics" on.
+        bool runsStatistics() const;
+
         zvVisualDebugger* m_server;
         zvProcessContext* m_context;
         Scene& m_scene;
+        /// The "Statistics" process's tag, -1 when none is registered.
+        int m_statisticsTag = -1;
     };
 } // namespace zvBoxPile
