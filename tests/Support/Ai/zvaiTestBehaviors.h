@@ -209,14 +209,20 @@ namespace zvaiTest
             m_character->removeReference();
         }
 
-        /// Queues the request; the path arrives once the world's path step has answered it.
-        void requestPath()
+        /// Queues the request; the path arrives once the world's path step has answered it. ZV_FAILURE, said,
+        /// when no request could be made or queued.
+        zvResult requestPath()
         {
             zvaiPathfindingUtil::FindPathInput* input =
                 zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *m_character, m_goal);
-            zvaiCharacterUtil::setupPathRequestInput(*m_world, *m_character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
-            m_world->requestPath(this, input, 0);
+            if (input == ZV_NULL)
+                return ZV_FAILURE;
+            zvResult queued =
+                zvaiCharacterUtil::setupPathRequestInput(*m_world, *m_character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
+            if (queued.isSuccess())
+                queued = m_world->requestPath(this, input, 0);
             input->removeReference();
+            return queued;
         }
 
         int calcVelocities(zvReal timestep, zvaiLocalSteeringInput* outputs, int outputsBufferSize) override

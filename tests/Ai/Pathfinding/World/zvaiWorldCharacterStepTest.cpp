@@ -510,7 +510,7 @@ TEST(zvaiWorldCharacterStepPathTest, ACharacterFollowsThePathOfItsProcessedReque
     zvaiCharacter* c = zvaiTest::makeCharacter(zvVector4f(0.8f, 0.8f, 0), properties, 0.3f, 1.5f);
     const zvVector4f goal(4.5f, 0.5f, 0);
     zvaiTest::PathFollowingBehavior* behavior = new zvaiTest::PathFollowingBehavior(world.m_world, c, goal);
-    behavior->requestPath();
+    ASSERT_TRUE(behavior->requestPath().isSuccess());
     world.m_world->stepPathSearches();
     zvArray<zvaiCharacter*> characters;
     characters.pushBack(c);

@@ -607,10 +607,12 @@ zvResult zvaiCharacterUtil::setupPathRequestInput(const zvaiWorld& world, const 
     const zvaiNavMeshQueryMediator* mediator = world.getDynamicQueryMediator();
     if (mediator == ZV_NULL || world.m_streamingCollection == ZV_NULL)
     {
+        // Nothing to put the start and goals on: the input is no request.
         input.m_goalPoints.clear();
         input.m_goalFaceKeys.clear();
+        ZV_WARN(0x6C3A5E01, "A world without a nav-mesh query mediator or collection sets up no path request.");
         ZV_TIMER_END();
-        return ZV_SUCCESS;
+        return ZV_FAILURE;
     }
     const zvaiStreamingCollection& collection = *world.m_streamingCollection;
     GetFaceForPathfindingSettings settings;
@@ -663,8 +665,9 @@ zvResult zvaiCharacterUtil::setupVolumePathRequestInput(const zvaiWorld& world, 
     {
         input.m_goalPoints.clear();
         input.m_goalCellKeys.clear();
+        ZV_WARN(0x6C3A5E02, "A world without a nav-volume mediator sets up no volume path request.");
         ZV_TIMER_END();
-        return ZV_SUCCESS;
+        return ZV_FAILURE;
     }
     zvaiNavVolumeMediator::GetClosestPointInput query;
     setupVolumeClosestPointInput(character, query);

@@ -137,8 +137,8 @@ public:
                                            const zvVector4f& goal);
 
     /// Puts start and goals of the input onto the mesh; goals off the mesh are dropped. ZV_FAILURE, said,
-    /// when the heap refuses the room for the goals: the input keeps its start and goals as they were, no
-    /// request for the world.
+    /// when the heap refuses the room for the goals (the input keeps its start and goals as they were) or the
+    /// world has no mediator or collection (its goals are emptied): no request for the world.
     static zvResult setupPathRequestInput(const zvaiWorld& world, const zvaiCharacter& character,
                                           zvaiPathfindingUtil::FindPathInput& input, const zvVector4f& extents,
                                           zvReal clearanceScale);

@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/Character/zvaiPath.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
@@ -14,6 +15,7 @@
 
 #include <bit>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -323,6 +325,36 @@ TEST_F(zvaiCharacterUtilTest, RequestSetUpProjectsStartAndGoalsAndDropsGoalsOffT
                 2.0f * zvaiCharacterUtil::calcClearanceDistance(collection(), input->m_startFaceKey, 0.5f, 1.0f),
                 1e-6f);
     input->removeReference();
+}
+
+TEST_F(zvaiCharacterUtilTest, AWorldWithoutItsMediatorSetsUpNoRequestAndSaysSo)
+{
+    // A world whose parts the heap refused, or a stored one without them: no goal can be found.
+    zvaiWorld& world = *m_world.m_world;
+    const zvVector4f goal(3.5f, 3.5f, 0);
+    zvaiPathfindingUtil::FindPathInput* input =
+        zvaiCharacterUtil::createPathfindingInputSingleGoal(world, *m_character, goal);
+    zvaiVolumePathfindingUtil::FindPathInput* volumeInput =
+        zvaiCharacterUtil::createVolumePathfindingInputSingleGoal(world, *m_character, goal);
+    zvaiDynamicNavMeshQueryMediator* mediator = ZV_NULL;
+    zvaiDynamicNavVolumeMediator* volumeMediator = ZV_NULL;
+    std::swap(world.m_dynamicNavMeshMediator, mediator);
+    std::swap(world.m_dynamicNavVolumeMediator, volumeMediator);
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(zvaiCharacterUtil::setupPathRequestInput(world, *m_character, *input, zvVector4f(2, 2, 2, 2), 1.0f)
+                    .isFailure());
+    EXPECT_TRUE(
+        zvaiCharacterUtil::setupVolumePathRequestInput(world, *m_character, *volumeInput, zvVector4f(2, 2, 2, 2))
+            .isFailure());
+    std::swap(world.m_dynamicNavMeshMediator, mediator);
+    std::swap(world.m_dynamicNavVolumeMediator, volumeMediator);
+    EXPECT_TRUE(capture.hasId(0x6C3A5E01));
+    EXPECT_TRUE(capture.hasId(0x6C3A5E02));
+    EXPECT_TRUE(input->m_goalPoints.isEmpty());
+    EXPECT_TRUE(volumeInput->m_goalPoints.isEmpty());
+    EXPECT_EQ(input->m_startFaceKey, ZVAI_INVALID_PACKED_KEY);
+    input->removeReference();
+    volumeInput->removeReference();
 }
 
 namespace
