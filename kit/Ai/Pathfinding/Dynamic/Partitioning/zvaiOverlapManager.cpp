@@ -271,7 +271,11 @@ void zvaiFacePriorities::clear()
 {
     for (int i = 0; i < m_pairs.getSize(); ++i)
     {
-        m_slots[m_pairs[i].m_key] = -1;
+        // A copy the heap refused part of may hold fewer slots than its pairs name.
+        if (m_pairs[i].m_key >= 0 && m_pairs[i].m_key < m_slots.getSize())
+        {
+            m_slots[m_pairs[i].m_key] = -1;
+        }
     }
     m_pairs.clear();
     m_stored.clearAndDeallocate();
@@ -313,50 +317,87 @@ zvaiOverlapManagerSection::GeneratorData::~GeneratorData()
 zvaiOverlapManagerSection::zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other)
     : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0), m_numLeftOut(0)
 {
-    copyStoredState(other);
-    copyLookups(other);
+    if (copyStoredState(other).isSuccess())
+    {
+        copyLookups(other);
+    }
+}
+
+zvaiOverlapManagerSection::zvaiOverlapManagerSection(zvaiOverlapManagerSection&& other) noexcept
+    : m_generatorDataMap(other.m_generatorDataMap), m_numOriginalFaces(other.m_numOriginalFaces),
+      m_numLeftOut(other.m_numLeftOut)
+{
+    // Relocating the manager's sections asks the heap for nothing: every array's storage changes hands,
+    // a loaded block's included (neither side ever frees that).
+    other.m_generatorDataMap = ZV_NULL;
+    other.m_numOriginalFaces = 0;
+    other.m_numLeftOut = 0;
+    m_generatorData.swap(other.m_generatorData);
+    m_faceToGeneratorsMap.swap(other.m_faceToGeneratorsMap);
+    m_facePriorities.m_stored.m_elem.swap(other.m_facePriorities.m_stored.m_elem);
+    std::swap(m_facePriorities.m_stored.m_numElems, other.m_facePriorities.m_stored.m_numElems);
+    m_facePriorities.m_pairs.swap(other.m_facePriorities.m_pairs);
+    m_facePriorities.m_slots.swap(other.m_facePriorities.m_slots);
 }
 
 zvaiOverlapManagerSection& zvaiOverlapManagerSection::operator=(const zvaiOverlapManagerSection& other)
 {
-    if (this != &other)
+    if (this != &other && setStoredState(other).isSuccess())
     {
-        setStoredState(other);
         copyLookups(other);
     }
     return *this;
 }
 
-void zvaiOverlapManagerSection::setStoredState(const zvaiOverlapManagerSection& recorded)
+zvResult zvaiOverlapManagerSection::setStoredState(const zvaiOverlapManagerSection& recorded)
 {
     if (this == &recorded)
     {
-        return;
+        return ZV_SUCCESS;
     }
     // References on the new data are taken before the old are released, so shared data stays alive.
     zvArray<GeneratorData*> old;
     old.swap(m_generatorData);
     clear();
-    copyStoredState(recorded);
+    const zvResult copied = copyStoredState(recorded);
     for (int i = 0; i < old.getSize(); ++i)
     {
         old[i]->removeReference();
     }
+    return copied;
 }
 
 void zvaiOverlapManagerSection::copyLookups(const zvaiOverlapManagerSection& other)
 {
-    // The face lists point into generator data both sections share.
-    m_faceToGeneratorsMap = other.m_faceToGeneratorsMap;
-    m_numLeftOut = other.m_numLeftOut;
+    // The face lists point into generator data both sections share. Built aside, so that a refusal
+    // leaves no section with some of its lookups.
+    typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
+    zvAllocationWatch watch;
+    zvArray<zvArray<zvaiSilhouetteGeneratorSectionContext*>> lists(other.m_faceToGeneratorsMap);
+    GeneratorMap* map = ZV_NULL;
     if (other.m_generatorDataMap)
     {
-        m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
-        for (int i = 0; i < m_generatorData.getSize(); ++i)
+        void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
+        map = block ? new (block) GeneratorMap() : ZV_NULL;
+        for (int i = 0; map && i < m_generatorData.getSize() && !watch.failed(); ++i)
         {
-            m_generatorDataMap->insert(m_generatorData[i]->m_context.m_generator, i);
+            zvResult inserted;
+            map->tryInsert(m_generatorData[i]->m_context.m_generator, i, inserted);
         }
     }
+    if (watch.failed() || (other.m_generatorDataMap && map == ZV_NULL))
+    {
+        if (map)
+        {
+            map->clearAndDeallocate();
+            delete map;
+        }
+        refuseCopy(*this);
+        return;
+    }
+    m_faceToGeneratorsMap.swap(lists);
+    m_generatorDataMap = map;
+    m_numLeftOut = other.m_numLeftOut;
 }
 
 zvaiOverlapManagerSection::~zvaiOverlapManagerSection()
@@ -366,8 +407,9 @@ zvaiOverlapManagerSection::~zvaiOverlapManagerSection()
     m_generatorData.clearAndDeallocate();
 }
 
-void zvaiOverlapManagerSection::copyStoredState(const zvaiOverlapManagerSection& other)
+zvResult zvaiOverlapManagerSection::copyStoredState(const zvaiOverlapManagerSection& other)
 {
+    zvAllocationWatch watch;
     m_numOriginalFaces = other.m_numOriginalFaces;
     m_generatorData = other.m_generatorData;
     for (int i = 0; i < m_generatorData.getSize(); ++i)
@@ -375,6 +417,20 @@ void zvaiOverlapManagerSection::copyStoredState(const zvaiOverlapManagerSection&
         m_generatorData[i]->addReference();
     }
     m_facePriorities = other.m_facePriorities;
+    if (watch.failed())
+    {
+        refuseCopy(*this);
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
+}
+
+void zvaiOverlapManagerSection::refuseCopy(zvaiOverlapManagerSection& section)
+{
+    ZV_WARN(0x6C3A5E04, "Out of memory copying an overlap manager section: the copy is taken as empty.");
+    section.clear();
+    section.m_facePriorities.m_pairs.clearAndDeallocate();
+    section.m_facePriorities.m_slots.clearAndDeallocate();
 }
 
 void zvaiOverlapManagerSection::releaseGeneratorData()
@@ -619,7 +675,7 @@ void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
     ZV_ASSERT(0x5D7E21A6, m_facePriorities.getSize() == 0, "m_facePriorities.getSize() == 0");
 }
 
-void zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
+zvResult zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
 {
     // A stored count beyond what a face key can name is no section's: the section is taken as empty.
     if (m_numOriginalFaces > int(ZVAI_MAX_NUM_FACES))
@@ -638,73 +694,100 @@ void zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
         }
     }
     m_generatorData.setSize(numData);
-    m_faceToGeneratorsMap.setSize(zvMax2(m_numOriginalFaces, 0));
-    for (int f = 0; f < m_faceToGeneratorsMap.getSize(); ++f)
-    {
-        m_faceToGeneratorsMap[f].clear();
-    }
-    if (m_numOriginalFaces <= 0)
-    {
-        return;
-    }
     ZV_ASSERT(0x5D7E21A7, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
     if (m_generatorDataMap)
     {
         m_generatorDataMap->clearAndDeallocate();
         delete m_generatorDataMap;
+        m_generatorDataMap = ZV_NULL;
     }
-    m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
-    // A recorded section brings its pairs in order; a loaded one only the stored set, read in
-    // slot order. Faces outside the section or listed twice are dropped.
-    zvArray<zvIntRealPair> pairs;
+    m_faceToGeneratorsMap.setSize(0);
+    if (m_numOriginalFaces <= 0)
+    {
+        return ZV_SUCCESS;
+    }
+    // Everything is built aside and taken in whole: a refused block leaves the stored state as it was, for
+    // the section to be taken as empty.
+    typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
+    zvAllocationWatch watch;
+    zvArray<zvArray<zvaiSilhouetteGeneratorSectionContext*>> lists;
+    lists.setSize(m_numOriginalFaces);
+    void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
+    GeneratorMap* map = block ? new (block) GeneratorMap() : ZV_NULL;
+    // A recorded section brings its pairs in order; a loaded one only the stored set, read in slot order.
+    // Faces outside the section or listed twice are dropped by the insertion.
+    zvaiFacePriorities priorities;
+    priorities.setNumFaces(m_numOriginalFaces);
     if (m_facePriorities.m_pairs.isEmpty())
     {
         const zvSetIntFloatPair& set = m_facePriorities.m_stored;
-        for (int i = 0; i < set.getCapacity(); ++i)
+        for (int i = 0; i < set.getCapacity() && !watch.failed(); ++i)
         {
             if (set.isSlotUsed(i))
             {
-                pairs.pushBack(set.m_elem[i]);
+                priorities.insertNew(set.m_elem[i].m_key, set.m_elem[i].m_value);
             }
         }
     }
     else
     {
-        pairs.swap(m_facePriorities.m_pairs);
+        for (int i = 0; i < m_facePriorities.m_pairs.getSize() && !watch.failed(); ++i)
+        {
+            priorities.insertNew(m_facePriorities.m_pairs[i].m_key, m_facePriorities.m_pairs[i].m_value);
+        }
     }
-    m_facePriorities.m_pairs.clear();
-    m_facePriorities.m_stored.clearAndDeallocate();
-    m_facePriorities.m_slots.clear();
-    m_facePriorities.setNumFaces(m_numOriginalFaces);
-    for (int i = 0; i < pairs.getSize(); ++i)
-    {
-        m_facePriorities.insertNew(pairs[i].m_key, pairs[i].m_value);
-    }
-    for (int i = 0; i < m_generatorData.getSize(); ++i)
+    for (int i = 0; i < m_generatorData.getSize() && map && lists.getSize() == m_numOriginalFaces && !watch.failed();
+         ++i)
     {
         GeneratorData& data = *m_generatorData[i];
-        if (refreshSizes)
-        {
-            data.m_context.m_generatorSize =
-                data.m_context.m_generator ? data.m_context.m_generator->getGeneratorSize() : 0;
-        }
-        // Stored faces are data from outside: one past the section would index beyond its lists.
+        // Stored faces are data from outside: one past the section would index beyond its lists. Dropping
+        // them, and faces listed twice, gives the same faces on every call.
         int kept = 0;
         for (int k = 0; k < data.m_overlappedFaces.getSize(); ++k)
         {
             const int f = data.m_overlappedFaces[k];
             const bool inside = f >= 0 && f < m_numOriginalFaces;
             ZV_ASSERT(0x5D7E21A8, inside, "faceIndex < m_numOriginalFaces");
-            if (inside && indexOfContext(m_faceToGeneratorsMap[f], &data.m_context) < 0)
+            if (inside && indexOfContext(lists[f], &data.m_context) < 0)
             {
-                m_faceToGeneratorsMap[f].pushBack(&data.m_context);
+                lists[f].pushBack(&data.m_context);
                 data.m_overlappedFaces[kept++] = f;
             }
         }
         data.m_overlappedFaces.setSize(kept);
-        m_generatorDataMap->insert(data.m_context.m_generator, i);
+        zvResult inserted;
+        map->tryInsert(data.m_context.m_generator, i, inserted);
+    }
+    if (watch.failed() || map == ZV_NULL)
+    {
+        if (map)
+        {
+            map->clearAndDeallocate();
+            delete map;
+        }
+        ZV_WARN(0x6C3A5E03, "Out of memory rebuilding an overlap manager section's lookups: the section is taken "
+                            "as empty.");
+        clear();
+        return ZV_FAILURE;
+    }
+    m_generatorDataMap = map;
+    m_faceToGeneratorsMap.swap(lists);
+    // The old pairs' storage may be a loaded block's, which the swapped-out arrays never free.
+    m_facePriorities.m_stored.m_elem.swap(priorities.m_stored.m_elem);
+    std::swap(m_facePriorities.m_stored.m_numElems, priorities.m_stored.m_numElems);
+    m_facePriorities.m_pairs.swap(priorities.m_pairs);
+    m_facePriorities.m_slots.swap(priorities.m_slots);
+    if (refreshSizes)
+    {
+        for (int i = 0; i < m_generatorData.getSize(); ++i)
+        {
+            GeneratorData& data = *m_generatorData[i];
+            data.m_context.m_generatorSize =
+                data.m_context.m_generator ? data.m_context.m_generator->getGeneratorSize() : 0;
+        }
     }
     ZV_ASSERT(0x5D7E21A9, isOk(), "isOk()");
+    return ZV_SUCCESS;
 }
 
 void zvaiOverlapManagerSection::clear()
@@ -1109,37 +1192,51 @@ void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>&
     ZV_TIMER_END();
 }
 
-void zvaiOverlapManager::addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>* generators)
+zvResult zvaiOverlapManager::addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>* generators)
 {
     if (sectionIndex < 0)
     {
-        return;
+        return ZV_FAILURE;
     }
     // A slot without an instance changes nothing, not even the section slots.
     const zvaiNavMeshInstance* instance = instanceAt(sectionIndex);
     ZV_ASSERT(0x1F4E8D37, instance, "instance");
     if (instance == ZV_NULL)
     {
-        return;
+        return ZV_FAILURE;
     }
     if (m_sections.getSize() <= sectionIndex)
     {
         m_sections.setSize(sectionIndex + 1);
-        // Out of memory the section is left without overlaps; the refused block is the caller's sign.
         if (m_sections.getSize() <= sectionIndex)
         {
-            return;
+            return refuseSection();
         }
     }
     zvaiOverlapManagerSection& section = m_sections[sectionIndex];
     section.init(instance);
+    if (instance->getNumOriginalFaces() > 0 &&
+        (section.m_numOriginalFaces == 0 || section.m_generatorDataMap == ZV_NULL))
+    {
+        // Init took the section as empty: a refused block left it without its lists or map.
+        section.clear();
+        return refuseSection();
+    }
     for (int i = 0; generators && i < generators->getSize(); ++i)
     {
+        // A generator refused here is counted as left out and taken in by the next step.
         if (!takeInGenerator(sectionIndex, *instance, (*generators)[i]))
         {
             ++section.m_numLeftOut;
         }
     }
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiOverlapManager::refuseSection()
+{
+    ZV_WARN(0x6C3A5E05, "Out of memory adding a section to the overlap manager: it is left without overlaps.");
+    return ZV_FAILURE;
 }
 
 bool zvaiOverlapManager::takeInGenerator(int sectionIndex, const zvaiNavMeshInstance& instance,

@@ -92,14 +92,18 @@ public:
     };
 
     zvaiOverlapManagerSection() : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0), m_numLeftOut(0) {}
-    /// Shares the generator data (one more reference each) and copies everything else.
+    /// Shares the generator data (one more reference each) and copies everything else; a copy the heap
+    /// refused part of is taken as empty, said.
     zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other);
+    /// Takes other's data, lookups and references whole, asking the heap for nothing; other is left empty.
+    zvaiOverlapManagerSection(zvaiOverlapManagerSection&& other) noexcept;
     zvaiOverlapManagerSection& operator=(const zvaiOverlapManagerSection& other);
     ~zvaiOverlapManagerSection();
 
     /// Clears the section and takes a recorded one's stored state (generator data, face count,
-    /// priorities) without its lookups; rebuildAfterLoad makes them.
-    void setStoredState(const zvaiOverlapManagerSection& recorded);
+    /// priorities) without its lookups; rebuildAfterLoad makes them. ZV_FAILURE, said, when the heap
+    /// refused part of the copy: the section is then left empty.
+    zvResult setStoredState(const zvaiOverlapManagerSection& recorded);
 
     /// Every listed context is its data's, every data face lists it once, every map key is its data's.
     bool isOk() const;
@@ -116,7 +120,8 @@ public:
     void init(const zvaiNavMeshInstance* instance);
     /// Rebuilds the map and the face lists from the generator data; refreshSizes also asks every
     /// generator its size again. Stored faces past m_numOriginalFaces are skipped with a report.
-    void rebuildAfterLoad(bool refreshSizes);
+    /// ZV_FAILURE, said, when the heap refused the lookups: the section is then cleared, taken as empty.
+    zvResult rebuildAfterLoad(bool refreshSizes);
     void clear();
     /// ZV_FAILURE, said, when the heap refused the room: the faces reached so far are pending.
     zvResult markAllFacesForUpdate();
@@ -140,8 +145,9 @@ public:
 
 private:
     void releaseGeneratorData();
-    void copyStoredState(const zvaiOverlapManagerSection& other);
+    zvResult copyStoredState(const zvaiOverlapManagerSection& other);
     void copyLookups(const zvaiOverlapManagerSection& other);
+    static void refuseCopy(zvaiOverlapManagerSection& section);
 };
 
 class zvaiOverlapManager : public zvReferencedObject, public zvaiNavMeshSilhouetteSelector
@@ -178,10 +184,12 @@ public:
     void setPriorityController(zvaiSilhouettePriorityController* controller);
 
     /// A section newly loaded at sectionIndex: data, overlaps and priorities for every generator given.
-    void addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>* generators);
-    void addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>& generators)
+    /// ZV_FAILURE for a slot without an instance, and, said, when the heap refused the section's slot or
+    /// lists: the section is then empty. A generator refused its data is taken in by the next step.
+    zvResult addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>* generators);
+    zvResult addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>& generators)
     {
-        addSection(sectionIndex, &generators);
+        return addSection(sectionIndex, &generators);
     }
     void removeSection(int sectionIndex);
     void addGenerator(zvaiSilhouetteGenerator* generator);
@@ -245,6 +253,7 @@ private:
                                      const zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform,
                                      const zvAabb& aabb, const zvArray<zvUint32>& faceKeys);
     static zvResult refuseOverlaps();
+    static zvResult refuseSection();
     /// Adds the generator's data to a loaded section and its overlaps; a refusal is said and asked again
     /// by the next step's update.
     /// False when the data was refused.

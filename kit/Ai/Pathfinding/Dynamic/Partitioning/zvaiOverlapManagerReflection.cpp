@@ -110,6 +110,8 @@ void zvaiOverlapManager_finishCtor(void* object, int finishFlag)
                                     ::new (static_cast<void*>(&section.m_facePriorities.m_pairs))
                                         zvArray<zvIntRealPair>();
                                     ::new (static_cast<void*>(&section.m_facePriorities.m_slots)) zvArray<zvInt32>();
+                                    // Refused, the section is cleared and says so, and a loader watching the
+                                    // heap fails the whole load: no section is left with half its lookups.
                                     section.rebuildAfterLoad(false);
                                 }
                             });

@@ -963,3 +963,126 @@ TEST(zvaiOverlapManagerTest, AGeneratorRefusedToEverySectionIsRemovedWithoutComp
     EXPECT_GT(numLeftOut, 0);
     f.reset();
 }
+
+namespace
+{
+    /// Per face, the generators listing it, in list order.
+    std::vector<std::vector<const zvaiSilhouetteGenerator*>> faceLists(const Section& s)
+    {
+        std::vector<std::vector<const zvaiSilhouetteGenerator*>> out(s.m_faceToGeneratorsMap.getSize());
+        for (int f = 0; f < s.m_faceToGeneratorsMap.getSize(); ++f)
+        {
+            for (int c = 0; c < s.m_faceToGeneratorsMap[f].getSize(); ++c)
+            {
+                out[f].push_back(s.m_faceToGeneratorsMap[f][c]->m_generator);
+            }
+        }
+        return out;
+    }
+} // namespace
+
+// A section's lookups rebuilt from its stored state, as a recorded section (with its pairs) or a loaded one (the
+// stored set alone) under each heap request refused in turn: whole, or said and taken as empty, where a refused map
+// was written through (a crash at the first request) and a refused list or priority left the section short.
+TEST(zvaiOverlapManagerTest, LookupsRebuiltUnderEachRefusalAreWholeOrTheSectionIsTakenAsEmpty)
+{
+    ManagerFixture f;
+    f.add(boxGenerator(1.0f, 1.0f, 0.6f));
+    f.add(boxGenerator(2.0f, 2.0f, 0.6f));
+    f.m_manager->addSection(0, &f.m_list);
+    const Section& live = f.section();
+    ASSERT_FALSE(priorities(live).empty());
+    for (const bool loadedForm : {false, true})
+    {
+        SCOPED_TRACE(loadedForm ? "loaded" : "recorded");
+        std::unique_ptr<Section> s;
+        zvResult rebuilt = ZV_SUCCESS;
+        const int numRefused = zvTest::underEachRefusal(
+            [&]
+            {
+                s.reset();
+                s.reset(new Section());
+                ASSERT_TRUE(s->setStoredState(live).isSuccess());
+                if (loadedForm)
+                {
+                    s->m_facePriorities.m_pairs.clearAndDeallocate();
+                    s->m_facePriorities.m_slots.clearAndDeallocate();
+                }
+            },
+            [&] { rebuilt = s->rebuildAfterLoad(false); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                if (rebuilt.isSuccess())
+                {
+                    EXPECT_TRUE(s->isOk());
+                    EXPECT_EQ(faceLists(*s), faceLists(live));
+                    EXPECT_EQ(priorities(*s), priorities(live));
+                    EXPECT_EQ(storedPriorities(*s), priorities(live));
+                }
+                else
+                {
+                    EXPECT_TRUE(refused);
+                    EXPECT_TRUE(capture.hasId(0x6C3A5E03)) << capture.text();
+                    EXPECT_EQ(s->m_numOriginalFaces, 0);
+                    EXPECT_EQ(s->m_generatorDataMap, nullptr);
+                    EXPECT_TRUE(s->m_generatorData.isEmpty());
+                    EXPECT_TRUE(s->m_faceToGeneratorsMap.isEmpty());
+                    EXPECT_EQ(s->m_facePriorities.getSize(), 0);
+                }
+            });
+        EXPECT_GT(numRefused, 3);
+        s.reset();
+    }
+}
+
+// A second section added under each heap request refused in turn: the slots grow without a copy of the first
+// section's lookups, which stays whole, where a refused copy of its map was written through (a crash) and of its
+// face lists left it short; a refused second section is said and left empty.
+TEST(zvaiOverlapManagerTest, ASectionAddedUnderEachRefusalKeepsTheFirstWholeAndIsWholeOrSaid)
+{
+    std::unique_ptr<ManagerFixture> f;
+    std::vector<std::vector<const zvaiSilhouetteGenerator*>> firstLists;
+    zvResult added = ZV_SUCCESS;
+    const auto start = [&]
+    {
+        renew(f);
+        zvaiNavMesh* second = zvaiTest::grid(3, 3);
+        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        instance->init(second, 1, true);
+        ASSERT_TRUE(f->m_grid.m_world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+        instance->removeReference();
+        second->removeReference();
+        f->add(boxGenerator(1.5f, 1.5f, 0.6f));
+        f->m_manager->addSection(0, &f->m_list);
+        firstLists = faceLists(f->section(0));
+    };
+    const int numRefused = zvTest::underEachRefusal(
+        start, [&] { added = f->m_manager->addSection(1, &f->m_list); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const Section& first = f->section(0);
+            EXPECT_TRUE(first.isOk());
+            EXPECT_NE(first.getGeneratorData(f->m_generators[0]), nullptr);
+            EXPECT_EQ(faceLists(first), firstLists);
+            if (added.isFailure())
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_TRUE(capture.hasId(0x6C3A5E05)) << capture.text();
+                if (f->m_manager->m_sections.getSize() > 1)
+                {
+                    EXPECT_EQ(f->section(1).m_numOriginalFaces, 0);
+                    EXPECT_TRUE(f->section(1).m_generatorData.isEmpty());
+                }
+            }
+            else
+            {
+                const Section& second = f->section(1);
+                EXPECT_EQ(second.m_numOriginalFaces, 9);
+                EXPECT_TRUE(second.isOk());
+                // A generator refused its data here is left out, for the next step to take in.
+                EXPECT_EQ(second.getGeneratorData(f->m_generators[0]) == ZV_NULL, second.m_numLeftOut == 1);
+            }
+        });
+    EXPECT_GT(numRefused, 3);
+    f.reset();
+}
