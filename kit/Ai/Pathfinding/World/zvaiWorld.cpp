@@ -12,6 +12,7 @@
 #include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeUtils.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 
 #include <cmath>
 
@@ -45,6 +46,21 @@ namespace
     {
         void* p = T::operator new(sizeof(T));
         return p != ZV_NULL ? new (p) T(static_cast<Args&&>(args)...) : ZV_NULL;
+    }
+
+    /// A mesh the validation finds broken, or could not check for want of memory (said), is not loaded.
+    bool validForLoad(const zvaiNavMesh& mesh)
+    {
+        zvAllocationWatch watch;
+        if (zvaiNavMeshUtils::validateMesh(mesh, true))
+        {
+            return true;
+        }
+        if (watch.failed())
+        {
+            ZV_WARN(0x6C3A5E07, "Out of memory validating a nav mesh: it is not loaded.");
+        }
+        return false;
     }
 
     /// The axis the silhouettes' 2-D frame measures from: e x up, with e the axis after the
@@ -217,8 +233,7 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
     ZV_ASSERT(0x5687F792, layer != 0 && (layer & (layer - 1)) == 0, "Character must belong to exactly one layer.");
 
     // Validated before anyone hears of it, so that a broken mesh is never loaded.
-    if (m_performValidationChecks && instance->getOriginalMesh() &&
-        !zvaiNavMeshUtils::validateMesh(*instance->getOriginalMesh(), true))
+    if (m_performValidationChecks && instance->getOriginalMesh() && !validForLoad(*instance->getOriginalMesh()))
     {
         return false;
     }
@@ -240,30 +255,77 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
         ZV_ASSERT(0x2059D236, differentLayers || radiiEqual, "differentLayers || radiiEqual");
     }
 
+    // The parts below go on past a refused block (a short clearance layout, a section without its overlaps or
+    // cut state, clearances never computed), so the load is taken back whole when the heap refused any.
+    zvAllocationWatch watch;
     if (instance->hasClearanceInfo())
     {
         instance->initClearanceCache();
         instance->resetVertexClearances();
     }
 
+    // The listeners already heard of it: a refused load is taken back, or one may keep a record of an instance
+    // its owner frees next.
+    const auto untell = [&]
+    { forEachListener([&](Listener* listener) { listener->navMeshInstanceUnloadedCallback(this, instance, graph); }); };
+    if (watch.failed())
+    {
+        ZV_WARN(0x6C3A5E06, "Out of memory loading a nav-mesh instance: it is not loaded.");
+        untell();
+        return false;
+    }
     if (m_streamingCollection->addInstance(instance, mediator, graph).isFailure())
     {
-        // The listeners already heard of it: take it back, or one may keep a record of an instance its
-        // owner frees next.
-        forEachListener([&](Listener* listener) { listener->navMeshInstanceUnloadedCallback(this, instance, graph); });
+        if (watch.failed())
+        {
+            ZV_WARN(0x6C3A5E06, "Out of memory loading a nav-mesh instance: it is not loaded.");
+        }
+        untell();
         return false;
     }
 
     ZV_ASSERT(0x23BBE0D8, m_overlapManager, "m_overlapManager");
     // A stored world without one: the section is loaded, but neither overlaps nor cuts follow it.
+    const int runtimeId = instance->getRuntimeId();
     if (m_overlapManager)
     {
-        m_overlapManager->addSection(instance->getRuntimeId(), m_silhouetteGenerators);
-        m_cutter->addSection(instance->getRuntimeId(), instance, true);
-        if (m_precomputeNavMeshClearance)
+        m_overlapManager->addSection(runtimeId, m_silhouetteGenerators);
+        m_cutter->addSection(runtimeId, instance, false);
+        // Checked here, not by the cutter: after a refused block the check would assert on what is taken back.
+        if (!watch.failed() && m_cutter->m_performValidationChecks)
+        {
+            zvaiStreamingCollection::validateCollection(*m_streamingCollection, true, true);
+            ZV_ASSERT(0x6C3A5E08, m_cutter->isValid(), "m_cutter->isValid()");
+        }
+        if (m_precomputeNavMeshClearance && !watch.failed())
         {
             m_cutter->computeGlobalClearancesForSection(*instance);
         }
+    }
+    if (watch.failed())
+    {
+        ZV_WARN(0x6C3A5E06, "Out of memory loading a nav-mesh instance: it is not loaded.");
+        untell();
+        if (m_overlapManager)
+        {
+            m_overlapManager->removeSection(runtimeId);
+            // Nothing of the section was cut yet; a mesh info the heap refused its face marks is only reset,
+            // where the cutter's removal would read the marks it lacks.
+            if (runtimeId < m_cutter->m_meshInfos.getSize())
+            {
+                zvaiNavMeshCutter::MeshInfo& info = m_cutter->m_meshInfos[runtimeId];
+                if (info.m_magic.getSize() >= info.m_originalNumFaces)
+                {
+                    m_cutter->removeSection(runtimeId, false);
+                }
+                else
+                {
+                    info.init(ZV_NULL);
+                }
+            }
+        }
+        m_streamingCollection->removeInstance(instance, graph);
+        return false;
     }
     ZV_ASSERT(0x69700232,
               m_dynamicNavMeshMediator == ZV_NULL ||
@@ -314,7 +376,7 @@ bool zvaiWorld::loadNavMesh(zvaiNavMesh* navMesh, zvaiNavMeshQueryMediator* medi
     {
         return false;
     }
-    if (m_performValidationChecks && !zvaiNavMeshUtils::validateMesh(*navMesh, true))
+    if (m_performValidationChecks && !validForLoad(*navMesh))
     {
         return false;
     }

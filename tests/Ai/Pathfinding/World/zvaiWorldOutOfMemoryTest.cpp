@@ -5,13 +5,19 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(zvaiWorldOutOfMemoryTest, AWorldBuiltAndLoadedUnderEachRefusedAllocationIsWholeOrEmptyAndLeaksNothing)
 {
@@ -54,4 +60,85 @@ TEST(zvaiWorldOutOfMemoryTest, AWorldBuiltAndLoadedUnderEachRefusedAllocationIsW
     }
     EXPECT_TRUE(loaded);
     EXPECT_GT(failures, 0);
+}
+
+TEST(zvaiWorldOutOfMemoryTest, ASectionLoadedUnderEachRefusalIsWholeOrTakenBackSaid)
+{
+    // A world with a box over its first grid and clearances computed on load: the second grid's load asks for
+    // its clearance layout, its overlap section, the box's data there, its cut state and its clearances.
+    zvaiWorld::Cinfo info;
+    info.m_precomputeNavMeshClearance = true;
+    zvaiNavMesh* mesh = zvaiTest::grid(3, 3);
+    zvaiNavMeshQueryMediator* mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
+    zvaiWorld& w = *new zvaiWorld(info);
+    ASSERT_TRUE(w.loadNavMesh(mesh, mediator, ZV_NULL, true));
+    zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(1.5f, 1.5f, 0.2f);
+    w.addSilhouetteGenerator(box);
+    zvaiNavMeshInstance* instance = ZV_NULL;
+    bool loaded = false;
+    const auto prepare = [&]
+    {
+        instance = new zvaiNavMeshInstance();
+        instance->init(mesh, 1, true);
+    };
+    const auto load = [&] { loaded = w.loadNavMeshInstance(instance, mediator, ZV_NULL); };
+    const auto clearances = [&]
+    {
+        std::vector<float> out;
+        for (int v = 0; v < instance->getNumVertices(); ++v)
+            out.push_back(instance->getGlobalClearance(v));
+        return out;
+    };
+    prepare();
+    load();
+    ASSERT_TRUE(loaded);
+    const std::vector<float> expected = clearances();
+    w.unloadNavMeshInstance(instance, ZV_NULL);
+    instance->removeReference();
+    const int numRefused =
+        zvTest::underEachRefusal(prepare, load,
+                                 [&](bool refused, const zvTest::MessageCapture& capture)
+                                 {
+                                     const int id = w.m_streamingCollection->findSectionIdByUid(1);
+                                     const zvaiOverlapManager& manager = *w.m_overlapManager;
+                                     if (loaded)
+                                     {
+                                         EXPECT_FALSE(refused);
+                                         ASSERT_EQ(id, instance->getRuntimeId());
+                                         ASSERT_LT(id, manager.m_sections.getSize());
+                                         const zvaiOverlapManagerSection& section = manager.m_sections[id];
+                                         EXPECT_EQ(section.m_numOriginalFaces, 9);
+                                         EXPECT_NE(section.getGeneratorData(box), nullptr);
+                                         EXPECT_EQ(section.m_numLeftOut, 0);
+                                         EXPECT_TRUE(section.isOk());
+                                         EXPECT_EQ(clearances(), expected) << "clearances computed";
+                                         w.unloadNavMeshInstance(instance, ZV_NULL);
+                                     }
+                                     else
+                                     {
+                                         EXPECT_TRUE(refused);
+                                         EXPECT_TRUE(capture.contains("Out of memory")) << "[" << capture.text() << "]";
+                                         EXPECT_EQ(id, ZVAI_INVALID_RUNTIME_INDEX) << "taken back";
+                                         for (int s = 1; s < manager.m_sections.getSize(); ++s)
+                                         {
+                                             EXPECT_EQ(manager.m_sections[s].m_numOriginalFaces, 0) << s;
+                                             EXPECT_TRUE(manager.m_sections[s].m_generatorData.isEmpty()) << s;
+                                         }
+                                     }
+                                     instance->removeReference();
+                                     // The world is as it was: the first grid whole, and a load with the heap's consent
+                                     // succeeds.
+                                     EXPECT_TRUE(manager.m_sections[0].isOk());
+                                     EXPECT_NE(manager.m_sections[0].getGeneratorData(box), nullptr);
+                                 });
+    EXPECT_GT(numRefused, 5);
+    prepare();
+    EXPECT_TRUE(w.loadNavMeshInstance(instance, mediator, ZV_NULL));
+    w.unloadNavMeshInstance(instance, ZV_NULL);
+    instance->removeReference();
+    w.removeSilhouetteGenerator(box);
+    box->removeReference();
+    w.removeReference();
+    mediator->removeReference();
+    mesh->removeReference();
 }
