@@ -572,13 +572,10 @@ void zvcdPlanarCsgOperand::cloneFrom(const zvcdPlanarCsgOperand& source, bool cl
     if (cloneSolid && source.m_solid)
     {
         // Refused, the copy keeps the solid it had, for its caller to see.
-        zvcdPlanarSolid* solid = new zvcdPlanarSolid(*source.m_solid);
-        if (solid && solid->isValid() == source.m_solid->isValid())
-        {
-            setSolid(solid);
-        }
+        zvcdPlanarSolid* solid = zvcdPlanarSolid::createCopy(*source.m_solid);
         if (solid)
         {
+            setSolid(solid);
             solid->removeReference();
         }
     }
@@ -647,12 +644,7 @@ void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlan
     zvcdPlanarSolid* newSolid = ZV_NULL;
     if (source.m_solid)
     {
-        newSolid = new zvcdPlanarSolid(*source.m_solid);
-        if (newSolid && newSolid->isValid() != source.m_solid->isValid())
-        {
-            newSolid->removeReference();
-            newSolid = ZV_NULL;
-        }
+        newSolid = zvcdPlanarSolid::createCopy(*source.m_solid);
         if (newSolid)
         {
             newSolid->setPlanesCollection(planes, ZV_NULL, false);

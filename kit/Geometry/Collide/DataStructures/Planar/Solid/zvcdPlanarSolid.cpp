@@ -439,6 +439,18 @@ zvcdPlanarSolid::zvcdPlanarSolid(const zvcdPlanarSolid& other)
     }
 }
 
+zvcdPlanarSolid* zvcdPlanarSolid::createCopy(const zvcdPlanarSolid& other)
+{
+    zvcdPlanarSolid* copy = new zvcdPlanarSolid(other);
+    if (copy != ZV_NULL && (copy->m_nodes == ZV_NULL || copy->m_rootNodeId != other.m_rootNodeId ||
+                            copy->m_nodes->getSize() != other.m_nodes->getSize()))
+    {
+        copy->removeReference();
+        copy = ZV_NULL;
+    }
+    return copy;
+}
+
 zvcdPlanarSolid::~zvcdPlanarSolid()
 {
     release(m_planes);
@@ -749,6 +761,12 @@ zvResult zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseu
     const auto addBall = [&](PolygonId q) -> zvUint32
     {
         const int b = balls.getSize();
+        // Without ball 0 every side is read exactly: a ball grown into its
+        // place would decide the sides of every polygon tagged 0.
+        if (b == 0)
+        {
+            return 0;
+        }
         balls.setSize(b + 1);
         if (balls.getSize() != b + 1)
         {
@@ -764,7 +782,7 @@ zvResult zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseu
     }
     for (int i = 0; i < polygonIds.getSize(); i++)
     {
-        tags[i] = balls.getSize() ? addBall(polygonIds[i]) : 0;
+        tags[i] = addBall(polygonIds[i]);
     }
     const zvcdPlanarGeometryPlanesCollection* planesCollection = geometry->getPlanesCollection();
     Scorer scorer(geometry, balls);

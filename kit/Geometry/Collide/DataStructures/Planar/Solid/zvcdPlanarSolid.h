@@ -172,6 +172,8 @@ public:
                     zvcdPlanarEntityDebugger* debugger = ZV_NULL);
     /// Shares other's planes and debugger, owns a copy of its nodes.
     zvcdPlanarSolid(const zvcdPlanarSolid& other);
+    /// A new copy of other with all of its nodes, or null when the heap refuses the copy or its nodes.
+    static zvcdPlanarSolid* createCopy(const zvcdPlanarSolid& other);
     /// Leaves every member to the loader; finishLoaded completes the object.
     explicit zvcdPlanarSolid(zvFinishFlag f) : zvcdPlanarEntity(f) {}
     ~zvcdPlanarSolid() override;

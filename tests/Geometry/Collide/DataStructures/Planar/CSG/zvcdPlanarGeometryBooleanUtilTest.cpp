@@ -233,10 +233,10 @@ TEST(PlanarGeometryBooleanUtil, APairwiseUnionUnderRefusalsIsWholeOrSaysSo)
     const double domain = domainVolume(first.body.m_planes);
     const double vab = intersectionVolume(c.a, c.b);
     const double unite = unionVolume(c.a) + unionVolume(c.b) - vab;
-    for (int variant = 1; variant < 3; variant++)
+    for (int variant = 0; variant < 3; variant++)
     {
-        // Pooled, without and with connectivity (the unpooled form rebuilds each solid from its boundary, whose
-        // builder is not yet whole under refusals); both outputs asked for, so the second shares the cells.
+        // Unpooled (each solid rebuilt from its boundary), pooled, pooled with connectivity; both outputs asked
+        // for, so the second shares the cells.
         SCOPED_TRACE(testing::Message() << "variant " << variant);
         const bool pooled = variant > 0, connectivity = variant == 2;
         Operand::PolygonsManager polys(4);

@@ -516,6 +516,44 @@ TEST(PlanarSolid, Simplifications)
     }
 }
 
+TEST(PlanarSolid, ACopyUnderAnExhaustedHeapIsWholeOrNull)
+{
+    const zvUint32 planes[] = {0, 2 | FLIP, 4};
+    Solid built(ZV_NULL);
+    built.buildConvex(planes, 3);
+    Solid cleared(ZV_NULL);
+    cleared.buildConvex(planes, 3);
+    cleared.clear();
+    for (const Solid* source : {&built, &cleared})
+    {
+        SCOPED_TRACE(testing::Message() << "valid " << source->isValid());
+        for (int first = 0;; first++)
+        {
+            SCOPED_TRACE(testing::Message() << "first refused " << first);
+            zvTest::RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_first = first;
+            zvTest::MessageCapture capture;
+            Solid* copy;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                copy = Solid::createCopy(*source);
+            }
+            if (copy == ZV_NULL)
+            {
+                continue;
+            }
+            ASSERT_NE(copy->getNodes(), nullptr);
+            EXPECT_NE(copy->getNodes(), source->getNodes());
+            EXPECT_EQ(words(*copy), words(*source));
+            copy->removeReference();
+            if (refusing.m_count <= first)
+            {
+                break;
+            }
+        }
+    }
+}
+
 TEST(PlanarSolid, PlaneIdsFollowOffsetsAndRemaps)
 {
     zvTest::PlanarBody body;
