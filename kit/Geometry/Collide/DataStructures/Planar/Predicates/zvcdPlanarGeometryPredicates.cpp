@@ -177,14 +177,8 @@ namespace
         return true;
     }
 
-    // Error-bounded scalars: a value and a bound of its distance from the exact quantity.
-    struct Bounded
-    {
-        double m_v;
-        double m_e;
-    };
-
-    // Bounded operations two at a time: each result carries the rounding of
+    // Error-bounded values, each with a bound of its distance from the exact
+    // quantity, and their operations two at a time: each result carries the rounding of
     // its own operation beside the bounds of its operands, for a + b and
     // a - b: ulp(r) + ea + eb; for a b: ulp(r) + ea eb + eb |a| + ea |b|,
     // added left to right.
@@ -224,14 +218,32 @@ namespace
         e = _mm_add_pd(e, _mm_mul_pd(a.m_e, abs2(b.m_v)));
         return {r, e};
     }
-    /// Lane 0 from a, lane 1 from b.
-    ZV_FORCE_INLINE Bounded2 pair(const Bounded& a, const Bounded& b)
+    /// A plane's four coefficients as the pairs (0, 1) and (2, 3), each with its bound.
+    struct BoundedRow
     {
-        return {_mm_set_pd(b.m_v, a.m_v), _mm_set_pd(b.m_e, a.m_e)};
+        Bounded2 m_lo;
+        Bounded2 m_hi;
+    };
+    /// The coefficients' units in the last place two at a time, as ulp takes each; the offset's bound adds cuts.
+    ZV_FORCE_INLINE BoundedRow boundedRow(const double* row, __m128d cuts)
+    {
+        const __m128d lo = _mm_loadu_pd(row);
+        const __m128d hi = _mm_loadu_pd(row + 2);
+        return {{lo, ulp2(lo)}, {hi, _mm_add_pd(ulp2(hi), cuts)}};
     }
-    ZV_FORCE_INLINE Bounded negated(const Bounded& a)
+    /// Coefficient a in lane 0, coefficient b in lane 1.
+    template <int a, int b> ZV_FORCE_INLINE Bounded2 pick(const BoundedRow& r)
     {
-        return {-a.m_v, a.m_e};
+        const Bounded2& x = a < 2 ? r.m_lo : r.m_hi;
+        const Bounded2& y = b < 2 ? r.m_lo : r.m_hi;
+        constexpr int imm = (a & 1) | ((b & 1) << 1);
+        return {_mm_shuffle_pd(x.m_v, y.m_v, imm), _mm_shuffle_pd(x.m_e, y.m_e, imm)};
+    }
+    /// Lane i of x in lane 0, lane j of y in lane 1, the values' signs flipped where sign has them.
+    template <int i, int j> ZV_FORCE_INLINE Bounded2 lanes(const Bounded2& x, const Bounded2& y, __m128d sign)
+    {
+        constexpr int imm = i | (j << 1);
+        return {_mm_xor_pd(_mm_shuffle_pd(x.m_v, y.m_v, imm), sign), _mm_shuffle_pd(x.m_e, y.m_e, imm)};
     }
 } // namespace
 
@@ -415,50 +427,28 @@ void Predicates::computeIntersectionApprox(const double* p0, const double* p1, c
     // their bound carries that beside the unit in the last place; without
     // it a vertex of nearly dependent planes could be trusted far from the
     // planes' true intersection.
-    const double offsetCut = 0x1.0p-28;
-    Bounded r[3][4];
-    const double* rows[3] = {p0, p1, p2};
-    // The coefficients' units in the last place two at a time, as ulp takes each.
-    const __m128d cuts = _mm_set_pd(offsetCut, 0.0);
-    for (int i = 0; i < 3; i++)
-    {
-        const __m128d lo = _mm_loadu_pd(rows[i]);
-        const __m128d hi = _mm_loadu_pd(rows[i] + 2);
-        double e[4];
-        _mm_storeu_pd(e, ulp2(lo));
-        _mm_storeu_pd(e + 2, _mm_add_pd(ulp2(hi), cuts));
-        for (int k = 0; k < 4; k++)
-        {
-            r[i][k] = {rows[i][k], e[k]};
-        }
-    }
+    const __m128d cuts = _mm_set_pd(0x1.0p-28, 0.0);
+    // Each row's coefficients (0, 1) and (2, 3) with their bounds, kept in
+    // registers: the pairs below are shuffled out of them, not stored and
+    // reloaded lane by lane.
+    const BoundedRow r0 = boundedRow(p0, cuts), r1 = boundedRow(p1, cuts), r2 = boundedRow(p2, cuts);
     // The six minors m(u, w) = r1u r2w - r1w r2u of rows 1 and 2, each once,
     // in pairs (01, 23), (02, 13), (03, 12); a minor with its columns
     // swapped rounds to exactly the negated value with the same bound.
-    const Bounded* r1 = r[1];
-    const Bounded* r2 = r[2];
-    const Bounded2 pm[3] = {
-        bSub2(bMul2(pair(r1[0], r1[2]), pair(r2[1], r2[3])), bMul2(pair(r1[1], r1[3]), pair(r2[0], r2[2]))),
-        bSub2(bMul2(pair(r1[0], r1[1]), pair(r2[2], r2[3])), bMul2(pair(r1[2], r1[3]), pair(r2[0], r2[1]))),
-        bSub2(bMul2(pair(r1[0], r1[1]), pair(r2[3], r2[2])), bMul2(pair(r1[3], r1[2]), pair(r2[0], r2[1])))};
-    double mv[6], me[6];
-    for (int i = 0; i < 3; i++)
-    {
-        _mm_storeu_pd(mv + 2 * i, pm[i].m_v);
-        _mm_storeu_pd(me + 2 * i, pm[i].m_e);
-    }
-    const Bounded m01 = {mv[0], me[0]}, m23 = {mv[1], me[1]}, m02 = {mv[2], me[2]}, m13 = {mv[3], me[3]},
-                  m03 = {mv[4], me[4]}, m12 = {mv[5], me[5]};
+    const Bounded2 m0123 = bSub2(bMul2(pick<0, 2>(r1), pick<1, 3>(r2)), bMul2(pick<1, 3>(r1), pick<0, 2>(r2)));
+    const Bounded2 m0213 = bSub2(bMul2(pick<0, 1>(r1), pick<2, 3>(r2)), bMul2(pick<2, 3>(r1), pick<0, 1>(r2)));
+    const Bounded2 m0312 = bSub2(bMul2(pick<0, 1>(r1), pick<3, 2>(r2)), bMul2(pick<3, 2>(r1), pick<0, 1>(r2)));
     // det(k0, k1, k2) = r0k0 m(k1, k2) + r0k1 m(k2, k0) + r0k2 m(k0, k1), added
     // left to right, for (dx, dy) = det(3, 1, 2), det(0, 3, 2) and
     // (dz, dw) = det(0, 1, 3), det(0, 1, 2).
-    const Bounded* r0 = r[0];
-    const Bounded2 xy = bAdd2(
-        bAdd2(bMul2(pair(r0[3], r0[0]), pair(m12, negated(m23))), bMul2(pair(r0[1], r0[3]), pair(m23, negated(m02)))),
-        bMul2(pair(r0[2], r0[2]), pair(negated(m13), m03)));
-    const Bounded2 zw = bAdd2(
-        bAdd2(bMul2(pair(r0[0], r0[0]), pair(m13, m12)), bMul2(pair(r0[1], r0[1]), pair(negated(m03), negated(m02)))),
-        bMul2(pair(r0[3], r0[2]), pair(m01, m01)));
+    const __m128d negLo = _mm_set_pd(0.0, -0.0), negHi = _mm_set_pd(-0.0, 0.0), negBoth = _mm_set1_pd(-0.0);
+    // (m12, -m23), (m23, -m02), (-m13, m03), (m13, m12), (-m03, -m02), (m01, m01).
+    const Bounded2 xy = bAdd2(bAdd2(bMul2(pick<3, 0>(r0), lanes<1, 1>(m0312, m0123, negHi)),
+                                    bMul2(pick<1, 3>(r0), lanes<1, 0>(m0123, m0213, negHi))),
+                              bMul2(pick<2, 2>(r0), lanes<1, 0>(m0213, m0312, negLo)));
+    const Bounded2 zw = bAdd2(bAdd2(bMul2(pick<0, 0>(r0), lanes<1, 1>(m0213, m0312, _mm_setzero_pd())),
+                                    bMul2(pick<1, 1>(r0), lanes<0, 0>(m0312, m0213, negBoth))),
+                              bMul2(pick<3, 2>(r0), lanes<0, 0>(m0123, m0123, _mm_setzero_pd())));
     double v[4], e[4];
     _mm_storeu_pd(v, xy.m_v);
     _mm_storeu_pd(v + 2, zw.m_v);
