@@ -106,8 +106,8 @@ namespace
         return zvUint64(l) | (zvUint64(r) << 32);
     }
 
-    /// What the overlap walk reads of a node before it decides to go there, so that the loads do not wait
-    /// for the decision: its right child, 0 when its children cannot be decoded (a leaf, or an offset that
+    /// What the overlap walk reads of a node it enters, so that its children's boxes are decoded without
+    /// waiting for further loads: its right child, 0 when its children cannot be decoded (a leaf, or an offset that
     /// leaves the tree), and the records of both children (rawPair).
     struct NodeAhead
     {
@@ -222,8 +222,8 @@ namespace
     /// queryBox() and leaf() sees every leaf whose box and ancestors' boxes overlap it. Nodes are stored in
     /// depth-first order, so a subtree is the run of nodes up to the next one the walk would come back to:
     /// below a node lying inside the query the walk takes every leaf of that run, in walk order, without
-    /// decoding their boxes. Both children's reads for the next step are issued before the tests decide
-    /// between them, and the boxes stay in registers, so a step waits only for the box arithmetic.
+    /// decoding their boxes. A node's children are decoded from the records read when the walk entered it,
+    /// the reads of a child's own children are made once the walk takes it, and the boxes stay in registers.
     /// IN_ROOM: the walk keeps its entries in the stack's spare capacity past its size, which it leaves as it
     /// is, so nothing in the loop calls out and the boxes are not spilled around a call; it answers false,
     /// having left the walk, when that room runs out. Otherwise the stack grows and the answer is true.
@@ -269,62 +269,70 @@ namespace
                     const int right = ahead.m_right;
                     __m128 lmin, lmax, rmin, rmax;
                     decodeCodes(bmin, bmax, ahead.m_codes, lmin, lmax, rmin, rmax);
-                    const NodeAhead leftAhead = lookAhead(nodes, numNodes, left);
-                    const NodeAhead rightAhead = lookAhead(nodes, numNodes, right);
                     const bool hitLeft = overlapsQuery(qmin, qmax, lmin, lmax);
                     const bool hitRight = overlapsQuery(qmin, qmax, rmin, rmax);
-                    // A leaf child is visited here, not stepped into and popped back from.
-                    if (hitLeft && leftAhead.m_leaf)
+                    // Only a child that is entered is looked ahead of: a small query enters one child of most
+                    // nodes, and the prediction of which one issues its reads early enough.
+                    if (hitLeft)
                     {
-                        visitor.leaf(leafData(nodes[left]));
-                    }
-                    else if (hitLeft)
-                    {
-                        if (hitRight)
+                        const NodeAhead leftAhead = lookAhead(nodes, numNodes, left);
+                        // A leaf child is visited here, not stepped into and popped back from.
+                        if (leftAhead.m_leaf)
                         {
-                            Internals::StackEntry* other;
-                            if constexpr (IN_ROOM)
-                            {
-                                if (top == roomEnd)
-                                {
-                                    return false;
-                                }
-                                other = room + top++;
-                            }
-                            else
-                            {
-                                other = stack.expandBy(1);
-                                if (!other)
-                                {
-                                    // The stack could not grow (reported): the walk ends here.
-                                    stack.popBack(stack.getSize() - base);
-                                    return true;
-                                }
-                            }
-                            other->m_box.m_min.m_quad = rmin;
-                            other->m_box.m_max.m_quad = rmax;
-                            other->m_node = right;
-                            other->m_end = end;
-                            other->m_codes = rightAhead.m_codes;
+                            visitor.leaf(leafData(nodes[left]));
                         }
-                        node = left;
-                        end = right < end ? right : end;
-                        bmin = lmin;
-                        bmax = lmax;
-                        ahead = leftAhead;
-                        continue;
+                        else
+                        {
+                            if (hitRight)
+                            {
+                                Internals::StackEntry* other;
+                                if constexpr (IN_ROOM)
+                                {
+                                    if (top == roomEnd)
+                                    {
+                                        return false;
+                                    }
+                                    other = room + top++;
+                                }
+                                else
+                                {
+                                    other = stack.expandBy(1);
+                                    if (!other)
+                                    {
+                                        // The stack could not grow (reported): the walk ends here.
+                                        stack.popBack(stack.getSize() - base);
+                                        return true;
+                                    }
+                                }
+                                other->m_box.m_min.m_quad = rmin;
+                                other->m_box.m_max.m_quad = rmax;
+                                other->m_node = right;
+                                other->m_end = end;
+                                other->m_codes = lookAhead(nodes, numNodes, right).m_codes;
+                            }
+                            node = left;
+                            end = right < end ? right : end;
+                            bmin = lmin;
+                            bmax = lmax;
+                            ahead = leftAhead;
+                            continue;
+                        }
                     }
-                    if (hitRight && rightAhead.m_leaf)
+                    if (hitRight)
                     {
-                        visitor.leaf(leafData(nodes[right]));
-                    }
-                    else if (hitRight)
-                    {
-                        node = right;
-                        bmin = rmin;
-                        bmax = rmax;
-                        ahead = rightAhead;
-                        continue;
+                        const NodeAhead rightAhead = lookAhead(nodes, numNodes, right);
+                        if (rightAhead.m_leaf)
+                        {
+                            visitor.leaf(leafData(nodes[right]));
+                        }
+                        else
+                        {
+                            node = right;
+                            bmin = rmin;
+                            bmax = rmax;
+                            ahead = rightAhead;
+                            continue;
+                        }
                     }
                 }
             }
