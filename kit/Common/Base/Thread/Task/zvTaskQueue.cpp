@@ -2,10 +2,13 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <thread>
+
 zvTaskQueue::zvTaskQueue(int spinCount)
     : m_criticalSection(spinCount, LOCK_MAX_SPIN_BACKOFF), m_numThreadsWaitingForTasks(0), m_numPendingTasks(0),
+      m_numWakesInFlight(0),
       m_taskAvailableSignal(0, MAX_SEMAPHORE_COUNT), m_taskAvailableSignalSpu(0, MAX_SEMAPHORE_COUNT),
-      m_coprocessorWaiting(0), m_isOpen(1), m_waitingForEmptyQueue(0)
+      m_coprocessorWaiting(0), m_isOpen(1), m_waitingForEmptyQueue(0), m_closeWakesInFlight(0)
 {
     // The records never move afterwards: addGraph refuses a ninth graph
     // instead of growing, so schedulers can be built outside the lock.
@@ -57,7 +60,10 @@ void zvTaskQueue::close()
             }
         }
         wakes.m_taskAvailable = m_numThreadsWaitingForTasks;
+        m_numWakesInFlight += m_numThreadsWaitingForTasks;
         m_numThreadsWaitingForTasks = 0;
+        // Every wake-up now in flight is for a thread that waited before the close.
+        m_closeWakesInFlight = m_numWakesInFlight > 0;
         wakes.m_coprocessor = m_coprocessorWaiting != 0;
         m_coprocessorWaiting = 0;
     }
@@ -270,6 +276,7 @@ void zvTaskQueue::addAvailableTasks(GraphId graphId, LockMode lockMode)
         wake = 0;
     }
     m_numThreadsWaitingForTasks -= wake;
+    m_numWakesInFlight += wake;
     if (lockMode == TAKE_LOCK)
     {
         m_criticalSection.leave();
@@ -356,6 +363,7 @@ bool zvTaskQueue::finishPreviousLocked(const PrioritizedTask& previous, int requ
     {
         int w = zvMin2(others, m_numThreadsWaitingForTasks);
         m_numThreadsWaitingForTasks -= w;
+        m_numWakesInFlight += w;
         wakes.m_taskAvailable += w;
     }
     return false;
@@ -384,6 +392,7 @@ void zvTaskQueue::takeLocked(int heapIndex, PrioritizedTask& out, Wakes& wakes)
     {
         m_waitingForEmptyQueue = 0;
         wakes.m_taskAvailable += m_numThreadsWaitingForTasks;
+        m_numWakesInFlight += m_numThreadsWaitingForTasks;
         m_numThreadsWaitingForTasks = 0;
         if (m_coprocessorWaiting)
         {
@@ -442,6 +451,17 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::fetchAny(PrioritizedTask& taskOut, W
             result = NO_TASK_AVAILABLE;
             break;
         }
+        if (!coprocessor && m_closeWakesInFlight)
+        {
+            // The semaphore's counts go to any waiter: one that came after a close would take the
+            // wake-up of a thread waiting from before it, which then sleeps with nobody counting it.
+            // Those threads are woken already and take the lock shortly.
+            m_criticalSection.leave();
+            releaseWakes(wakes);
+            std::this_thread::yield();
+            m_criticalSection.enter();
+            continue;
+        }
         if (mode == WAIT_UNTIL_ALL_TASKS_HANDED_OUT)
         {
             m_waitingForEmptyQueue = 1;
@@ -461,6 +481,10 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::fetchAny(PrioritizedTask& taskOut, W
         releaseWakes(wakes);
         signal->acquire();
         m_criticalSection.enter();
+        if (!coprocessor && --m_numWakesInFlight == 0)
+        {
+            m_closeWakesInFlight = 0;
+        }
     }
     m_criticalSection.leave();
     releaseWakes(wakes);

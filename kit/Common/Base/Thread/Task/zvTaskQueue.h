@@ -215,6 +215,8 @@ public:
     EmptyTask m_emptyTask;
     int m_numThreadsWaitingForTasks;
     int m_numPendingTasks;
+    /// Releases of m_taskAvailableSignal whose waiters have not yet taken the lock again.
+    int m_numWakesInFlight;
     char m_countersPadding[64];
     zvSemaphore m_taskAvailableSignal;
     char m_signalPadding[64];
@@ -222,6 +224,9 @@ public:
     zvUint8 m_coprocessorWaiting;
     zvUint8 m_isOpen;
     zvUint8 m_waitingForEmptyQueue;
+    /// Set by a close while wake-ups are in flight, cleared once every one is back: until then no
+    /// thread starts waiting for tasks, so that those wake-ups reach the threads they were meant for.
+    zvUint8 m_closeWakesInFlight;
     /// Written under the lock; read without it by a loop that starts.
     std::atomic<zvUint32> m_run{0};
 

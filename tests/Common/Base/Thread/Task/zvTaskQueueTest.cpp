@@ -4,6 +4,8 @@
 
 #include <Support/zvTestSupport.h>
 
+#include "../zvWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -297,6 +299,61 @@ TEST(zvTaskQueue, CloseWakesAWaitingWorker)
     EXPECT_EQ(q.finishTaskAndGetNextTask(t, zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY), zvTaskQueue::QUEUE_CLOSED);
     q.open();
     EXPECT_TRUE(q.isOpen());
+}
+
+// A thread waiting for tasks when the queue closes must get that close's wake-up, even when the
+// queue reopens at once and another thread starts waiting in the new run: the semaphore's counts
+// are anyone's, and a newcomer that took one left the closed run's waiter asleep with nobody
+// counting it, so that neither the newcomer's close nor anything else woke both.
+TEST(zvTaskQueue, AWaiterOfAClosedRunKeepsItsWakeUpFromANewRunsWaiter)
+{
+    zvTest::runWatched(
+        60, "zvTaskQueue.AWaiterOfAClosedRunKeepsItsWakeUpFromANewRunsWaiter",
+        [](zvTest::WatchedProgress& progress)
+        {
+            zvTaskQueue q;
+            for (int round = 0; round < 40; ++round)
+            {
+                SCOPED_TRACE(round);
+                progress.m_round = round;
+                std::atomic<int> closedRun{-1}, newRun{-1};
+                std::atomic<bool> go{false};
+                std::thread older(
+                    [&]
+                    {
+                        zvTest::ScopedThreadRouter router("olderWaiter");
+                        zvWorkerIndex = 1;
+                        closedRun = q.processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
+                    });
+                std::thread newer(
+                    [&]
+                    {
+                        zvTest::ScopedThreadRouter router("newerWaiter");
+                        zvWorkerIndex = 2;
+                        while (!go.load(std::memory_order_acquire))
+                        {
+                        }
+                        newRun = q.processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
+                    });
+                progress.m_what = "the older waiter's wait";
+                waitUntil([&] { return waiting(q) == 1; });
+                // Past its spin: asleep, so that the close's count waits for its wake-up.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                q.close();
+                q.open();
+                go.store(true, std::memory_order_release);
+                progress.m_what = "the closed run's waiter";
+                older.join();
+                EXPECT_EQ(closedRun.load(), zvTaskQueue::QUEUE_CLOSED);
+                waitUntil([&] { return waiting(q) == 1; });
+                EXPECT_EQ(newRun.load(), -1);
+                q.close();
+                progress.m_what = "the new run's waiter";
+                newer.join();
+                EXPECT_EQ(newRun.load(), zvTaskQueue::QUEUE_CLOSED);
+                q.open();
+            }
+        });
 }
 
 TEST(zvTaskQueue, ModeOneReturnsOnceEverythingIsHandedOut)
