@@ -2,6 +2,8 @@
 
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingManager.h>
 
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
+
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -139,11 +141,13 @@ int zvaiStreamingCollection::findFreeSlot() const
             return i;
         }
     }
-    if (m_instances.getSize() >= int(ZVAI_MAX_NUM_SECTIONS))
+    static_assert(MAX_NUM_SECTIONS <= int(ZVAI_GOAL_SECTION) && MAX_NUM_SECTIONS <= int(ZVAI_START_SECTION),
+                  "The search's own section numbers lie above the collection's slots");
+    if (m_instances.getSize() >= MAX_NUM_SECTIONS)
     {
-        ZV_ASSERT(0x53BAB699, false,
-                  "The collection holds " << int(ZVAI_MAX_NUM_SECTIONS)
-                                          << " sections, as many as packed keys can name.");
+        ZV_WARN(0x53BAB69B, "The collection holds " << MAX_NUM_SECTIONS
+                                                    << " sections, as many as a path search can tell from its own "
+                                                       "nodes: the section is not loaded.");
         return -1;
     }
     return m_instances.getSize();

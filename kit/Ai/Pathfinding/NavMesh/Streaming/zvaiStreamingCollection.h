@@ -27,6 +27,9 @@ public:
 
     typedef zvUint32 TreeHandle;
     static constexpr TreeHandle INVALID_TREE_HANDLE = 0xFFFFFFFFu;
+    /// Sections a collection places, at slots 0 to 1020: a path search gives its own start and goal
+    /// nodes the section numbers 1022 and 1021, so the edges of a section there would be taken for them.
+    static constexpr int MAX_NUM_SECTIONS = 1021;
 
     struct InstanceInfo
     {

@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
@@ -161,27 +162,40 @@ TEST_F(CollectionFixture, RefusedLoadsChangeNothing)
     EXPECT_EQ(a, collection.getInstanceAt(0));
 }
 
-TEST_F(CollectionFixture, KeysRunOutAfter1024Sections)
+// A path search numbers its own start and goal nodes as sections 1022 and 1021: a section loaded at
+// either slot would have its edges taken for those nodes. The collection stops below them, saying so,
+// and a slot freed below is taken again.
+TEST_F(CollectionFixture, SectionsStopBelowTheSearchsOwnSectionNumbers)
 {
     zvaiStreamingCollection collection;
+    const int held = zvaiStreamingCollection::MAX_NUM_SECTIONS;
+    ASSERT_LT(held, int(ZVAI_GOAL_SECTION) + 1);
     std::vector<zvaiNavMeshInstance*> local;
-    for (int i = 0; i < 1025; ++i)
+    for (int i = 0; i < int(ZVAI_MAX_NUM_SECTIONS) + 1; ++i)
     {
         zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
         instance->init(m_mesh, zvUint32(i), false);
         local.push_back(instance);
     }
-    for (int i = 0; i < 1024; ++i)
+    for (int i = 0; i < held; ++i)
     {
         ASSERT_TRUE(collection.addInstance(local[i], ZV_NULL).isSuccess());
+        ASSERT_EQ(i, local[i]->getRuntimeId());
     }
+    for (int i = held; i < int(local.size()); ++i)
     {
+        SCOPED_TRACE(i);
         zvTest::MessageCapture capture;
-        EXPECT_TRUE(collection.addInstance(local[1024], ZV_NULL).isFailure());
-        EXPECT_TRUE(capture.hasId(0x53BAB699));
+        EXPECT_TRUE(collection.addInstance(local[i], ZV_NULL).isFailure());
+        EXPECT_TRUE(capture.hasId(0x53BAB69B));
+        EXPECT_EQ(-1, local[i]->getRuntimeId());
+        EXPECT_EQ(1, local[i]->getReferenceCount());
     }
-    EXPECT_EQ(1024, collection.getNumInstanceInfos());
-    EXPECT_EQ(-1, local[1024]->getRuntimeId());
+    EXPECT_EQ(held, collection.getNumInstanceInfos());
+    collection.removeInstance(local[500]);
+    ASSERT_TRUE(collection.addInstance(local[held], ZV_NULL).isSuccess());
+    EXPECT_EQ(500, local[held]->getRuntimeId());
+    EXPECT_EQ(held, collection.getNumInstanceInfos());
     collection.clear();
     for (zvaiNavMeshInstance* instance : local)
     {

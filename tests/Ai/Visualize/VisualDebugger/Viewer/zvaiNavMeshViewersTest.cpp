@@ -334,7 +334,7 @@ TEST_F(zvaiNavMeshViewers, AnInstanceTheFullCollectionRefusesLeavesNoRecord)
     // Volumes fill every slot, so the section's add is the step that fails.
     zvaiTest::GridVolume grid(1, 1, 1);
     std::vector<zvaiNavVolumeInstance*> volumes;
-    for (zvUint32 uid = 0; uid < ZVAI_MAX_NUM_SECTIONS; ++uid)
+    for (zvUint32 uid = 0; uid < zvUint32(zvaiStreamingCollection::MAX_NUM_SECTIONS); ++uid)
     {
         zvaiNavVolumeInstance* volume = new zvaiNavVolumeInstance();
         volume->init(grid.m_volume, 100 + uid);
