@@ -13,7 +13,12 @@
 #include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestRefusals.h>
 
 #include <gtest/gtest.h>
 
@@ -189,5 +194,99 @@ TEST_F(zvaiStoredWorldTest, ALoadedWorldFollowsTheSectionsItLoadsLater)
     ASSERT_EQ(loaded->m_overlapManager->m_sections.getSize(), 2);
     EXPECT_EQ(loaded->m_overlapManager->m_sections[1].m_numOriginalFaces, 9);
     EXPECT_TRUE(loaded->m_overlapManager->m_sections[1].isOk());
+    resource->removeReference();
+}
+
+// A world loaded by the native packfile loader: its overlap section's generator data and stored priorities live in
+// the load's buffer (arrays that do not own their storage). Rebuilding the section's lookups, and growing the
+// manager's section slots by a later load (which moves the loaded section), must neither assert (zvArray::swap
+// refuses such arrays) nor leave the moved section without its generator data under its map and face lists.
+namespace
+{
+    zvaiTest::Bytes savedWorldWithPrioritiesAndAGenerator(zvaiWorld* world)
+    {
+        zvaiOverlapManagerSection& section = world->m_overlapManager->m_sections[0];
+        section.addFacePriority(3, 2.0f);
+        section.addFacePriority(9, 1.0f);
+        zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(1.5f, 1.5f, 0.2f);
+        world->addSilhouetteGenerator(box);
+        box->removeReference();
+        const zvaiTest::Bytes bytes = zvaiTest::saveToBytes(world, zvaiWorldClass, zvaiTest::PACKFILE);
+        world->removeReference();
+        return bytes;
+    }
+} // namespace
+
+// Loaded in place under each refused request: no world, or one whose section is whole, or empty and said.
+TEST_F(zvaiStoredWorldTest, APackfileLoadedInPlaceUnderRefusalsHasItsSectionWholeOrEmpty)
+{
+    const zvaiTest::Bytes bytes = savedWorldWithPrioritiesAndAGenerator(buildWorld());
+    zvResource* resource = ZV_NULL;
+    const int refused = zvTest::underEachRefusal(
+        [&] {
+            resource = zvNativePackfileUtils::loadIntoResource(
+                bytes.begin(), bytes.getSize(), zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry());
+        },
+        [&](bool, const zvTest::MessageCapture& messages)
+        {
+            if (resource == ZV_NULL)
+            {
+                return;
+            }
+            zvaiWorld* loaded = static_cast<zvaiWorld*>(resource->getContentsPointer(
+                "zvaiWorld", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
+            if (loaded != ZV_NULL)
+            {
+                const zvaiOverlapManagerSection& section = loaded->m_overlapManager->m_sections[0];
+                EXPECT_TRUE(section.isOk());
+                if (messages.countId(0x6C3A5E03) == 0)
+                {
+                    EXPECT_EQ(section.m_generatorData.getSize(), 1);
+                    EXPECT_EQ(section.m_facePriorities.get(3), 2.0f);
+                }
+                else
+                {
+                    EXPECT_EQ(section.m_numOriginalFaces, 0);
+                }
+            }
+            resource->removeReference();
+            resource = ZV_NULL;
+        });
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(zvaiStoredWorldTest, APackfileLoadedSectionKeepsItsPrioritiesWhenRebuiltAndMoved)
+{
+    const zvaiTest::Bytes bytes = savedWorldWithPrioritiesAndAGenerator(buildWorld());
+    zvTest::MessageCapture messages;
+    // Loaded as the native loader does, its arrays in the load's buffer.
+    zvResource* resource = zvNativePackfileUtils::loadIntoResource(
+        bytes.begin(), bytes.getSize(), zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry());
+    ASSERT_NE(resource, nullptr);
+    zvaiWorld* loaded = static_cast<zvaiWorld*>(
+        resource->getContentsPointer("zvaiWorld", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(messages.countId(0xF032E612) + messages.countId(0xF032E613), 0) << "rebuilt: " << messages.text();
+    ASSERT_EQ(loaded->m_overlapManager->m_sections.getSize(), 1);
+    const zvaiOverlapManagerSection& rebuilt = loaded->m_overlapManager->m_sections[0];
+    EXPECT_EQ(rebuilt.m_generatorData.getSize(), 1);
+    EXPECT_EQ(rebuilt.m_facePriorities.get(3), 2.0f);
+    const int numPriorities = rebuilt.m_facePriorities.getSize();
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 3, 3);
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->init(mesh, 9, true);
+    EXPECT_TRUE(loaded->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    EXPECT_EQ(messages.countId(0xF032E612) + messages.countId(0xF032E613), 0) << "moved: " << messages.text();
+    ASSERT_EQ(loaded->m_overlapManager->m_sections.getSize(), 2);
+    const zvaiOverlapManagerSection& moved = loaded->m_overlapManager->m_sections[0];
+    EXPECT_TRUE(moved.isOk());
+    EXPECT_EQ(moved.m_numOriginalFaces, 16);
+    EXPECT_EQ(moved.m_facePriorities.getSize(), numPriorities);
+    EXPECT_EQ(moved.m_facePriorities.get(3), 2.0f);
+    EXPECT_EQ(moved.m_generatorData.getSize(), 1);
+    loaded->unloadNavMeshInstance(instance, ZV_NULL);
+    instance->removeReference();
+    mesh->removeReference();
     resource->removeReference();
 }

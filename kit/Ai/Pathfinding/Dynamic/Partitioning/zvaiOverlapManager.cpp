@@ -38,6 +38,24 @@ namespace
         }
     }
 
+    /// Takes an array whose storage lies in a load's buffer onto the heap, which zvArray::swap needs to hand it
+    /// on; false when the heap refuses the copy, the array left as it was.
+    template <typename A> bool ownStorage(A& a)
+    {
+        if ((a.getCapacityAndFlags() & A::DONT_DEALLOCATE_FLAG) == 0 || a.begin() == ZV_NULL)
+        {
+            return true;
+        }
+        A copy(a);
+        if (copy.getSize() != a.getSize())
+        {
+            return false;
+        }
+        a.clearAndDeallocate(); // the load's block: nothing freed
+        a.swap(copy);
+        return true;
+    }
+
     template <typename T> void shrinkToPowerOfTwo(zvArray<T>& a)
     {
         shrinkTo(a, roundedCapacity(a.getSize()));
@@ -694,6 +712,17 @@ zvResult zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
         }
     }
     m_generatorData.setSize(numData);
+    // A packfile loaded in place leaves the stored arrays in its buffer: taken to the heap, the section moves and
+    // rebuilds later like one built here, where swapping them asserted and left a moved section without its data.
+    if (!ownStorage(m_generatorData) || !ownStorage(m_facePriorities.m_stored.m_elem))
+    {
+        ZV_WARN(0x6C3A5E03, "Out of memory rebuilding an overlap manager section's lookups: the section is taken "
+                            "as empty.");
+        clear();
+        m_generatorData.clearAndDeallocate();
+        m_facePriorities.m_stored.clearAndDeallocate();
+        return ZV_FAILURE;
+    }
     ZV_ASSERT(0x5D7E21A7, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
     if (m_generatorDataMap)
     {
