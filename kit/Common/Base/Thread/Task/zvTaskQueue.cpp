@@ -553,6 +553,9 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTaskInGraph(Prio
     else
     {
         const int gid = graphId.valueUnchecked();
+        // The run the owner waits in: a close wakes it, and a reopen before it looks again must not send it
+        // back to sleep.
+        const zvUint32 ownRun = getRun();
         for (;;)
         {
             GraphInfo& info = m_graphInfos[graphId];
@@ -581,7 +584,7 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTaskInGraph(Prio
                 result = TASK_OBTAINED;
                 break;
             }
-            if (!m_isOpen)
+            if (isClosedLocked(ownRun))
             {
                 result = QUEUE_CLOSED;
                 break;

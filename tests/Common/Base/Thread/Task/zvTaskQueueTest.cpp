@@ -522,3 +522,57 @@ TEST(zvTaskQueue, ManyThreadsRunRandomGraphsEachInstanceOnceAfterItsParents)
     pool->removeReference();
     q->removeReference();
 }
+
+// A graph's owner asleep in its graph when the queue closes gets that close's result 3, also when the
+// queue is opened again before the owner retakes the lock (as a fetch of any graph does).
+TEST(zvTaskQueue, AnOwnerWokenByACloseGetsQueueClosedAcrossAReopen)
+{
+    zvTaskQueue q;
+    std::atomic<int> result{-1};
+    std::atomic<bool> release{false};
+    GraphId id;
+    std::thread owner(
+        [&]
+        {
+            zvTest::ScopedThreadRouter router("graphOwner");
+            zvWorkerIndex = 1;
+            zvTaskGraph g;
+            TaskId a = g.addTask(ZV_NULL);
+            TaskId b = g.addTask(ZV_NULL);
+            g.addDependency(a, b);
+            id = q.addGraph(g, 0);
+            zvTaskQueue::PrioritizedTask ta, tb;
+            ASSERT_EQ(q.finishTaskAndGetNextTaskInGraph(ta, zvTaskQueue::DONT_WAIT, id), zvTaskQueue::TASK_OBTAINED);
+            // a is held, so nothing but the close can wake the owner.
+            result = q.finishTaskAndGetNextTaskInGraph(tb, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED, id);
+            while (!release.load())
+            {
+                std::this_thread::yield();
+            }
+            if (result.load() != zvTaskQueue::TASK_OBTAINED)
+            {
+                q.finishTask(ta);
+                ASSERT_EQ(q.finishTaskAndGetNextTaskInGraph(tb, zvTaskQueue::DONT_WAIT, id),
+                          zvTaskQueue::TASK_OBTAINED);
+            }
+            q.finishTask(tb);
+            q.removeGraph(id);
+        });
+    waitUntil(
+        [&]
+        {
+            zvCriticalSectionLock lock(&q.m_criticalSection);
+            return id.isValid() && q.m_graphInfos[id].m_ownerWaitingMode != zvTaskQueue::DONT_WAIT;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    q.close();
+    q.open();
+    waitUntil([&] { return result.load() != -1; });
+    EXPECT_EQ(result.load(), zvTaskQueue::QUEUE_CLOSED);
+    if (result.load() == -1)
+    {
+        q.close(); // lets the owner go
+    }
+    release = true;
+    owner.join();
+}
