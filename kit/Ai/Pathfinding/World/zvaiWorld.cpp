@@ -444,8 +444,18 @@ void zvaiWorld::unloadNavVolumeInstance(zvaiNavVolumeInstance* volume)
 
 bool zvaiWorld::loadGraph(zvaiDirectedGraphInstance* graph)
 {
+    if (graph == ZV_NULL || m_streamingCollection == ZV_NULL)
+    {
+        return false;
+    }
     forEachListener([&](Listener* listener) { listener->graphLoadedCallback(this, graph); });
-    return m_streamingCollection->addGraph(graph).isSuccess();
+    if (m_streamingCollection->addGraph(graph).isFailure())
+    {
+        // Told as loaded, the listeners are told it went again, as for a refused mesh or volume.
+        forEachListener([&](Listener* listener) { listener->graphUnloadedCallback(this, graph); });
+        return false;
+    }
+    return true;
 }
 
 void zvaiWorld::unloadGraph(zvaiDirectedGraphInstance* graph)

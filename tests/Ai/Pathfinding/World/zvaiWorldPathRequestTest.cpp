@@ -322,3 +322,45 @@ TEST(zvaiWorldPathRequestTest, ARequestRefusedItsPlaceIsSaidAndKeepsNoReference)
     first->removeReference();
     second->removeReference();
 }
+
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+
+// A graph the full collection refuses must not stay told as loaded: a recorder keeps what it was told
+// (and a reference on the graph) until it hears of the unload.
+TEST(zvaiWorldPathRequestTest, AGraphTheFullCollectionRefusesIsNotLeftToldAsLoaded)
+{
+    struct GraphCounter : public zvaiWorld::Listener
+    {
+        void graphLoadedCallback(zvaiWorld*, const zvaiDirectedGraphInstance*) override { ++m_loaded; }
+        void graphUnloadedCallback(zvaiWorld*, const zvaiDirectedGraphInstance*) override { ++m_unloaded; }
+        int m_loaded = 0;
+        int m_unloaded = 0;
+    } counter;
+    zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+    zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+    std::vector<zvaiDirectedGraphInstance*> instances;
+    for (int i = 0; i <= zvaiStreamingCollection::MAX_NUM_SECTIONS; ++i)
+    {
+        zvaiDirectedGraphInstance* instance = new zvaiDirectedGraphInstance();
+        instance->init(graph, zvUint32(i));
+        instances.push_back(instance);
+    }
+    for (int i = 0; i < zvaiStreamingCollection::MAX_NUM_SECTIONS; ++i)
+    {
+        ASSERT_TRUE(world->loadGraph(instances[i]));
+    }
+    world->addListener(&counter);
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(world->loadGraph(instances.back()));
+    }
+    world->removeListener(&counter);
+    EXPECT_EQ(counter.m_loaded, counter.m_unloaded);
+    world->removeReference();
+    for (zvaiDirectedGraphInstance* instance : instances)
+    {
+        instance->removeReference();
+    }
+    graph->removeReference();
+}
