@@ -267,19 +267,15 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
     // The listeners already heard of it: a refused load is taken back, or one may keep a record of an instance
     // its owner frees next.
     const auto untell = [&]
-    { forEachListener([&](Listener* listener) { listener->navMeshInstanceUnloadedCallback(this, instance, graph); }); };
-    if (watch.failed())
-    {
-        ZV_WARN(0x6C3A5E06, "Out of memory loading a nav-mesh instance: it is not loaded.");
-        untell();
-        return false;
-    }
-    if (m_streamingCollection->addInstance(instance, mediator, graph).isFailure())
     {
         if (watch.failed())
         {
             ZV_WARN(0x6C3A5E06, "Out of memory loading a nav-mesh instance: it is not loaded.");
         }
+        forEachListener([&](Listener* listener) { listener->navMeshInstanceUnloadedCallback(this, instance, graph); });
+    };
+    if (watch.failed() || m_streamingCollection->addInstance(instance, mediator, graph).isFailure())
+    {
         untell();
         return false;
     }
@@ -304,7 +300,6 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
     }
     if (watch.failed())
     {
-        ZV_WARN(0x6C3A5E06, "Out of memory loading a nav-mesh instance: it is not loaded.");
         untell();
         if (m_overlapManager)
         {

@@ -38,6 +38,25 @@ namespace
         }
     }
 
+    typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
+
+    /// Built in place only when the heap grants the block: a refused block must not be constructed.
+    GeneratorMap* newGeneratorMap()
+    {
+        void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
+        return block ? new (block) GeneratorMap() : ZV_NULL;
+    }
+
+    void deleteGeneratorMap(GeneratorMap*& map)
+    {
+        if (map)
+        {
+            map->clearAndDeallocate();
+            delete map;
+            map = ZV_NULL;
+        }
+    }
+
     /// Takes an array whose storage lies in a load's buffer onto the heap, which zvArray::swap needs to hand it
     /// on; false when the heap refuses the copy, the array left as it was.
     template <typename A> bool ownStorage(A& a)
@@ -345,8 +364,8 @@ zvaiOverlapManagerSection::zvaiOverlapManagerSection(zvaiOverlapManagerSection&&
     : m_generatorDataMap(other.m_generatorDataMap), m_numOriginalFaces(other.m_numOriginalFaces),
       m_numLeftOut(other.m_numLeftOut)
 {
-    // Relocating the manager's sections asks the heap for nothing: every array's storage changes hands,
-    // a loaded block's included (neither side ever frees that).
+    // Relocating the manager's sections asks the heap for nothing: every array's storage changes hands (a
+    // loaded section's stored arrays were taken to the heap by its rebuild).
     other.m_generatorDataMap = ZV_NULL;
     other.m_numOriginalFaces = 0;
     other.m_numLeftOut = 0;
@@ -389,14 +408,12 @@ void zvaiOverlapManagerSection::copyLookups(const zvaiOverlapManagerSection& oth
 {
     // The face lists point into generator data both sections share. Built aside, so that a refusal
     // leaves no section with some of its lookups.
-    typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
     zvAllocationWatch watch;
     zvArray<zvArray<zvaiSilhouetteGeneratorSectionContext*>> lists(other.m_faceToGeneratorsMap);
     GeneratorMap* map = ZV_NULL;
     if (other.m_generatorDataMap)
     {
-        void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
-        map = block ? new (block) GeneratorMap() : ZV_NULL;
+        map = newGeneratorMap();
         for (int i = 0; map && i < m_generatorData.getSize() && !watch.failed(); ++i)
         {
             zvResult inserted;
@@ -405,11 +422,7 @@ void zvaiOverlapManagerSection::copyLookups(const zvaiOverlapManagerSection& oth
     }
     if (watch.failed() || (other.m_generatorDataMap && map == ZV_NULL))
     {
-        if (map)
-        {
-            map->clearAndDeallocate();
-            delete map;
-        }
+        deleteGeneratorMap(map);
         refuseCopy(*this);
         return;
     }
@@ -678,10 +691,7 @@ void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
     ZV_ASSERT(0x5D7E21A5, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
     if (m_generatorDataMap == ZV_NULL)
     {
-        typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
-        // Built in place only when the heap grants the block: a refused block must not be constructed.
-        void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
-        m_generatorDataMap = block ? new (block) GeneratorMap() : ZV_NULL;
+        m_generatorDataMap = newGeneratorMap();
     }
     if (m_generatorDataMap == ZV_NULL)
     {
@@ -716,20 +726,10 @@ zvResult zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
     // rebuilds later like one built here, where swapping them asserted and left a moved section without its data.
     if (!ownStorage(m_generatorData) || !ownStorage(m_facePriorities.m_stored.m_elem))
     {
-        ZV_WARN(0x6C3A5E03, "Out of memory rebuilding an overlap manager section's lookups: the section is taken "
-                            "as empty.");
-        clear();
-        m_generatorData.clearAndDeallocate();
-        m_facePriorities.m_stored.clearAndDeallocate();
-        return ZV_FAILURE;
+        return refuseRebuild();
     }
     ZV_ASSERT(0x5D7E21A7, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
-    if (m_generatorDataMap)
-    {
-        m_generatorDataMap->clearAndDeallocate();
-        delete m_generatorDataMap;
-        m_generatorDataMap = ZV_NULL;
-    }
+    deleteGeneratorMap(m_generatorDataMap);
     m_faceToGeneratorsMap.setSize(0);
     if (m_numOriginalFaces <= 0)
     {
@@ -737,12 +737,10 @@ zvResult zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
     }
     // Everything is built aside and taken in whole: a refused block leaves the stored state as it was, for
     // the section to be taken as empty.
-    typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
     zvAllocationWatch watch;
     zvArray<zvArray<zvaiSilhouetteGeneratorSectionContext*>> lists;
     lists.setSize(m_numOriginalFaces);
-    void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
-    GeneratorMap* map = block ? new (block) GeneratorMap() : ZV_NULL;
+    GeneratorMap* map = newGeneratorMap();
     // A recorded section brings its pairs in order; a loaded one only the stored set, read in slot order.
     // Faces outside the section or listed twice are dropped by the insertion.
     zvaiFacePriorities priorities;
@@ -789,19 +787,12 @@ zvResult zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
     }
     if (watch.failed() || map == ZV_NULL)
     {
-        if (map)
-        {
-            map->clearAndDeallocate();
-            delete map;
-        }
-        ZV_WARN(0x6C3A5E03, "Out of memory rebuilding an overlap manager section's lookups: the section is taken "
-                            "as empty.");
-        clear();
-        return ZV_FAILURE;
+        deleteGeneratorMap(map);
+        return refuseRebuild();
     }
     m_generatorDataMap = map;
     m_faceToGeneratorsMap.swap(lists);
-    // The old pairs' storage may be a loaded block's, which the swapped-out arrays never free.
+    // The old pairs go with the priorities built aside.
     m_facePriorities.m_stored.m_elem.swap(priorities.m_stored.m_elem);
     std::swap(m_facePriorities.m_stored.m_numElems, priorities.m_stored.m_numElems);
     m_facePriorities.m_pairs.swap(priorities.m_pairs);
@@ -819,17 +810,22 @@ zvResult zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
     return ZV_SUCCESS;
 }
 
+zvResult zvaiOverlapManagerSection::refuseRebuild()
+{
+    ZV_WARN(0x6C3A5E03, "Out of memory rebuilding an overlap manager section's lookups: the section is taken as "
+                        "empty.");
+    clear();
+    // Its stored arrays may still lie in a load's buffer, which no later move could hand on.
+    m_generatorData.clearAndDeallocate();
+    return ZV_FAILURE;
+}
+
 void zvaiOverlapManagerSection::clear()
 {
     m_faceToGeneratorsMap.clear();
     m_numOriginalFaces = 0;
     m_numLeftOut = 0;
-    if (m_generatorDataMap)
-    {
-        m_generatorDataMap->clearAndDeallocate();
-        delete m_generatorDataMap;
-        m_generatorDataMap = ZV_NULL;
-    }
+    deleteGeneratorMap(m_generatorDataMap);
     releaseGeneratorData();
     m_facePriorities.clear();
 }

@@ -148,6 +148,8 @@ private:
     zvResult copyStoredState(const zvaiOverlapManagerSection& other);
     void copyLookups(const zvaiOverlapManagerSection& other);
     static void refuseCopy(zvaiOverlapManagerSection& section);
+    /// Says the rebuild was refused and leaves the section empty.
+    zvResult refuseRebuild();
 };
 
 class zvaiOverlapManager : public zvReferencedObject, public zvaiNavMeshSilhouetteSelector
