@@ -34,7 +34,9 @@ namespace
             EXPECT_EQ(body->getWorld(), world) << "a body out of the world is held by the sweep";
             EXPECT_LT(int(handle->m_id), sweep->getNumNodes());
             if (int(handle->m_id) < sweep->getNumNodes())
+            {
                 EXPECT_EQ(sweep->m_nodes[int(handle->m_id)].m_handle, handle);
+            }
             held++;
         }
         return held;
@@ -218,7 +220,9 @@ namespace
                     EXPECT_EQ(body->getReferenceCount(), held ? 2 : 1);
                     // Out of the world, it has the shape the broadphase refused last.
                     if (!left)
+                    {
                         EXPECT_EQ(body->getCollidable()->getShape(), kept ? old : larger);
+                    }
                     EXPECT_TRUE(refused || (!kept && !left));
                     EXPECT_EQ(entitiesInIslands(world), 3 + (held ? 1 : 0));
                     capture.clear();
@@ -235,7 +239,9 @@ namespace
                 }
                 EXPECT_GT(numKept + numLeft, 0);
                 if (fromOn)
+                {
                     EXPECT_GT(numLeft, 0);
+                }
             }
         larger->removeReference();
     }

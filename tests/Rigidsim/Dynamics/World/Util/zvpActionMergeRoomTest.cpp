@@ -119,11 +119,15 @@ TEST(zvpWorldOperationUtil, AnActionAttachedUnderALockHasTheRoomOfTheQueuedMerge
             const bool spans = b->getActions().getSize() == 1;
             const bool holds = a->getActions().getSize() == 2;
             if (refusing.m_count <= refuse)
+            {
                 EXPECT_TRUE(spans && holds) << links << " actions, nothing refused";
+            }
             if (spans)
+            {
                 EXPECT_EQ(a->getSimulationIsland(), b->getSimulationIsland())
                     << links << " actions, request " << refuse << " refused\n"
                     << capture.text();
+            }
             else
                 span->m_entities.pop_back();
             EXPECT_EQ(a->getSimulationIsland(), span->getSimulationIsland());

@@ -887,8 +887,12 @@ TEST(zvpWorldAgentUtil, ABodyMadeDynamicJoinsEveryPartnersIslandOrKeepsItsType)
             }
         }
         if (hub->getMotionType() == dynamic)
+        {
             for (const zvpRigidBody* partner : partners)
+            {
                 EXPECT_EQ(hub->getSimulationIsland(), partner->getSimulationIsland());
+            }
+        }
         expectAgentsInTheirIslands(world, 3, refuse);
         {
             zvTest::MessageCapture capture;

@@ -257,9 +257,11 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedARecordSavesWholeOrSaysSo)
                 break;
             }
             if (snap.m_records.getSize() != whole[f])
+            {
                 EXPECT_TRUE(capture.hasId(0x5A17E025) || capture.hasId(0x5A17E022) ||
                             capture.contains("Contacts not saved"))
                     << capture.text();
+            }
             for (const Record* r : snap.m_records)
             {
                 EXPECT_TRUE(r->m_bodyA != ZV_NULL && r->m_bodyB != ZV_NULL);
@@ -315,8 +317,10 @@ TEST(zvpSaveContactPointsUtil, AListedSaveRefusedOneSizeSavesEachPairOnceOrSaysS
         }
         EXPECT_LE(snap.m_records.getSize(), 3);
         if (snap.m_records.getSize() != 3)
+        {
             EXPECT_TRUE(capture.hasId(0x5A17E025) || capture.hasId(0x5A17E022) || capture.contains("Contacts not saved"))
                 << capture.text();
+        }
     }
 }
 
@@ -708,7 +712,9 @@ TEST(zvpSaveContactPointsUtil, ASaveRefusedABlockOfANestedTrackSavesThePairWhole
             break;
         }
         if (snap.m_records.isEmpty())
+        {
             EXPECT_TRUE(capture.hasId(0x5A17E025) || capture.contains("Contacts not saved")) << capture.text();
+        }
         for (const Record* r : snap.m_records)
         {
             EXPECT_EQ(sectors, r->m_trackInfo.m_sectors.getSize());
