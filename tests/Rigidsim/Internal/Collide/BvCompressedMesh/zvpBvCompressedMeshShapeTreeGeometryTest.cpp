@@ -104,7 +104,9 @@ TEST(zvpBvCompressedMeshShapeTreeGeometry, ARefusedSoupIsWholeOrNoneAndSaid)
             });
         // The whole soup takes its room up front, so that one refusal is made up by the next growth.
         if (!whole)
+        {
             EXPECT_GT(numSaid, 0);
+        }
     }
     shape->removeReference();
     grid->removeReference();
