@@ -914,15 +914,24 @@ namespace
 
 // BaseQuery
 
-zvpBvCompressedMeshShapeBaseQuery::zvpBvCompressedMeshShapeBaseQuery(const Tree* tree)
+zvpBvCompressedMeshShapeBaseQuery::zvpBvCompressedMeshShapeBaseQuery(const Tree* tree, KeysOnly)
     : m_tree(tree), m_section(ZV_NULL), m_primitives(ZV_NULL), m_packedVertices(ZV_NULL), m_sharedVertexPage(ZV_NULL),
-      m_sharedIndices(ZV_NULL), m_dataRuns(ZV_NULL), m_numPackedVertices(0), m_sectionIndex(-1), m_sectionIndexCheck(-1)
+      m_sharedIndices(ZV_NULL), m_dataRuns(ZV_NULL), m_numPackedVertices(0), m_sectionIndex(-1), m_sectionIndexCheck(-1),
+      m_haveSharedParameters(false)
+{
+    m_globalOffset.setZero();
+    m_globalScale.setZero();
+    m_sectionOffset.setZero();
+    m_sectionScale.setZero();
+}
+
+zvpBvCompressedMeshShapeBaseQuery::zvpBvCompressedMeshShapeBaseQuery(const Tree* tree)
+    : zvpBvCompressedMeshShapeBaseQuery(tree, KEYS_ONLY)
 {
     const zvcdStaticMeshTreeBase::CodecParameters shared = tree->getSharedParameters();
     m_globalOffset = shared.m_offset;
     m_globalScale = shared.m_scale;
-    m_sectionOffset.setZero();
-    m_sectionScale.setZero();
+    m_haveSharedParameters = true;
 }
 
 void zvpBvCompressedMeshShapeBaseQuery::selectSection(int index)
@@ -935,6 +944,13 @@ void zvpBvCompressedMeshShapeBaseQuery::selectSection(int index)
     if (index == m_sectionIndex && index == m_sectionIndexCheck)
     {
         return;
+    }
+    if (!m_haveSharedParameters)
+    {
+        const zvcdStaticMeshTreeBase::CodecParameters shared = m_tree->getSharedParameters();
+        m_globalOffset = shared.m_offset;
+        m_globalScale = shared.m_scale;
+        m_haveSharedParameters = true;
     }
     const zvcdStaticMeshTreeBase::Section& s = m_tree->m_sections[index];
     const zvcdStaticMeshTreeBase::CodecParameters packed = Tree::getPackedParameters(s);

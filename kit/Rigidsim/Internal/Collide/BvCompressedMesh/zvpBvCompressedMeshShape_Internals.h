@@ -21,7 +21,15 @@ struct zvpShapeRayCastInput;
 /// selecting a section that is selected already does nothing.
 struct zvpBvCompressedMeshShapeBaseQuery
 {
+    /// For the walks that hand out keys only: the shared vertices' parameters, which those never read, are
+    /// left to the first selectSection.
+    enum KeysOnly
+    {
+        KEYS_ONLY
+    };
+
     explicit zvpBvCompressedMeshShapeBaseQuery(const zvpBvCompressedMeshShapeTree* tree);
+    zvpBvCompressedMeshShapeBaseQuery(const zvpBvCompressedMeshShapeTree* tree, KeysOnly);
 
     /// Reports an index outside the sections and keeps the selection.
     void selectSection(int index);
@@ -85,6 +93,8 @@ struct zvpBvCompressedMeshShapeBaseQuery
     int m_numPackedVertices;
     int m_sectionIndex;
     int m_sectionIndexCheck;
+    /// False until m_globalOffset and m_globalScale are made.
+    bool m_haveSharedParameters;
 };
 
 class zvpBvCompressedMeshShape_Internals : public zvpBvCompressedMeshShape
@@ -257,7 +267,7 @@ public:
     struct AabbOverlaps : public BaseQuery
     {
         AabbOverlaps(const zvpBvCompressedMeshShapeTree* tree, zvArray<zvpShapeKey>* keys)
-            : BaseQuery(tree), m_keysOut(keys)
+            : BaseQuery(tree, KEYS_ONLY), m_keysOut(keys)
         {
         }
         zvArray<zvpShapeKey>* m_keysOut;
@@ -266,7 +276,7 @@ public:
     struct AabbOverlapsWithMaxHits : public BaseQuery
     {
         AabbOverlapsWithMaxHits(const zvpBvCompressedMeshShapeTree* tree, zvpShapeKey* keys, int maxKeys)
-            : BaseQuery(tree), m_keysOut(keys), m_maxKeys(maxKeys), m_numKeys(0)
+            : BaseQuery(tree, KEYS_ONLY), m_keysOut(keys), m_maxKeys(maxKeys), m_numKeys(0)
         {
         }
         zvpShapeKey* m_keysOut;
@@ -278,7 +288,7 @@ public:
     struct AabbCastQuery : public BaseQuery
     {
         AabbCastQuery(const zvpBvCompressedMeshShapeTree* tree, zvpAabbCastCollector* collector)
-            : BaseQuery(tree), m_collector(collector)
+            : BaseQuery(tree, KEYS_ONLY), m_collector(collector)
         {
         }
         zvpAabbCastCollector* m_collector;

@@ -249,6 +249,46 @@ TEST(zvpBvCompressedMeshShapeQueries, ChildShapesOfTrianglesAndQuads)
     }
 }
 
+TEST(zvpBvCompressedMeshShapeQueries, ChildDataAndVerticesMatchTheTreesOwnDecoding)
+{
+    // A grid alone keeps one data value per section, the soup gives sections of several runs.
+    for (const int soup : {0, 40})
+    {
+        SCOPED_TRACE(soup);
+        BuiltShape built(24, soup, 0, 5);
+        const Shape& s = *built.m_shape;
+        int singleRun = 0, manyRuns = 0;
+        for (const Base::Section& section : s.m_tree.m_sections)
+            (section.m_dataRuns.getCount() == 1 ? singleRun : manyRuns) += 1;
+        EXPECT_GT(singleRun, 0);
+        EXPECT_EQ(soup > 0, manyRuns > 0);
+
+        // A keys-only context makes the shared vertices' parameters when a section is selected in full.
+        zvArray<zvpShapeKey> unused;
+        Internals::AabbOverlaps keysOnly(&s.m_tree, &unused);
+        Internals::BaseQuery full(&s.m_tree);
+        int numShared = 0;
+        for (zvUint32 key : allKeys(s))
+        {
+            const int section = int(key >> 8), p = int((key >> 1) & 0x7F);
+            keysOnly.selectSection(section);
+            full.selectSection(section);
+            zvpShapeBufferStorage buffer;
+            const zvpShape* child = s.getChildShape(key, buffer);
+            ASSERT_NE(nullptr, child);
+            EXPECT_EQ(s.getPrimitiveUserData(key), child->getUserData()) << key;
+            EXPECT_EQ(full.getDataValue(p) >> 16, static_cast<const zvpTriangleShape*>(child)->getWeldingInfo());
+            for (int k = 0; k < 4; ++k)
+            {
+                const int v = full.getPrimitive(p).m_indices[k];
+                numShared += v >= full.m_numPackedVertices;
+                EXPECT_TRUE(keysOnly.decodeVertex(v).allExactlyEqual<3>(full.decodeVertex(v))) << key;
+            }
+        }
+        EXPECT_GT(numShared, 0);
+    }
+}
+
 TEST(zvpBvCompressedMeshShapeQueries, PerPrimitiveDataThroughPalettes)
 {
     EncodedShape e;
