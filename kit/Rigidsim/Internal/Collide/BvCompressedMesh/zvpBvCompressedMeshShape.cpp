@@ -76,6 +76,23 @@ namespace
         const zvUint64* m_page;
     };
 
+    /// The run covering primitive p of section s, as the tree's findDataRun finds it. A section's runs are
+    /// consecutive from its primitive 0 without overlap, and most sections hold one value (one run): a child is
+    /// made for every key a query finds, so that run is tried here before the out-of-line search.
+    ZV_FORCE_INLINE const zvpBvCompressedMeshShapeTreeDataRun* findRun(const zvpBvCompressedMeshShapeTree& tree,
+                                                                      const zvcdStaticMeshTreeBase::Section& s, int p)
+    {
+        if (s.m_dataRuns.getCount() == 1)
+        {
+            const zvpBvCompressedMeshShapeTreeDataRun& run = tree.m_primitiveDataRuns[s.m_dataRuns.getFirst()];
+            if (p >= run.getIndex() && p - run.getIndex() < run.getCount())
+            {
+                return &run;
+            }
+        }
+        return tree.findDataRun(s, p);
+    }
+
     /// A box the codecs can quantise in: finite corners no further apart than a float reaches, min <= max.
     bool isSoundBox(const zvAabb& b)
     {
@@ -350,7 +367,7 @@ const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShap
         return ZV_NULL;
     }
     const zvcdStaticMeshTreeBase::Primitive& primitive = m_tree.m_primitives[s.m_primitives.getFirst() + p];
-    const zvpBvCompressedMeshShapeTreeDataRun* run = m_tree.findDataRun(s, p);
+    const zvpBvCompressedMeshShapeTreeDataRun* run = findRun(m_tree, s, p);
     const zvUint32 value = run ? run->m_value : 0;
     zvpShape* child = ZV_NULL;
     switch (typeOf(primitive))
