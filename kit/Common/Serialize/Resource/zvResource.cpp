@@ -1,6 +1,7 @@
 #include <Common/Serialize/Resource/zvResource.h>
 
 #include <Common/Base/Container/String/zvString.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/Registry/zvClassNameRegistry.h>
@@ -170,6 +171,13 @@ zvPackfileData::zvPackfileData(const zvClassNameRegistry* reg)
 zvPackfileData::~zvPackfileData()
 {
     callDestructors();
+    releaseMemory();
+    zvMemoryRouter::easyFree(zvMemoryRouter::getInstance().heap(), m_name);
+    replaceReference(m_packfileClassRegistry, static_cast<const zvClassNameRegistry*>(ZV_NULL));
+}
+
+void zvPackfileData::releaseMemory()
+{
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     for (void* block : m_memory)
     {
@@ -179,13 +187,11 @@ zvPackfileData::~zvPackfileData()
     {
         heap.freeBlock(c.pointer, c.numBytes);
     }
-    zvMemoryRouter::easyFree(heap, m_name);
     m_postFinishObjects.clearAndDeallocate();
     m_imports.clearAndDeallocate();
     m_exports.clearAndDeallocate();
     m_chunks.clearAndDeallocate();
     m_memory.clearAndDeallocate();
-    replaceReference(m_packfileClassRegistry, static_cast<const zvClassNameRegistry*>(ZV_NULL));
 }
 
 void zvPackfileData::setName(const char* name)
@@ -376,6 +382,11 @@ const char* zvPackfileData::getContentsTypeName() const
 
 void* zvPackfileData::getContentsPointer(const char* typeName, const zvTypeInfoRegistry* typeRegistry)
 {
+    if (m_finishFailed && !m_topLevelObject)
+    {
+        // The objects were destroyed after a refused finish.
+        return ZV_NULL;
+    }
     if (!m_topLevelObject)
     {
         ZV_WARN(0x599A0A9E, "The packfile data object does not have any content. May be packfile content was not "
@@ -421,22 +432,36 @@ void* zvPackfileData::getContentsPointer(const char* typeName, const zvTypeInfoR
                 return ZV_NULL;
             }
         }
-        for (void* object : m_trackedOrder)
+        bool refused;
         {
-            const char* name = m_trackedObjects.getWithDefault(object, static_cast<const char*>(ZV_NULL));
-            if (name)
+            // A finish refused a block goes on without what it could not make: the load fails as a whole.
+            zvAllocationWatch watch;
+            for (void* object : m_trackedOrder)
             {
-                typeRegistry->finishLoadedObject(object, name);
+                const char* name = m_trackedObjects.getWithDefault(object, static_cast<const char*>(ZV_NULL));
+                if (name)
+                {
+                    typeRegistry->finishLoadedObject(object, name);
+                }
             }
+            for (const zvVariant& v : m_postFinishObjects)
+            {
+                zvPostFinishFunction fn = v.m_class ? getPostFinishFunction(*v.m_class) : ZV_NULL;
+                ZV_ASSERT(0x1E974825, fn, "Object does not have PostFinish attribute");
+                if (fn)
+                {
+                    fn(v.m_object);
+                }
+            }
+            refused = watch.failed();
         }
-        for (const zvVariant& v : m_postFinishObjects)
+        if (refused)
         {
-            zvPostFinishFunction fn = v.m_class ? getPostFinishFunction(*v.m_class) : ZV_NULL;
-            ZV_ASSERT(0x1E974825, fn, "Object does not have PostFinish attribute");
-            if (fn)
-            {
-                fn(v.m_object);
-            }
+            ZV_WARN(0x4A45F948, "Out of memory finishing the loaded objects: they are destroyed and the load fails.");
+            callDestructors();
+            releaseMemory();
+            m_finishFailed = 1;
+            return ZV_NULL;
         }
     }
     return m_topLevelObject;

@@ -165,6 +165,9 @@ public:
 
 protected:
     friend struct zvSerializeTrackerLayouts;
+    /// Frees every block and chunk, and forgets the exports, imports and post-finish objects lying in them.
+    void releaseMemory();
+
     void* m_topLevelObject;
     char* m_name;
     zvPointerMap<void*, const char*> m_trackedObjects;

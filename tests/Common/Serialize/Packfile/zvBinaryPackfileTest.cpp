@@ -16,6 +16,7 @@
 #include "../Copier/zvCopierTestClasses.h"
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -2383,5 +2385,131 @@ TEST(zvBinaryPackfile, AStringInsideAnyFinishedObjectIsRefused)
                 << "object " << k << " +" << into;
             EXPECT_STREQ(err, "Packfile string or array runs into a finished object") << "object " << k << " +" << into;
         }
+    }
+}
+
+namespace
+{
+    /// The blocks the holding nodes' finishes took, by node; a refused one leaves its node without.
+    std::map<const void*, void*> s_held;
+    void finishHoldingNode(void* object, int)
+    {
+        ++s_finished;
+        if (void* block = zvMemoryRouter::getInstance().heap().allocateBlock(32))
+        {
+            s_held[object] = block;
+        }
+    }
+    void cleanupHoldingNode(void* object)
+    {
+        ++s_cleaned;
+        const auto it = s_held.find(object);
+        if (it != s_held.end())
+        {
+            zvMemoryRouter::getInstance().heap().freeBlock(it->second, 32);
+            s_held.erase(it);
+        }
+    }
+    const zvTypeInfo s_holdingNodeInfo("CpNode", "!CpNode", finishHoldingNode, cleanupHoldingNode, ZV_NULL,
+                                       int(sizeof(Node)));
+} // namespace
+
+// Nodes whose finishes take a block each, loaded into a buffer or a resource under each heap request refused in
+// turn: the graph whole, or null and said with every finished node cleaned up and the buffer holding none.
+TEST(zvBinaryPackfile, ALoadWhoseFinishIsRefusedABlockIsTakenBackWhole)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+    zvTypeInfoRegistry holding;
+    holding.registerTypeInfo(&s_holdingNodeInfo);
+    zvDynamicClassNameRegistry records;
+    records.registerClass(&g.classes.node.m_class);
+    const int need = zvNativePackfileUtils::getRequiredBufferSize(b.begin(), b.getSize());
+    alignas(16) static char out[4096];
+    ASSERT_LE(need, int(sizeof(out)));
+    enum Form
+    {
+        BUFFER,
+        VERIFIED_BUFFER,
+        RESOURCE,
+        VERIFIED_RESOURCE
+    };
+    for (const Form form : {BUFFER, VERIFIED_BUFFER, RESOURCE, VERIFIED_RESOURCE})
+    {
+        SCOPED_TRACE(::testing::Message() << "form " << int(form));
+        void* contents = nullptr;
+        zvResource* res = nullptr;
+        const char* err = "unset";
+        int refusedFinishes = 0;
+        const int refused = zvTest::underEachRefusal(
+            [&]
+            {
+                s_finished = s_cleaned = 0;
+                err = "unset";
+            },
+            [&]
+            {
+                switch (form)
+                {
+                case BUFFER:
+                    contents = zvNativePackfileUtils::load(b.begin(), b.getSize(), out, need, &holding, &err);
+                    break;
+                case VERIFIED_BUFFER:
+                    contents = zvNativePackfileUtils::verifyAndLoad(b.begin(), b.getSize(), out, need, &records,
+                                                                    &holding, &err);
+                    break;
+                case RESOURCE:
+                    res = zvNativePackfileUtils::loadIntoResource(b.begin(), b.getSize(), &holding);
+                    break;
+                case VERIFIED_RESOURCE:
+                    res = zvNativePackfileUtils::verifyAndLoadIntoResource(b.begin(), b.getSize(), &records, &holding,
+                                                                           &err);
+                    break;
+                }
+            },
+            [&](bool, const zvTest::MessageCapture& messages)
+            {
+                const bool intoResource = form == RESOURCE || form == VERIFIED_RESOURCE;
+                if (intoResource)
+                {
+                    contents = res != nullptr ? res->getContentsPointer(ZV_NULL, ZV_NULL) : nullptr;
+                }
+                if (contents != nullptr)
+                {
+                    Graph::expectCycle(static_cast<const Node*>(contents));
+                    EXPECT_EQ(s_finished, 3);
+                    EXPECT_EQ(s_held.size(), 3u);
+                    if (intoResource)
+                    {
+                        res->removeReference();
+                        res = nullptr;
+                    }
+                    else
+                    {
+                        zvNativePackfileUtils::unload(out, need);
+                    }
+                    EXPECT_EQ(s_cleaned, 3);
+                }
+                else if (messages.hasId(0x4B7A0C71))
+                {
+                    refusedFinishes++;
+                    EXPECT_EQ(res, nullptr);
+                    EXPECT_EQ(s_finished, 3);
+                    EXPECT_EQ(messages.countId(0x4B7A0C71), 1);
+                    if (form != RESOURCE)
+                    {
+                        EXPECT_STREQ(err, "Out of memory finishing the loaded objects");
+                    }
+                    if (!intoResource)
+                    {
+                        EXPECT_EQ(*reinterpret_cast<const zvUint32*>(out), 0u);
+                    }
+                }
+                EXPECT_EQ(s_cleaned, s_finished);
+                EXPECT_TRUE(s_held.empty());
+            });
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(refusedFinishes, 0);
     }
 }

@@ -3,7 +3,10 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
+
+#include <map>
 
 #include "../Data/Util/zvConversionFixture.h"
 
@@ -120,6 +123,94 @@ TEST_F(PackfileDataTest, ARefusedFirstAccessFinishesNothingAndTheNextFinishesEac
         EXPECT_EQ(2, g_cleanupCalls) << "refusing block " << refuse;
     }
     EXPECT_GT(refusedAccesses, 0) << "no refusal reached the first access";
+}
+
+namespace
+{
+    /// The blocks the holding finish took, by object; a refused one leaves its object without.
+    std::map<const void*, void*> s_held;
+    void finishHolding(void* object, int)
+    {
+        g_finishCalls++;
+        if (void* block = zvMemoryRouter::getInstance().heap().allocateBlock(32))
+        {
+            s_held[object] = block;
+        }
+    }
+    void cleanupHolding(void* object)
+    {
+        g_cleanupCalls++;
+        const auto it = s_held.find(object);
+        if (it != s_held.end())
+        {
+            zvMemoryRouter::getInstance().heap().freeBlock(it->second, 32);
+            s_held.erase(it);
+        }
+    }
+} // namespace
+
+// The plain objects' finishes take a block each, the first finishing access refused each heap request in turn:
+// the contents whole, or null with every finished object destroyed and every block of the load freed.
+TEST_F(PackfileDataTest, AFinishRefusedABlockFailsTheLoadWhole)
+{
+    for (zvTypeInfo& info : m_infos)
+    {
+        if (info.getTypeName() != ZV_NULL && std::strcmp(info.getTypeName(), "zvCvPlain") == 0)
+        {
+            info.m_finishLoadedObjectFunction = &finishHolding;
+            info.m_cleanupLoadedObjectFunction = &cleanupHolding;
+        }
+    }
+    Node* top = ZV_NULL;
+    void* contents = ZV_NULL;
+    int refusedFinishes = 0;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            g_postFinishCalls = g_finishCalls = g_cleanupCalls = 0;
+            if (m_data)
+            {
+                m_data->removeReference();
+            }
+            m_data = new zvPackfileData(ZV_NULL);
+            top = static_cast<Node*>(add(s_postNodeClass));
+            add(s_plainClass);
+            add(s_plainClass);
+            ASSERT_EQ(ZV_SUCCESS, m_data->addPostFinishObject({top, &s_postNodeClass}));
+            m_data->setContentsWithName(top, "zvCvNode");
+        },
+        [&] { contents = m_data->getContentsPointer("zvCvNode", types()); },
+        [&](bool, const zvTest::MessageCapture& messages)
+        {
+            if (contents != ZV_NULL)
+            {
+                EXPECT_EQ(top, contents);
+                EXPECT_EQ(2u, s_held.size());
+                EXPECT_EQ(1, g_postFinishCalls);
+            }
+            else if (messages.hasId(0x4A45F948))
+            {
+                refusedFinishes++;
+                EXPECT_EQ(3, g_finishCalls);
+                EXPECT_EQ(3, g_cleanupCalls);
+                EXPECT_TRUE(s_held.empty());
+                EXPECT_EQ(0, m_data->getNumChunks());
+                EXPECT_EQ(0, m_data->getNumTrackedObjects());
+                EXPECT_EQ(ZV_NULL, m_data->getContentsPointer("zvCvNode", types()));
+                EXPECT_EQ(ZV_NULL, m_data->getContentsTypeName());
+            }
+            else
+            {
+                // Refused filing the types: nothing was finished.
+                EXPECT_EQ(0, g_finishCalls);
+            }
+            m_data->removeReference();
+            m_data = ZV_NULL;
+            EXPECT_EQ(g_finishCalls, g_cleanupCalls);
+            EXPECT_TRUE(s_held.empty());
+        });
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(refusedFinishes, 0);
 }
 
 // Refused its room, an object, an export, an import or a post-finish entry is not kept and the call says so.

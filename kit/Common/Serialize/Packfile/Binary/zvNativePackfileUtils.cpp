@@ -1,6 +1,7 @@
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtilsInternal.h>
 
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
@@ -3257,7 +3258,7 @@ namespace
     }
 
     /// Finishes the copied objects, tracking each one that has type info; the contents pointer.
-    void* finishCopies(const char* base, char* out, int outBufferSize, const BufferLoad& load, Finisher& finisher)
+    void* finishObjects(const char* base, char* out, int outBufferSize, const BufferLoad& load, Finisher& finisher)
     {
         const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
         BufferHeader* bh = load.m_header;
@@ -3310,6 +3311,34 @@ namespace
         return out + bh->m_contentsOffset;
     }
 
+    const char* const FINISH_OUT_OF_MEMORY = "Out of memory finishing the loaded objects";
+
+    /// finishObjects, the load taken back when a finish asked the heap for a block and was refused: such an
+    /// object goes on without what it could not make (emptied, or rebuilt in part), which a load reported as
+    /// done would hand out. Every finished object is cleaned up and the buffer left holding none.
+    void* finishCopies(const char* base, char* out, int outBufferSize, const BufferLoad& load, Finisher& finisher,
+                       const char** errorOut, bool warn)
+    {
+        void* contents;
+        bool refused;
+        {
+            zvAllocationWatch watch;
+            contents = finishObjects(base, out, outBufferSize, load, finisher);
+            refused = watch.failed();
+        }
+        if (!refused)
+        {
+            return contents;
+        }
+        zvNativePackfileUtils::unload(out, outBufferSize);
+        if (warn)
+        {
+            ZV_WARN(0x4B7A0C71, "Packfile refused: " << FINISH_OUT_OF_MEMORY << "; every loaded object is cleaned up.");
+        }
+        setError(errorOut, FINISH_OUT_OF_MEMORY);
+        return ZV_NULL;
+    }
+
     /// Gives err as the refusal of a load into a buffer, with a warning unless the caller reports it itself.
     void reportRefusal(const char* err, const char** errorOut, bool warn)
     {
@@ -3357,7 +3386,8 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     {
         err = patchCopies(base, load);
     }
-    return err != ZV_NULL ? refuseLoad(load, err, errorOut) : finishCopies(base, out, outBufferSize, load, finisher);
+    return err != ZV_NULL ? refuseLoad(load, err, errorOut)
+                          : finishCopies(base, out, outBufferSize, load, finisher, errorOut, true);
 }
 
 namespace
@@ -3419,7 +3449,8 @@ namespace
             if (walkCheckingFinishesInto(base, packfileSize, static_cast<char*>(outBuffer), outBufferSize, classes,
                                          quick, quickLoad))
             {
-                return finishCopies(base, static_cast<char*>(outBuffer), outBufferSize, quickLoad, quick);
+                return finishCopies(base, static_cast<char*>(outBuffer), outBufferSize, quickLoad, quick, errorOut,
+                                    warn);
             }
         }
         Finisher finisher(typeRegistryOr(registry));
@@ -3446,7 +3477,7 @@ namespace
             err = verifier.run();
         }
         return err != ZV_NULL ? refuseLoad(load, err, errorOut, warn)
-                              : finishCopies(base, out, outBufferSize, load, finisher);
+                              : finishCopies(base, out, outBufferSize, load, finisher, errorOut, warn);
     }
 } // namespace
 
