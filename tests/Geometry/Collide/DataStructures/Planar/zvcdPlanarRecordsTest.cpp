@@ -16,9 +16,12 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Support/zvClassRecordChecks.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -331,6 +334,37 @@ TEST(PlanarRecords, DamagedStoredTreesAreRefused)
         loaded.m_solid->setRootNodeId(loaded.m_storage->createNode(Solid::NODE_TYPE_IN, Solid::INVALID_NODE_ID));
         EXPECT_TRUE(loaded.m_solid->isValid());
     }
+    op->removeReference();
+}
+
+// A solid stored without node storage is given an empty one; refused it, the solid is said and left without storage
+// or root, and an operand finished over it gives up its members rather than hand the solid out.
+TEST(PlanarRecords, ASolidRefusedItsStandInStorageIsSaidAndDropped)
+{
+    zvTest::PlanarBody body;
+    Operand* op = zvTest::makeBoxesOperand(body, {{0, 0, 0, 4, 4, 4}});
+    {
+        LoadedSolid loaded(*op->getSolid());
+        loaded.m_solid->m_nodes = ZV_NULL;
+        zvTest::MessageCapture capture;
+        zvTest::FailingAllocator none(0);
+        {
+            zvTest::ScopedHeap heap(none);
+            loaded.finish();
+        }
+        EXPECT_EQ(capture.countId(0x2E7B40C3), 1) << capture.text();
+        EXPECT_EQ(loaded.m_solid->getNodes(), nullptr);
+        EXPECT_FALSE(loaded.m_solid->isValid());
+    }
+    Solid* solid = op->getSolid();
+    solid->addReference();
+    NodeStorage* nodes = solid->m_nodes;
+    solid->m_nodes = ZV_NULL;
+    op->checkLoaded();
+    EXPECT_EQ(op->getSolid(), nullptr);
+    EXPECT_EQ(op->getGeometry(), nullptr);
+    solid->m_nodes = nodes;
+    solid->removeReference();
     op->removeReference();
 }
 
@@ -782,4 +816,54 @@ TEST_F(PlanarLoaders, RefusedOperandGivesItsMembersBack)
         }
     }
     result->removeReference();
+}
+
+// An operand whose solid was stored without node storage or root, loaded from a packfile into a resource under each
+// heap request refused in turn: its solid over an empty stand-in storage, or the load fails.
+TEST_F(PlanarLoaders, ASolidStoredWithoutNodesLoadsWithItsStandInOrFails)
+{
+    zvTest::PlanarBody body;
+    Operand* op = zvTest::makeBoxesOperand(body, {{0, 0, 0, 4, 4, 4}});
+    Solid* solid = op->getSolid();
+    NodeStorage* nodes = solid->m_nodes;
+    const Solid::NodeId root = solid->getRootNodeId();
+    solid->m_nodes = ZV_NULL;
+    solid->setRootNodeId(Solid::INVALID_NODE_ID);
+    const std::vector<std::uint8_t> file = zvTest::savePlanarObject(op, zvcdPlanarCsgOperandClass, 2);
+    const zvTypeInfoRegistry* types = zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry();
+    solid->m_nodes = nodes;
+    solid->setRootNodeId(root);
+    ASSERT_FALSE(file.empty());
+    {
+        zvResource* resource = ZV_NULL;
+        Operand* loaded = ZV_NULL;
+        int failed = 0;
+        const int refused = zvTest::underEachRefusal(
+            [&]
+            {
+                resource = zvNativePackfileUtils::loadIntoResource(file.data(), int(file.size()), types);
+                loaded = resource != ZV_NULL
+                             ? static_cast<Operand*>(resource->getContentsPointer("zvcdPlanarCsgOperand", types))
+                             : ZV_NULL;
+            },
+            [&](bool, const zvTest::MessageCapture&)
+            {
+                if (loaded != ZV_NULL)
+                {
+                    ASSERT_NE(loaded->getSolid(), nullptr);
+                    EXPECT_NE(loaded->getSolid()->getNodes(), nullptr);
+                    EXPECT_FALSE(loaded->getSolid()->isValid());
+                }
+                else
+                {
+                    failed++;
+                }
+                if (resource != ZV_NULL)
+                    resource->removeReference();
+                resource = ZV_NULL;
+            });
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(failed, 0);
+    }
+    op->removeReference();
 }

@@ -1425,6 +1425,15 @@ void zvcdPlanarSolid::finishLoaded(int finishFlag)
     if (m_nodes == ZV_NULL)
     {
         m_nodes = new NodeStorage();
+        if (m_nodes == ZV_NULL)
+        {
+            // Good only for its destruction: the loaders watching the heap fail the load, and an operand
+            // finished over it gives up its members.
+            ZV_WARN(0x2E7B40C3, "Out of memory finishing a loaded planar solid without node storage: it is left "
+                                "without storage and without a root.");
+            m_rootNodeId = kNoNode;
+            return;
+        }
     }
     // The storage's own hook makes the same check, so the outcome does not
     // depend on which of the two the loader finishes first.

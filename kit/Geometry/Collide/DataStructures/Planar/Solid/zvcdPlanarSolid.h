@@ -266,6 +266,8 @@ public:
     /// Completes a solid loaded in place: no debugger, storage made when the
     /// file had none; a solid whose storage or tree fails its check is
     /// reported and left without a root (its storage emptied when at fault).
+    /// Refused the storage it makes, it is said and left without storage and
+    /// root, fit only to be destroyed.
     void finishLoaded(int finishFlag);
 
     /// The most internal nodes on a root path.
