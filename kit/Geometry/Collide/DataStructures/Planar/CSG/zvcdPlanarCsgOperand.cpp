@@ -545,11 +545,15 @@ void zvcdPlanarCsgOperand::getGeometryWithDangling(zvcdPlanarGeometry*& geometry
 void zvcdPlanarCsgOperand::appendSourcesFrom(const zvcdPlanarCsgOperand& source, const zvcdPlanarGeometry* fromGeometry,
                                              zvcdPlanarGeometry* toGeometry)
 {
-    // Copied out first: source may be this operand.
-    const zvArray<GeomSource> sources = source.m_geomSources;
-    for (int i = 0; i < sources.getSize(); i++)
+    // Room first, so that source may be this operand: its entries stay where they are while they are appended.
+    const int n = source.m_geomSources.getSize();
+    if (m_geomSources.reserve(m_geomSources.getSize() + n).isFailure())
     {
-        m_geomSources.pushBack(sources[i]);
+        return;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        m_geomSources.pushBackUnchecked(source.m_geomSources[i]);
     }
     if (toGeometry && fromGeometry)
     {
@@ -621,9 +625,9 @@ void zvcdPlanarCsgOperand::cloneFrom(const zvcdPlanarCsgOperand& source, bool cl
     ZV_TIMER_END();
 }
 
-void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlanarGeometryPlanesCollection* planes,
-                                    PolygonsManager& polygonsManager, CellsManager& cellsManager, bool copyRegions,
-                                    bool copyGeometry, bool copySources)
+zvResult zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlanarGeometryPlanesCollection* planes,
+                                        PolygonsManager& polygonsManager, CellsManager& cellsManager, bool copyRegions,
+                                        bool copyGeometry, bool copySources)
 {
     ZV_TIMER_BEGIN("TtCopy operand");
     // Every member this copy makes must land on planes, or none does.
@@ -637,7 +641,7 @@ void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlan
     if (!geometryAgrees || !regionsAgree)
     {
         ZV_TIMER_END();
-        return;
+        return ZV_FAILURE;
     }
 
     ZV_TIMER_BEGIN("TtCopy solid");
@@ -688,20 +692,50 @@ void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlan
     {
         zvcdPlanarGeometryPolygonCollection* polys = ZV_NULL;
         polygonsManager.getCollection(polys);
-        polys->copyFrom(*source.m_geometry->getPolygons());
-        newGeometry = zvcdPlanarGeometry::createShared(planes, polys, ZV_NULL);
-        newGeometry->copyVerticesFrom(*source.m_geometry);
-        polys->removeReference();
+        if (polys && polys->copyFrom(*source.m_geometry->getPolygons()).isSuccess())
+        {
+            newGeometry = zvcdPlanarGeometry::createShared(planes, polys, ZV_NULL);
+            if (newGeometry && newGeometry->copyVerticesFrom(*source.m_geometry).isFailure())
+            {
+                newGeometry->removeReference();
+                newGeometry = ZV_NULL;
+            }
+        }
+        if (polys)
+        {
+            polys->removeReference();
+        }
     }
     ZV_TIMER_END();
+
+    // The regions are built from the solid when asked for; a solid, a geometry or the sources refused leave the
+    // operand as it was.
+    const bool refused =
+        (source.m_solid && !newSolid) || (copyGeometry && source.m_geometry && !newGeometry) ||
+        (copySources && m_geomSources.reserve(m_geomSources.getSize() + source.m_geomSources.getSize()).isFailure());
+    if (refused)
+    {
+        ZV_WARN(0x3F10C2C1, "Out of memory copying a CSG operand: it is left as it was.");
+        const zvReferencedObject* made[3] = {newSolid, newRegions, newGeometry};
+        for (const zvReferencedObject* o : made)
+        {
+            if (o)
+            {
+                o->removeReference();
+            }
+        }
+        ZV_TIMER_END();
+        return ZV_FAILURE;
+    }
 
     // Stored together, so that the members never sit on two collections.
     if (newSolid)
     {
         assign(m_solid, newSolid);
     }
-    if (newRegions)
+    if (newRegions || (copyRegions && source.m_regions))
     {
+        // Refused, regions of the solid this operand had would not fit the new one.
         assign(m_regions, newRegions);
     }
     if (newGeometry)
@@ -722,6 +756,7 @@ void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlan
         }
     }
     ZV_TIMER_END();
+    return ZV_SUCCESS;
 }
 
 void zvcdPlanarCsgOperand::createSharedCopy(const zvcdPlanarCsgOperand& source, zvcdPlanarCsgOperand*& operandInOut)

@@ -179,9 +179,12 @@ public:
                    bool cloneSources);
     /// Copies onto planes, whose ids must name the same planes as the
     /// source's, on pooled stores; the solid always, the dangling geometry never.
-    void copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlanarGeometryPlanesCollection* planes,
-                  PolygonsManager& polygonsManager, CellsManager& cellsManager, bool copyRegions, bool copyGeometry,
-                  bool copySources);
+    /// Regions the heap refuses are left to be built from the solid. A
+    /// failure, with the operand as it was: members on another collection, or
+    /// (said) the heap refused the solid, the geometry or the sources' room.
+    zvResult copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlanarGeometryPlanesCollection* planes,
+                      PolygonsManager& polygonsManager, CellsManager& cellsManager, bool copyRegions, bool copyGeometry,
+                      bool copySources);
     /// A new operand on a private copy of the planes collection sharing every other store.
     static void createSharedCopy(const zvcdPlanarCsgOperand& source, zvcdPlanarCsgOperand*& operandInOut);
 

@@ -3,6 +3,7 @@
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestRefusals.h>
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -244,6 +245,64 @@ TEST(PlanarCsgOperand, CopiesShareOrDuplicateStoreByStore)
     EXPECT_EQ(shared->getDanglingGeometry(), nullptr);
     EXPECT_EQ(shared->getGeomSources()[0].m_geometry, shared->getGeometry());
     shared->removeReference();
+}
+
+// An operand holding a solid copied onto another collection, copied onto it again with its regions, geometry and
+// sources under each heap request refused in turn: every member copied (regions or none), or a failure, said, with
+// the operand as it was.
+TEST(PlanarCsgOperand, ACopyUnderRefusalsIsWholeOrLeavesTheOperandAsItWas)
+{
+    Fixture f;
+    f.op->getOrCreateRegions(true, true);
+    ASSERT_NE(f.op->getRegions(), nullptr);
+    f.op->addGeomSource(Operand::GeomSource(*f.op, 1));
+    Operand::PolygonsManager polys(4);
+    Operand::CellsManager cells(4);
+    zvcdPlanarGeometryPlanesCollection* planes2 = new zvcdPlanarGeometryPlanesCollection(*f.body.m_planes);
+    Operand* copy = ZV_NULL;
+    const Solid* before = ZV_NULL;
+    zvResult result = ZV_SUCCESS;
+    int failures = 0;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            if (copy)
+                copy->removeReference();
+            copy = new Operand();
+            ASSERT_EQ(copy->copyFrom(*f.op, planes2, polys, cells, false, false, false), ZV_SUCCESS);
+            before = copy->getSolid();
+        },
+        [&] { result = copy->copyFrom(*f.op, planes2, polys, cells, true, true, true); },
+        [&](bool, const zvTest::MessageCapture& capture)
+        {
+            if (zvTest::saidRefusal(capture, 0x3F10C2C1, result.isFailure()))
+            {
+                failures++;
+                EXPECT_EQ(copy->getSolid(), before);
+                EXPECT_EQ(copy->getGeometry(), nullptr);
+                EXPECT_EQ(copy->getRegions(), nullptr);
+                EXPECT_EQ(copy->getGeomSources().getSize(), 0);
+                return;
+            }
+            ASSERT_NE(copy->getSolid(), nullptr);
+            EXPECT_NE(copy->getSolid(), before);
+            EXPECT_EQ(copy->getSolid()->getNodes()->getSize(), f.solid->getNodes()->getSize());
+            ASSERT_NE(copy->getGeometry(), nullptr);
+            EXPECT_EQ(copy->getGeometry()->getPlanesCollection(), planes2);
+            zvArray<zvUint32> ids;
+            ASSERT_TRUE(copy->getGeometry()->collectAllPolygons(ids).isSuccess());
+            EXPECT_EQ(ids.getSize(), 1);
+            ASSERT_EQ(copy->getGeomSources().getSize(), 1);
+            EXPECT_EQ(copy->getGeomSources()[0].m_geometry, copy->getGeometry());
+            if (copy->getRegions() != nullptr)
+            {
+                EXPECT_EQ(copy->getRegions()->getGeometry()->getPlanesCollection(), planes2);
+            }
+        });
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(failures, 0);
+    copy->removeReference();
+    planes2->removeReference();
 }
 
 TEST(PlanarCsgOperand, RemoveUnusedPlanesRenumbersEveryMember)
