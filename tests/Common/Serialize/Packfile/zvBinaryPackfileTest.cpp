@@ -2414,8 +2414,9 @@ namespace
                                        int(sizeof(Node)));
 } // namespace
 
-// Nodes whose finishes take a block each, loaded into a buffer or a resource under each heap request refused in
-// turn: the graph whole, or null and said with every finished node cleaned up and the buffer holding none.
+// Nodes whose finishes take a block each, loaded in place, into a buffer or into a resource under each heap request
+// refused in turn: the graph whole, or null and said with every finished node cleaned up, a buffer holding none and
+// bytes loaded in place left with nothing to unload.
 TEST(zvBinaryPackfile, ALoadWhoseFinishIsRefusedABlockIsTakenBackWhole)
 {
     Graph g;
@@ -2430,28 +2431,40 @@ TEST(zvBinaryPackfile, ALoadWhoseFinishIsRefusedABlockIsTakenBackWhole)
     ASSERT_LE(need, int(sizeof(out)));
     enum Form
     {
+        IN_PLACE,
+        VERIFIED_IN_PLACE,
         BUFFER,
         VERIFIED_BUFFER,
         RESOURCE,
         VERIFIED_RESOURCE
     };
-    for (const Form form : {BUFFER, VERIFIED_BUFFER, RESOURCE, VERIFIED_RESOURCE})
+    for (const Form form : {IN_PLACE, VERIFIED_IN_PLACE, BUFFER, VERIFIED_BUFFER, RESOURCE, VERIFIED_RESOURCE})
     {
         SCOPED_TRACE(::testing::Message() << "form " << int(form));
         void* contents = nullptr;
         zvResource* res = nullptr;
         const char* err = "unset";
         int refusedFinishes = 0;
+        std::unique_ptr<Image> img;
+        const bool inPlace = form == IN_PLACE || form == VERIFIED_IN_PLACE;
         const int refused = zvTest::underEachRefusal(
             [&]
             {
                 s_finished = s_cleaned = 0;
                 err = "unset";
+                img = std::make_unique<Image>(b);
             },
             [&]
             {
                 switch (form)
                 {
+                case IN_PLACE:
+                    contents = zvNativePackfileUtils::loadInPlace(img->m_data, img->m_size, &holding, &err);
+                    break;
+                case VERIFIED_IN_PLACE:
+                    contents =
+                        zvNativePackfileUtils::verifyAndLoadInPlace(img->m_data, img->m_size, &records, &holding, &err);
+                    break;
                 case BUFFER:
                     contents = zvNativePackfileUtils::load(b.begin(), b.getSize(), out, need, &holding, &err);
                     break;
@@ -2485,6 +2498,10 @@ TEST(zvBinaryPackfile, ALoadWhoseFinishIsRefusedABlockIsTakenBackWhole)
                         res->removeReference();
                         res = nullptr;
                     }
+                    else if (inPlace)
+                    {
+                        zvNativePackfileUtils::unloadInPlace(img->m_data, img->m_size);
+                    }
                     else
                     {
                         zvNativePackfileUtils::unload(out, need);
@@ -2501,7 +2518,12 @@ TEST(zvBinaryPackfile, ALoadWhoseFinishIsRefusedABlockIsTakenBackWhole)
                     {
                         EXPECT_STREQ(err, "Out of memory finishing the loaded objects");
                     }
-                    if (!intoResource)
+                    if (inPlace)
+                    {
+                        zvNativePackfileUtils::unloadInPlace(img->m_data, img->m_size);
+                        EXPECT_EQ(s_cleaned, 3);
+                    }
+                    else if (!intoResource)
                     {
                         EXPECT_EQ(*reinterpret_cast<const zvUint32*>(out), 0u);
                     }

@@ -3567,7 +3567,7 @@ namespace
 
     /// Marks the patched buffer loaded and finishes its objects, each finish entry becoming {src, type info}
     /// for the unload; the contents pointer.
-    void* finishInPlace(char* base, const Sections& sections, Finisher& finisher)
+    void* finishObjectsInPlace(char* base, const Sections& sections, Finisher& finisher)
     {
         zvPackfileHeader& h = *reinterpret_cast<zvPackfileHeader*>(base);
         const int n = h.m_numSections;
@@ -3615,6 +3615,45 @@ namespace
         }
         runPostFinish(finisher.m_postFinish);
         return sections.m_start[h.m_contentsSectionIndex] + h.m_contentsSectionOffset;
+    }
+
+    /// finishObjectsInPlace, the load taken back when a finish was refused a block, as finishCopies does. The
+    /// finishing cannot be undone in the bytes: every finished object is cleaned up and its entry left without
+    /// type info, so the buffer stays marked loaded with nothing for an unload to clean up.
+    void* finishInPlace(char* base, const Sections& sections, Finisher& finisher, const char** errorOut)
+    {
+        void* contents;
+        bool refused;
+        {
+            zvAllocationWatch watch;
+            contents = finishObjectsInPlace(base, sections, finisher);
+            refused = watch.failed();
+        }
+        if (!refused)
+        {
+            return contents;
+        }
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        for (int i = 0; i < h.m_numSections; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            char* table = sections.m_start[i] + s.m_virtualFixupsOffset;
+            for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+            {
+                const zvInt32 src = readInt(table + e);
+                const zvTypeInfo* info;
+                std::memcpy(&info, table + e + 4, sizeof(info));
+                if (src != -1 && info != ZV_NULL)
+                {
+                    cleanUp(info, sections.m_start[i] + src);
+                    info = ZV_NULL;
+                    std::memcpy(table + e + 4, &info, sizeof(info));
+                }
+            }
+        }
+        ZV_WARN(0x4B7A0C71, "Packfile refused: " << FINISH_OUT_OF_MEMORY << "; every loaded object is cleaned up.");
+        setError(errorOut, FINISH_OUT_OF_MEMORY);
+        return ZV_NULL;
     }
 } // namespace
 
@@ -3683,7 +3722,7 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
         setError(errorOut, err);
         return ZV_NULL;
     }
-    return finishInPlace(base, sections, finisher);
+    return finishInPlace(base, sections, finisher, errorOut);
 }
 
 namespace
@@ -3737,7 +3776,7 @@ void* zvNativePackfileUtils::verifyAndLoadInPlace(void* packfile, int packfileSi
         Sections quickSections;
         if (walkCheckingFinishes(base, packfileSize, classes, quick, quickSections))
         {
-            return finishInPlace(base, quickSections, quick);
+            return finishInPlace(base, quickSections, quick, errorOut);
         }
     }
     Finisher finisher(typeRegistryOr(registry));
@@ -3768,7 +3807,7 @@ void* zvNativePackfileUtils::verifyAndLoadInPlace(void* packfile, int packfileSi
         setError(errorOut, err);
         return ZV_NULL;
     }
-    return finishInPlace(base, sections, finisher);
+    return finishInPlace(base, sections, finisher, errorOut);
 }
 
 void zvNativePackfileUtils::unloadInPlace(void* packfile, int packfileSize)
