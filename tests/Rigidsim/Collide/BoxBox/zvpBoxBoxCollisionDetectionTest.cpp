@@ -335,6 +335,27 @@ TEST(zvpBoxBoxManifold, BoxSquareOnAnEqualBoxGetsFourPointsWhateverItsRoundingTi
     EXPECT_TRUE(s.m_manifold.isComplete());
 }
 
+TEST(zvpBoxBoxManifold, DeepOverlapHoldsOnePointForEachCorner)
+{
+    // An equal box square over the other and up to 0.16 m into it, as a box falling onto a column lands in
+    // one step: each corner of the touching faces is one contact, whichever box's vertex stands for it,
+    // however far apart the two vertices lie along the normal.
+    const float overlaps[] = {0.01f, 0.09f, 0.12f, 0.16f};
+    for (const float overlap : overlaps)
+    {
+        Stack s;
+        s.m_halfA = zvVector4f(0.5f, 0.5f, 0.5f);
+        EXPECT_EQ(4, s.step(pose(zvVector4f(0, 0, 1), 0.0f, zvVector4f(0.0f, 0.0f, 1.0f - overlap))))
+            << overlap;
+        EXPECT_EQ(4, s.m_manifold.m_numFaceVertexPoints) << overlap;
+        EXPECT_TRUE(s.m_manifold.isComplete()) << overlap;
+        for (int i = 0; i < s.m_output.getNumContactPoints(); ++i)
+            EXPECT_NEAR(-overlap, s.m_output.m_contactPoints[i].m_contact.getSeparatingNormal().getComponent(3),
+                        1e-5f)
+                << overlap;
+    }
+}
+
 TEST(zvpBoxBoxManifold, TiltedBoxOnAnEdgeNeverCompletes)
 {
     Stack s;
