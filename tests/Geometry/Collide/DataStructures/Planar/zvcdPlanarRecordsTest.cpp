@@ -338,7 +338,7 @@ TEST(PlanarRecords, DamagedStoredTreesAreRefused)
 }
 
 // A solid stored without node storage is given an empty one; refused it, the solid is said and left without storage
-// or root, and an operand finished over it gives up its members rather than hand the solid out.
+// or root (the loaders watching the heap then fail the load).
 TEST(PlanarRecords, ASolidRefusedItsStandInStorageIsSaidAndDropped)
 {
     zvTest::PlanarBody body;
@@ -356,15 +356,6 @@ TEST(PlanarRecords, ASolidRefusedItsStandInStorageIsSaidAndDropped)
         EXPECT_EQ(loaded.m_solid->getNodes(), nullptr);
         EXPECT_FALSE(loaded.m_solid->isValid());
     }
-    Solid* solid = op->getSolid();
-    solid->addReference();
-    NodeStorage* nodes = solid->m_nodes;
-    solid->m_nodes = ZV_NULL;
-    op->checkLoaded();
-    EXPECT_EQ(op->getSolid(), nullptr);
-    EXPECT_EQ(op->getGeometry(), nullptr);
-    solid->m_nodes = nodes;
-    solid->removeReference();
     op->removeReference();
 }
 
@@ -865,5 +856,39 @@ TEST_F(PlanarLoaders, ASolidStoredWithoutNodesLoadsWithItsStandInOrFails)
         EXPECT_GT(refused, 0);
         EXPECT_GT(failed, 0);
     }
+    op->removeReference();
+}
+
+// An operand whose solid was stored without node storage, loaded into heap objects from a current packfile (whose
+// buffer is finished without the classes' own finishing, the copies finishing instead): the copy keeps its solid,
+// over a stand-in storage, and its geometry, as a load into a resource does.
+TEST_F(PlanarLoaders, AnOperandWhoseSolidHasNoStoredNodesKeepsItsMembersLoadedOnTheHeap)
+{
+    zvTest::PlanarBody body;
+    Operand* op = zvTest::makeBoxesOperand(body, {{0, 0, 0, 4, 4, 4}});
+    ASSERT_NE(op->getGeometry(), nullptr);
+    Solid* solid = op->getSolid();
+    NodeStorage* nodes = solid->m_nodes;
+    solid->m_nodes = ZV_NULL;
+    const std::vector<std::uint8_t> file = zvTest::savePlanarObject(op, zvcdPlanarCsgOperandClass, 2);
+    solid->m_nodes = nodes;
+    ASSERT_FALSE(file.empty());
+    const zvTypeInfoRegistry* types = zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry();
+
+    zvResource* native = zvNativePackfileUtils::loadIntoResource(file.data(), int(file.size()), types);
+    ASSERT_NE(native, nullptr);
+    const Operand* inResource = static_cast<const Operand*>(native->getContentsPointer("zvcdPlanarCsgOperand", types));
+    ASSERT_NE(inResource, nullptr);
+    EXPECT_NE(inResource->getSolid(), nullptr);
+    EXPECT_NE(inResource->getGeometry(), nullptr);
+    native->removeReference();
+
+    zvResource* resource = ZV_NULL;
+    Operand* loaded = load(file, resource);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->getSolid(), nullptr);
+    EXPECT_NE(loaded->getSolid()->getNodes(), nullptr);
+    EXPECT_NE(loaded->getGeometry(), nullptr);
+    resource->removeReference();
     op->removeReference();
 }

@@ -850,8 +850,7 @@ void zvcdPlanarCsgOperand::checkLoaded()
         }
     }
     ZV_ASSERT(0x3F10C2C0, fault == ZV_NULL, "the loaded CSG operand is damaged: " << fault);
-    // A solid its finish could not give node storage (said there) cannot be used or copied.
-    if (fault || (m_solid != ZV_NULL && m_solid->getNodes() == ZV_NULL))
+    if (fault)
     {
         assign(m_solid, static_cast<zvcdPlanarSolid*>(ZV_NULL));
         assign(m_geometry, static_cast<zvcdPlanarGeometry*>(ZV_NULL));

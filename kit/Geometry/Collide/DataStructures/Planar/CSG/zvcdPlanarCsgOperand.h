@@ -99,8 +99,7 @@ public:
     /// file is finished and counted: members on different planes collections
     /// or a source without a geometry, with a material range outside
     /// 0 .. 2^29 or with a polygon whose id plus the offset leaves 29 bits
-    /// are reported and leave the operand empty, as does a solid left without
-    /// node storage by a refused finish. The members are
+    /// are reported and leave the operand empty. The members are
     /// given back here, since only now do their counts hold.
     void checkLoaded();
 
