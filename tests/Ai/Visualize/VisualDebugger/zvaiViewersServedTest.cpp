@@ -259,8 +259,11 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
             ASSERT_NE(ZV_NULL, served.m_server->getCurrentProcessByName(name)) << name;
 
         // The request is answered, then the characters step frame by frame.
-        following->requestPath();
+        ASSERT_TRUE(following->requestPath().isSuccess());
         world.m_world->stepPathSearches();
+        const zvaiNavMeshPathRequestInfo* request = world.m_world->findPathRequest(following);
+        ASSERT_NE(ZV_NULL, request);
+        EXPECT_TRUE(request->isProcessed());
         for (int frame = 0; frame < 30; ++frame)
         {
             world.m_world->stepSilhouettesAllSections(ZV_NULL);
