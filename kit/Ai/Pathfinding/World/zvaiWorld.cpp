@@ -316,6 +316,7 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
                 else
                 {
                     info.init(ZV_NULL);
+                    m_cutter->dropQueuedFaces(runtimeId);
                 }
             }
         }

@@ -14,6 +14,7 @@
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
+#include <Support/zvaiNavMeshCutterFixture.h>
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,56 @@ TEST(zvaiWorldOutOfMemoryTest, ASectionLoadedUnderEachRefusalIsWholeOrTakenBackS
     w.removeReference();
     mediator->removeReference();
     mesh->removeReference();
+}
+
+// A section loaded beside another across their seam, under each heap request refused in turn: a load taken back
+// leaves none of the cut work the cutter queued for the slot it had, which a later section there would be cut
+// again for (a refused face table left the seam faces queued).
+TEST(zvaiWorldOutOfMemoryTest, ALoadTakenBackLeavesNoCutWorkQueuedForItsSlot)
+{
+    zvaiTest::TwoSectionWorld meshes;
+    zvaiWorld& w = *new zvaiWorld(zvaiWorld::Cinfo());
+    const auto instanceOf = [&](int m)
+    {
+        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        instance->init(meshes.m_meshes[m], zvUint32(m + 1), true);
+        instance->getReferenceFrame().m_transform.setTranslation(zvVector4f(2.0f * float(m), 0.0f, 0.0f));
+        return instance;
+    };
+    zvaiNavMeshInstance* a = instanceOf(0);
+    ASSERT_TRUE(w.loadNavMeshInstance(a, meshes.m_mediators[0], ZV_NULL));
+    const int slot = a->getRuntimeId() + 1;
+    const auto queuedForSlot = [&]
+    {
+        int n = 0;
+        for (const zvArray<zvUint32>* keys :
+             {&w.m_cutter->m_forceRecutFaceKeys, &w.m_cutter->m_forceClearanceCalcFaceKeys})
+            for (int i = 0; i < keys->getSize(); ++i)
+                n += int(zvaiGetRuntimeIdFromPacked((*keys)[i])) == slot ? 1 : 0;
+        return n;
+    };
+    zvaiNavMeshInstance* b = ZV_NULL;
+    bool loaded = false;
+    const int numRefused = zvTest::underEachRefusal(
+        [&] { b = instanceOf(1); }, [&] { loaded = w.loadNavMeshInstance(b, meshes.m_mediators[1], ZV_NULL); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            if (loaded)
+            {
+                EXPECT_EQ(slot, b->getRuntimeId());
+                EXPECT_EQ(2, queuedForSlot()) << "its two seam faces";
+                w.unloadNavMeshInstance(b, ZV_NULL);
+            }
+            else
+            {
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(ZVAI_INVALID_RUNTIME_INDEX, w.m_streamingCollection->findSectionIdByUid(2));
+            }
+            EXPECT_EQ(0, queuedForSlot()) << capture.text();
+            b->removeReference();
+        });
+    EXPECT_GT(numRefused, 0);
+    w.unloadNavMeshInstance(a, ZV_NULL);
+    a->removeReference();
+    w.removeReference();
 }

@@ -243,6 +243,9 @@ public:
                                         SavedConnectivity& connectivity);
     /// Restores every face of the section and detaches its neighbours before it leaves.
     void removeSection(int runtimeId, bool validate);
+    /// Drops the section's faces from the re-cut and clearance queues, which a later section in its slot
+    /// would otherwise be cut again for.
+    void dropQueuedFaces(int runtimeId);
 
     // Clearance upkeep after cutting.
 

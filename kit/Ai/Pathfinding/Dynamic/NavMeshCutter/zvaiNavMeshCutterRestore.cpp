@@ -337,6 +337,15 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
     sections.clearAndDeallocate();
     faces.clearAndDeallocate();
 
+    dropQueuedFaces(runtimeId);
+    // The seam faces are cut (hidden), so they go to the queue directly: the next cut restores them and cuts them
+    // again against what is still loaded.
+    appendSorted(seamFaces, m_forceRecutFaceKeys);
+    info.init(ZV_NULL);
+}
+
+void zvaiNavMeshCutter::dropQueuedFaces(int runtimeId)
+{
     for (zvArray<zvUint32>* keys : {&m_forceRecutFaceKeys, &m_forceClearanceCalcFaceKeys})
     {
         for (int i = keys->getSize() - 1; i >= 0; --i)
@@ -347,8 +356,4 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             }
         }
     }
-    // The seam faces are cut (hidden), so they go to the queue directly: the next cut restores them and cuts them
-    // again against what is still loaded.
-    appendSorted(seamFaces, m_forceRecutFaceKeys);
-    info.init(ZV_NULL);
 }
