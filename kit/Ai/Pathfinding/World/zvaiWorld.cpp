@@ -283,10 +283,11 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
     ZV_ASSERT(0x23BBE0D8, m_overlapManager, "m_overlapManager");
     // A stored world without one: the section is loaded, but neither overlaps nor cuts follow it.
     const int runtimeId = instance->getRuntimeId();
+    bool cut = false;
     if (m_overlapManager)
     {
         m_overlapManager->addSection(runtimeId, m_silhouetteGenerators);
-        m_cutter->addSection(runtimeId, instance, false);
+        cut = m_cutter->addSection(runtimeId, instance, false).isSuccess();
         // Checked here, not by the cutter: after a refused block the check would assert on what is taken back.
         if (!watch.failed() && m_cutter->m_performValidationChecks)
         {
@@ -304,20 +305,10 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
         if (m_overlapManager)
         {
             m_overlapManager->removeSection(runtimeId);
-            // Nothing of the section was cut yet; a mesh info the heap refused its face marks is only reset,
-            // where the cutter's removal would read the marks it lacks.
-            if (runtimeId < m_cutter->m_meshInfos.getSize())
+            // Nothing of the section was cut yet; a cutter refused the section already holds nothing of it.
+            if (cut)
             {
-                zvaiNavMeshCutter::MeshInfo& info = m_cutter->m_meshInfos[runtimeId];
-                if (info.m_magic.getSize() >= info.m_originalNumFaces)
-                {
-                    m_cutter->removeSection(runtimeId, false);
-                }
-                else
-                {
-                    info.init(ZV_NULL);
-                    m_cutter->dropQueuedFaces(runtimeId);
-                }
+                m_cutter->removeSection(runtimeId, false);
             }
         }
         m_streamingCollection->removeInstance(instance, graph);

@@ -203,6 +203,59 @@ TEST(zvaiNavMeshCutterSectionsTest, FailedValidationOnAddIsReported)
     EXPECT_TRUE(capture.hasId(0x21772818));
 }
 
+// B told to the cutter beside A, validated, under each heap request refused in turn: the section is added whole,
+// or, said, the cutter holds nothing of it (no table, no queued face) and is valid once the collection lets it go
+// (a refused table was validated and asserted).
+TEST(zvaiNavMeshCutterSectionsTest, ASectionRefusedItsBookkeepingIsSaidAndHeldNowhere)
+{
+    zvaiTest::TwoSectionWorld world;
+    world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    zvaiNavMeshInstance* b = ZV_NULL;
+    zvResult added = ZV_SUCCESS;
+    const auto queuedFor = [&](int slot)
+    {
+        int n = 0;
+        for (const zvArray<zvUint32>* keys : {&cutter.m_forceRecutFaceKeys, &cutter.m_forceClearanceCalcFaceKeys})
+            for (int i = 0; i < keys->getSize(); ++i)
+                n += int(zvaiGetRuntimeIdFromPacked((*keys)[i])) == slot ? 1 : 0;
+        return n;
+    };
+    int numSaid = 0;
+    zvTest::underEachRefusal(
+        [&]
+        {
+            b = new zvaiNavMeshInstance();
+            b->init(world.m_meshes[1], 2, true);
+            b->getReferenceFrame().m_transform.setTranslation(zvVector4f(2.0f, 0.0f, 0.0f));
+            world.m_collection->addInstance(b, world.m_mediators[1]);
+        },
+        [&] { added = cutter.addSection(b->getRuntimeId(), b, true); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const int slot = b->getRuntimeId();
+            const bool said = capture.hasId(0x4E4A4AA6);
+            numSaid += said ? 1 : 0;
+            EXPECT_EQ(said, added.isFailure()) << capture.text();
+            EXPECT_TRUE(!said || refused);
+            if (added.isSuccess())
+            {
+                EXPECT_EQ(2, queuedFor(slot));
+                EXPECT_TRUE(cutter.isValid());
+                cutter.removeSection(slot, true);
+            }
+            else
+            {
+                EXPECT_EQ(0, queuedFor(slot));
+                EXPECT_TRUE(slot >= cutter.m_meshInfos.getSize() || cutter.m_meshInfos[slot].m_magic.isEmpty());
+            }
+            world.m_collection->removeInstance(b, ZV_NULL);
+            EXPECT_TRUE(cutter.isValid());
+            b->removeReference();
+        });
+    EXPECT_GT(numSaid, 0);
+}
+
 TEST(zvaiNavMeshCutterSectionsTest, StoredEntriesPastTheInstanceAreReset)
 {
     zvaiTest::TwoSectionWorld world;

@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <algorithm>
@@ -105,28 +106,28 @@ namespace
     }
 } // namespace
 
-void zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate)
+zvResult zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate)
 {
     if (runtimeId < 0 || runtimeId >= int(ZVAI_MAX_NUM_SECTIONS) || instance == ZV_NULL)
     {
         ZV_ASSERT(0x59640C0C, false, "sectionId >= 0 && sectionId < (int) ZVAI_MAX_NUM_SECTIONS");
-        return;
+        return ZV_FAILURE;
     }
+    // Work below goes on past a refused block (a short face table, a seam face not queued): the section is
+    // then taken back from the cutter whole.
+    zvAllocationWatch watch;
     if (m_meshInfos.getSize() < runtimeId + 1)
     {
         m_meshInfos.setSize(runtimeId + 1);
-        // Out of memory the section is not cut; the refused block is the caller's sign.
-        if (m_meshInfos.getSize() < runtimeId + 1)
-        {
-            return;
-        }
     }
-    MeshInfo& info = m_meshInfos[runtimeId];
-    info.init(instance);
-    dropOutOfRangeEntries(info.m_magic, info.m_originalNumFaces, instance->getNumFaces());
-
     const zvaiNavMesh* mesh = instance->getOriginalMesh();
-    if (mesh && m_streamingCollection)
+    if (m_meshInfos.getSize() >= runtimeId + 1)
+    {
+        MeshInfo& info = m_meshInfos[runtimeId];
+        info.init(instance);
+        dropOutOfRangeEntries(info.m_magic, info.m_originalNumFaces, instance->getNumFaces());
+    }
+    if (mesh && m_streamingCollection && !watch.failed())
     {
         zvSetUint32 seamFaces;
         zvSetUint32 neighbourFaces;
@@ -175,6 +176,17 @@ void zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance* ins
             faces->clearAndDeallocate();
         }
     }
+    if (watch.failed())
+    {
+        ZV_WARN(0x4E4A4AA6, "Out of memory adding a nav-mesh section to the cutter: it is not cut; take it out of "
+                            "the collection.");
+        if (runtimeId < m_meshInfos.getSize())
+        {
+            m_meshInfos[runtimeId].init(ZV_NULL);
+        }
+        dropQueuedFaces(runtimeId);
+        return ZV_FAILURE;
+    }
 
     if (validate && m_performValidationChecks)
     {
@@ -184,6 +196,7 @@ void zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance* ins
         }
         ZV_ASSERT(0x3C15222A, isValid(), "isValid()");
     }
+    return ZV_SUCCESS;
 }
 
 void zvaiNavMeshCutter::forceRecutFace(zvaiPackedKey faceKey)

@@ -142,8 +142,9 @@ public:
 
     void init(const zvVector4f& up, zvaiStreamingCollection* collection);
     /// After the instance joined the collection at runtimeId: its bookkeeping, and the seam faces
-    /// of both sides queued for a re-cut.
-    void addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate);
+    /// of both sides queued for a re-cut. ZV_FAILURE, said, when the heap refused part of it: the cutter then
+    /// holds nothing of the section, which the caller takes out of the collection again.
+    zvResult addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate);
     bool isValid() const;
     void forceRecutFace(zvaiPackedKey faceKey);
 
