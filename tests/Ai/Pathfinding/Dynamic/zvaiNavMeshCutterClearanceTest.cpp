@@ -299,8 +299,7 @@ TEST(zvaiNavMeshCutterClearanceTest, ARefusedGatherIsWholeOrFails)
     for (const bool flood : {false, true})
     {
         SCOPED_TRACE(flood ? "flood" : "mediator");
-        auto gather = [&](zvSetUint32& faces)
-        {
+        auto gather = [&](zvSetUint32& faces) {
             return flood ? cutter.floodFillClearanceFaces(faces, start, boxes)
                          : cutter.gatherFacesByMediator(faces, boxes);
         };
@@ -317,27 +316,27 @@ TEST(zvaiNavMeshCutterClearanceTest, ARefusedGatherIsWholeOrFails)
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(expected.size(), 10u) << "eight faces and two pieces";
         zvResult result = ZV_SUCCESS;
-        const int numRefused = zvTest::underEachRefusal(
-            [&] { faces.clearAndDeallocate(); }, [&] { result = gather(faces); },
-            [&](bool refused, const zvTest::MessageCapture& capture)
-            {
-                const bool said = capture.hasId(0x5A1D0A0A);
-                EXPECT_EQ(said, result.isFailure()) << capture.text();
-                EXPECT_TRUE(!said || refused);
-                if (!said)
-                {
-                    std::vector<zvUint32> got;
-                    for (int i = 0; i < faces.getCapacity(); ++i)
-                    {
-                        if (faces.isSlotUsed(i))
-                        {
-                            got.push_back(faces.m_elem[i]);
-                        }
-                    }
-                    std::sort(got.begin(), got.end());
-                    EXPECT_EQ(expected, got);
-                }
-            });
+        const int numRefused =
+            zvTest::underEachRefusal([&] { faces.clearAndDeallocate(); }, [&] { result = gather(faces); },
+                                     [&](bool refused, const zvTest::MessageCapture& capture)
+                                     {
+                                         const bool said = capture.hasId(0x5A1D0A0A);
+                                         EXPECT_EQ(said, result.isFailure()) << capture.text();
+                                         EXPECT_TRUE(!said || refused);
+                                         if (!said)
+                                         {
+                                             std::vector<zvUint32> got;
+                                             for (int i = 0; i < faces.getCapacity(); ++i)
+                                             {
+                                                 if (faces.isSlotUsed(i))
+                                                 {
+                                                     got.push_back(faces.m_elem[i]);
+                                                 }
+                                             }
+                                             std::sort(got.begin(), got.end());
+                                             EXPECT_EQ(expected, got);
+                                         }
+                                     });
         faces.clearAndDeallocate();
         EXPECT_GT(numRefused, 0);
     }
@@ -345,18 +344,18 @@ TEST(zvaiNavMeshCutterClearanceTest, ARefusedGatherIsWholeOrFails)
     start.clearAndDeallocate();
 }
 
-// The caches reset after a cut by each method that gathers faces, recomputed or not, under each heap request refused
-// in turn: those of the unrefused reset, or every cache reset (a refused mediator crashed).
+// The caches reset after a cut by each method, recomputed or not, under each heap request refused in turn: those of
+// the unrefused reset, or every cache reset (a refused mediator crashed; resetting all, a refused mediator left the
+// recomputed sections beside reset ones unsaid, and a vertex cache refused its room to grow asserted 0x77AA9C9E).
 TEST(zvaiNavMeshCutterClearanceTest, ARefusedResetLeavesNoCacheStale)
 {
     struct Case
     {
         int method;
         bool recompute;
-    } cases[] = {{Cutter::CLEARANCE_RESET_MEDIATOR, false},
-                 {Cutter::CLEARANCE_RESET_MEDIATOR, true},
-                 {Cutter::CLEARANCE_RESET_FLOODFILL, false},
-                 {Cutter::CLEARANCE_RESET_FLOODFILL, true}};
+    } cases[] = {{Cutter::CLEARANCE_RESET_MEDIATOR, false},  {Cutter::CLEARANCE_RESET_MEDIATOR, true},
+                 {Cutter::CLEARANCE_RESET_FLOODFILL, false}, {Cutter::CLEARANCE_RESET_FLOODFILL, true},
+                 {Cutter::CLEARANCE_RESET_ALL, false},       {Cutter::CLEARANCE_RESET_ALL, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "method " << c.method << " recompute " << c.recompute);
@@ -380,6 +379,11 @@ TEST(zvaiNavMeshCutterClearanceTest, ARefusedResetLeavesNoCacheStale)
                     s->setGlobalVertexClearance(v, zvSimdReal(0.05f));
                 }
             }
+            // As after a cut that added vertices: resetting all lays A's vertex cache out anew.
+            if (c.method == Cutter::CLEARANCE_RESET_ALL)
+            {
+                world.m_a->m_globalClearanceCache.clearAndDeallocate();
+            }
         };
         prepare();
         cutter.resetClearanceCaches(updated, userEdgeSections, changed);
@@ -398,6 +402,51 @@ TEST(zvaiNavMeshCutterClearanceTest, ARefusedResetLeavesNoCacheStale)
             });
         changed.clearAndDeallocate();
     }
+}
+
+// A section's global clearances computed under each heap request refused in turn: the values of the unrefused run
+// and success, or, said, failure with every value left not computed (a refused mediator returned unsaid); a vertex
+// cache short of the vertices is said and left alone, where it asserted.
+TEST(zvaiNavMeshCutterClearanceTest, GlobalClearancesOfASectionAreWholeOrSaidNotComputed)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    world.load(1);
+    const Cutter& cutter = *world.m_cutter;
+    const auto values = [&]
+    {
+        std::vector<zvInt16> bits;
+        for (int v = 0; v < a->m_globalClearanceCache.getSize(); ++v)
+            bits.push_back(a->m_globalClearanceCache[v].getBits());
+        return bits;
+    };
+    a->resetVertexClearances();
+    ASSERT_TRUE(cutter.computeGlobalClearancesForSection(*a).isSuccess());
+    const std::vector<zvInt16> expected = values();
+    zvResult result = ZV_SUCCESS;
+    int numSaid = 0;
+    zvTest::underEachRefusal([&] { a->resetVertexClearances(); },
+                             [&] { result = cutter.computeGlobalClearancesForSection(*a); },
+                             [&](bool refused, const zvTest::MessageCapture& capture)
+                             {
+                                 const bool said = capture.hasId(0x62A79A44);
+                                 numSaid += said ? 1 : 0;
+                                 EXPECT_EQ(said, result.isFailure()) << capture.text();
+                                 EXPECT_TRUE(!said || refused);
+                                 if (said)
+                                     expectAll(*a, kFaceReset, kVertexReset);
+                                 else
+                                     EXPECT_EQ(expected, values());
+                             });
+    EXPECT_GT(numSaid, 0);
+
+    a->m_globalClearanceCache.setSize(a->getNumVertices() - 1);
+    a->resetVertexClearances();
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(cutter.computeGlobalClearancesForSection(*a).isFailure());
+    EXPECT_TRUE(capture.hasId(0x2BEB2578));
+    EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+    expectAll(*a, kFaceReset, kVertexReset);
 }
 
 TEST(zvaiNavMeshCutterPropertyTest, SinglePieceCutsAndRestoresKeepTheBookkeeping)

@@ -255,7 +255,9 @@ public:
     void resetClearanceCaches(const zvArray<zvInt32>& updatedSections, const zvSetUint32& userEdgeSections,
                               const zvArray<zvUint32>& changedFaceKeys,
                               const zvaiNavMeshCutterSavepoint* step = ZV_NULL);
-    void computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const;
+    /// ZV_FAILURE, said, when the heap refused the queries (the section's values are then left not computed) or
+    /// the section's vertex cache is short of its vertices (nothing is written).
+    zvResult computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const;
     void recomputeGlobalClearancesForFaces(const zvSetUint32& faceKeys) const;
     /// The gathers of the faces whose clearance the boxes reach answer ZV_FAILURE, said, when the heap refused
     /// them room: facesOut may then miss some.

@@ -143,6 +143,7 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
     const int numSlots = collection ? collection->getNumInstanceInfos() : 0;
     zvAllocationWatch watch;
     bool gatherFailed = false;
+    bool recomputeRefused = false;
     zvBitField sectionBits(numSlots, 0);
     if (sectionBits.getSize() < numSlots)
     {
@@ -193,9 +194,9 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
                 instance->initClearanceCache();
             }
             instance->resetVertexClearances();
-            if (m_recomputeClearanceAfterCutting)
+            if (m_recomputeClearanceAfterCutting && computeGlobalClearancesForSection(*instance).isFailure())
             {
-                computeGlobalClearancesForSection(*instance);
+                recomputeRefused = true;
             }
             m_forceClearanceCalcFaceKeys.clear();
         }
@@ -280,7 +281,7 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
         aabbs.clearAndDeallocate();
         changed.clearAndDeallocate();
     }
-    if (watch.failed() || gatherFailed)
+    if (watch.failed() || gatherFailed || recomputeRefused)
     {
         resetEveryClearanceCache(*collection);
     }
@@ -533,51 +534,65 @@ void zvaiNavMeshCutter::recomputeGlobalClearancesForFaces(const zvSetUint32& fac
     ZV_TIMER_END();
 }
 
-void zvaiNavMeshCutter::computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const
+zvResult zvaiNavMeshCutter::computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const
 {
     if (m_streamingCollection == ZV_NULL)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    // A vertex cache the heap refused room to grow is short of the vertices: nothing is written into it.
+    if (instance.getNumVertices() != instance.m_globalClearanceCache.getSize())
+    {
+        ZV_WARN(0x2BEB2578, "A section's vertex clearance cache is short of its vertices: its global clearances are "
+                            "not computed.");
+        return ZV_FAILURE;
+    }
+    // A refused query would answer no boundary and so the cap: the values are only kept when none was refused.
+    zvAllocationWatch watch;
     zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
         m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
     if (mediator == ZV_NULL)
     {
-        // The refused block is the caller's sign: the clearances are left as they were.
-        return;
+        ZV_WARN(0x62A79A44, "Out of memory computing a section's global clearances: they are left not computed.");
+        return ZV_FAILURE;
     }
     const zvSimdReal minusOne(-1.0f);
-    const bool sized = instance.getNumVertices() == instance.m_globalClearanceCache.getSize();
-    ZV_ASSERT(0x77AA9C9E, sized, "meshInstance.getNumVertices() == meshInstance.getGlobalClearanceCache().getSize()");
-    if (sized)
+    for (int f = 0; f < instance.getNumFaces(); ++f)
     {
-        for (int f = 0; f < instance.getNumFaces(); ++f)
+        if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
         {
-            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            continue;
+        }
+        const zvaiNavMesh::Face& face = instance.getFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+            checkOpposites(edge);
+            if (!edge.hasOpposite() || edge.isBlocked())
             {
-                continue;
-            }
-            const zvaiNavMesh::Face& face = instance.getFace(f);
-            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
-            {
-                const zvaiNavMesh::Edge& edge = instance.getEdge(e);
-                checkOpposites(edge);
-                if (!edge.hasOpposite() || edge.isBlocked())
-                {
-                    instance.setGlobalVertexClearance(edge.m_a, minusOne);
-                    instance.setGlobalVertexClearance(edge.m_b, minusOne);
-                }
+                instance.setGlobalVertexClearance(edge.m_a, minusOne);
+                instance.setGlobalVertexClearance(edge.m_b, minusOne);
             }
         }
-        for (int v = 0; v < instance.getNumVertices(); ++v)
+    }
+    for (int v = 0; v < instance.getNumVertices() && !watch.failed(); ++v)
+    {
+        if (instance.getGlobalClearance(v) > instance.m_maxGlobalClearance)
         {
-            if (instance.getGlobalClearance(v) > instance.m_maxGlobalClearance)
-            {
-                zvSimdReal value;
-                zvaiNavMeshTraversalUtils::calcVertexClearance(value, instance, *mediator, v, m_up);
-                instance.setGlobalVertexClearance(v, value);
-            }
+            zvSimdReal value;
+            zvaiNavMeshTraversalUtils::calcVertexClearance(value, instance, *mediator, v, m_up);
+            instance.setGlobalVertexClearance(v, value);
         }
     }
     mediator->removeReference();
+    if (watch.failed())
+    {
+        for (int v = 0; v < instance.m_globalClearanceCache.getSize(); ++v)
+        {
+            instance.m_globalClearanceCache[v].setBits(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET);
+        }
+        ZV_WARN(0x62A79A44, "Out of memory computing a section's global clearances: they are left not computed.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
