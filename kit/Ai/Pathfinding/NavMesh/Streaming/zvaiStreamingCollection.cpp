@@ -9,6 +9,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 
 namespace
@@ -165,6 +167,7 @@ int zvaiStreamingCollection::appendSlot()
     const int slot = m_instances.getSize();
     if (m_instances.reserve(slot + 1).isFailure())
     {
+        ZV_WARN(0x4967E6A6, "Out of memory growing the streaming collection's slots: the section is not loaded.");
         return -1;
     }
     m_instances.pushBackUnchecked(InstanceInfo());
@@ -193,6 +196,11 @@ void zvaiStreamingCollection::insertLeaf(int slot, const zvAabb& aabb)
     if (leaf != 0)
     {
         info.m_treeNode = leaf;
+    }
+    else
+    {
+        ZV_WARN(0x64A91C51, "Out of memory inserting a section's leaf into the section tree: the section goes "
+                            "without one, as one without sound bounds does.");
     }
 }
 
@@ -774,6 +782,9 @@ namespace
 bool zvaiStreamingCollection::validateCollection(const zvaiStreamingCollection& collection,
                                                  bool checkVerticesInsideAabb, bool checkClearanceCache)
 {
+    // A check the heap refused its room is skipped by the instance's validation: the collection is then not
+    // found valid.
+    zvAllocationWatch watch;
     LinkChecker checker = {collection, true};
     const int n = collection.getNumInstanceInfos();
     const bool singleZero = collection.getNumInstancesLoaded() == 1 && n >= 1 &&
@@ -812,6 +823,11 @@ bool zvaiStreamingCollection::validateCollection(const zvaiStreamingCollection& 
             checker.check(info.m_clusterGraphInstance == ZV_NULL, 0x28A36F13,
                           "!collection.m_instances[i].m_clusterGraphInstance");
         }
+    }
+    if (watch.failed())
+    {
+        ZV_WARN(0x640EBD10, "Out of memory validating the streaming collection: not every check was made.");
+        return false;
     }
     return checker.m_ok;
 }

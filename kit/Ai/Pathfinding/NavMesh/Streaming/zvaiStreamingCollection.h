@@ -121,7 +121,8 @@ public:
     /// Whether the edge lies in the face's boundary-edge or user-edge run.
     bool faceContainsEdge(zvaiPackedKey faceKey, zvaiPackedKey edgeKey) const;
 
-    /// Checks every slot and the links between sections; each failed check is reported.
+    /// Checks every slot and the links between sections; each failed check is reported. False, said, also when the
+    /// heap refused a check its room.
     static bool validateCollection(const zvaiStreamingCollection& collection, bool checkVerticesInsideAabb,
                                    bool checkClearanceCache);
 

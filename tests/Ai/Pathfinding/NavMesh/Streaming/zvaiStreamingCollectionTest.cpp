@@ -9,11 +9,13 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -165,6 +167,87 @@ TEST_F(CollectionFixture, RefusedLoadsChangeNothing)
 // A path search numbers its own start and goal nodes as sections 1022 and 1021: a section loaded at
 // either slot would have its edges taken for those nodes. The collection stops below them, saying so,
 // and a slot freed below is taken again.
+// A second section and a second graph added under each heap request refused in turn: added with their leaf, or the
+// section, said, without one; or refused, said, with the collection and the object as they were (a refused slot
+// and a refused leaf went unsaid).
+TEST_F(CollectionFixture, ARefusedAddIsSaidAndChangesNothing)
+{
+    std::unique_ptr<zvaiStreamingCollection> collection;
+    zvaiNavMeshInstance* a = makeInstance(1);
+    zvaiNavMeshInstance* b = makeInstance(2);
+    zvaiDirectedGraphInstance* other = new zvaiDirectedGraphInstance();
+    other->m_sectionUid = 9;
+    zvaiDirectedGraphInstance* graph = new zvaiDirectedGraphInstance();
+    graph->m_sectionUid = 3;
+    for (const bool isGraph : {false, true})
+    {
+        SCOPED_TRACE(isGraph ? "graph" : "section");
+        zvResult added = ZV_SUCCESS;
+        int numSaid = 0;
+        const zvReferencedObject& object = isGraph ? static_cast<zvReferencedObject&>(*graph) : *b;
+        const auto runtimeId = [&] { return isGraph ? graph->getRuntimeId() : b->getRuntimeId(); };
+        zvTest::underEachRefusal(
+            [&]
+            {
+                collection.reset(new zvaiStreamingCollection());
+                ASSERT_TRUE((isGraph ? collection->addGraph(other) : collection->addInstance(a, ZV_NULL)).isSuccess());
+            },
+            [&] { added = isGraph ? collection->addGraph(graph) : collection->addInstance(b, ZV_NULL); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                const bool said = capture.hasId(0x4967E6A6);
+                numSaid += said ? 1 : 0;
+                EXPECT_EQ(said, added.isFailure()) << capture.text();
+                EXPECT_TRUE(!said || refused);
+                if (added.isSuccess())
+                {
+                    EXPECT_EQ(1, runtimeId());
+                    EXPECT_EQ(2, object.getReferenceCount());
+                    const bool leafless =
+                        collection->m_instances[1].m_treeNode == zvaiStreamingCollection::INVALID_TREE_HANDLE;
+                    EXPECT_EQ(!isGraph && leafless, capture.hasId(0x64A91C51) || capture.hasId(0x6D361105));
+                }
+                else
+                {
+                    EXPECT_EQ(-1, runtimeId());
+                    EXPECT_EQ(1, object.getReferenceCount());
+                    EXPECT_EQ(1, collection->getNumInstanceInfos());
+                }
+                collection.reset();
+                if (isGraph)
+                    graph->setRuntimeId(-1);
+                else
+                    b->setRuntimeId(-1);
+            });
+        EXPECT_GT(numSaid, 0);
+    }
+    other->removeReference();
+    graph->removeReference();
+}
+
+// The collection checked under each heap request refused in turn, with an instanced edge whose map the check copies:
+// valid, or, said, not found valid (a refused copy skipped the check and answered valid unsaid).
+TEST_F(CollectionFixture, ARefusedValidationIsSaidAndNotValid)
+{
+    zvaiStreamingCollection collection;
+    zvaiNavMeshInstance* a = makeInstance(1);
+    a->getWritableEdge(0, true);
+    ASSERT_TRUE(collection.addInstance(a, ZV_NULL).isSuccess());
+    ASSERT_TRUE(zvaiStreamingCollection::validateCollection(collection, true, true));
+    bool valid = true;
+    int numSaid = 0;
+    zvTest::underEachRefusal([&] { valid = zvaiStreamingCollection::validateCollection(collection, true, true); },
+                             [&](bool refused, const zvTest::MessageCapture& capture)
+                             {
+                                 const bool said = capture.hasId(0x640EBD10);
+                                 numSaid += said ? 1 : 0;
+                                 EXPECT_EQ(said, !valid) << capture.text();
+                                 EXPECT_TRUE(!said || refused);
+                             });
+    EXPECT_GT(numSaid, 0);
+    collection.removeInstance(a);
+}
+
 TEST_F(CollectionFixture, SectionsStopBelowTheSearchsOwnSectionNumbers)
 {
     zvaiStreamingCollection collection;
