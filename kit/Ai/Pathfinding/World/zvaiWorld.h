@@ -288,9 +288,10 @@ public:
     void setSilhouetteExtrusion(zvReal extrusion);
     /// Slow: every silhouette is rebuilt and every face cut again at the next step.
     void silhouetteGenerationParametersChanged();
-    /// Replaces the generators and the overlap manager's first sections by recorded ones.
-    void restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& generators,
-                                const zvArray<zvaiOverlapManagerSection>& sections);
+    /// Replaces the generators and the overlap manager's first sections by recorded ones. ZV_FAILURE, said, when
+    /// the heap refused part of it: the world then keeps its generators and sections as they were.
+    zvResult restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& generators,
+                                    const zvArray<zvaiOverlapManagerSection>& sections);
 
     /// Moves everything the world holds in world space by the offset.
     void shiftWorldSpace(const zvVector4f& offset);

@@ -4,6 +4,9 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
+#include <new>
+#include <utility>
+
 void zvaiWorld::stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
 {
     if (m_overlapManager == ZV_NULL)
@@ -102,9 +105,48 @@ void zvaiWorld::silhouetteGenerationParametersChanged()
     }
 }
 
-void zvaiWorld::restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& generators,
-                                       const zvArray<zvaiOverlapManagerSection>& sections)
+namespace
 {
+    /// Exchanges two sections through their relocation, which asks the heap for nothing.
+    void swapSections(zvaiOverlapManagerSection& a, zvaiOverlapManagerSection& b)
+    {
+        zvaiOverlapManagerSection held(std::move(a));
+        a.~zvaiOverlapManagerSection();
+        new (&a) zvaiOverlapManagerSection(std::move(b));
+        b.~zvaiOverlapManagerSection();
+        new (&b) zvaiOverlapManagerSection(std::move(held));
+    }
+} // namespace
+
+zvResult zvaiWorld::restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& generators,
+                                           const zvArray<zvaiOverlapManagerSection>& sections)
+{
+    // Everything is built aside and taken in whole: a refused block leaves the world's generators and sections as
+    // they were, where a section refused its copy was left empty beside the recorded generators.
+    zvArray<zvaiOverlapManagerSection> restored;
+    bool whole = m_silhouetteGenerators.reserve(generators.getSize()).isSuccess();
+    int n = 0;
+    if (whole && m_overlapManager)
+    {
+        const bool fits = m_overlapManager->m_sections.getSize() >= sections.getSize();
+        ZV_ASSERT(0x30CED9A9, fits, "m_overlapManager->m_sections.getSize() >= sections.getSize()");
+        // More recorded sections than the manager holds would write past its sections.
+        n = zvMin2(sections.getSize(), m_overlapManager->m_sections.getSize());
+        restored.setSize(n);
+        whole = restored.getSize() == n;
+        for (int k = 0; whole && k < n; ++k)
+        {
+            // References the recorded generator data.
+            whole =
+                restored[k].setStoredState(sections[k]).isSuccess() && restored[k].rebuildAfterLoad(true).isSuccess();
+        }
+    }
+    if (!whole)
+    {
+        restored.clearAndDeallocate();
+        ZV_WARN(0x40A1AF19, "Out of memory restoring a recorded silhouette state: the world keeps its own.");
+        return ZV_FAILURE;
+    }
     for (int i = 0; i < generators.getSize(); ++i)
     {
         generators[i]->addReference();
@@ -113,20 +155,17 @@ void zvaiWorld::restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& 
     {
         m_silhouetteGenerators[i]->removeReference();
     }
-    m_silhouetteGenerators = generators;
-    if (m_overlapManager == ZV_NULL)
+    // Within the room reserved above.
+    if (&generators != &m_silhouetteGenerators)
     {
-        return;
+        m_silhouetteGenerators.clear();
+        m_silhouetteGenerators.append(generators.begin(), generators.getSize());
     }
-    const bool fits = m_overlapManager->m_sections.getSize() >= sections.getSize();
-    ZV_ASSERT(0x30CED9A9, fits, "m_overlapManager->m_sections.getSize() >= sections.getSize()");
-    // More recorded sections than the manager holds would write past its sections.
-    const int n = zvMin2(sections.getSize(), m_overlapManager->m_sections.getSize());
     for (int k = 0; k < n; ++k)
     {
-        zvaiOverlapManagerSection& section = m_overlapManager->m_sections[k];
-        // References the recorded generator data and releases the replaced ones.
-        section.setStoredState(sections[k]);
-        section.rebuildAfterLoad(true);
+        swapSections(m_overlapManager->m_sections[k], restored[k]);
     }
+    // Releases the replaced sections' generator data.
+    restored.clearAndDeallocate();
+    return ZV_SUCCESS;
 }

@@ -246,3 +246,57 @@ TEST(zvaiWorldSilhouetteTest, ARemovedGeneratorLeavesTheOverlapsOrStaysListed)
     grid.reset();
     generator->removeReference();
 }
+
+// A recorded state (a box over the grid, stepped) restored into a world holding another box, under each heap request
+// refused in turn: the world takes the recorded generators and section whole, or, said, keeps its own (a section
+// refused its copy was left empty beside the recorded generators, unsaid to the caller).
+TEST(zvaiWorldSilhouetteTest, ARefusedRestoreIsSaidAndKeepsTheWorldsState)
+{
+    GridWorld recording(zvaiTest::grid(4, 4));
+    zvaiSilhouetteGenerator* g = zvaiTest::boxGenerator(2.0f, 2.0f, 1.4f);
+    recording.m_world->addSilhouetteGenerator(g);
+    recording.m_world->stepSilhouettesAllSections(ZV_NULL);
+    zvArray<zvaiSilhouetteGenerator*> generators;
+    generators.pushBack(g);
+    zvArray<zvaiOverlapManagerSection> sections;
+    sections.pushBack(recording.m_world->m_overlapManager->m_sections[0]);
+    ASSERT_NE(sections[0].getGeneratorData(g), nullptr);
+
+    std::unique_ptr<GridWorld> grid;
+    zvaiSilhouetteGenerator* h = ZV_NULL;
+    zvResult restored = ZV_SUCCESS;
+    int numSaid = 0;
+    zvTest::underEachRefusal(
+        [&]
+        {
+            grid.reset();
+            grid.reset(new GridWorld(zvaiTest::grid(4, 4)));
+            h = zvaiTest::boxGenerator(1.0f, 1.0f, 0.4f);
+            grid->m_world->addSilhouetteGenerator(h);
+            h->removeReference();
+            grid->m_world->stepSilhouettesAllSections(ZV_NULL);
+        },
+        [&] { restored = grid->m_world->restoreSilhouetteState(generators, sections); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const zvaiWorld& world = *grid->m_world;
+            const zvaiOverlapManagerSection& section = world.m_overlapManager->m_sections[0];
+            const bool said = capture.hasId(0x40A1AF19);
+            numSaid += said ? 1 : 0;
+            EXPECT_EQ(said, restored.isFailure()) << capture.text();
+            EXPECT_TRUE(!said || refused);
+            const zvaiSilhouetteGenerator* held = said ? h : g;
+            const zvaiSilhouetteGenerator* gone = said ? g : h;
+            ASSERT_EQ(world.m_silhouetteGenerators.getSize(), 1);
+            EXPECT_EQ(world.m_silhouetteGenerators[0], held);
+            EXPECT_NE(section.getGeneratorData(held), nullptr);
+            EXPECT_EQ(section.getGeneratorData(gone), nullptr);
+            EXPECT_EQ(section.m_numOriginalFaces, 16);
+            EXPECT_TRUE(section.isOk());
+        });
+    EXPECT_GT(numSaid, 0);
+    grid.reset();
+    sections.clearAndDeallocate();
+    generators.clearAndDeallocate();
+    g->removeReference();
+}

@@ -109,7 +109,11 @@ namespace
         {
             return false;
         }
-        world->restoreSilhouetteState(se.m_generators, se.m_overlapManagerSections);
+        // Refused, the world keeps its own state, said: stepping it would not be the recorded step.
+        if (world->restoreSilhouetteState(se.m_generators, se.m_overlapManagerSections).isFailure())
+        {
+            return false;
+        }
         const int numSections = collection != ZV_NULL ? collection->getNumInstanceInfos() : 0;
         for (int i = 0; i < se.m_instanceTransforms.getSize() && i < numSections; ++i)
         {
