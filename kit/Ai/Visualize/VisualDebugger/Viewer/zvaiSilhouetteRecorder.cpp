@@ -6,6 +6,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeMediator.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 
 namespace
 {
@@ -138,28 +140,37 @@ void zvaiSilhouetteRecorder::silhouetteStepCallback(zvaiWorld* world, zvaiWorld:
     SilhouettesSteppedEvent event;
     event.m_stepThreading = zvUint32(threading == zvaiWorld::STEP_MULTI_THREADED ? zvaiWorld::STEP_MULTI_THREADED
                                                                                  : zvaiWorld::STEP_SINGLE_THREADED);
+    // An event short of a part would replay another step than the one taken: refused any, none is sent.
+    zvAllocationWatch watch;
     const zvArray<zvaiSilhouetteGenerator*>& generators = world->m_silhouetteGenerators;
-    for (int i = 0; i < generators.getSize(); ++i)
+    bool whole = event.m_generators.reserve(generators.getSize()).isSuccess();
+    for (int i = 0; whole && i < generators.getSize(); ++i)
     {
-        event.m_generators.pushBack(held(generators[i]));
+        event.m_generators.pushBackUnchecked(held(generators[i]));
     }
-    if (sectionsToStep != ZV_NULL)
+    if (whole && sectionsToStep != ZV_NULL)
     {
         event.m_updatedSections = *sectionsToStep;
     }
-    if (const zvaiOverlapManager* manager = world->m_overlapManager)
+    const zvaiOverlapManager* manager = world->m_overlapManager;
+    if (whole && manager != ZV_NULL)
     {
-        event.m_overlapManagerSections.setSize(manager->m_sections.getSize());
-        for (int s = 0; s < manager->m_sections.getSize(); ++s)
+        const int n = manager->m_sections.getSize();
+        event.m_overlapManagerSections.setSize(n);
+        whole = event.m_overlapManagerSections.getSize() == n;
+        for (int s = 0; whole && s < n; ++s)
         {
             // Only what is stored: the lookup maps are rebuilt where the event is replayed.
-            event.m_overlapManagerSections[s].setStoredState(manager->m_sections[s]);
+            whole = event.m_overlapManagerSections[s].setStoredState(manager->m_sections[s]).isSuccess();
         }
     }
-    if (const zvaiStreamingCollection* collection = world->m_streamingCollection)
+    const zvaiStreamingCollection* collection = world->m_streamingCollection;
+    if (whole && collection != ZV_NULL)
     {
-        event.m_instanceTransforms.setSize(collection->getNumInstanceInfos());
-        for (int s = 0; s < collection->getNumInstanceInfos(); ++s)
+        const int n = collection->getNumInstanceInfos();
+        event.m_instanceTransforms.setSize(n);
+        whole = event.m_instanceTransforms.getSize() == n;
+        for (int s = 0; whole && s < n; ++s)
         {
             const zvaiNavMeshInstance* instance = collection->getInstanceAt(s);
             if (instance != ZV_NULL)
@@ -171,6 +182,11 @@ void zvaiSilhouetteRecorder::silhouetteStepCallback(zvaiWorld* world, zvaiWorld:
                 event.m_instanceTransforms[s].setIdentity();
             }
         }
+    }
+    if (!whole || watch.failed())
+    {
+        ZV_WARN(0x777A57BC, "Out of memory recording a silhouette step: the step is not recorded.");
+        return;
     }
     // Generators that follow a body refresh what they store from it before they are written.
     for (int i = 0; i < event.m_generators.getSize(); ++i)

@@ -16,6 +16,7 @@
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
 #include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvVdbTestClient.h>
 
 #include "../zvaiViewerTestSupport.h"
@@ -475,4 +476,61 @@ TEST(zvaiSilhouetteReplayEvent, RecordsMatchTheirClassesAndLoadedEventsFinishInP
     zvaiSilhouetteRecorder::ReplayEvent_finishCtor(ZV_NULL, 0);
     EXPECT_STREQ("AI - Silhouette Replay", ReplayViewer::getName());
     EXPECT_STREQ("zvaiSilhouetteReplayViewer::getTypeIdentifier", ReplayViewer::getTypeIdentifier());
+}
+
+namespace
+{
+    /// Keeps whether each step event it is sent holds every part of the world's step.
+    class StepRecorder : public zvaiSilhouetteRecorder
+    {
+    public:
+        bool isWorldConnected(zvaiWorld*) override { return true; }
+        void setWorldConnected(zvaiWorld*) override {}
+        void sendEvent(const ReplayEvent& event) override
+        {
+            const SilhouettesSteppedEvent* step = dynamic_cast<const SilhouettesSteppedEvent*>(&event);
+            const zvaiOverlapManager& manager = *m_world->m_overlapManager;
+            bool whole = step != ZV_NULL && step->m_generators.getSize() == m_world->m_silhouetteGenerators.getSize() &&
+                         step->m_updatedSections.getSize() == 3 && step->m_instanceTransforms.getSize() == 3 &&
+                         step->m_overlapManagerSections.getSize() == manager.m_sections.getSize();
+            for (int s = 0; whole && s < manager.m_sections.getSize(); ++s)
+            {
+                const zvaiOverlapManagerSection& section = step->m_overlapManagerSections[s];
+                whole = section.m_numOriginalFaces == manager.m_sections[s].m_numOriginalFaces &&
+                        section.m_generatorData.getSize() == manager.m_sections[s].m_generatorData.getSize();
+            }
+            m_sent.push_back(whole);
+        }
+
+        zvaiWorld* m_world = ZV_NULL;
+        std::vector<bool> m_sent;
+    };
+} // namespace
+
+// A filtered step recorded under each heap request refused in turn: one event with every generator, section and
+// transform of the world, or, said, none (a refused section list was written past, a refused generator or section
+// copy sent an event short of it).
+TEST_F(zvaiSilhouetteReplay, ARefusedStepIsSaidAndNotRecorded)
+{
+    layOut(2, 0.5f, 0.3f);
+    m_world.m_world->stepSilhouettesAllSections(ZV_NULL);
+    ASSERT_GT(m_world.m_world->m_overlapManager->m_sections[0].m_generatorData.getSize(), 0);
+    zvBitField filter(3, 0);
+    filter.set(0);
+    filter.set(2);
+    StepRecorder recorder;
+    recorder.m_world = m_world.m_world;
+    int numSaid = 0;
+    const int numRefused = zvTest::underEachRefusal(
+        [&] { recorder.m_sent.clear(); },
+        [&] { recorder.silhouetteStepCallback(m_world.m_world, zvaiWorld::STEP_SINGLE_THREADED, &filter); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            const bool said = capture.hasId(0x777A57BC);
+            numSaid += said ? 1 : 0;
+            EXPECT_TRUE(!said || refused);
+            EXPECT_EQ(said ? std::vector<bool>{} : std::vector<bool>{true}, recorder.m_sent) << capture.text();
+        });
+    EXPECT_GT(numRefused, 3);
+    EXPECT_EQ(numSaid, numRefused);
 }
