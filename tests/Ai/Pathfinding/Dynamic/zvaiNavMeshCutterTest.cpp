@@ -203,9 +203,9 @@ TEST(zvaiNavMeshCutterSectionsTest, FailedValidationOnAddIsReported)
     EXPECT_TRUE(capture.hasId(0x21772818));
 }
 
-// B told to the cutter beside A, validated, under each heap request refused in turn: the section is added whole,
-// or, said, the cutter holds nothing of it (no table, no queued face) and is valid once the collection lets it go
-// (a refused table was validated and asserted).
+// B told to the cutter beside A, validated, under each heap request refused in turn, with B's face marks made or to
+// be made: the section is added whole, or, said, the cutter holds nothing of it (no table, no queued face) and is
+// valid once the collection lets it go (a refused table was validated and asserted, refused marks asserted).
 TEST(zvaiNavMeshCutterSectionsTest, ASectionRefusedItsBookkeepingIsSaidAndHeldNowhere)
 {
     zvaiTest::TwoSectionWorld world;
@@ -221,39 +221,81 @@ TEST(zvaiNavMeshCutterSectionsTest, ASectionRefusedItsBookkeepingIsSaidAndHeldNo
                 n += int(zvaiGetRuntimeIdFromPacked((*keys)[i])) == slot ? 1 : 0;
         return n;
     };
-    int numSaid = 0;
+    for (const bool marksMade : {true, false})
+    {
+        SCOPED_TRACE(marksMade ? "marks made" : "marks to be made");
+        int numSaid = 0;
+        zvTest::underEachRefusal(
+            [&]
+            {
+                b = new zvaiNavMeshInstance();
+                b->init(world.m_meshes[1], 2, true);
+                b->getReferenceFrame().m_transform.setTranslation(zvVector4f(2.0f, 0.0f, 0.0f));
+                if (!marksMade)
+                    b->m_faceFlags.clearAndDeallocate();
+                world.m_collection->addInstance(b, world.m_mediators[1]);
+            },
+            [&] { added = cutter.addSection(b->getRuntimeId(), b, true); },
+            [&](bool refused, const zvTest::MessageCapture& capture)
+            {
+                const int slot = b->getRuntimeId();
+                const bool said = capture.hasId(0x4E4A4AA6);
+                numSaid += said ? 1 : 0;
+                EXPECT_EQ(said, added.isFailure()) << capture.text();
+                EXPECT_TRUE(!said || refused);
+                if (added.isSuccess())
+                {
+                    EXPECT_EQ(2, queuedFor(slot));
+                    EXPECT_TRUE(cutter.isValid());
+                    cutter.removeSection(slot, true);
+                }
+                else
+                {
+                    EXPECT_EQ(0, queuedFor(slot));
+                    EXPECT_TRUE(slot >= cutter.m_meshInfos.getSize() || cutter.m_meshInfos[slot].m_magic.isEmpty());
+                }
+                world.m_collection->removeInstance(b, ZV_NULL);
+                EXPECT_TRUE(cutter.isValid());
+                b->removeReference();
+            });
+        EXPECT_GT(numSaid, 0);
+    }
+}
+
+// A section the cutter holds, with a cut face and its seam marks lost, told again under each heap request refused
+// in turn: it keeps its table, and a seam face is marked exactly when it is queued (a refused queue left a face
+// marked that no re-cut would reach, and marked faces are never queued again).
+TEST(zvaiNavMeshCutterSectionsTest, ASectionHeldAlreadyKeepsItsCutsAndQueuesEveryFaceItMarks)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    cutIntoStrips(cutter, *a, 0, 2);
+    const std::vector<zvInt32> table(cutter.m_meshInfos[a->getRuntimeId()].m_magic.begin(),
+                                     cutter.m_meshInfos[a->getRuntimeId()].m_magic.end());
+    zvResult added = ZV_SUCCESS;
     zvTest::underEachRefusal(
         [&]
         {
-            b = new zvaiNavMeshInstance();
-            b->init(world.m_meshes[1], 2, true);
-            b->getReferenceFrame().m_transform.setTranslation(zvVector4f(2.0f, 0.0f, 0.0f));
-            world.m_collection->addInstance(b, world.m_mediators[1]);
+            for (int f : {1, 3})
+                a->m_faceFlags[f] = 0;
+            cutter.m_forceRecutFaceKeys.clearAndDeallocate();
         },
-        [&] { added = cutter.addSection(b->getRuntimeId(), b, true); },
+        [&] { added = cutter.addSection(a->getRuntimeId(), a, false); },
         [&](bool refused, const zvTest::MessageCapture& capture)
         {
-            const int slot = b->getRuntimeId();
-            const bool said = capture.hasId(0x4E4A4AA6);
-            numSaid += said ? 1 : 0;
-            EXPECT_EQ(said, added.isFailure()) << capture.text();
-            EXPECT_TRUE(!said || refused);
-            if (added.isSuccess())
+            EXPECT_EQ(capture.hasId(0x4E4A4AA6), added.isFailure()) << capture.text();
+            EXPECT_TRUE(added.isSuccess() || refused);
+            const zvArray<zvInt32>& magic = cutter.m_meshInfos[a->getRuntimeId()].m_magic;
+            EXPECT_EQ(table, std::vector<zvInt32>(magic.begin(), magic.end()));
+            for (int f : {1, 3})
             {
-                EXPECT_EQ(2, queuedFor(slot));
-                EXPECT_TRUE(cutter.isValid());
-                cutter.removeSection(slot, true);
+                const bool marked = (a->getFaceFlags(f) & zvaiNavMesh::FACE_STREAMING) != 0;
+                EXPECT_EQ(marked, cutter.m_forceRecutFaceKeys.indexOf(world.faceKey(0, f)) >= 0) << f;
+                EXPECT_TRUE(marked || added.isFailure()) << f;
             }
-            else
-            {
-                EXPECT_EQ(0, queuedFor(slot));
-                EXPECT_TRUE(slot >= cutter.m_meshInfos.getSize() || cutter.m_meshInfos[slot].m_magic.isEmpty());
-            }
-            world.m_collection->removeInstance(b, ZV_NULL);
             EXPECT_TRUE(cutter.isValid());
-            b->removeReference();
         });
-    EXPECT_GT(numSaid, 0);
 }
 
 TEST(zvaiNavMeshCutterSectionsTest, StoredEntriesPastTheInstanceAreReset)

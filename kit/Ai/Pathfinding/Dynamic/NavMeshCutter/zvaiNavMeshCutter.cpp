@@ -116,6 +116,8 @@ zvResult zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance*
     // Work below goes on past a refused block (a short face table, a seam face not queued): the section is
     // then taken back from the cutter whole.
     zvAllocationWatch watch;
+    // A section the cutter holds already (told again, or loaded with the cutter) keeps its table when refused.
+    const bool held = runtimeId < m_meshInfos.getSize() && !m_meshInfos[runtimeId].m_magic.isEmpty();
     if (m_meshInfos.getSize() < runtimeId + 1)
     {
         m_meshInfos.setSize(runtimeId + 1);
@@ -178,6 +180,12 @@ zvResult zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance*
     }
     if (watch.failed())
     {
+        if (held)
+        {
+            ZV_WARN(0x4E4A4AA6, "Out of memory adding a nav-mesh section the cutter holds already: it keeps its "
+                                "cuts, and not every seam face is queued for a re-cut.");
+            return ZV_FAILURE;
+        }
         ZV_WARN(0x4E4A4AA6, "Out of memory adding a nav-mesh section to the cutter: it is not cut; take it out of "
                             "the collection.");
         if (runtimeId < m_meshInfos.getSize())
@@ -199,25 +207,31 @@ zvResult zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance*
     return ZV_SUCCESS;
 }
 
-void zvaiNavMeshCutter::forceRecutFace(zvaiPackedKey faceKey)
+zvResult zvaiNavMeshCutter::forceRecutFace(zvaiPackedKey faceKey)
 {
     zvaiNavMeshInstance* instance = const_cast<zvaiNavMeshInstance*>(instanceOf(faceKey));
     const int f = int(zvaiGetIndexFromPacked(faceKey));
     if (instance == ZV_NULL || f >= instance->getNumFaces())
     {
-        return;
+        return ZV_SUCCESS;
     }
-    zvaiNavMeshCutterHelper::ensureFaceFlags(*instance);
-    ZV_ASSERT(0x2D6E41A9, f < instance->m_faceFlags.getSize(), "faceIndex < m_faceFlags.getSize()");
-    if (f >= instance->m_faceFlags.getSize())
+    // Only the heap refuses the flags or the queue's room: the face is then neither marked nor queued, so that a
+    // marked face always has its re-cut.
+    if (!zvaiNavMeshCutterHelper::ensureFaceFlags(*instance) || f >= instance->m_faceFlags.getSize())
     {
-        return;
+        return ZV_FAILURE;
+    }
+    const bool queued = (instance->m_faceFlags[f] & zvaiNavMesh::FACE_HIDDEN) == 0;
+    if (queued && m_forceRecutFaceKeys.reserve(m_forceRecutFaceKeys.getSize() + 1).isFailure())
+    {
+        return ZV_FAILURE;
     }
     instance->m_faceFlags[f] |= zvaiNavMesh::FACE_STREAMING;
-    if ((instance->m_faceFlags[f] & zvaiNavMesh::FACE_HIDDEN) == 0)
+    if (queued)
     {
-        m_forceRecutFaceKeys.pushBack(faceKey);
+        m_forceRecutFaceKeys.pushBackUnchecked(faceKey);
     }
+    return ZV_SUCCESS;
 }
 
 bool zvaiNavMeshCutter::isValid() const

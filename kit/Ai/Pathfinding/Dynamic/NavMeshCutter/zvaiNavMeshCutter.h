@@ -143,10 +143,13 @@ public:
     void init(const zvVector4f& up, zvaiStreamingCollection* collection);
     /// After the instance joined the collection at runtimeId: its bookkeeping, and the seam faces
     /// of both sides queued for a re-cut. ZV_FAILURE, said, when the heap refused part of it: the cutter then
-    /// holds nothing of the section, which the caller takes out of the collection again.
+    /// holds nothing of a new section, which the caller takes out of the collection again; one it held already
+    /// keeps its cuts, with the seam faces it could not mark left unqueued.
     zvResult addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate);
     bool isValid() const;
-    void forceRecutFace(zvaiPackedKey faceKey);
+    /// Marks the face a seam face and queues it unless hidden; ZV_FAILURE when the heap refused the marks or the
+    /// queue's room, the face then neither marked nor queued.
+    zvResult forceRecutFace(zvaiPackedKey faceKey);
 
     // Face bookkeeping.
 
