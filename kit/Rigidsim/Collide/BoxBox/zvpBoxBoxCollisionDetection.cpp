@@ -502,19 +502,24 @@ bool zvpBoxBoxCollisionDetection::addNewPair(zvpBoxBoxManifold& manifold, const 
     writeContact(fpp, point);
     if (isFaceVertex(fcp.m_featureIndexA))
     {
-        // A face-vertex point next to one already held adds nothing. Next to it in the contact plane: a
-        // corner of one box and the matching corner of the other lie the overlap apart along the normal,
-        // and past the tolerance deep they would each hold a point for the one corner.
+        // A face-vertex point next to one already held adds nothing. A vertex of the other box is next to
+        // it in the contact plane: a corner of one box and the matching corner of the other lie the
+        // overlap apart along the normal, and past the tolerance deep they would each hold a point for the
+        // one corner. Two corners of one box are measured whole, since a turned face brings neighbours
+        // closer across the plane than along their edge.
         const zvReal tol = m_env ? m_env->m_tolerance : m_tolerance4.getComponent(0);
         const zvSimdReal limit(tol * tol + EPS);
         const zvVector4f& n = point.getSeparatingNormal();
+        const bool vertexOfB = fcp.m_featureIndexA < 4;
         for (int k = 0; k < manifold.m_numPoints; ++k)
         {
-            if (!isFaceVertex(manifold.m_contactPoints[k].m_featureIndexA))
+            const zvUint32 held = manifold.m_contactPoints[k].m_featureIndexA;
+            if (!isFaceVertex(held))
                 continue;
             zvVector4f apart;
             apart.setSub(first[k].m_contact.getPosition(), point.getPosition());
-            apart.subMul(n, n.dot<3>(apart));
+            if ((held < 4) != vertexOfB)
+                apart.subMul(n, n.dot<3>(apart));
             if (!apart.lengthSquared<3>().isGreater(limit))
                 return false;
         }

@@ -243,6 +243,7 @@ namespace
     struct Stack
     {
         zvVector4f m_halfA = zvVector4f(2, 2, 0.5f);
+        zvVector4f m_halfB = zvVector4f(0.5f, 0.5f, 0.5f);
         zvTransformf m_a = zvTransformf::getIdentity();
         zvpBoxBoxManifold m_manifold;
         CountingContactMgr m_mgr;
@@ -254,7 +255,7 @@ namespace
 
         int step(const zvTransformf& b)
         {
-            BoxPair p(m_halfA, zvVector4f(0.5f, 0.5f, 0.5f), b, 0.1f, m_a);
+            BoxPair p(m_halfA, m_halfB, b, 0.1f, m_a);
             p.m_det.m_bodyA = p.m_det.m_bodyB = &m_body;
             p.m_det.m_env = &m_input;
             p.m_det.m_contactMgr = &m_mgr;
@@ -354,6 +355,20 @@ TEST(zvpBoxBoxManifold, DeepOverlapHoldsOnePointForEachCorner)
                         1e-5f)
                 << overlap;
     }
+}
+
+TEST(zvpBoxBoxManifold, SmallTiltedBoxKeepsTheFourCornersOfItsFace)
+{
+    // A box of 0.101 m edges, just over the tolerance, turned 10 degrees about x and 1 cm into a larger box:
+    // the four corners of its lower face lie 0.101 m apart along its edges, and each is its own contact,
+    // though two neighbours across the turned edge lie only 0.0995 m apart across the contact plane.
+    const float h = 0.0505f, tilt = 10.0f * 3.14159265f / 180.0f;
+    Stack s;
+    s.m_halfB = zvVector4f(h, h, h);
+    EXPECT_EQ(4, s.step(pose(zvVector4f(1, 0, 0), tilt,
+                             zvVector4f(0.3f, 0.2f, 0.5f + h * (std::cos(tilt) + std::sin(tilt)) - 0.01f))));
+    EXPECT_EQ(4, s.m_manifold.m_numFaceVertexPoints);
+    EXPECT_TRUE(s.m_manifold.isComplete());
 }
 
 TEST(zvpBoxBoxManifold, TiltedBoxOnAnEdgeNeverCompletes)
