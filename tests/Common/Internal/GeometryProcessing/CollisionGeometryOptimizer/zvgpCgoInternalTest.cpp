@@ -1336,6 +1336,77 @@ TEST(zvgpCgoInternal, PlaneScansMatchThePlainLoops)
     EXPECT_GT(outside, 0);
 }
 
+// Searches along up to eight edges at once find each edge's position, bit for bit: edges of a sphere
+// and of an open grid (whose border planes lengthen some lists) in groups of every size, and edges
+// whose ends, planes or length hold a NaN, an infinity, a -0 or nothing.
+TEST(zvgpCgoInternal, SearchesSideBySideMatchOneByOne)
+{
+    std::vector<zvgpCgoInternal::ProcessConfig> edges(1);
+    const auto collect = [&edges](zvGeometry& g)
+    {
+        auto cgo = makeOptimizer();
+        ASSERT_TRUE(cgo->initialize(g, false));
+        for (const zvgpCgoInternal::EdgeInfo& e : cgo->m_edgesStorage)
+        {
+            const int a = e.m_edge.start()->m_index, b = e.m_edge.end()->m_index;
+            zvgpCgoInternal::ProcessConfig& scratch = edges.emplace_back();
+            const zvgpCgoInternal::VertexInfo &va = cgo->m_vertices[a], &vb = cgo->m_vertices[b];
+            ASSERT_TRUE(cgo->mergeVertexRings(va, vb, scratch.m_ring));
+            ASSERT_TRUE(cgo->collectEdgePlanes(va, vb, scratch));
+            scratch.m_endPoints[0] = g.m_vertices[a];
+            scratch.m_endPoints[1] = g.m_vertices[b];
+        }
+    };
+    // edges[0] stays empty: no planes and both ends at the origin.
+    zvGeometry sphere, grid;
+    makeSphere(sphere, 24, 12, 0.003f, 5);
+    makeGrid(grid, 8, 0.01f, 3);
+    collect(sphere);
+    collect(grid);
+    const int numMeshEdges = int(edges.size());
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int k = 1; k < 9; k++)
+    {
+        zvgpCgoInternal::ProcessConfig& hostile = edges.emplace_back();
+        hostile.m_planes = edges[k].m_planes;
+        hostile.m_endPoints[0] = edges[k].m_endPoints[0];
+        hostile.m_endPoints[1] = k % 2 ? edges[k].m_endPoints[0] : edges[k].m_endPoints[1];
+        const float odd[] = {nan, inf, -inf, -0.0f};
+        if (k <= 4)
+        {
+            hostile.m_planes[k % hostile.m_planes.getSize()].setComponent(k % 4, odd[k - 1]);
+        }
+        else
+        {
+            hostile.m_endPoints[k % 2].setComponent(k % 3, odd[k - 5]);
+        }
+    }
+    const int n = int(zvgpCgo::Config::SA_NORMAL);
+    const auto sameXyz = [](const zvVector4f& a, const zvVector4f& b) { return std::memcmp(&a, &b, 12) == 0; };
+    int numChecked = 0;
+    for (int size = 1; size <= zvgpCgoInternal::MAX_SEARCHES; size++)
+    {
+        for (int first = 0; first < int(edges.size()); first += size)
+        {
+            const int count = std::min(size, int(edges.size()) - first);
+            const zvgpCgoInternal::ProcessConfig* group[zvgpCgoInternal::MAX_SEARCHES];
+            for (int i = 0; i < count; i++)
+            {
+                group[i] = &edges[size_t(first + i)];
+            }
+            zvVector4f found[zvgpCgoInternal::MAX_SEARCHES];
+            zvgpCgoInternal::searchAlongEdges(group, count, n, found);
+            for (int i = 0; i < count; i++)
+            {
+                ASSERT_TRUE(sameXyz(found[i], zvgpCgoInternal::searchAlongEdge(*group[i], n)))
+                    << "edge " << first + i << " of " << numMeshEdges << " in a group of " << count;
+                numChecked++;
+            }
+        }
+    }
+    EXPECT_EQ(numChecked, zvgpCgoInternal::MAX_SEARCHES * int(edges.size()));
+}
+
 // A refused block for an edge's merged ring or planes while it is costed, or for the merged ring
 // of its collapse, writes nothing past an array's end: the edge is left out of the queue, or the
 // collapse is refused and the edge listed to be costed again, and the mesh stays as it was.
