@@ -405,6 +405,10 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
     case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
     {
         zvpFillJacobianTasksJob& in = zvpJobOf<zvpFillJacobianTasksJob>(jobIn);
+        // Jobs that claim the pieces take the whole range each.
+        if (in.m_taskHeader->m_claimingJobs != 0)
+            return --in.m_taskHeader->m_claimingJobsLeft == 0 ? zvJobQueue::POP_QUEUE_ENTRY
+                                                              : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         return splitRange(in.m_firstFill, in.m_numFills, zvpJobOf<zvpFillJacobianTasksJob>(jobOut).m_numFills,
                           zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE)
                    ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
@@ -575,7 +579,15 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
         header->m_callbacksReachOut = header->m_fills.m_fills.isEmpty();
         if (const int numFills = header->m_fills.m_fills.getSize(); numFills > 0)
         {
-            header->m_openJobs = numFillPieces(numFills);
+            // On several threads a job per thread (at most one per piece) claims the pieces from the header's
+            // count, where the entry handed out a job per piece of two tasks' fills, each a turn on the queue's
+            // lock: a big island's fills are some 80 pieces of a few microseconds.
+            const int pieces = numFillPieces(numFills);
+            const int numThreads = queue.getHwSetup().m_numCpuThreads;
+            if (numThreads > 1 && pieces > 1)
+                zvpDynamicsJobQueueUtils::startClaimingStage(header, pieces, numThreads);
+            else
+                header->m_openJobs = pieces;
             emit(zvpFillJacobianTasksJob(finished, 0, numFills), jobOut);
             return zvJobQueue::JOB_CREATED;
         }
@@ -583,6 +595,7 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
     case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
+        header->m_claimingJobs = 0;
         return startCallbacksOrBuild(finished, header, queue.getHwSetup().m_numCpuThreads, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
         createBuildJacobiansJob(finished, header, queue.getHwSetup().m_numCpuThreads, jobOut);

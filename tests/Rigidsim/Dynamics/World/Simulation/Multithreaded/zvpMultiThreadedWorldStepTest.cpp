@@ -528,7 +528,7 @@ namespace
     class JobCounter : public zvExternalJobProfiler
     {
     public:
-        static constexpr int MAX_SUB_TYPES = 7;
+        static constexpr int MAX_SUB_TYPES = 8;
         JobCounter(std::initializer_list<zvUint32> subTypes)
         {
             for (zvUint32 t : subTypes)
@@ -551,9 +551,9 @@ namespace
     // A big island's batch jobs go on from batch to batch through the solver's steps, apply the gravity before
     // the first and integrate the velocities after each step themselves, so neither is a job of its own. The
     // batches must still be solved one after the other, after the gravity, with and without micro-steps: the
-    // world is the one-thread world. The accumulators and the Jacobians are built, the results exported and the
-    // motions integrated by at most a job per thread for each island's step (one task creation each), which claim
-    // the pieces and tasks.
+    // world is the one-thread world. The accumulators and the Jacobians are built, the tasks filled, the results
+    // exported and the motions integrated by at most a job per thread for each island's step (one task creation
+    // each), which claim the pieces and tasks.
     TEST(MtWorldStep, ABigIslandsBatchJobsSolveItsStepsInOrder)
     {
         for (int microSteps : {1, 2})
@@ -580,19 +580,21 @@ namespace
                      zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES,
                      zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS, zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS,
                      zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS, zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS,
-                     zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION});
+                     zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION, zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS});
                 threads.m_queue.setExternalProfiler(&jobs);
                 for (int i = 0; i < 60; i++)
                     ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
                 threads.m_queue.setExternalProfiler(ZV_NULL);
                 const int islandSteps = jobs.m_counts[2].load();
                 EXPECT_GT(islandSteps, 0);
-                for (int i : {3, 4, 5, 6})
+                for (int i : {3, 4, 5, 6, 7})
                 {
                     EXPECT_GT(jobs.m_counts[i].load(), 0) << i;
-                    // One thread integrates the five motion pieces one job each.
-                    if (i != 6 || n > 1)
+                    // One thread integrates the five motion pieces, and fills the tasks, one job a piece.
+                    if ((i != 6 && i != 7) || n > 1)
+                    {
                         EXPECT_LE(jobs.m_counts[i].load(), islandSteps * n) << i;
+                    }
                 }
                 const std::vector<std::uint32_t> s = state(pile.m_bodies);
                 if (reference.empty())

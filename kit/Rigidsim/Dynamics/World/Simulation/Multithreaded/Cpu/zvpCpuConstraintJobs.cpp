@@ -347,23 +347,46 @@ Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
     return finishAndGetNext(queue, entry);
 }
 
+namespace
+{
+    /// Writes the atom information of fills [first, first + num) and looks at their set-up callbacks.
+    void fillPiece(const zvpMtThreadStructure& tl, zvpBuildJacobianTaskHeader& header, int first, int num)
+    {
+        const zvpBuildJacobianTaskCollection::CallbackPair* callbacks = header.m_tasks.m_callbackConstraints;
+        const zvpFilledCallbacks filled =
+            zvpFillJacobianTasks(header.m_fills, header.m_tasks.m_callbackConstraints, first, num);
+        // Whether the callbacks may run side by side, looked at where their records were just read.
+        std::atomic_ref<zvUint8> reachOut(header.m_callbacksReachOut);
+        zvpConstraintQueryIn in = tl.m_constraintQueryIn;
+        const int end = filled.m_first + filled.m_count;
+        for (int i = filled.m_first; i < end && reachOut.load(std::memory_order_relaxed) == 0; i++)
+        {
+            prefetchCallbacksAhead(callbacks, i, end);
+            if (!callbackStaysLocal(callbacks[i], in, header.m_accumulatorsBase))
+                reachOut.store(1, std::memory_order_relaxed);
+        }
+    }
+} // namespace
+
 Status zvpCpuFillJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     ZV_TIMER_BEGIN_LIST("LtIntegrate", "StFillJacobianTasks");
     const zvpFillJacobianTasksJob& job = zvpJobOf<zvpFillJacobianTasksJob>(entry);
     zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
-    const zvpBuildJacobianTaskCollection::CallbackPair* callbacks = header.m_tasks.m_callbackConstraints;
-    const zvpFilledCallbacks filled =
-        zvpFillJacobianTasks(header.m_fills, header.m_tasks.m_callbackConstraints, job.m_firstFill, job.m_numFills);
-    // Whether the callbacks may run side by side, looked at where their records were just read.
-    std::atomic_ref<zvUint8> reachOut(header.m_callbacksReachOut);
-    zvpConstraintQueryIn in = tl.m_constraintQueryIn;
-    const int end = filled.m_first + filled.m_count;
-    for (int i = filled.m_first; i < end && reachOut.load(std::memory_order_relaxed) == 0; i++)
+    if (header.m_claimingJobs == 0)
+        fillPiece(tl, header, job.m_firstFill, job.m_numFills);
+    else
     {
-        prefetchCallbacksAhead(callbacks, i, end);
-        if (!callbackStaysLocal(callbacks[i], in, header.m_accumulatorsBase))
-            reachOut.store(1, std::memory_order_relaxed);
+        // Each claiming job holds the whole range: it takes the pieces the entry would hand out.
+        constexpr int PER_PIECE = zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE;
+        const int numPieces = (job.m_numFills + PER_PIECE - 1) / PER_PIECE;
+        std::atomic_ref<zvUint32> claimed(header.m_tasksClaimed);
+        for (int piece = int(claimed.fetch_add(1, std::memory_order_relaxed)); piece < numPieces;
+             piece = int(claimed.fetch_add(1, std::memory_order_relaxed)))
+        {
+            const int first = piece * PER_PIECE;
+            fillPiece(tl, header, job.m_firstFill + first, zvMath::min2(PER_PIECE, job.m_numFills - first));
+        }
     }
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
