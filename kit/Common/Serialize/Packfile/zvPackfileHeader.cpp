@@ -149,6 +149,13 @@ zvResult zvPackfileHeader::readPredicates(zvStreamReader* reader, zvPackfileHead
     }
     ZV_ASSERT(0x4B7A0C36, (bytes & 15) == 0, "Invalid predicate array size in the packfile header (corrupted data?).");
     out.setSize(bytes / 2);
+    if (out.getSize() != bytes / 2)
+    {
+        // Nothing is read into room that was refused; the stream stays where it was.
+        ZV_WARN(0x4B7A0C73, "Out of memory reading the predicates of a packfile");
+        out.clear();
+        return ZV_FAILURE;
+    }
     char* dst = reinterpret_cast<char*>(out.begin());
     const int want = (bytes / 2) * 2;
     int got = 0;

@@ -40,14 +40,23 @@ namespace
         }
     }
 
-    /// Appends exactly n bytes of the stream; false when it ended first.
-    bool readExactly(zvStreamReader* stream, zvArray<char>& buffer, zvInt64 n)
+    const char* const OUT_OF_MEMORY_COPYING = "Out of memory copying the packfile from its stream";
+
+    /// Appends exactly n bytes of the stream; false when it ended first or the buffer could not grow,
+    /// the latter said and raised ahead of the caller's stream error.
+    bool readExactly(zvStreamReader* stream, zvArray<char>& buffer, zvInt64 n, ErrorDetails* errors)
     {
         while (n > 0)
         {
             const int want = n < READ_CHUNK ? int(n) : READ_CHUNK;
             const int old = buffer.getSize();
             buffer.setSize(old + want);
+            if (buffer.getSize() != old + want)
+            {
+                ZV_WARN(0x4B7A0C72, OUT_OF_MEMORY_COPYING);
+                raise(errors, ErrorDetails::ERROR_STREAM, OUT_OF_MEMORY_COPYING);
+                return false;
+            }
             const int got = stream->read(buffer.begin() + old, want);
             buffer.setSize(old + (got > 0 ? got : 0));
             if (got <= 0)
@@ -80,7 +89,7 @@ namespace
     bool readWholePackfile(zvStreamReader* stream, zvArray<char>& buffer, ErrorDetails* errors)
     {
         zvPackfileHeader header;
-        if (!readExactly(stream, buffer, sizeof(header)))
+        if (!readExactly(stream, buffer, sizeof(header), errors))
         {
             raise(errors, ErrorDetails::ERROR_STREAM, "Stream is not ok");
             return false;
@@ -88,7 +97,7 @@ namespace
         std::memcpy(static_cast<void*>(&header), buffer.begin(), sizeof(header));
         const zvInt64 predicateBytes = header.m_fileVersion >= 10 ? header.getPredicateAreaSize() : 0;
         if (header.m_numSections < 0 || predicateBytes < 0 ||
-            !readExactly(stream, buffer, predicateBytes + zvInt64(header.m_numSections) * SECTION_HEADER_SIZE))
+            !readExactly(stream, buffer, predicateBytes + zvInt64(header.m_numSections) * SECTION_HEADER_SIZE, errors))
         {
             raise(errors, ErrorDetails::ERROR_STREAM, "Stream is not ok");
             return false;
@@ -106,7 +115,7 @@ namespace
             }
             contents += endOffset;
         }
-        if (buffer.getSize() + contents > 0x7FFFFFF0 || !readExactly(stream, buffer, contents))
+        if (buffer.getSize() + contents > 0x7FFFFFF0 || !readExactly(stream, buffer, contents, errors))
         {
             raise(errors, ErrorDetails::ERROR_STREAM, "Stream is not ok");
             return false;

@@ -16,6 +16,7 @@
 #include "../Data/Util/zvConversionFixture.h"
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -1154,6 +1155,93 @@ TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
                 EXPECT_EQ(heapInUse(), before) << "refusing block " << refuse;
             }
             EXPECT_TRUE(whole);
+        }
+    }
+}
+
+TEST_F(FrontDoor, EachRefusedBlockOfAStreamedLoadFailsItSaid)
+{
+    // Loads that copy a stream into growing buffers, of packfiles and tagfiles, under each heap request refused
+    // in turn: whole, or null and said with every block given back, never an assert or a crash. The record's
+    // members are a string, arrays, a tuple and structs, each of which a reader makes a type for.
+    auto heapInUse = []
+    {
+        zvMemoryAllocator::MemoryStatistics stats;
+        zvMemoryRouter::getInstance().heap().getStatistics(stats);
+        return stats.m_inUse;
+    };
+    Members record;
+    record.m_name = "abc";
+    for (int v : {10, 11, 12})
+        record.m_ints.pushBack(v);
+    record.m_fixed[2] = -4;
+    record.m_wide = 0x100000001ll;
+    for (int v : {1, 2, 3})
+        record.m_inners.pushBack({v, 10 * v});
+    Bytes recordTagfile, recordPackfile;
+    {
+        zvArrayStreamWriter tag(&recordTagfile, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::saveTagfile(&record, s_membersClass, &tag), ZV_SUCCESS);
+        zvArrayStreamWriter pack(&recordPackfile, zvArrayStreamWriter::ARRAY_BORROW);
+        zvPackfileWriter::Options options;
+        options.m_writeClassMetadata = false;
+        ASSERT_EQ(SU::savePackfile(&record, s_membersClass, &pack, options), ZV_SUCCESS);
+    }
+    const zvTypeInfoRegistry* typeReg = types();
+    const std::function<std::string(zvResource*)> graph = [this](zvResource* r) { return graphOf(r); };
+    const std::function<std::string(zvResource*)> members = [typeReg](zvResource* r) { return membersOf(r, typeReg); };
+    const std::string wholeGraph = "5,6,77,shared";
+    const std::string wholeRecord = "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,";
+    struct Row
+    {
+        const char* name;
+        Bytes bytes;
+        const std::function<std::string(zvResource*)>& contents;
+        const std::string& whole;
+    } rows[] = {
+        {"node packfile", packfile(), graph, wholeGraph},
+        {"record packfile", recordPackfile, members, wholeRecord},
+    };
+    const struct
+    {
+        const char* name;
+        std::function<zvResource*(const Bytes&)> load;
+    } loaders[] = {
+        {"loadOnHeap",
+         [](const Bytes& b)
+         {
+             Reader r(b);
+             return SU::loadOnHeap(&r.m_reader);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        for (const auto& loader : loaders)
+        {
+            SCOPED_TRACE(std::string(row.name) + " " + loader.name);
+            std::string contents;
+            int before = 0;
+            const int refused = zvTest::underEachRefusal([&] { before = heapInUse(); },
+                                                         [&]
+                                                         {
+                                                             zvResource* res = loader.load(row.bytes);
+                                                             contents = row.contents(res);
+                                                             if (res)
+                                                                 res->removeReference();
+                                                         },
+                                                         [&](bool wasRefused, const zvTest::MessageCapture& messages)
+                                                         {
+                                                             if (!wasRefused)
+                                                                 EXPECT_EQ(contents, row.whole);
+                                                             else if (contents != row.whole)
+                                                             {
+                                                                 EXPECT_EQ(contents, "null resource");
+                                                                 EXPECT_TRUE(messages.contains("Out of memory"))
+                                                                     << messages.text();
+                                                             }
+                                                             EXPECT_EQ(heapInUse(), before);
+                                                         });
+            EXPECT_GT(refused, 0);
         }
     }
 }
