@@ -413,6 +413,7 @@ zvTypeManager::Type* zvTypeManager::makeTerminalArray(SubType subType)
 zvTypeManager::Type* zvTypeManager::getTypeFromLegacyCode(int code, const char* className, int tupleCount)
 {
     Type* basic = ZV_NULL;
+    bool known = true;
     switch (code & LEGACY_TYPE_MASK_BASIC)
     {
     case LEGACY_TYPE_VOID:
@@ -434,8 +435,11 @@ zvTypeManager::Type* zvTypeManager::getTypeFromLegacyCode(int code, const char* 
         basic = makeTuple(m_builtInTypes[SUB_TYPE_REAL], 4 * ((code & LEGACY_TYPE_MASK_BASIC) - 3));
         break;
     case LEGACY_TYPE_OBJECT:
-        basic = makePointer(className ? getClassType(className) : m_homogenousClass);
+    {
+        Type* target = className ? getClassType(className) : m_homogenousClass;
+        basic = target ? makePointer(target) : ZV_NULL;
         break;
+    }
     case LEGACY_TYPE_STRUCT:
         basic = className ? getClassType(className) : m_homogenousClass;
         break;
@@ -443,11 +447,13 @@ zvTypeManager::Type* zvTypeManager::getTypeFromLegacyCode(int code, const char* 
         basic = m_builtInTypes[SUB_TYPE_CSTRING];
         break;
     default:
+        known = false;
         break;
     }
     if (!basic)
     {
-        ZV_ASSERT(0x02434332, false, "!\"Couldn't setup type\"");
+        // A known code gives no type only when the heap refused its record: the caller reports that.
+        ZV_ASSERT(0x02434332, known, "!\"Couldn't setup type\"");
         return ZV_NULL;
     }
     if (code & LEGACY_TYPE_ARRAY)

@@ -651,8 +651,8 @@ bool Reader::readClass()
         m.valuePtr = ZV_NULL;
         if (!m.type)
         {
-            ZV_ASSERT(0x23432432, false, "type && \"Legacy type needs to convert to type manager type.\"");
-            m_failed = true;
+            // The code was checked above: only a refused type record leaves the member without a type.
+            fail(0x3F2A1D22, "Out of memory making the type of a tagfile member");
             break;
         }
         if (!keep(cinfo.members, m))

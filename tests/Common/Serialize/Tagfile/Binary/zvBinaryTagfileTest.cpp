@@ -1094,6 +1094,7 @@ TEST(zvBinaryTagfile, ALoadRefusedAnyBlockFailsOrReadsTheWholeGraph)
             {
                 impl->removeExternalReference();
             }
+            EXPECT_FALSE(capture.contains("] Assert:")) << "refusing block " << refuse << ": " << capture.text();
             if (back.isNull())
             {
                 failures++;
