@@ -164,9 +164,6 @@ TEST_F(CollectionFixture, RefusedLoadsChangeNothing)
     EXPECT_EQ(a, collection.getInstanceAt(0));
 }
 
-// A path search numbers its own start and goal nodes as sections 1022 and 1021: a section loaded at
-// either slot would have its edges taken for those nodes. The collection stops below them, saying so,
-// and a slot freed below is taken again.
 // A second section and a second graph added under each heap request refused in turn: added with their leaf, or the
 // section, said, without one; or refused, said, with the collection and the object as they were (a refused slot
 // and a refused leaf went unsaid).
@@ -248,6 +245,9 @@ TEST_F(CollectionFixture, ARefusedValidationIsSaidAndNotValid)
     collection.removeInstance(a);
 }
 
+// A path search numbers its own start and goal nodes as sections 1022 and 1021: a section loaded at
+// either slot would have its edges taken for those nodes. The collection stops below them, saying so,
+// and a slot freed below is taken again.
 TEST_F(CollectionFixture, SectionsStopBelowTheSearchsOwnSectionNumbers)
 {
     zvaiStreamingCollection collection;

@@ -260,7 +260,9 @@ namespace
                     ASSERT_EQ(U::finishDynamicsJob(queue, queue.m_data, jobs[i], out),
                               last ? zvJobQueue::JOB_CREATED : zvJobQueue::NO_JOB_CREATED);
                     if (last)
+                    {
                         EXPECT_EQ(out.m_job.job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE);
+                    }
                 }
                 if (splitPending)
                 {
