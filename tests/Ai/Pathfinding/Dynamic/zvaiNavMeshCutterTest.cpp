@@ -284,7 +284,7 @@ TEST(zvaiNavMeshCutterSectionsTest, ASectionHeldAlreadyKeepsItsCutsAndQueuesEver
         [&] { added = cutter.addSection(a->getRuntimeId(), a, false); },
         [&](bool refused, const zvTest::MessageCapture& capture)
         {
-            EXPECT_EQ(capture.hasId(0x4E4A4AA6), added.isFailure()) << capture.text();
+            EXPECT_EQ(capture.hasId(0x4E4A4AA7), added.isFailure()) << capture.text();
             EXPECT_TRUE(added.isSuccess() || refused);
             const zvArray<zvInt32>& magic = cutter.m_meshInfos[a->getRuntimeId()].m_magic;
             EXPECT_EQ(table, std::vector<zvInt32>(magic.begin(), magic.end()));

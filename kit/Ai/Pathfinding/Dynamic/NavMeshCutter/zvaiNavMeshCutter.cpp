@@ -182,7 +182,7 @@ zvResult zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance*
     {
         if (held)
         {
-            ZV_WARN(0x4E4A4AA6, "Out of memory adding a nav-mesh section the cutter holds already: it keeps its "
+            ZV_WARN(0x4E4A4AA7, "Out of memory adding a nav-mesh section the cutter holds already: it keeps its "
                                 "cuts, and not every seam face is queued for a re-cut.");
             return ZV_FAILURE;
         }
