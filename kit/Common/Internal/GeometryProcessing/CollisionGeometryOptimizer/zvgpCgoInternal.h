@@ -236,24 +236,6 @@ public:
     void processEdge(ProcessConfig& scratch, EdgeInfo* record);
     /// processEdge without the tree insertion: whether the record is to be queued.
     bool evaluateEdge(ProcessConfig& scratch, EdgeInfo* record);
-    /// evaluateEdge in three steps, so that several edges can search along themselves at once:
-    /// beginEvaluation, then for EVALUATION_SEARCH takeSearched with the search's position, then,
-    /// unless it ENDED (the answer false), finishEvaluation, whose answer is evaluateEdge's.
-    enum EvaluationStep
-    {
-        EVALUATION_ENDED,
-        EVALUATION_FINISH,
-        EVALUATION_SEARCH
-    };
-    EvaluationStep beginEvaluation(ProcessConfig& scratch, EdgeInfo* record);
-    void takeSearched(ProcessConfig& scratch, const zvVector4f& x) const;
-    bool finishEvaluation(ProcessConfig& scratch, EdgeInfo* record);
-    /// The position the projection solver finds along the scratch's edge (its ends and planes) in n
-    /// iterations; w is not part of the answer.
-    static zvVector4f searchAlongEdge(const ProcessConfig& scratch, int n);
-    /// searchAlongEdge for count (1 to MAX_SEARCHES) scratches at once, with the same x, y and z bits.
-    static constexpr int MAX_SEARCHES = 8;
-    static void searchAlongEdges(const ProcessConfig* const* scratches, int count, int n, zvVector4f* positions);
     bool evaluatePosition(const ProcessConfig& scratch, const zvVector4f& candidate, zvVector4f& positionOut,
                           float& costOut) const;
     bool evaluateCandidate(ProcessConfig& scratch, bool check, const zvVector4f& candidate) const;

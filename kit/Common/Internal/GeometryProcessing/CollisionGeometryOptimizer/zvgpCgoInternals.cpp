@@ -691,18 +691,18 @@ void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
     }
 }
 
-zvgpCgoInternal::EvaluationStep zvgpCgoInternal::beginEvaluation(ProcessConfig& scratch, EdgeInfo* record)
+bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
 {
     const bool state = record->m_invalidIndex != -1 && record->m_treeNode == 0;
     ZV_ASSERT(0xD13EBF35, state, "Invalid edge state");
     if (!state)
     {
-        return EVALUATION_ENDED;
+        return false;
     }
     if (!record->m_edge.m_triangle)
     {
         record->m_invalidIndex = -1;
-        return EVALUATION_ENDED;
+        return false;
     }
     const zvgpCgo::Config& cfg = m_config;
     scratch.m_ring.clear();
@@ -775,7 +775,7 @@ zvgpCgoInternal::EvaluationStep zvgpCgoInternal::beginEvaluation(ProcessConfig& 
         record->m_flip = 0;
         record->m_hasTarget = 0;
         record->m_invalidIndex = -1;
-        return EVALUATION_ENDED;
+        return false;
     }
 
     const zvVector4f* positions = m_geometry->m_vertices.begin();
@@ -787,7 +787,18 @@ zvgpCgoInternal::EvaluationStep zvgpCgoInternal::beginEvaluation(ProcessConfig& 
         __builtin_prefetch(&positions[t->vertices[2]->m_index]);
     }
 
-    const auto takeResult = [&](const zvVector4f& x) { takeSearched(scratch, x); };
+    auto takeResult = [&](const zvVector4f& x)
+    {
+        zvVector4f position;
+        float cost;
+        if (evaluatePosition(scratch, x, position, cost))
+        {
+            scratch.m_position = position;
+            scratch.m_cost = cost;
+            scratch.m_flip = 0;
+            scratch.m_hasTarget = 1;
+        }
+    };
 
     if (va.m_locked && vb.m_locked)
     {
@@ -846,258 +857,43 @@ zvgpCgoInternal::EvaluationStep zvgpCgoInternal::beginEvaluation(ProcessConfig& 
         }
         else
         {
-            return EVALUATION_SEARCH;
-        }
-    }
-    return EVALUATION_FINISH;
-}
-
-zvVector4f zvgpCgoInternal::searchAlongEdge(const ProcessConfig& scratch, int n)
-{
-    const zvVector4f& p0 = scratch.m_endPoints[0];
-    const zvVector4f& p1 = scratch.m_endPoints[1];
-    zvVector4f d = sub(p1, p0);
-    d.zeroComponent3();
-    const float len2 = dot3(d, d);
-    const float len = std::sqrt(len2);
-    zvVector4f dir;
-    dir.setZero();
-    if (len2 > 0.0f)
-    {
-        dir.setMul(d, zvSimdReal(1.0f / len));
-    }
-    zvVector4f x;
-    x.setAdd(p0, p1);
-    x.mul(zvSimdReal(0.5f));
-    for (int k = 1; k <= n; k++)
-    {
-        float t = dot3(sub(x, p0), dir);
-        t = t > len ? len : t;
-        t = t < 0.0f ? 0.0f : t;
-        zvVector4f q = p0;
-        q.addMul(dir, zvSimdReal(t));
-        x.subMul(sub(x, q), zvSimdReal(1.0f / float(k)));
-        projectOnPlanes(x, scratch.m_planes);
-    }
-    for (int k = 0; k < n; k++)
-    {
-        const zvVector4f before = x;
-        projectOnPlanes(x, scratch.m_planes);
-        // Settled: the remaining passes would change only w, which the position drops.
-        if (sameXyz(before, x))
-        {
-            break;
-        }
-    }
-    return x;
-}
-
-void zvgpCgoInternal::searchAlongEdges(const ProcessConfig* const* scratches, int count, int n, zvVector4f* positions)
-{
-    ZV_ASSERT(0x5A17E0F1, count >= 1 && count <= MAX_SEARCHES, "Searches along one to eight edges at once");
-    // searchAlongEdge's steps, an edge to a lane: each lane takes the same operations in the same
-    // order, so its bits. One edge's search is one chain of dependent steps, plane after plane;
-    // two groups of four side by side keep the arithmetic units busy while each step waits for the
-    // one before. The planes of the shorter lists are filled up with (0, 0, 0, 1): their distance is
-    // 1 (or a NaN, with a NaN or infinite position), their step subtracts +0, which changes no lane.
-    constexpr int LANES = 4;
-    constexpr int GROUPS = MAX_SEARCHES / LANES;
-    const int numGroups = (count + LANES - 1) / LANES;
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 half = _mm_set1_ps(0.5f);
-    alignas(16) float p0[GROUPS][3][LANES], dir[GROUPS][3][LANES], len[GROUPS][LANES], x[GROUPS][3][LANES];
-    int numPlanes = 0;
-    for (int i = 0; i < GROUPS * LANES; i++)
-    {
-        const ProcessConfig& scratch = *scratches[i < count ? i : 0];
-        const int g = i / LANES, l = i % LANES;
-        const zvVector4f& a = scratch.m_endPoints[0];
-        const zvVector4f& b = scratch.m_endPoints[1];
-        zvVector4f d = sub(b, a);
-        d.zeroComponent3();
-        const float len2 = dot3(d, d);
-        len[g][l] = std::sqrt(len2);
-        zvVector4f u;
-        u.setZero();
-        if (len2 > 0.0f)
-        {
-            u.setMul(d, zvSimdReal(1.0f / len[g][l]));
-        }
-        zvVector4f mid;
-        mid.setAdd(a, b);
-        mid.m_quad = _mm_mul_ps(mid.m_quad, half);
-        for (int c = 0; c < 3; c++)
-        {
-            p0[g][c][l] = a.getComponent(c);
-            dir[g][c][l] = u.getComponent(c);
-            x[g][c][l] = mid.getComponent(c);
-        }
-        if (i < count)
-        {
-            numPlanes = std::max(numPlanes, scratch.m_planes.getSize());
-        }
-    }
-    // The planes transposed: plane k of group g's lanes at (k * GROUPS + g) * 4, x, y, z and offset.
-    zvInplaceArray<zvVector4f, 4 * GROUPS * 32> planes;
-    if (planes.reserve(4 * GROUPS * numPlanes) != ZV_SUCCESS)
-    {
-        // Without room for the transposed planes, one edge at a time.
-        for (int i = 0; i < count; i++)
-        {
-            positions[i] = searchAlongEdge(*scratches[i], n);
-        }
-        return;
-    }
-    planes.setSizeUnchecked(4 * GROUPS * numPlanes);
-    for (int k = 0; k < numPlanes; k++)
-    {
-        for (int g = 0; g < GROUPS; g++)
-        {
-            __m128 r[LANES];
-            for (int l = 0; l < LANES; l++)
+            zvVector4f d = sub(p1, p0);
+            d.zeroComponent3();
+            const float len2 = dot3(d, d);
+            const float len = std::sqrt(len2);
+            zvVector4f dir;
+            dir.setZero();
+            if (len2 > 0.0f)
             {
-                const int i = g * LANES + l;
-                const zvArray<zvVector4f>* list = i < count ? &scratches[i]->m_planes : ZV_NULL;
-                r[l] = list && k < list->getSize() ? (*list)[k].m_quad : _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+                dir.setMul(d, zvSimdReal(1.0f / len));
             }
-            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-            for (int c = 0; c < 4; c++)
+            zvVector4f x;
+            x.setAdd(p0, p1);
+            x.mul(zvSimdReal(0.5f));
+            for (int k = 1; k <= n; k++)
             {
-                planes[(k * GROUPS + g) * 4 + c].m_quad = r[c];
+                float t = dot3(sub(x, p0), dir);
+                t = t > len ? len : t;
+                t = t < 0.0f ? 0.0f : t;
+                zvVector4f q = p0;
+                q.addMul(dir, zvSimdReal(t));
+                x.subMul(sub(x, q), zvSimdReal(1.0f / float(k)));
+                projectOnPlanes(x, scratch.m_planes);
             }
-        }
-    }
-    __m128 cx[GROUPS], cy[GROUPS], cz[GROUPS], ax[GROUPS], ay[GROUPS], az[GROUPS], ux[GROUPS], uy[GROUPS], uz[GROUPS],
-        length[GROUPS];
-    for (int g = 0; g < GROUPS; g++)
-    {
-        cx[g] = _mm_load_ps(x[g][0]);
-        cy[g] = _mm_load_ps(x[g][1]);
-        cz[g] = _mm_load_ps(x[g][2]);
-        ax[g] = _mm_load_ps(p0[g][0]);
-        ay[g] = _mm_load_ps(p0[g][1]);
-        az[g] = _mm_load_ps(p0[g][2]);
-        ux[g] = _mm_load_ps(dir[g][0]);
-        uy[g] = _mm_load_ps(dir[g][1]);
-        uz[g] = _mm_load_ps(dir[g][2]);
-        length[g] = _mm_load_ps(len[g]);
-    }
-    // Both groups step through every pass, so a lone group's second is a copy of its first that
-    // nobody reads.
-    const auto project = [&]()
-    {
-        for (const zvVector4f* at = planes.begin(); at != planes.end(); at += 4 * GROUPS)
-        {
-            for (int g = 0; g < GROUPS; g++)
+            for (int k = 0; k < n; k++)
             {
-                const __m128 px = at[4 * g].m_quad, py = at[4 * g + 1].m_quad, pz = at[4 * g + 2].m_quad;
-                // signedDistance: x, y and z products summed left to right, then the offset.
-                const __m128 d = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, cx[g]), _mm_mul_ps(py, cy[g])), _mm_mul_ps(pz, cz[g])),
-                    at[4 * g + 3].m_quad);
-                // std::min(0, d): d where it is below 0, else 0 (a NaN too).
-                const __m128 s = _mm_min_ps(d, zero);
-                cx[g] = _mm_sub_ps(cx[g], _mm_mul_ps(px, s));
-                cy[g] = _mm_sub_ps(cy[g], _mm_mul_ps(py, s));
-                cz[g] = _mm_sub_ps(cz[g], _mm_mul_ps(pz, s));
+                const zvVector4f before = x;
+                projectOnPlanes(x, scratch.m_planes);
+                // Settled: the remaining passes would change only w, which the position drops.
+                if (sameXyz(before, x))
+                {
+                    break;
+                }
             }
-        }
-    };
-    for (int k = 1; k <= n; k++)
-    {
-        const __m128 f = _mm_set1_ps(1.0f / float(k));
-        for (int g = 0; g < GROUPS; g++)
-        {
-            const __m128 dx = _mm_sub_ps(cx[g], ax[g]), dy = _mm_sub_ps(cy[g], ay[g]), dz = _mm_sub_ps(cz[g], az[g]);
-            __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ux[g]), _mm_mul_ps(dy, uy[g])), _mm_mul_ps(dz, uz[g]));
-            // t > len ? len : t, then t < 0 ? 0 : t, a NaN kept.
-            t = _mm_min_ps(length[g], t);
-            t = _mm_max_ps(zero, t);
-            const __m128 qx = _mm_add_ps(ax[g], _mm_mul_ps(ux[g], t));
-            const __m128 qy = _mm_add_ps(ay[g], _mm_mul_ps(uy[g], t));
-            const __m128 qz = _mm_add_ps(az[g], _mm_mul_ps(uz[g], t));
-            cx[g] = _mm_sub_ps(cx[g], _mm_mul_ps(_mm_sub_ps(cx[g], qx), f));
-            cy[g] = _mm_sub_ps(cy[g], _mm_mul_ps(_mm_sub_ps(cy[g], qy), f));
-            cz[g] = _mm_sub_ps(cz[g], _mm_mul_ps(_mm_sub_ps(cz[g], qz), f));
-        }
-        project();
-    }
-    // A lane settles where a pass leaves its x, y and z bits as they were; a pass from there leaves
-    // them again, so the lanes settled first take the passes the others still need unchanged.
-    for (int k = 0; k < n; k++)
-    {
-        __m128 bx[GROUPS], by[GROUPS], bz[GROUPS];
-        for (int g = 0; g < GROUPS; g++)
-        {
-            bx[g] = cx[g];
-            by[g] = cy[g];
-            bz[g] = cz[g];
-        }
-        project();
-        int settled = 0xFFFF;
-        for (int g = 0; g < numGroups; g++)
-        {
-            const __m128i same = _mm_and_si128(
-                _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(bx[g]), _mm_castps_si128(cx[g])),
-                              _mm_cmpeq_epi32(_mm_castps_si128(by[g]), _mm_castps_si128(cy[g]))),
-                _mm_cmpeq_epi32(_mm_castps_si128(bz[g]), _mm_castps_si128(cz[g])));
-            settled &= _mm_movemask_epi8(same);
-        }
-        if (settled == 0xFFFF)
-        {
-            break;
+            takeResult(x);
         }
     }
-    for (int g = 0; g < numGroups; g++)
-    {
-        _mm_store_ps(x[g][0], cx[g]);
-        _mm_store_ps(x[g][1], cy[g]);
-        _mm_store_ps(x[g][2], cz[g]);
-    }
-    for (int i = 0; i < count; i++)
-    {
-        const int g = i / LANES, l = i % LANES;
-        positions[i] = zvVector4f(x[g][0][l], x[g][1][l], x[g][2][l], 0.0f);
-    }
-    planes.clearAndDeallocate();
-}
 
-void zvgpCgoInternal::takeSearched(ProcessConfig& scratch, const zvVector4f& x) const
-{
-    zvVector4f position;
-    float cost;
-    if (evaluatePosition(scratch, x, position, cost))
-    {
-        scratch.m_position = position;
-        scratch.m_cost = cost;
-        scratch.m_flip = 0;
-        scratch.m_hasTarget = 1;
-    }
-}
-
-bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
-{
-    switch (beginEvaluation(scratch, record))
-    {
-    case EVALUATION_ENDED:
-        return false;
-    case EVALUATION_SEARCH:
-        takeSearched(scratch, searchAlongEdge(scratch, int(m_config.m_solverAccuracy)));
-        break;
-    default:
-        break;
-    }
-    return finishEvaluation(scratch, record);
-}
-
-bool zvgpCgoInternal::finishEvaluation(ProcessConfig& scratch, EdgeInfo* record)
-{
-    const zvgpCgo::Config& cfg = m_config;
-    const Edge e = record->m_edge;
-    const int a = scratch.m_vertexIds[0];
-    const int b = scratch.m_vertexIds[1];
-    const zvVector4f& p0 = scratch.m_endPoints[0];
-    const zvVector4f& p1 = scratch.m_endPoints[1];
     record->m_position = scratch.m_position;
     record->m_cost = scratch.m_cost;
     record->m_flip = scratch.m_flip;

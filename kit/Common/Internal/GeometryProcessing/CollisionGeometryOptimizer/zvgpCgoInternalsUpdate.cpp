@@ -217,60 +217,21 @@ namespace
 
         void evaluate(int first, int count)
         {
-            // Evaluations in groups of eight, whose searches along their edges run side by side: each
-            // search is one long chain of dependent steps. An evaluation reads the mesh and writes its
-            // own record and scratch, so the grouping changes no record.
-            constexpr int GROUP = zvgpCgoInternal::MAX_SEARCHES;
-            zvgpCgoInternal& cgo = *m_instance;
-            zvgpCgoInternal::ProcessConfig scratches[GROUP];
-            const int end = first + count;
-            const int iterations = int(cgo.m_config.m_solverAccuracy);
-            for (int k = first; k < end; k += GROUP)
+            zvgpCgoInternal::ProcessConfig scratch;
+            for (int k = first; k < first + count; k++)
             {
-                const int size = std::min(GROUP, end - k);
-                zvgpCgoInternal::EvaluationStep steps[GROUP];
-                const zvgpCgoInternal::ProcessConfig* searching[GROUP];
-                int lanes[GROUP];
-                int numSearching = 0;
-                for (int i = 0; i < size; i++)
+                fetchAhead(k, first + count);
+                const int slot = int(zvUint32(m_order[k]));
+                EdgeInfo* record = m_instance->m_invalidEdges[slot];
+                const bool queued = m_instance->evaluateEdge(scratch, record);
+                m_queued[slot] = queued ? 1 : 0;
+                if (queued)
                 {
-                    fetchAhead(k + i, end);
-                    EdgeInfo* record = cgo.m_invalidEdges[int(zvUint32(m_order[k + i]))];
-                    steps[i] = cgo.beginEvaluation(scratches[i], record);
-                    if (steps[i] == zvgpCgoInternal::EVALUATION_SEARCH)
-                    {
-                        searching[numSearching] = &scratches[i];
-                        lanes[numSearching++] = i;
-                    }
-                }
-                zvVector4f found[GROUP];
-                if (numSearching == 1)
-                {
-                    found[0] = zvgpCgoInternal::searchAlongEdge(*searching[0], iterations);
-                }
-                else if (numSearching > 1)
-                {
-                    zvgpCgoInternal::searchAlongEdges(searching, numSearching, iterations, found);
-                }
-                for (int j = 0; j < numSearching; j++)
-                {
-                    cgo.takeSearched(scratches[lanes[j]], found[j]);
-                }
-                for (int i = 0; i < size; i++)
-                {
-                    const int slot = int(zvUint32(m_order[k + i]));
-                    EdgeInfo* record = cgo.m_invalidEdges[slot];
-                    const bool queued =
-                        steps[i] != zvgpCgoInternal::EVALUATION_ENDED && cgo.finishEvaluation(scratches[i], record);
-                    m_queued[slot] = queued ? 1 : 0;
-                    if (queued)
-                    {
-                        QueuedSlot& q = m_slots[slot];
-                        const Edge& e = record->m_edge;
-                        q.m_tie = (zvUint64(zvUint32(e.m_index)) << 32) | zvUint32(e.m_triangle->m_id);
-                        q.m_cost = record->m_cost;
-                        q.m_place = placeIn(cgo.m_edgesTree, {record, record->m_cost});
-                    }
+                    QueuedSlot& q = m_slots[slot];
+                    const Edge& e = record->m_edge;
+                    q.m_tie = (zvUint64(zvUint32(e.m_index)) << 32) | zvUint32(e.m_triangle->m_id);
+                    q.m_cost = record->m_cost;
+                    q.m_place = placeIn(m_instance->m_edgesTree, {record, record->m_cost});
                 }
             }
         }
