@@ -641,6 +641,11 @@ bool Reader::readClass()
             fail(0x3F2A1D0D, "A member of the tagfile has no name");
             break;
         }
+        if (className && !zvTypeManager::isValidClassName(className))
+        {
+            fail(0x3F2A1D23, "Invalid class name of a tagfile member");
+            break;
+        }
         if ((code & ~(LEGACY_TYPE_MASK_BASIC | LEGACY_TYPE_ARRAY | LEGACY_TYPE_TUPLE)) != 0 ||
             (code & LEGACY_TYPE_ARRAY && code & LEGACY_TYPE_TUPLE) || (code & LEGACY_TYPE_TUPLE && tupleCount < 1))
         {

@@ -758,6 +758,10 @@ TEST(zvBinaryTagfile, MalformedFilesEndTheLoadWithNullAndAReport)
          }(),
          0x3F2A1D0C},
         {"a struct class never declared", objectFile({{"a", LEGACY_TYPE_STRUCT, "Missing"}}, {0x01}), 0x3F2A1D17},
+        {"a member's struct class named with a digit first", objectFile({{"a", LEGACY_TYPE_STRUCT, "1S"}}, {0x01}),
+         0x3F2A1D23},
+        {"a member's object class named with a space", objectFile({{"a", LEGACY_TYPE_OBJECT, "A B"}}, {0x01}),
+         0x3F2A1D23},
     };
     for (const auto& c : cases)
     {
