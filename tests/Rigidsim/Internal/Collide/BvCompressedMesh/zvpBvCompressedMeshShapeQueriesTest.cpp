@@ -251,7 +251,8 @@ TEST(zvpBvCompressedMeshShapeQueries, ChildShapesOfTrianglesAndQuads)
 
 TEST(zvpBvCompressedMeshShapeQueries, ChildDataAndVerticesMatchTheTreesOwnDecoding)
 {
-    // A grid alone keeps one data value per section, the soup gives sections of several runs.
+    // A grid alone keeps one data value per section, the soup gives sections of several runs (whether any of
+    // its sections keeps one run depends on the soup).
     for (const int soup : {0, 40})
     {
         SCOPED_TRACE(soup);
@@ -260,7 +261,7 @@ TEST(zvpBvCompressedMeshShapeQueries, ChildDataAndVerticesMatchTheTreesOwnDecodi
         int singleRun = 0, manyRuns = 0;
         for (const Base::Section& section : s.m_tree.m_sections)
             (section.m_dataRuns.getCount() == 1 ? singleRun : manyRuns) += 1;
-        EXPECT_GT(singleRun, 0);
+        EXPECT_TRUE(soup > 0 || singleRun > 0);
         EXPECT_EQ(soup > 0, manyRuns > 0);
 
         // A keys-only context makes the shared vertices' parameters when a section is selected in full.

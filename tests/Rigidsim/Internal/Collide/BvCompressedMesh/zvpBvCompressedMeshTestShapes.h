@@ -97,9 +97,13 @@ namespace zvTest
                              z = rng.getRandRange(0.0f, zvReal(n));
                 const int base = m_geometry->m_vertices.getSize();
                 for (int k = 0; k < 3; ++k)
-                    m_geometry->m_vertices.pushBack(zvVector4f(x + rng.getRandRange(-1.0f, 1.0f),
-                                                               y + rng.getRandRange(-1.0f, 1.0f),
-                                                               z + rng.getRandRange(-1.0f, 1.0f)));
+                {
+                    // Drawn one by one: the order of a call's arguments is the compiler's.
+                    const zvReal dx = rng.getRandRange(-1.0f, 1.0f);
+                    const zvReal dy = rng.getRandRange(-1.0f, 1.0f);
+                    const zvReal dz = rng.getRandRange(-1.0f, 1.0f);
+                    m_geometry->m_vertices.pushBack(zvVector4f(x + dx, y + dy, z + dz));
+                }
                 m_geometry->m_triangles.expandBy(1)->set(base, base + 1, base + 2, int(t % 5));
             }
             m_cinfo.reset(new zvpDefaultBvCompressedMeshShapeCinfo(m_geometry));
@@ -113,10 +117,13 @@ namespace zvTest
             m_hull = makeHull(0.8f);
             const zvpConvexShape* all[] = {m_box, m_sphere, m_capsule, m_cylinder, m_hull.get()};
             for (int i = 0; i < numConvex; ++i)
-                m_cinfo->addConvexShape(all[i % 5],
-                                        placement(rng.getRandRange(1.0f, zvReal(n - 1)), rng.getRandRange(2.0f, 5.0f),
-                                                  rng.getRandRange(1.0f, zvReal(n - 1)), 0.37f * i),
-                                        zvUint32(10 + i % 7), zvUint32(i % 3));
+            {
+                const zvReal px = rng.getRandRange(1.0f, zvReal(n - 1));
+                const zvReal py = rng.getRandRange(2.0f, 5.0f);
+                const zvReal pz = rng.getRandRange(1.0f, zvReal(n - 1));
+                m_cinfo->addConvexShape(all[i % 5], placement(px, py, pz, 0.37f * i), zvUint32(10 + i % 7),
+                                        zvUint32(i % 3));
+            }
             m_shape = new zvpBvCompressedMeshShape(*m_cinfo);
         }
         ~BuiltShape()
