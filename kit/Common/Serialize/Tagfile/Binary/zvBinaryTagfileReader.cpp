@@ -647,7 +647,8 @@ bool Reader::readClass()
             break;
         }
         if ((code & ~(LEGACY_TYPE_MASK_BASIC | LEGACY_TYPE_ARRAY | LEGACY_TYPE_TUPLE)) != 0 ||
-            (code & LEGACY_TYPE_ARRAY && code & LEGACY_TYPE_TUPLE) || (code & LEGACY_TYPE_TUPLE && tupleCount < 1))
+            basic > LEGACY_TYPE_CSTRING || (code & LEGACY_TYPE_ARRAY && code & LEGACY_TYPE_TUPLE) ||
+            (code & LEGACY_TYPE_TUPLE && tupleCount < 1))
         {
             fail(0x3F2A1D0E, "Invalid member type code in the tagfile");
             break;

@@ -1113,3 +1113,18 @@ TEST(zvBinaryTagfile, ALoadRefusedAnyBlockFailsOrReadsTheWholeGraph)
     }
     EXPECT_GT(failures, 0);
 }
+
+// Basic codes 11 to 15 fit the basic mask but name no type: corrupt data, refused as such, not an
+// assertion nor an out-of-memory report.
+TEST(zvBinaryTagfile, AMemberOfAnUnknownBasicCodeIsRefusedAsInvalid)
+{
+    for (int code = LEGACY_TYPE_CSTRING + 1; code <= LEGACY_TYPE_MASK_BASIC; code++)
+    {
+        SCOPED_TRACE(code);
+        DictWorld world;
+        zvTest::MessageCapture cap;
+        EXPECT_TRUE(load(objectFile({{"a", code, nullptr}}, {0x01}), *world).isNull());
+        EXPECT_FALSE(cap.contains("] Assert:")) << cap.text();
+        EXPECT_TRUE(cap.hasId(0x3F2A1D0E)) << cap.text();
+    }
+}
