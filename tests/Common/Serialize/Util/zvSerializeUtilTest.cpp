@@ -1053,6 +1053,25 @@ TEST_F(FrontDoor, ARefusedTagfileWorldFailsTheLoadAsOutOfMemory)
 
 namespace
 {
+    int heapInUse()
+    {
+        zvMemoryAllocator::MemoryStatistics stats;
+        zvMemoryRouter::getInstance().heap().getStatistics(stats);
+        return stats.m_inUse;
+    }
+
+    /// A string, arrays of integers, a fixed tuple, a wide integer and an array of structs.
+    void fillRecord(Members& record)
+    {
+        record.m_name = "abc";
+        for (int v : {10, 11, 12})
+            record.m_ints.pushBack(v);
+        record.m_fixed[2] = -4;
+        record.m_wide = 0x100000001ll;
+        for (int v : {1, 2, 3})
+            record.m_inners.pushBack({v, 10 * v});
+    }
+
     /// The record's values as the resource holds them.
     std::string membersOf(zvResource* r, const zvTypeInfoRegistry* types)
     {
@@ -1077,20 +1096,8 @@ TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
     // refused load fails as out of memory with a null result and gives back every block it took, and
     // the load that is refused nothing gives the whole contents. The node graph shares and links objects;
     // the record carries a string, arrays of integers, a fixed tuple, a wide integer and an array of structs.
-    auto heapInUse = []
-    {
-        zvMemoryAllocator::MemoryStatistics stats;
-        zvMemoryRouter::getInstance().heap().getStatistics(stats);
-        return stats.m_inUse;
-    };
     Members record;
-    record.m_name = "abc";
-    for (int v : {10, 11, 12})
-        record.m_ints.pushBack(v);
-    record.m_fixed[2] = -4;
-    record.m_wide = 0x100000001ll;
-    for (int v : {1, 2, 3})
-        record.m_inners.pushBack({v, 10 * v});
+    fillRecord(record);
     Bytes recordFile;
     {
         zvArrayStreamWriter stream(&recordFile, zvArrayStreamWriter::ARRAY_BORROW);
@@ -1161,87 +1168,56 @@ TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
 
 TEST_F(FrontDoor, EachRefusedBlockOfAStreamedLoadFailsItSaid)
 {
-    // Loads that copy a stream into growing buffers, of packfiles and tagfiles, under each heap request refused
-    // in turn: whole, or null and said with every block given back, never an assert or a crash. The record's
-    // members are a string, arrays, a tuple and structs, each of which a reader makes a type for.
-    auto heapInUse = []
-    {
-        zvMemoryAllocator::MemoryStatistics stats;
-        zvMemoryRouter::getInstance().heap().getStatistics(stats);
-        return stats.m_inUse;
-    };
+    // Packfiles loaded on the heap from a stream, copied into a growing buffer, under each heap request refused in
+    // turn: whole, or null and said with every block given back, never an assert or a crash. The record's members
+    // are a string, arrays, a tuple and structs, each of which a reader makes a type for.
     Members record;
-    record.m_name = "abc";
-    for (int v : {10, 11, 12})
-        record.m_ints.pushBack(v);
-    record.m_fixed[2] = -4;
-    record.m_wide = 0x100000001ll;
-    for (int v : {1, 2, 3})
-        record.m_inners.pushBack({v, 10 * v});
-    Bytes recordTagfile, recordPackfile;
+    fillRecord(record);
+    Bytes recordPackfile;
     {
-        zvArrayStreamWriter tag(&recordTagfile, zvArrayStreamWriter::ARRAY_BORROW);
-        ASSERT_EQ(SU::saveTagfile(&record, s_membersClass, &tag), ZV_SUCCESS);
         zvArrayStreamWriter pack(&recordPackfile, zvArrayStreamWriter::ARRAY_BORROW);
         zvPackfileWriter::Options options;
         options.m_writeClassMetadata = false;
         ASSERT_EQ(SU::savePackfile(&record, s_membersClass, &pack, options), ZV_SUCCESS);
     }
     const zvTypeInfoRegistry* typeReg = types();
-    const std::function<std::string(zvResource*)> graph = [this](zvResource* r) { return graphOf(r); };
-    const std::function<std::string(zvResource*)> members = [typeReg](zvResource* r) { return membersOf(r, typeReg); };
-    const std::string wholeGraph = "5,6,77,shared";
-    const std::string wholeRecord = "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,";
     struct Row
     {
         const char* name;
         Bytes bytes;
-        const std::function<std::string(zvResource*)>& contents;
-        const std::string& whole;
+        std::function<std::string(zvResource*)> contents;
+        std::string whole;
     } rows[] = {
-        {"node packfile", packfile(), graph, wholeGraph},
-        {"record packfile", recordPackfile, members, wholeRecord},
-    };
-    const struct
-    {
-        const char* name;
-        std::function<zvResource*(const Bytes&)> load;
-    } loaders[] = {
-        {"loadOnHeap",
-         [](const Bytes& b)
-         {
-             Reader r(b);
-             return SU::loadOnHeap(&r.m_reader);
-         }},
+        {"node packfile", packfile(), [this](zvResource* r) { return graphOf(r); }, "5,6,77,shared"},
+        {"record packfile", recordPackfile, [typeReg](zvResource* r) { return membersOf(r, typeReg); },
+         "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,"},
     };
     for (const Row& row : rows)
     {
-        for (const auto& loader : loaders)
-        {
-            SCOPED_TRACE(std::string(row.name) + " " + loader.name);
-            std::string contents;
-            int before = 0;
-            const int refused = zvTest::underEachRefusal([&] { before = heapInUse(); },
-                                                         [&]
+        SCOPED_TRACE(row.name);
+        std::string contents;
+        int before = 0;
+        const int refused = zvTest::underEachRefusal([&] { before = heapInUse(); },
+                                                     [&]
+                                                     {
+                                                         Reader r(row.bytes);
+                                                         zvResource* res = SU::loadOnHeap(&r.m_reader);
+                                                         contents = row.contents(res);
+                                                         if (res)
+                                                             res->removeReference();
+                                                     },
+                                                     [&](bool wasRefused, const zvTest::MessageCapture& messages)
+                                                     {
+                                                         if (!wasRefused)
+                                                             EXPECT_EQ(contents, row.whole);
+                                                         else if (contents != row.whole)
                                                          {
-                                                             zvResource* res = loader.load(row.bytes);
-                                                             contents = row.contents(res);
-                                                             if (res)
-                                                                 res->removeReference();
-                                                         },
-                                                         [&](bool wasRefused, const zvTest::MessageCapture& messages)
-                                                         {
-                                                             if (!wasRefused)
-                                                                 EXPECT_EQ(contents, row.whole);
-                                                             else if (contents != row.whole)
-                                                             {
-                                                                 EXPECT_EQ(contents, "null resource");
-                                                                 EXPECT_TRUE(messages.contains("Out of memory"))
-                                                                     << messages.text();
-                                                             }
-                                                             EXPECT_EQ(heapInUse(), before);
-                                                         });
-            EXPECT_GT(refused, 0);
-        }
+                                                             EXPECT_EQ(contents, "null resource");
+                                                             EXPECT_TRUE(messages.contains("Out of memory"))
+                                                                 << messages.text();
+                                                         }
+                                                         EXPECT_EQ(heapInUse(), before);
+                                                     });
+        EXPECT_GT(refused, 0);
     }
 }

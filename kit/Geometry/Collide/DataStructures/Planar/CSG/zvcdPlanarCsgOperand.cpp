@@ -713,10 +713,10 @@ zvResult zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcd
     const bool refused =
         (source.m_solid && !newSolid) || (copyGeometry && source.m_geometry && !newGeometry) ||
         (copySources && m_geomSources.reserve(m_geomSources.getSize() + source.m_geomSources.getSize()).isFailure());
-    if (refused)
+    // The copies' own references, given up whether the operand took them or not.
+    const zvReferencedObject* const made[3] = {newSolid, newRegions, newGeometry};
+    auto releaseMade = [&made]
     {
-        ZV_WARN(0x3F10C2C1, "Out of memory copying a CSG operand: it is left as it was.");
-        const zvReferencedObject* made[3] = {newSolid, newRegions, newGeometry};
         for (const zvReferencedObject* o : made)
         {
             if (o)
@@ -724,6 +724,11 @@ zvResult zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcd
                 o->removeReference();
             }
         }
+    };
+    if (refused)
+    {
+        ZV_WARN(0x3F10C2C1, "Out of memory copying a CSG operand: it is left as it was.");
+        releaseMade();
         ZV_TIMER_END();
         return ZV_FAILURE;
     }
@@ -747,14 +752,7 @@ zvResult zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcd
     {
         appendSourcesFrom(source, source.m_geometry, newGeometry);
     }
-    const zvReferencedObject* created[3] = {newSolid, newRegions, newGeometry};
-    for (const zvReferencedObject* o : created)
-    {
-        if (o)
-        {
-            o->removeReference();
-        }
-    }
+    releaseMade();
     ZV_TIMER_END();
     return ZV_SUCCESS;
 }

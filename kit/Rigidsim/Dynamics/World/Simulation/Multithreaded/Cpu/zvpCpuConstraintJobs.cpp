@@ -41,6 +41,21 @@ using zvpCpuJobUtil::ScopedEntityMarks;
 
 namespace
 {
+    /// Runs piece(first, num) on each piece of perPiece items of [0, count) this job claims from counter: a
+    /// claiming job holds the whole range and takes the pieces the entry would hand out one job each.
+    template <typename Piece>
+    void forEachClaimedPiece(zvUint32& counter, int count, int perPiece, Piece&& piece)
+    {
+        const int numPieces = (count + perPiece - 1) / perPiece;
+        std::atomic_ref<zvUint32> claimed(counter);
+        for (int p = int(claimed.fetch_add(1, std::memory_order_relaxed)); p < numPieces;
+             p = int(claimed.fetch_add(1, std::memory_order_relaxed)))
+        {
+            const int first = p * perPiece;
+            piece(first, zvMath::min2(perPiece, count - first));
+        }
+    }
+
     bool isAligned16(const void* p)
     {
         return (reinterpret_cast<std::uintptr_t>(p) & 0xF) == 0;
@@ -304,19 +319,9 @@ Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     if (header.m_claimingJobs == 0)
         buildAccumulatorPiece(tl, job, job.m_firstEntityIdx, job.m_numEntities);
     else
-    {
-        // Each claiming job holds the whole range: it takes the pieces of 128 bodies the entry would hand out.
-        constexpr int PER_PIECE = zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
-        const int numPieces = (job.m_numEntities + PER_PIECE - 1) / PER_PIECE;
-        std::atomic_ref<zvUint32> claimed(header.m_tasksClaimed);
-        for (int piece = int(claimed.fetch_add(1, std::memory_order_relaxed)); piece < numPieces;
-             piece = int(claimed.fetch_add(1, std::memory_order_relaxed)))
-        {
-            const int first = piece * PER_PIECE;
-            buildAccumulatorPiece(tl, job, job.m_firstEntityIdx + first,
-                                  zvMath::min2(PER_PIECE, int(job.m_numEntities) - first));
-        }
-    }
+        forEachClaimedPiece(header.m_tasksClaimed, int(job.m_numEntities),
+                            zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE, [&](int first, int num)
+                            { buildAccumulatorPiece(tl, job, job.m_firstEntityIdx + first, num); });
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }
@@ -376,18 +381,8 @@ Status zvpCpuFillJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     if (header.m_claimingJobs == 0)
         fillPiece(tl, header, job.m_firstFill, job.m_numFills);
     else
-    {
-        // Each claiming job holds the whole range: it takes the pieces the entry would hand out.
-        constexpr int PER_PIECE = zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE;
-        const int numPieces = (job.m_numFills + PER_PIECE - 1) / PER_PIECE;
-        std::atomic_ref<zvUint32> claimed(header.m_tasksClaimed);
-        for (int piece = int(claimed.fetch_add(1, std::memory_order_relaxed)); piece < numPieces;
-             piece = int(claimed.fetch_add(1, std::memory_order_relaxed)))
-        {
-            const int first = piece * PER_PIECE;
-            fillPiece(tl, header, job.m_firstFill + first, zvMath::min2(PER_PIECE, job.m_numFills - first));
-        }
-    }
+        forEachClaimedPiece(header.m_tasksClaimed, job.m_numFills, zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE,
+                            [&](int first, int num) { fillPiece(tl, header, job.m_firstFill + first, num); });
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }
@@ -866,20 +861,15 @@ Status zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Ent
         job.m_numInactiveFrames = integrateMotionPiece(tl, job, job.m_firstEntityIdx, job.m_numEntities);
     else
     {
-        // Each claiming job holds the whole range and takes the pieces of 128 bodies the entry would hand out;
-        // the island stays awake when any piece's result says so, as when each piece was a job.
-        constexpr int PER_PIECE = zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
-        const int numPieces = (job.m_numEntities + PER_PIECE - 1) / PER_PIECE;
-        std::atomic_ref<zvUint32> claimed(job.m_taskHeader->m_motionPiecesClaimed);
+        // The island stays awake when any piece's result says so, as when each piece was a job.
         int numInactiveFrames = zvpRigidMotionUtil::NO_MOTION_COUNTED;
-        for (int piece = int(claimed.fetch_add(1, std::memory_order_relaxed)); piece < numPieces;
-             piece = int(claimed.fetch_add(1, std::memory_order_relaxed)))
-        {
-            const int first = piece * PER_PIECE;
-            numInactiveFrames = zvMath::min2(
-                numInactiveFrames, integrateMotionPiece(tl, job, job.m_firstEntityIdx + first,
-                                                        zvMath::min2(PER_PIECE, int(job.m_numEntities) - first)));
-        }
+        forEachClaimedPiece(job.m_taskHeader->m_motionPiecesClaimed, int(job.m_numEntities),
+                            zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE,
+                            [&](int first, int num)
+                            {
+                                numInactiveFrames = zvMath::min2(
+                                    numInactiveFrames, integrateMotionPiece(tl, job, job.m_firstEntityIdx + first, num));
+                            });
         job.m_numInactiveFrames = numInactiveFrames;
     }
     ZV_TIMER_END_LIST();
