@@ -408,11 +408,42 @@ float zvgpCgoInternal::maxPlaneDistance(const zvArray<zvVector4f>& planes, const
 
 void zvgpCgoInternal::projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& planes)
 {
+    // Each plane moves c by -min(0, s) times the plane. A plane that c is not behind still takes its
+    // step of zero, which can only turn a negative zero of c positive (or a non-finite plane make
+    // it NaN): those steps are kept, but four distances at a time find the next plane c is behind,
+    // so the long chain of a distance, a move and the next distance runs only through the moves.
+    const zvSimdReal zero(0.0f);
+    const __m128 none = _mm_setzero_ps();
     zvVector4f c = x;
-    for (const zvVector4f& p : planes)
+    const zvVector4f* p = planes.begin();
+    const zvVector4f* const end = planes.end();
+    while (end - p >= 4)
     {
-        const float s = std::min(0.0f, signedDistance(p, c));
-        c.subMul(p, zvSimdReal(s));
+        const __m128 d = signedDistances4(p, c);
+        const int behind = _mm_movemask_ps(_mm_cmplt_ps(d, none));
+        if (!behind)
+        {
+            c.subMul(p[0], zero);
+            c.subMul(p[1], zero);
+            c.subMul(p[2], zero);
+            c.subMul(p[3], zero);
+            p += 4;
+            continue;
+        }
+        const int first = std::countr_zero(unsigned(behind));
+        for (int k = 0; k < first; k++)
+        {
+            c.subMul(p[k], zero);
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, d);
+        c.subMul(p[first], zvSimdReal(lanes[first]));
+        p += first + 1;
+    }
+    for (; p != end; ++p)
+    {
+        const float s = std::min(0.0f, signedDistance(*p, c));
+        c.subMul(*p, zvSimdReal(s));
     }
     x = c;
 }

@@ -1290,6 +1290,18 @@ TEST(zvgpCgoInternal, PlaneScansMatchThePlainLoops)
         }
         return true;
     };
+    const auto plainProjection = [](const zvArray<zvVector4f>& planes, zvVector4f x)
+    {
+        for (const zvVector4f& p : planes)
+        {
+            x.subMul(p, zvSimdReal(std::min(0.0f, p.dot4xyz1(x).getReal())));
+        }
+        return x;
+    };
+    const auto sameBits = [](const zvVector4f& u, const zvVector4f& v)
+    { return std::memcmp(&u, &v, sizeof(zvVector4f)) == 0; };
+    // Negative zeros: the steps of the planes a point is in front of still turn them positive.
+    const zvVector4f negativeZeros(-0.0f, -0.0f, -0.0f, -0.0f);
     int inside = 0, outside = 0;
     zvgpCgoInternal::ProcessConfig scratch;
     zvArray<zvVector4f> cut;
@@ -1315,8 +1327,11 @@ TEST(zvgpCgoInternal, PlaneScansMatchThePlainLoops)
                 {
                     cut[nan].setComponent<3>(std::numeric_limits<float>::quiet_NaN());
                 }
-                for (const zvVector4f& x : {g.m_vertices[a], g.m_vertices[b], mid, out})
+                for (const zvVector4f& x : {g.m_vertices[a], g.m_vertices[b], mid, out, negativeZeros})
                 {
+                    zvVector4f projected = x;
+                    zvgpCgoInternal::projectOnPlanes(projected, cut);
+                    ASSERT_TRUE(sameBits(projected, plainProjection(cut, x))) << a << " " << b << " " << length << " " << nan;
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(zvgpCgoInternal::maxPlaneDistance(cut, x)),
                               std::bit_cast<std::uint32_t>(plainDistance(cut, x)))
                         << a << " " << b << " " << length << " " << nan;
