@@ -253,6 +253,19 @@ namespace
         state.counters["workers"] = queue.getNumWorkers();
     }
 
+    /// A queue's whole life for one short run: made, one job handed to every worker, waited for and
+    /// destroyed, as the optimiser's queue lives for one call.
+    void BM_ZvgpJobQueueLife(benchmark::State& state)
+    {
+        const int threads = int(state.range(0));
+        for (auto _ : state)
+        {
+            zvgpJobQueue queue(threads);
+            queue.pushValue(QueueWork(), std::max(1, queue.getNumWorkers()));
+            queue.waitForJobs();
+        }
+    }
+
 #if defined(ZV_BENCH_HAVE_TBB)
     void BM_TbbFlowGraph(benchmark::State& state)
     {
@@ -307,6 +320,7 @@ BENCHMARK(BM_StdMultisetQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZvGetSupportingVertex)->Arg(10000);
 BENCHMARK(BM_ZvcdSupportingVertexPoints4)->Arg(10000);
 BENCHMARK(BM_ZvgpJobQueue)->Apply(queueShapes);
+BENCHMARK(BM_ZvgpJobQueueLife)->ArgName("threads")->Arg(2)->Arg(4)->Arg(12)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #if defined(ZV_BENCH_HAVE_TBB)
 BENCHMARK(BM_TbbFlowGraph)->Apply(queueShapes);
 #endif
