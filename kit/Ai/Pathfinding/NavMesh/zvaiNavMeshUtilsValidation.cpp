@@ -354,6 +354,9 @@ namespace
         zvArray<zvInt32> tempMap;
         if (tempMap.reserveExactly(map.getSize()).isFailure())
         {
+            // The map's entries go unchecked: the instance is not found valid, as no check could clear it.
+            ok = false;
+            ZV_WARN(0x4E35C6F5, "Out of memory validating a nav-mesh instance's map: it is not found valid.");
             return;
         }
         tempMap.append(map.begin(), map.getSize());

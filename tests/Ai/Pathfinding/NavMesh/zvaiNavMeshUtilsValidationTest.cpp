@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,22 @@ TEST_F(ValidatedInstance, EachInstanceCorruptionIsReported)
         EXPECT_FALSE(U::validateInstance(instance, true, true)) << c.m_name;
         EXPECT_TRUE(capture.hasId(c.m_id)) << c.m_name << "\n" << capture.text();
     }
+}
+
+// A sound instance with face and edge maps validated under each heap request refused in turn: valid, or, said, not
+// valid (a refused copy of a map left its entries unchecked and the instance valid, unsaid).
+TEST_F(ValidatedInstance, AMapCheckTheHeapRefusesFindsTheInstanceNotValid)
+{
+    m_instance.getWritableFace(2);
+    m_instance.getWritableEdge(5);
+    bool valid = false;
+    const int numRefused = zvTest::underEachRefusal([&] { valid = U::validateInstance(m_instance, true, true); },
+                                                    [&](bool refused, const zvTest::MessageCapture& capture)
+                                                    {
+                                                        EXPECT_EQ(valid, !refused) << capture.text();
+                                                        EXPECT_EQ(capture.hasId(0x4E35C6F5), refused);
+                                                    });
+    EXPECT_EQ(numRefused, 2) << "one copy of each map";
 }
 
 TEST_F(ValidatedInstance, ClearanceEntriesOfZeroAndMinusOnePass)

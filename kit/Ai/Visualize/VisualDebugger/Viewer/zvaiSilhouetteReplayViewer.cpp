@@ -7,6 +7,7 @@
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeUtils.h>
 #include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 ZVAI_DEFINE_VIEWER(zvaiSilhouetteReplayViewer, "AI - Silhouette Replay")
@@ -168,7 +169,14 @@ namespace
     /// arrays by the world's load; the check itself reads nothing outside them.
     bool consistent(const zvaiNavMeshInstance& instance)
     {
+        // A check the heap refused says nothing of the bytes: the instance is skipped, said, without an assert.
+        zvAllocationWatch watch;
         const bool ok = zvaiNavMeshUtils::validateInstance(instance, false, false);
+        if (!ok && watch.failed())
+        {
+            ZV_WARN(0x5C1E7A15, "Out of memory checking a replayed nav-mesh instance: skipped");
+            return false;
+        }
         ZV_ASSERT(0x5C1E7A0C, ok, "Replayed nav-mesh instance is inconsistent: skipped");
         return ok;
     }
