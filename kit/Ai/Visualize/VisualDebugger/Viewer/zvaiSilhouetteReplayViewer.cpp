@@ -502,6 +502,15 @@ void zvaiSilhouetteReplayViewer::replayEvent(const zvObjectSerialize::LoadedObje
     const void* dropped0 = ZV_NULL;
     const void* dropped1 = ZV_NULL;
     partsToUnload(*event, world.m_world, dropped0, dropped1);
+    // A load's part lives in its resource: the world may take the part only once its load can be held.
+    const bool loads = event->m_eventType == ReplayEvent::EVENT_INSTANCE_LOADED ||
+                       event->m_eventType == ReplayEvent::EVENT_VOLUME_LOADED ||
+                       event->m_eventType == ReplayEvent::EVENT_GRAPH_LOADED;
+    if (loads && world.m_sectionLoads.reserve(world.m_sectionLoads.getSize() + 1).isFailure())
+    {
+        ZV_WARN(0x5C1E7A16, "Out of memory holding a replayed load: skipped");
+        return;
+    }
     if (!replayInto(*event, world.m_world, taskQueue, threadPool))
     {
         return;
@@ -522,7 +531,7 @@ void zvaiSilhouetteReplayViewer::replayEvent(const zvObjectSerialize::LoadedObje
     case ReplayEvent::EVENT_GRAPH_LOADED:
     {
         load->addReference();
-        world.m_sectionLoads.pushBack(ReplayedWorld::SectionLoad{loadedPart(*event), load});
+        world.m_sectionLoads.pushBackUnchecked(ReplayedWorld::SectionLoad{loadedPart(*event), load});
         break;
     }
     case ReplayEvent::EVENT_STEP_SILHOUETTES:

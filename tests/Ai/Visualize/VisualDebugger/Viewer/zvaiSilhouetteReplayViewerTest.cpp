@@ -12,6 +12,7 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Io/IArchive/zvIArchive.h>
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
@@ -533,4 +534,41 @@ TEST_F(zvaiSilhouetteReplay, ARefusedStepIsSaidAndNotRecorded)
         });
     EXPECT_GT(numRefused, 3);
     EXPECT_EQ(numSaid, numRefused);
+}
+
+// A recorded section's load replayed under each heap request refused in turn into a world replayed anew: the world
+// holds the section and the replay holds the load its bytes live in, or, said, neither (a refused record of the load
+// left the section in the world and its load's reference never given back).
+TEST_F(zvaiSilhouetteReplay, AReplayedLoadIsHeldWithItsSectionOrSkippedSaid)
+{
+    addViewer();
+    m_world.load(3, 3, 1);
+    const std::vector<zvTest::VdbPacket> packets = m_outputs[0]->packets();
+    ASSERT_EQ(2u, packets.size());
+    const auto read = [](const zvTest::VdbPacket& p)
+    {
+        zvIArchive archive(p.m_payload.data(), int(p.m_payload.size()));
+        zvSerializeUtil::ErrorDetails errors;
+        return zvObjectSerialize::readObject(archive, errors);
+    };
+    std::unique_ptr<ReplayViewer::ReplayedWorld> world;
+    zvObjectSerialize::LoadedObject load;
+    const int numRefused = zvTest::underEachRefusal(
+        [&]
+        {
+            world = std::make_unique<ReplayViewer::ReplayedWorld>();
+            ReplayViewer::replayEvent(read(packets[0]), *world, ZV_NULL, ZV_NULL);
+            load = read(packets[1]);
+        },
+        [&] { ReplayViewer::replayEvent(load, *world, ZV_NULL, ZV_NULL); },
+        [&](bool refused, const zvTest::MessageCapture& capture)
+        {
+            ASSERT_NE(ZV_NULL, world->get());
+            const bool held = world->get()->m_streamingCollection->findSectionIdByUid(1) != ZVAI_INVALID_RUNTIME_INDEX;
+            EXPECT_EQ(held ? 2 : 1, load.m_resource->getReferenceCount()) << capture.text();
+            EXPECT_TRUE(held || (refused && capture.contains("Out of memory"))) << capture.text();
+            world.reset();
+            EXPECT_EQ(1, load.m_resource->getReferenceCount()) << "every reference given back";
+        });
+    EXPECT_GT(numRefused, 0);
 }
