@@ -471,6 +471,13 @@ void zvaiNavMeshTraversalUtils::calcGlobalVertexClearances(zvaiNavMeshInstance& 
 {
     typedef zv1AxisSweep::AabbInt AabbInt;
     const int numVertices = instance.getNumVertices();
+    // A cache the heap refused room to grow is short of the vertices: nothing is written into it.
+    if (instance.m_globalClearanceCache.getSize() != numVertices)
+    {
+        ZV_WARN(0x77AA9C9F, "A section's vertex clearance cache is short of its vertices: its global clearances are "
+                            "not computed.");
+        return;
+    }
     zvArray<AabbInt> vertexBoxes;
     zvArray<AabbInt> edgeBoxes;
     if (vertexBoxes.reserveExactly(numVertices + zv1AxisSweep::NUM_PADDING).isFailure() ||

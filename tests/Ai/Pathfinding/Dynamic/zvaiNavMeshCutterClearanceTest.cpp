@@ -557,3 +557,45 @@ TEST(zvaiNavMeshCutterPropertyTest, SinglePieceCutsAndRestoresKeepTheBookkeeping
         }
     }
 }
+
+// A reset of every cache after a cut that added vertices, with the heap refusing every request from the first, second
+// ... on: the caches are laid out whole, or, said, left short, and the sweep of the vertex clearances writes nothing
+// into a short cache (the reset left A's vertex cache short unsaid, and the sweep then wrote past it).
+TEST(zvaiNavMeshCutterClearanceTest, AResetTheHeapRunsOutUnderSaysAShortCache)
+{
+    int numShort = 0;
+    bool whole = false;
+    for (int first = 0; !whole; ++first)
+    {
+        SCOPED_TRACE(first);
+        CutSeamWorld world;
+        Cutter& cutter = *world.m_world.m_cutter;
+        zvaiNavMeshInstance& a = *world.m_a;
+        zvArray<zvInt32> updated;
+        zvSetUint32 userEdgeSections;
+        zvArray<zvUint32> changed;
+        changed.pushBack(world.m_world.faceKey(0, 1));
+        a.m_globalClearanceCache.clearAndDeallocate();
+        zvTest::MessageCapture capture;
+        zvTest::RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_first = first;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+        }
+        whole = refusing.m_count <= first;
+        const bool isShort = a.m_globalClearanceCache.getSize() != a.getNumVertices();
+        numShort += isShort ? 1 : 0;
+        EXPECT_EQ(isShort, capture.hasId(0x2BEB2579)) << capture.text();
+        zvaiNavMeshTraversalUtils::calcGlobalVertexClearances(a, world.m_world.m_up);
+        EXPECT_EQ(isShort, capture.hasId(0x77AA9C9F)) << capture.text();
+        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+        if (!isShort)
+            for (int v = 0; v < a.getNumVertices(); ++v)
+                EXPECT_LE(a.getGlobalClearance(v), a.m_maxGlobalClearance) << v;
+        changed.clearAndDeallocate();
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(numShort, 0);
+}

@@ -61,6 +61,24 @@ namespace
         }
     }
 
+    /// Says a section whose clearance caches a refused block left short of its faces or vertices, once: the reset
+    /// cannot lay them out without the room, and their readers must not take them for whole.
+    void sayShortLayouts(const zvaiStreamingCollection& collection)
+    {
+        for (int s = 0; s < collection.getNumInstanceInfos(); ++s)
+        {
+            const zvaiNavMeshInstance* instance = collection.getInstanceAt(s);
+            if (instance && instance->hasClearanceInfo() &&
+                (instance->m_faceClearanceIndices.getSize() != instance->getNumFaces() ||
+                 instance->m_globalClearanceCache.getSize() != instance->getNumVertices()))
+            {
+                ZV_WARN(0x2BEB2579, "Out of memory laying out a nav-mesh section's clearance caches: they are left "
+                                    "short of its faces or vertices.");
+                return;
+            }
+        }
+    }
+
     /// Failure, said, when the heap refused a gather its room.
     zvResult saidRefused(bool refused)
     {
@@ -149,6 +167,7 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
     {
         // Without the field no section can be told updated or not: every cache starts again.
         resetEveryClearanceCache(*collection);
+        sayShortLayouts(*collection);
         ZV_TIMER_END();
         return;
     }
@@ -284,6 +303,10 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
     if (watch.failed() || gatherFailed || recomputeRefused)
     {
         resetEveryClearanceCache(*collection);
+    }
+    if (watch.failed())
+    {
+        sayShortLayouts(*collection);
     }
     ZV_TIMER_END();
 }
