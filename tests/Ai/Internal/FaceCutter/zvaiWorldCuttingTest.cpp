@@ -4,15 +4,21 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
+#include <Support/zvaiNavMeshCutterFixture.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -305,4 +311,103 @@ TEST_F(zvaiWorldCuttingTest, ABoxMovedAcrossTheFloorLeavesNoCutFaceBehind)
     }
     EXPECT_TRUE(world.m_cutter->isValid());
     EXPECT_EQ(floor.m_capture.text(), "");
+}
+
+// A section loaded beside one whose seam faces a box cuts, the world stepped and a path searched across the seam,
+// by each clearance reset and with clearances computed or not, under each heap request refused in turn: the world is
+// valid after every run and the search reads inside it. The seam's edge matching linked the cut section's pieces to
+// the new one's, which a put-back step did not unlink (the cut section, linked to the new one by streaming data
+// only, was not saved), leaving links past the new section's faces; a face the refused layout left without its
+// entries was reset past the clearance cache's end (heap corruption); refused result and edge lists asserted.
+TEST_F(zvaiWorldCuttingTest, ASectionLoadedBesideACutOneAndSteppedUnderEachRefusalLeavesTheWorldValid)
+{
+    struct Case
+    {
+        int m_method;
+        bool m_precompute;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {0, true}, {1, true}, {2, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "method " << c.m_method << " precomputed " << c.m_precompute);
+        zvaiTest::TwoSectionWorld meshes;
+        zvaiWorld* world = ZV_NULL;
+        std::vector<zvaiNavMeshInstance*> instances;
+        const auto instanceOf = [&](int m)
+        {
+            zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+            instance->init(meshes.m_meshes[m], zvUint32(m + 1), true);
+            instance->getReferenceFrame().m_transform.setTranslation(zvVector4f(2.0f * float(m), 0.0f, 0.0f));
+            instances.push_back(instance);
+            return instance;
+        };
+        zvaiNavMeshInstance* b = ZV_NULL;
+        const auto prepare = [&]
+        {
+            if (world)
+                world->removeReference();
+            zvaiWorld::Cinfo info;
+            info.m_precomputeNavMeshClearance = c.m_precompute;
+            info.m_clearanceResetMethod = zvUint8(c.m_method);
+            world = new zvaiWorld(info);
+            world->loadNavMeshInstance(instanceOf(0), meshes.m_mediators[0], ZV_NULL);
+            zvaiSilhouetteGenerator* box = boxGenerator(2.0f, 1.0f, 0.3f);
+            world->addSilhouetteGenerator(box);
+            box->removeReference();
+            world->stepSilhouettesAllSections(ZV_NULL);
+            b = instanceOf(1);
+        };
+        const auto make = [&]
+        {
+            world->loadNavMeshInstance(b, meshes.m_mediators[1], ZV_NULL);
+            world->stepSilhouettesAllSections(ZV_NULL);
+            const zvaiNavMeshInstance& a = *world->m_streamingCollection->getInstanceAt(0);
+            // From A's face 0 to B's face 3, neither under the box (a refused step may still cut B's whole).
+            if (b->getRuntimeId() < 0 || (a.getFaceFlags(0) | b->getFaceFlags(3)) & zvaiNavMesh::FACE_HIDDEN)
+                return;
+            zvaiPathfindingUtil::FindPathInput* in = new zvaiPathfindingUtil::FindPathInput();
+            in->m_searchParameters.m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
+            in->m_startPoint.set(0.5f, 0.5f, 0.0f, 0.0f);
+            in->m_startFaceKey = zvaiGetPackedKey(0, 0);
+            in->m_goalPoints.pushBack(zvVector4f(3.5f, 1.5f, 0.0f));
+            in->m_goalFaceKeys.pushBack(zvaiGetPackedKey(b->getRuntimeId(), 3));
+            in->m_agentInfo.m_diameter = 0.1f;
+            zvaiPathfindingUtil::FindPathOutput out;
+            zvaiPathfindingUtil::findPath(*world->m_streamingCollection, *in, out);
+            in->removeReference();
+        };
+        int numRefused = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture capture;
+            prepare();
+            {
+                zvTest::ScopedHeap scope(refusing);
+                make();
+            }
+            // The cut's own out-of-memory report and the silhouettes' short pool are asserts of their own.
+            for (const std::string& line : capture.lines())
+                if (line.find("] Assert:") != std::string::npos && line.find("0x7CCBCA2C") == std::string::npos &&
+                    line.find("0x1F1A5E11") == std::string::npos)
+                    ADD_FAILURE() << line;
+            EXPECT_TRUE(world->m_cutter->isValid());
+            EXPECT_TRUE(zvaiStreamingCollection::validateCollection(*world->m_streamingCollection, true, true));
+            for (int s = 0; s < world->m_streamingCollection->getNumInstanceInfos(); ++s)
+                if (const zvaiNavMeshInstance* i = world->m_streamingCollection->getInstanceAt(s))
+                {
+                    EXPECT_EQ(i->getNumVertices(), i->m_globalClearanceCache.getSize()) << s;
+                    EXPECT_EQ(i->getNumFaces(), i->m_faceClearanceIndices.getSize()) << s;
+                }
+            const bool refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            if (::testing::Test::HasFailure() || !refused)
+                break;
+        }
+        EXPECT_GT(numRefused, 100);
+        world->removeReference();
+        for (zvaiNavMeshInstance* i : instances)
+            i->removeReference();
+    }
 }

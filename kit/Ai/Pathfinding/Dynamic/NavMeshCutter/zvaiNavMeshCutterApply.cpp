@@ -811,7 +811,8 @@ bool zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
         {
             gatherCutEdgesFromFaces(edgeKey, *faces, newPairs);
         }
-        ZV_ASSERT(0x7646EB4B, !inRange || newPairs.getSize() > 0, "newPairs.getSize() > 0");
+        // A refused list is no mistake of the caller's: the step is put back below.
+        ZV_ASSERT(0x7646EB4B, !inRange || newPairs.getSize() > 0 || watch.failed(), "newPairs.getSize() > 0");
         const zvaiNavMesh::Edge* originalEdge = inRange ? &instance->getEdge(thisEdgeIndex) : ZV_NULL;
         ZV_ASSERT(0x36CE0B8D, originalEdge == ZV_NULL || originalEdge->hasOpposite(), "originalEdge.hasOpposite()");
         if (originalEdge && originalEdge->hasOpposite() && newPairs.getSize() > 0)
@@ -831,7 +832,7 @@ bool zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
             {
                 // The face across was cut in this step too: match piece to piece, once.
                 gatherCutEdgesFromFaces(oppEdge, *oppFaces, oppositePairs);
-                ZV_ASSERT(0x38735EF4, oppositePairs.getSize() > 0, "oppositeNewPairs.getSize() > 0");
+                ZV_ASSERT(0x38735EF4, oppositePairs.getSize() > 0 || watch.failed(), "oppositeNewPairs.getSize() > 0");
                 matchEdges(newPairs, oppositePairs);
                 delete oppFaces;
                 edgeMap.setValue(edgeMap.findKey(oppEdge), ZV_NULL);

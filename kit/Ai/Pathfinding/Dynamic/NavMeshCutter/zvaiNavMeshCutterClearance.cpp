@@ -79,6 +79,32 @@ namespace
         }
     }
 
+    /// Whether the face's clearance entries and its vertices' values lie in the caches: a layout the heap refused
+    /// leaves a face's start at -1, or its entries or vertices past the caches' ends.
+    bool faceLaidOut(const zvaiNavMeshInstance& instance, int f)
+    {
+        if (f >= instance.m_faceClearanceIndices.getSize())
+        {
+            return false;
+        }
+        const zvaiNavMesh::Face& face = instance.getFace(f);
+        const int start = instance.m_faceClearanceIndices[f];
+        if (start < 0 || start + zvMax2(3 * int(face.m_numEdges) - 6, 0) > instance.m_clearanceCache.getSize())
+        {
+            return false;
+        }
+        const int numValues = instance.m_globalClearanceCache.getSize();
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+            if (edge.m_a >= numValues || edge.m_b >= numValues)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /// Failure, said, when the heap refused a gather its room.
     zvResult saidRefused(bool refused)
     {
@@ -162,6 +188,7 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
     zvAllocationWatch watch;
     bool gatherFailed = false;
     bool recomputeRefused = false;
+    bool layoutShort = false;
     zvBitField sectionBits(numSlots, 0);
     if (sectionBits.getSize() < numSlots)
     {
@@ -279,7 +306,18 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
                                       ? gatherFacesByMediator(affected, aabbs)
                                       : floodFillClearanceFaces(affected, changed, aabbs);
         gatherFailed = gathered.isFailure();
-        if (m_recomputeClearanceAfterCutting)
+        // A face the heap left without its layout would be reset past the caches' ends: every cache is reset below.
+        for (int i = 0; i < affected.getCapacity() && !layoutShort; ++i)
+        {
+            int f;
+            const zvaiNavMeshInstance* instance =
+                affected.isSlotUsed(i) ? faceInstance(*collection, affected.m_elem[i], f) : ZV_NULL;
+            layoutShort = instance && instance->hasClearanceInfo() && !faceLaidOut(*instance, f);
+        }
+        if (layoutShort)
+        {
+        }
+        else if (m_recomputeClearanceAfterCutting)
         {
             recomputeGlobalClearancesForFaces(affected);
         }
@@ -300,11 +338,11 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
         aabbs.clearAndDeallocate();
         changed.clearAndDeallocate();
     }
-    if (watch.failed() || gatherFailed || recomputeRefused)
+    if (watch.failed() || gatherFailed || recomputeRefused || layoutShort)
     {
         resetEveryClearanceCache(*collection);
     }
-    if (watch.failed())
+    if (watch.failed() || layoutShort)
     {
         sayShortLayouts(*collection);
     }

@@ -310,7 +310,11 @@ void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
     const bool bothThreading = taskQueue && threadPool;
     const bool oneThreading = (taskQueue == ZV_NULL) != (threadPool == ZV_NULL);
     ZV_ASSERT(0x75F934F2, !oneThreading, "Either both or neither taskQueue and threadPool should be provided.");
-    if (bothThreading)
+    if (results.getSize() != cutFaceKeys.getSize())
+    {
+        // The heap refused the results: nothing is cut, and the watch puts the step back for the next one.
+    }
+    else if (bothThreading)
     {
         ZV_TIMER_SPLIT_LIST("StintersectMT");
         intersectMT(cutFaceKeys, selector, params, taskQueue, threadPool, results);

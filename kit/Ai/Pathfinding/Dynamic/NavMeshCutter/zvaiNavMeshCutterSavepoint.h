@@ -529,6 +529,17 @@ private:
                         reach(int(zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge)));
                     }
                 }
+                // A seam not linked yet is one all the same: the step's edge matching links the pieces of
+                // both its sides, which a put-back step must unlink on both.
+                const zvaiNavMesh* mesh = instance.getOriginalMesh();
+                for (int i = 0; mesh && i < mesh->m_streamingSets.getSize(); ++i)
+                {
+                    const zvaiStreamingSet& set = mesh->m_streamingSets[i];
+                    if (set.m_thisUid == instance.getSectionUid())
+                    {
+                        reach(collection.findSectionIdByUid(set.m_oppositeUid));
+                    }
+                }
             }
             first = end;
         }
