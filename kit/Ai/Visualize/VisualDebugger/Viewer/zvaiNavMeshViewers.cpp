@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Reflection/Util/zvCrc32StreamWriter.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
@@ -273,9 +274,13 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
         return;
     }
     ZV_TIMER_BEGIN("TtaddFaceGeometry");
+    // A block the heap refuses any part of is drawn not at all, said: a part short of faces or edges would show
+    // another mesh than the world's, and a refused shape would be written through.
+    zvAllocationWatch watch;
     zvGeometry* geometry = new zvGeometry();
     zvDisplayWireframe* wires[4] = {new zvDisplayWireframe(), new zvDisplayWireframe(), new zvDisplayWireframe(),
                                     new zvDisplayWireframe()};
+    bool whole = geometry && wires[0] && wires[1] && wires[2] && wires[3];
     zvPointerMap<int, int> vertexMap;
     const auto lookup = [&](int v) {
         int g = vertexMap.getWithDefault(v, -1);
@@ -289,7 +294,7 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
     };
 
     const int numEdgesTotal = instance->getNumEdges();
-    for (int f = firstFace; f < firstFace + numFaces; ++f)
+    for (int f = firstFace; whole && f < firstFace + numFaces; ++f)
     {
         if ((instance->getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
         {
@@ -302,13 +307,18 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
         }
         geometry->m_triangles.reserve(geometry->m_triangles.getSize() + zvMax2(0, face.m_numEdges - 2));
         const int apex = lookup(instance->getEdge(face.m_startEdgeIndex).m_a);
-        for (int e = 0; e < face.m_numEdges; ++e)
+        for (int e = 0; whole && e < face.m_numEdges; ++e)
         {
             const zvaiNavMesh::Edge& edge = instance->getEdge(face.m_startEdgeIndex + e);
             if (e >= 1 && e <= face.m_numEdges - 2)
             {
-                zvGeometry::Triangle& t = *geometry->m_triangles.expandBy(1);
-                t.set(apex, lookup(edge.m_a), lookup(edge.m_b), 0);
+                zvGeometry::Triangle* t = geometry->m_triangles.expandBy(1);
+                if (t == ZV_NULL)
+                {
+                    whole = false;
+                    break;
+                }
+                t->set(apex, lookup(edge.m_a), lookup(edge.m_b), 0);
             }
             // A shared edge is drawn once, by the lower face, unless its twin disagrees on the vertices.
             if (edge.hasOpposite() && !edge.isExternal() && edge.getOppositeFaceIndex() <= f &&
@@ -328,6 +338,24 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
             target->m_lines.pushBack(instance->getVertexPositionLocal(edge.m_b));
         }
     }
+    zvDisplayConvex* convex = whole && !watch.failed() ? new zvDisplayConvex(geometry) : ZV_NULL;
+    if (convex == ZV_NULL)
+    {
+        if (geometry)
+        {
+            geometry->removeReference();
+        }
+        for (zvDisplayWireframe* wire : wires)
+        {
+            if (wire)
+            {
+                wire->removeReference();
+            }
+        }
+        ZV_WARN(0x5C1E7A17, "Out of memory drawing a block of nav-mesh faces: it is not drawn.");
+        ZV_TIMER_END();
+        return;
+    }
 
     const zvTransformf transform = computeDisplayTransform(instance);
     const int tag = getProcessTag();
@@ -335,8 +363,7 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
     const zvUint32 s = m_settings.m_sharedEdgeColor;
     const zvUint32 colors[4] = {s, m_settings.m_boundaryEdgeColor, m_settings.m_externalEdgeColor,
                                 ((((f ^ s) >> 1) & 0x007F7F7Fu) + (f & s)) | 0xFF000000u};
-    addAndColor(m_displayHandler, new zvDisplayConvex(geometry), transform, id, tag,
-                ((f >> 1) & 0x7F000000u) | (f & 0x00FFFFFFu));
+    addAndColor(m_displayHandler, convex, transform, id, tag, ((f >> 1) & 0x7F000000u) | (f & 0x00FFFFFFu));
     for (int i = 0; i < 4; ++i)
     {
         addAndColor(m_displayHandler, wires[i], transform, id + zvDisplayId(i + 1), tag, colors[i]);
@@ -394,9 +421,12 @@ void zvaiNavMeshGeometryViewer::dynamicNavMeshModifiedCallback(zvaiWorld::NavMes
     const zvaiStreamingCollection& collection = *world->m_streamingCollection;
     const int numSections = collection.getNumInstanceInfos();
     zvBitField touched(numSections, 0);
+    // Refused its bits, the viewer cannot tell the sections the step changed: it looks at every one, whose
+    // blocks are rebuilt only where their flags changed.
+    const bool everySection = touched.getSize() < numSections;
     for (const zvArray<zvaiPackedKey>* keys : {context.m_cutFaceKeys, context.m_uncutFaceKeys})
     {
-        for (int k = 0; keys != ZV_NULL && k < keys->getSize(); ++k)
+        for (int k = 0; !everySection && keys != ZV_NULL && k < keys->getSize(); ++k)
         {
             const int section = int((*keys)[k] >> 22);
             if (section < numSections)
@@ -411,7 +441,7 @@ void zvaiNavMeshGeometryViewer::dynamicNavMeshModifiedCallback(zvaiWorld::NavMes
     zvInplaceArray<int, 16> rebuilt;
     for (int s = 0; s < numSections; ++s)
     {
-        const zvaiNavMeshInstance* instance = touched.get(s) ? collection.getInstanceAt(s) : ZV_NULL;
+        const zvaiNavMeshInstance* instance = everySection || touched.get(s) ? collection.getInstanceAt(s) : ZV_NULL;
         const int index = instance ? findInstance(instance) : -1;
         if (index < 0)
         {

@@ -6,10 +6,14 @@
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
 
 #include "../zvaiViewerTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using zvaiViewerTest::faceMapId;
 using zvaiViewerTest::Handler;
@@ -398,4 +402,69 @@ TEST_F(zvaiNavMeshViewers, EachImmediateViewerSwitchesOnItsOneSettingAndDrawsEve
     expectOneSetting<zvaiNavMeshVertexLabelsViewer>(m_context, m_world, &Info::m_labelVertices);
     expectOneSetting<zvaiNavMeshEdgeLabelsViewer>(m_context, m_world, &Info::m_labelEdges);
     expectOneSetting<zvaiNavMeshFaceLabelsViewer>(m_context, m_world, &Info::m_labelFaces);
+}
+
+// A box cutting a section and moving on, with the geometry viewer drawing it, under each heap request refused in
+// turn: the viewer asserts nothing of its own and shows only the blocks it holds, each whole, or says that a block is
+// not drawn (a refused field of the changed sections was written and read past, and a refused block's triangle or
+// shape was written through, a crash).
+TEST(zvaiNavMeshViewersRefusals, ACutDrawnUnderEachRefusalShowsOnlyBlocksTheViewerHolds)
+{
+    zvModuleRegistration::registerModule();
+    int numRefused = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        World world;
+        zvaiViewerContext* context = new zvaiViewerContext();
+        context->addWorld(world.m_world);
+        zvaiViewerTest::Handler handler;
+        bool refused = false;
+        {
+            world.load(6, 6, 1);
+            Viewer<GeometryViewer> viewer({context}, &handler);
+            world.step();
+            zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(2.0f, 2.0f, 0.3f);
+            world.m_world->addSilhouetteGenerator(box);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                world.m_world->stepSilhouettesAllSections(ZV_NULL);
+                world.step();
+                box->m_transform.m_translation.set(3.0f, 3.0f, 0.0f, 0.0f);
+                world.m_world->stepSilhouettesAllSections(ZV_NULL);
+                world.step();
+            }
+            refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            // The cut's, the silhouettes' and the owned faces' own out-of-memory reports are asserts of theirs.
+            for (const std::string& line : capture.lines())
+                if (line.find("] Assert:") != std::string::npos && line.find("0x7CCBCA2C") == std::string::npos &&
+                    line.find("0x1F1A5E11") == std::string::npos && line.find("0x3FBF6475") == std::string::npos)
+                    ADD_FAILURE() << line;
+            std::vector<zvDisplayId> shown = handler.ids("addGeometry");
+            for (zvDisplayId id : handler.ids("removeGeometry"))
+            {
+                const auto it = std::find(shown.begin(), shown.end(), id);
+                if (it != shown.end())
+                    shown.erase(it);
+            }
+            std::vector<zvDisplayId> held;
+            for (int i = 0; i < viewer->m_instances.getSize(); ++i)
+                for (zvDisplayId id : blockIds(viewer->m_instances[i]))
+                    held.push_back(id);
+            std::sort(shown.begin(), shown.end());
+            std::sort(held.begin(), held.end());
+            EXPECT_TRUE(std::includes(held.begin(), held.end(), shown.begin(), shown.end())) << capture.text();
+            EXPECT_TRUE(held == shown || capture.hasId(0x5C1E7A17)) << capture.text();
+            world.m_world->removeSilhouetteGenerator(box);
+            box->removeReference();
+        }
+        context->removeReference();
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numRefused, 100);
 }
