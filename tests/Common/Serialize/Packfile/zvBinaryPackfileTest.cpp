@@ -1586,6 +1586,8 @@ TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadIn
     };
     zvTypeInfoRegistry types;
     types.registerTypeInfo(&s_nodeInfo);
+    zvDynamicClassNameRegistry records;
+    records.registerClass(&classes.node.m_class);
     zvTest::MessageCapture cap;
     for (const Row& r : rows)
     {
@@ -1595,24 +1597,30 @@ TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadIn
         const int need = zvNativePackfileUtils::getRequiredBufferSize(file.data(), img.m_size);
         ASSERT_GT(need, 0) << r.what;
         ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types), nullptr) << r.what;
-        // The buffer holds the bytes of something else: each slot is checked and patched where it was copied.
-        std::vector<char> storage(size_t(need) + 16);
-        char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
-        std::memset(out, 0xA5, size_t(need));
-        const char* err = "unset";
-        const Node* first =
-            static_cast<const Node*>(zvNativePackfileUtils::load(file.data(), img.m_size, out, need, &types, &err));
-        EXPECT_EQ(err, nullptr) << r.what;
-        ASSERT_NE(first, nullptr) << r.what;
-        EXPECT_TRUE(sameBufferLoad(img, out)) << r.what;
-        int length = 0;
-        for (const Node* p = first; p != nullptr && length <= n; p = p->m_next)
+        // The verified load copies the data as its walk reaches the slots, the plain one as its patching does.
+        for (const bool verified : {false, true})
         {
-            EXPECT_EQ(p->m_id, length) << r.what;
-            ++length;
+            // The buffer holds the bytes of something else: each slot is checked and patched where it was copied.
+            std::vector<char> storage(size_t(need) + 16);
+            char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
+            std::memset(out, 0xA5, size_t(need));
+            const char* err = "unset";
+            const Node* first = static_cast<const Node*>(
+                verified ? zvNativePackfileUtils::verifyAndLoad(file.data(), img.m_size, out, need, &records, &types,
+                                                                &err)
+                         : zvNativePackfileUtils::load(file.data(), img.m_size, out, need, &types, &err));
+            EXPECT_EQ(err, nullptr) << r.what << verified;
+            ASSERT_NE(first, nullptr) << r.what << verified;
+            EXPECT_TRUE(sameBufferLoad(img, out)) << r.what << verified;
+            int length = 0;
+            for (const Node* p = first; p != nullptr && length <= n; p = p->m_next)
+            {
+                EXPECT_EQ(p->m_id, length) << r.what << verified;
+                ++length;
+            }
+            EXPECT_EQ(length, n) << r.what << verified;
+            zvNativePackfileUtils::unload(out, need);
         }
-        EXPECT_EQ(length, n) << r.what;
-        zvNativePackfileUtils::unload(out, need);
         zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
     }
 }

@@ -910,6 +910,11 @@ namespace
             m_targets = targets;
         }
 
+        /// For a walk patching a separate buffer: each section's data is copied there a stretch at a time just
+        /// ahead of the patches (see CopyFront), where a copy of all the data first had the walk's patches read
+        /// every line of it back from memory. The caller copies what the walk left once it is done.
+        void copyAheadWith(CopyFront* copies) { m_copies = copies; }
+
         /// Makes the walk's sweep of the finish tables make the entry checks of 'check' as well, for a load
         /// that has not made them before: the walk then fails, with no text to give out, where one fails.
         void checkFinishesWith(FinishCheck* check) { m_finishCheck = check; }
@@ -1999,6 +2004,8 @@ namespace
             zvInt64 m_lastSrc;
             zvInt64 m_namedSlots;
             char* m_into;
+            /// Brings the copy of the section's data up to a slot before it is patched.
+            CopyFront* m_copy;
             bool m_patched;
             zvInt64 m_word;
             zvUint64 m_bits;
@@ -2037,6 +2044,7 @@ namespace
             r.m_lastSrc = r.m_numFixups > 0 ? r.m_fixups[r.m_numFixups - 1].m_src : -1;
             r.m_namedSlots = m_namedSlots;
             r.m_into = m_into != ZV_NULL ? m_into[sectionIndex] : ZV_NULL;
+            r.m_copy = &copyOf(sectionIndex);
             // Told as soon as the run may patch: the undo only zeroes the slots marked met.
             r.m_patched = m_patched || r.m_into != ZV_NULL;
             r.m_word = 0;
@@ -2169,6 +2177,7 @@ namespace
                 if (r.m_into != ZV_NULL)
                 {
                     char* const target = r.m_targetSize != 0 ? r.m_targetData + n.m_offset : ZV_NULL;
+                    r.m_copy->reach(at + 8);
                     std::memcpy(r.m_into + at, &target, sizeof(target));
                 }
             }
@@ -2194,6 +2203,7 @@ namespace
             // have each element wait on the one before, and every patch may write anything in memory.
             const char* const data = r.m_data;
             char* const into = r.m_into;
+            CopyFront* const copy = r.m_copy;
             const Named* const table = r.m_fixups;
             const Named* const tableEnd = table + r.m_numFixups;
             const int targetSection = r.m_targetSection;
@@ -2308,6 +2318,7 @@ namespace
                     if (into != ZV_NULL)
                     {
                         char* const target = targetData + offset;
+                        copy->reach(at + 8);
                         std::memcpy(into + at, &target, sizeof(target));
                     }
                 }
@@ -2432,10 +2443,16 @@ namespace
                 if (m_into != ZV_NULL)
                 {
                     char* const target = targetSize != 0 ? m_targets[n.m_section] + n.m_offset : ZV_NULL;
+                    copyOf(sectionIndex).reach(at + 8);
                     std::memcpy(m_into[sectionIndex] + at, &target, sizeof(target));
                     m_patched = true;
                 }
             }
+        }
+
+        ZV_FORCE_INLINE CopyFront& copyOf(int sectionIndex)
+        {
+            return m_copies != ZV_NULL ? m_copies[sectionIndex] : m_noCopy;
         }
 
         /// Marks [begin, end) as relied on; finishing must not write there.
@@ -2860,6 +2877,7 @@ namespace
             const zvUint64 srcSpan = anyGlobal ? zvUint64(r.m_lastSrc - r.m_firstSrc) : 0;
             zvUint64* const pointers = r.m_pointers;
             char* const into = r.m_into;
+            CopyFront* const copy = r.m_copy;
             const Named* next = r.m_next;
             const Named* checkedEnd = r.m_checkedEnd;
             zvInt64 word = r.m_word;
@@ -2936,6 +2954,7 @@ namespace
                                         if (into != ZV_NULL)
                                         {
                                             char* const target = targetData + offset;
+                                            copy->reach(at + 8);
                                             std::memcpy(into + at, &target, sizeof(target));
                                         }
                                     }
@@ -3037,6 +3056,10 @@ namespace
         /// Where a fused load patches (see patchInto); null for the plain walk.
         char* const* m_into = ZV_NULL;
         char* const* m_targets = ZV_NULL;
+        /// See copyAheadWith; null when the data is patched where it lies, or was copied whole.
+        CopyFront* m_copies = ZV_NULL;
+        /// Stands for the copy of a walk without copies: every slot counts as copied already.
+        CopyFront m_noCopy{ZV_NULL, ZV_NULL, 0, zvInt64(1) << 62};
         bool m_patched = false;
         /// See checkFinishesWith; null when the checks were made before the walk.
         FinishCheck* m_finishCheck = ZV_NULL;
@@ -3420,13 +3443,14 @@ namespace
             emptyBuffer(load);
             return false;
         }
-        finishCopying(load);
         FinishCheck check(base, finisher);
         Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
         verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
+        verifier.copyAheadWith(load.m_copies.begin());
         verifier.checkFinishesWith(&check);
         if (verifier.run() == ZV_NULL && check.m_done && finisher.reserve())
         {
+            finishCopying(load);
             return true;
         }
         emptyBuffer(load);
