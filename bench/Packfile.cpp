@@ -8,7 +8,9 @@
 // buffer (the earlier object as an index) is copied the same way, checked by
 // its Verifier and walked once through every field. The file's size is
 // reported ("bytes"), and for the loads in place a hash of the loaded objects
-// ("load_hash").
+// ("load_hash"). A second, smaller file holds objects of two classes in turn
+// (each object, then a part it points to), as files of worlds mostly do; it is
+// loaded in place, plain and verified ("Mixed" rows, "mixed_hash").
 
 #include <Support/BenchSupport.h>
 
@@ -138,6 +140,105 @@ namespace
         return *s_file;
     }
 
+    // The mixed file: half a million objects, each followed in the file by the part it points to.
+    const int NUM_MIXED = 500000;
+
+    struct Part
+    {
+        zvInt32 m_id;
+        zvReal m_weight;
+    };
+
+    struct MixedObj
+    {
+        zvInt32 m_id;
+        MixedObj* m_earlier;
+        Part* m_part;
+    };
+
+    struct MixedRoot
+    {
+        MixedObj** m_objs;
+        zvInt32 m_size;
+        zvInt32 m_capacityAndFlags;
+    };
+
+    zvClass s_partClass;
+    zvClass s_mixedClass;
+    zvClass s_mixedRootClass;
+    const zvClassMember s_partMembers[] = {
+        {"id", ZV_NULL, ZV_NULL, zvClassMember::TYPE_INT32, zvClassMember::TYPE_VOID, 0, 0, offsetof(Part, m_id),
+         ZV_NULL},
+        {"weight", ZV_NULL, ZV_NULL, zvClassMember::TYPE_REAL, zvClassMember::TYPE_VOID, 0, 0, offsetof(Part, m_weight),
+         ZV_NULL},
+    };
+    const zvClassMember s_mixedMembers[] = {
+        {"id", ZV_NULL, ZV_NULL, zvClassMember::TYPE_INT32, zvClassMember::TYPE_VOID, 0, 0, offsetof(MixedObj, m_id),
+         ZV_NULL},
+        {"earlier", &s_mixedClass, ZV_NULL, zvClassMember::TYPE_POINTER, zvClassMember::TYPE_STRUCT, 0, 0,
+         offsetof(MixedObj, m_earlier), ZV_NULL},
+        {"part", &s_partClass, ZV_NULL, zvClassMember::TYPE_POINTER, zvClassMember::TYPE_STRUCT, 0, 0,
+         offsetof(MixedObj, m_part), ZV_NULL},
+    };
+    const zvClassMember s_mixedRootMembers[] = {
+        {"objs", &s_mixedClass, ZV_NULL, zvClassMember::TYPE_ARRAY, zvClassMember::TYPE_POINTER, 0, 0,
+         offsetof(MixedRoot, m_objs), ZV_NULL},
+    };
+    const zvTypeInfo s_partInfo("BenchPackPart", "!BenchPackPart", noFinish, ZV_NULL, ZV_NULL, int(sizeof(Part)));
+    const zvTypeInfo s_mixedInfo("BenchPackMixed", "!BenchPackMixed", noFinish, ZV_NULL, ZV_NULL,
+                                 int(sizeof(MixedObj)));
+    const zvTypeInfo s_mixedRootInfo("BenchPackMixedRoot", "!BenchPackMixedRoot", noFinish, ZV_NULL, ZV_NULL,
+                                     int(sizeof(MixedRoot)));
+
+    File& mixedFile()
+    {
+        static File* s_file = ZV_NULL;
+        if (s_file == ZV_NULL)
+        {
+            s_partClass.m_name = "BenchPackPart";
+            s_partClass.m_objectSize = int(sizeof(Part));
+            s_partClass.m_declaredMembers = s_partMembers;
+            s_partClass.m_numDeclaredMembers = 2;
+            s_mixedClass.m_name = "BenchPackMixed";
+            s_mixedClass.m_objectSize = int(sizeof(MixedObj));
+            s_mixedClass.m_declaredMembers = s_mixedMembers;
+            s_mixedClass.m_numDeclaredMembers = 3;
+            s_mixedRootClass.m_name = "BenchPackMixedRoot";
+            s_mixedRootClass.m_objectSize = int(sizeof(MixedRoot));
+            s_mixedRootClass.m_declaredMembers = s_mixedRootMembers;
+            s_mixedRootClass.m_numDeclaredMembers = 1;
+
+            s_file = new File();
+            static std::vector<MixedObj> objs(static_cast<size_t>(NUM_MIXED));
+            static std::vector<Part> parts(static_cast<size_t>(NUM_MIXED));
+            static std::vector<MixedObj*> ptrs(static_cast<size_t>(NUM_MIXED));
+            for (int i = 0; i < NUM_MIXED; ++i)
+            {
+                parts[size_t(i)] = Part{i, zvReal(i) * 0.5f};
+                MixedObj& o = objs[size_t(i)];
+                o.m_id = i;
+                o.m_earlier = i > 0 ? &objs[size_t((zvUint64(i) * 2654435761u) % zvUint64(i))] : ZV_NULL;
+                o.m_part = &parts[size_t(i)];
+                ptrs[size_t(i)] = &o;
+            }
+            static MixedRoot root{ptrs.data(), NUM_MIXED, NUM_MIXED | int(0x80000000u)};
+
+            s_file->m_classes.registerClass(&s_partClass);
+            s_file->m_classes.registerClass(&s_mixedClass);
+            s_file->m_classes.registerClass(&s_mixedRootClass);
+            s_file->m_registry.registerTypeInfo(&s_partInfo);
+            s_file->m_registry.registerTypeInfo(&s_mixedInfo);
+            s_file->m_registry.registerTypeInfo(&s_mixedRootInfo);
+            zvArrayStreamWriter stream(&s_file->m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContentsWithRegistry(&root, s_mixedRootClass, &s_file->m_vtables, ZV_NULL);
+            writer.save(&stream, options);
+        }
+        return *s_file;
+    }
+
     /// The file's bytes copied into an aligned block: what reading the file costs at least.
     struct Buffer
     {
@@ -191,10 +292,12 @@ namespace
 
     /// Copies the file's bytes and loads them with load(file, bytes, out, outSize) each iteration: in place
     /// when 'intoBuffer' is false, else into a separate buffer that is unloaded again, untimed.
-    template <typename Load> void timeLoads(benchmark::State& state, bool intoBuffer, Load&& load)
+    template <typename Load>
+    void timeLoads(benchmark::State& state, bool intoBuffer, Load&& load, File& (*which)() = file,
+                   const char* hashName = "load_hash")
     {
         zvBench::init();
-        File& f = file();
+        File& f = which();
         Buffer buf(f.m_bytes.getSize());
         const int need =
             intoBuffer ? zvNativePackfileUtils::getRequiredBufferSize(f.m_bytes.begin(), f.m_bytes.getSize()) : 0;
@@ -222,7 +325,7 @@ namespace
         state.counters["bytes"] = f.m_bytes.getSize();
         if (!intoBuffer)
         {
-            state.counters["load_hash"] = loadedHash(buf.m_data, f.m_bytes.getSize());
+            state.counters[hashName] = loadedHash(buf.m_data, f.m_bytes.getSize());
         }
     }
 
@@ -262,6 +365,44 @@ namespace
                   });
     }
     BENCHMARK(BM_PackfileVerifiedLoad)->Unit(benchmark::kMillisecond);
+
+    /// The plain read of the mixed file, for its loads' rows.
+    void BM_PackfileMixedPlainRead(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = mixedFile();
+        Buffer buf(f.m_bytes.getSize());
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
+            benchmark::DoNotOptimize(buf.m_data);
+            benchmark::ClobberMemory();
+        }
+        state.counters["bytes"] = f.m_bytes.getSize();
+    }
+    BENCHMARK(BM_PackfileMixedPlainRead)->Unit(benchmark::kMillisecond);
+
+    void BM_PackfileMixedLoadInPlace(benchmark::State& state)
+    {
+        timeLoads(
+            state, false,
+            [](File& f, char* in, char*, int)
+            { return zvNativePackfileUtils::loadInPlace(in, f.m_bytes.getSize(), &f.m_registry); },
+            mixedFile, "mixed_hash");
+    }
+    BENCHMARK(BM_PackfileMixedLoadInPlace)->Unit(benchmark::kMillisecond);
+
+    void BM_PackfileMixedVerifiedLoadInPlace(benchmark::State& state)
+    {
+        timeLoads(
+            state, false,
+            [](File& f, char* in, char*, int) {
+                return zvNativePackfileUtils::verifyAndLoadInPlace(in, f.m_bytes.getSize(), &f.m_classes,
+                                                                   &f.m_registry);
+            },
+            mixedFile, "mixed_hash");
+    }
+    BENCHMARK(BM_PackfileMixedVerifiedLoadInPlace)->Unit(benchmark::kMillisecond);
 
     void BM_PackfileSave(benchmark::State& state)
     {

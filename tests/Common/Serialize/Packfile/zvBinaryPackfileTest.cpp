@@ -1544,6 +1544,79 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0);
 }
 
+namespace
+{
+    /// A link of a chain holding a node of its own: the file names the two classes in turn, object by object.
+    struct Link
+    {
+        zvInt32 m_id;
+        Node* m_node;
+        Link* m_next;
+    };
+    int s_linksFinished = 0;
+    void finishLink(void*, int)
+    {
+        ++s_linksFinished;
+    }
+    const zvTypeInfo s_linkInfo("CpLink", "!CpLink", finishLink, ZV_NULL, ZV_NULL, int(sizeof(Link)));
+} // namespace
+
+TEST(zvBinaryPackfile, ObjectsOfClassesInTurnAreEachFinishedAsTheirOwnClass)
+{
+    const int n = 300;
+    Classes classes;
+    TestClass link{"CpLink", int(sizeof(Link)), {}};
+    link.m_members = {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Link, m_id)),
+                      member("node", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_node), &classes.node.m_class),
+                      member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_next), &link.m_class)};
+    link.m_class.m_declaredMembers = link.m_members.data();
+    link.m_class.m_numDeclaredMembers = 3;
+    std::vector<Node> nodes(static_cast<size_t>(n), Node{0, ZV_NULL, ZV_NULL});
+    std::vector<Link> links(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        nodes[size_t(i)].m_id = 1000 + i;
+        links[size_t(i)] = Link{i, &nodes[size_t(i)], i + 1 < n ? &links[size_t(i) + 1] : ZV_NULL};
+    }
+    zvArrayStreamWriter::ByteArray bytes;
+    ASSERT_EQ(saveWithoutMetadata(bytes, links.data(), link.m_class), ZV_SUCCESS);
+    zvTypeInfoRegistry types;
+    types.registerTypeInfo(&s_nodeInfo);
+    types.registerTypeInfo(&s_linkInfo);
+    zvDynamicClassNameRegistry records;
+    records.registerClass(&classes.node.m_class);
+    records.registerClass(&link.m_class);
+    for (int form = 0; form < 4; ++form)
+    {
+        Image img(bytes);
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+        ASSERT_GT(need, 0);
+        std::vector<char> storage(size_t(need) + 16);
+        char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
+        s_finished = s_linksFinished = 0;
+        const char* err = "unset";
+        void* contents =
+            form == 0   ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err)
+            : form == 1 ? zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, &types, &err)
+            : form == 2
+                ? zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &types, &err)
+                : zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need, &records, &types, &err);
+        EXPECT_EQ(err, nullptr) << form;
+        ASSERT_NE(contents, nullptr) << form;
+        EXPECT_EQ(s_linksFinished, n) << form;
+        EXPECT_EQ(s_finished, n) << form;
+        int length = 0;
+        for (const Link* l = static_cast<const Link*>(contents); l != nullptr && length <= n; l = l->m_next)
+        {
+            EXPECT_EQ(l->m_id, length) << form;
+            ASSERT_NE(l->m_node, nullptr) << form;
+            EXPECT_EQ(l->m_node->m_id, 1000 + length) << form;
+            ++length;
+        }
+        EXPECT_EQ(length, n) << form;
+    }
+}
+
 TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadInPlace)
 {
     // A chain of nodes whose data spans several of the stretches a load copies at a time, its global table

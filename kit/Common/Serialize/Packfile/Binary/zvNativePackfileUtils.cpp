@@ -157,6 +157,46 @@ namespace
         zvArray<int> m_size;
     };
 
+    /// What was made of the class names met last, by the name's address: a file holding objects of several
+    /// classes in turn names a class anew at almost every object, and a look-up by name (hashing the string,
+    /// working out a class's signature) for each cost many times the object's own load. The names lie where
+    /// the load writes nothing, so an address keeps its string. A fixed table, nothing allocated: a name whose
+    /// place another took is looked up again.
+    template <typename Value> struct NameCache
+    {
+        enum
+        {
+            SIZE = 64
+        };
+        struct Slot
+        {
+            const char* m_name = ZV_NULL;
+            Value m_value{};
+        };
+
+        /// The value kept for 'name', or null.
+        ZV_FORCE_INLINE const Value* find(const char* name) const
+        {
+            const Slot& s = m_slots[indexOf(name)];
+            return s.m_name == name ? &s.m_value : ZV_NULL;
+        }
+        void keep(const char* name, const Value& value) { m_slots[indexOf(name)] = Slot{name, value}; }
+        void clear()
+        {
+            for (Slot& s : m_slots)
+            {
+                s = Slot();
+            }
+        }
+
+        static ZV_FORCE_INLINE int indexOf(const char* name)
+        {
+            return int((zvUint64(zvUlong(name)) * 0x9E3779B97F4A7C15ull) >> 58);
+        }
+
+        Slot m_slots[SIZE];
+    };
+
     const char* const OUT_OF_MEMORY = "Out of memory loading the packfile";
 
     /// A section's data copied into the output buffer of a load a stretch at a time, just ahead of the slots
@@ -396,6 +436,8 @@ namespace
         const zvTypeInfo* lastInfo = ZV_NULL;
         // Names usually share one section: it is looked at once.
         zvInt32 checkedNameSection = -1;
+        // The names whose checks held, by address, for files naming classes in turn.
+        NameCache<bool> checkedNames;
         // In locals: the look-ups' writes may alias the header.
         const char* const table = data + s.m_virtualFixupsOffset;
         const int tableSize = s.getFinishSize();
@@ -421,24 +463,33 @@ namespace
             {
                 const zvPackfileSectionHeader& ns = section(h, nameSection);
                 const int nameDataSize = ns.getDataSize();
-                if (nameOffset < 0 || nameOffset >= nameDataSize ||
-                    std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
+                if (nameOffset < 0 || nameOffset >= nameDataSize)
                 {
                     return "Packfile class name lies outside its section";
                 }
-                if (nameSection != checkedNameSection)
+                // A name whose checks held before: the sections lie apart, so its address tells its place.
+                const char* const name = sectionData(base, ns) + nameOffset;
+                if (checkedNames.find(name) == ZV_NULL)
                 {
-                    if (loadWritesInto(base, h, nameSection))
+                    if (std::memchr(name, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
                     {
-                        return "Packfile class name lies in a section the load writes";
+                        return "Packfile class name lies outside its section";
                     }
-                    checkedNameSection = nameSection;
+                    if (nameSection != checkedNameSection)
+                    {
+                        if (loadWritesInto(base, h, nameSection))
+                        {
+                            return "Packfile class name lies in a section the load writes";
+                        }
+                        checkedNameSection = nameSection;
+                    }
+                    checkedNames.keep(name, true);
                 }
                 lastNameSection = nameSection;
                 lastNameOffset = nameOffset;
                 classes.count(ofLastClass);
                 ofLastClass = 0;
-                lastInfo = classes.lookUp(sectionData(base, ns) + nameOffset);
+                lastInfo = classes.lookUp(name);
             }
             ++ofLastClass;
             if (lastInfo != ZV_NULL && zvInt64(src) + lastInfo->getSize() > dataSize)
@@ -471,16 +522,27 @@ namespace
         return exportsAndImportsHold(base, s) ? ZV_NULL : "Packfile export or import table is corrupt";
     }
 
-    /// The type info of each class the finish tables name, nothing kept.
+    /// The type info of each class the finish tables name, kept by the name's address (see NameCache).
     struct TypeLookUp
     {
-        const zvTypeInfo* lookUp(const char* className) const
+        const zvTypeInfo* lookUp(const char* className)
         {
-            return m_types ? m_types->getTypeInfo(className) : ZV_NULL;
+            if (m_types == ZV_NULL)
+            {
+                return ZV_NULL;
+            }
+            if (const zvTypeInfo* const* known = m_known.find(className))
+            {
+                return *known;
+            }
+            const zvTypeInfo* info = m_types->getTypeInfo(className);
+            m_known.keep(className, info);
+            return info;
         }
         void count(int) const {}
 
         const zvTypeInfoRegistry* m_types;
+        NameCache<const zvTypeInfo*> m_known = {};
     };
 
     /// The look-ups of the load and of the verifying pass in one walk of the finish tables. An object must
@@ -663,7 +725,8 @@ namespace
 
         ZV_FORCE_INLINE void lookUpOnChange(const char* className)
         {
-            if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
+            if (m_lastName != className && (m_resolved.find(className) != ZV_NULL || m_lastName == ZV_NULL ||
+                                            std::strcmp(m_lastName, className) != 0))
             {
                 lookUpClass(className);
             }
@@ -677,19 +740,44 @@ namespace
         ZV_NEVER_INLINE void lookUpClass(const char* className)
         {
             m_lastName = className;
+            m_tracked = zvMemoryTracker::getInstancePtr() != ZV_NULL;
+            m_ignored.clear();
+            if (const Resolved* r = m_resolved.find(className))
+            {
+                m_info = r->m_info;
+                m_finishFunction = r->m_finishFunction;
+                m_postFinishClass = r->m_postFinishClass;
+                // Gathered again from the record, which asks no registry; mostly there are none.
+                if (r->m_anyIgnored && !collectIgnoredMembers(*r->m_class, 0, 0, m_ignored))
+                {
+                    m_outOfMemory = true;
+                }
+                return;
+            }
             m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
             m_finishFunction = m_info ? m_info->m_finishLoadedObjectFunction : ZV_NULL;
-            m_tracked = zvMemoryTracker::getInstancePtr() != ZV_NULL;
             const zvClassNameRegistry* classes = builtinClasses();
             const zvClass* klass =
                 classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
             m_postFinishClass = m_info && klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
-            m_ignored.clear();
             if (klass != ZV_NULL && !collectIgnoredMembers(*klass, 0, 0, m_ignored))
             {
                 m_outOfMemory = true;
+                return;
             }
+            m_resolved.keep(className,
+                            Resolved{m_info, m_finishFunction, m_postFinishClass, klass, !m_ignored.isEmpty()});
         }
+
+        /// What lookUpClass found for a class name.
+        struct Resolved
+        {
+            const zvTypeInfo* m_info;
+            zvTypeInfo::FinishLoadedObjectFunction m_finishFunction;
+            const zvClass* m_postFinishClass;
+            const zvClass* m_class;
+            bool m_anyIgnored;
+        };
 
         const zvTypeInfoRegistry* m_types;
         const int m_finishFlag = m_types ? m_types->getFinishFlag() : 0;
@@ -702,6 +790,7 @@ namespace
         int m_numPostFinish = 0;
         zvArray<Range> m_ignored;
         zvArray<PostFinish> m_postFinish;
+        NameCache<Resolved> m_resolved;
     };
 
     void runPostFinish(const zvArray<PostFinish>& postFinish)
@@ -967,6 +1056,7 @@ namespace
             m_objects.clear();
             m_objectsInPlace = true;
             m_classList.clear();
+            m_classOfName.clear();
             m_steps.clear();
             m_plans.clear();
             m_lastPlan = -1;
@@ -1707,7 +1797,15 @@ namespace
                     // The bounds checks proved the name terminated inside its section.
                     const char* const nameData = m_sections.begin()[readInt(entry + 4)].m_data;
                     const char* name = nameData + readInt(entry + 8);
-                    if (name != lastName)
+                    // A name matched to its record before: the same string in the same place, checked already.
+                    const int* const matched = name != lastName ? m_classOfName.find(name) : ZV_NULL;
+                    if (matched != ZV_NULL)
+                    {
+                        lastName = name;
+                        lastIndex = *matched;
+                        objectSize = m_classList.begin()[lastIndex]->getObjectSize();
+                    }
+                    else if (name != lastName)
                     {
                         lastName = name;
                         const zvClass* klass = m_classes->getClassByName(name);
@@ -1729,6 +1827,7 @@ namespace
                             m_classOf.setSizeUnchecked(numClassed);
                             return false;
                         }
+                        m_classOfName.keep(name, lastIndex);
                         objectSize = klass->getObjectSize();
                     }
                     classOf[numClassed++] = lastIndex;
@@ -3047,6 +3146,8 @@ namespace
         bool m_objectsInPlace = true;
         zvArray<int> m_classOf;
         zvArray<const zvClass*> m_classList;
+        /// The index in m_classList of each class name met lately (see NameCache).
+        NameCache<int> m_classOfName;
         zvArray<Step> m_steps;
         zvArray<Plan> m_plans;
         int m_lastPlan = -1;
