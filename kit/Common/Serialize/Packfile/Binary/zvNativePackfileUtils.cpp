@@ -702,7 +702,10 @@ namespace
         /// which cannot be undone, never needs a block.
         const zvTypeInfo* lookUp(const char* className)
         {
-            lookUpClass(className);
+            if (!takeResolved(className))
+            {
+                lookUpClass(className);
+            }
             return m_info;
         }
         /// Told the count of entries of the class looked up last.
@@ -725,8 +728,8 @@ namespace
 
         ZV_FORCE_INLINE void lookUpOnChange(const char* className)
         {
-            if (m_lastName != className && (m_resolved.find(className) != ZV_NULL || m_lastName == ZV_NULL ||
-                                            std::strcmp(m_lastName, className) != 0))
+            if (m_lastName != className && !takeResolved(className) &&
+                (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
             {
                 lookUpClass(className);
             }
@@ -737,23 +740,34 @@ namespace
             ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
         }
 
+        /// The class of a name met before made the one looked up last, as lookUpClass would; false when the
+        /// name is not held.
+        ZV_FORCE_INLINE bool takeResolved(const char* className)
+        {
+            const Resolved* r = m_resolved.find(className);
+            if (r == ZV_NULL)
+            {
+                return false;
+            }
+            m_lastName = className;
+            m_tracked = zvMemoryTracker::getInstancePtr() != ZV_NULL;
+            m_info = r->m_info;
+            m_finishFunction = r->m_finishFunction;
+            m_postFinishClass = r->m_postFinishClass;
+            m_ignored.clear();
+            // Gathered again from the record, which asks no registry; mostly there are none.
+            if (r->m_anyIgnored && !collectIgnoredMembers(*r->m_class, 0, 0, m_ignored))
+            {
+                m_outOfMemory = true;
+            }
+            return true;
+        }
+
         ZV_NEVER_INLINE void lookUpClass(const char* className)
         {
             m_lastName = className;
             m_tracked = zvMemoryTracker::getInstancePtr() != ZV_NULL;
             m_ignored.clear();
-            if (const Resolved* r = m_resolved.find(className))
-            {
-                m_info = r->m_info;
-                m_finishFunction = r->m_finishFunction;
-                m_postFinishClass = r->m_postFinishClass;
-                // Gathered again from the record, which asks no registry; mostly there are none.
-                if (r->m_anyIgnored && !collectIgnoredMembers(*r->m_class, 0, 0, m_ignored))
-                {
-                    m_outOfMemory = true;
-                }
-                return;
-            }
             m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
             m_finishFunction = m_info ? m_info->m_finishLoadedObjectFunction : ZV_NULL;
             const zvClassNameRegistry* classes = builtinClasses();
@@ -939,25 +953,34 @@ namespace
             }
             const zvPackfileSectionHeader& ns = section(m_header, nameSection);
             const int nameDataSize = ns.getDataSize();
-            if (nameOffset < 0 || nameOffset >= nameDataSize ||
-                std::memchr(sectionData(m_base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
+            if (nameOffset < 0 || nameOffset >= nameDataSize)
             {
                 return false;
             }
-            if (nameSection != m_checkedNameSection)
+            // As in checkFinishes, a name whose checks held is known by its address.
+            const char* const name = sectionData(m_base, ns) + nameOffset;
+            if (m_checkedNames.find(name) == ZV_NULL)
             {
-                if (loadWritesInto(m_base, m_header, nameSection))
+                if (std::memchr(name, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
                 {
                     return false;
                 }
-                m_checkedNameSection = nameSection;
+                if (nameSection != m_checkedNameSection)
+                {
+                    if (loadWritesInto(m_base, m_header, nameSection))
+                    {
+                        return false;
+                    }
+                    m_checkedNameSection = nameSection;
+                }
+                m_checkedNames.keep(name, true);
             }
             m_section = i;
             m_nameSection = nameSection;
             m_nameOffset = nameOffset;
             m_lookUps.count(m_ofLastClass);
             m_ofLastClass = 0;
-            const zvTypeInfo* info = m_lookUps.lookUp(sectionData(m_base, ns) + nameOffset);
+            const zvTypeInfo* info = m_lookUps.lookUp(name);
             // The last place an object may start: inside the data, and ending there by its type's size.
             m_lastPlace = dataSize - std::max<zvInt64>(info != ZV_NULL ? info->getSize() : 1, 1);
             return true;
@@ -970,6 +993,7 @@ namespace
         zvInt32 m_nameSection = -1;
         zvInt32 m_nameOffset = -1;
         zvInt32 m_checkedNameSection = -1;
+        NameCache<bool> m_checkedNames;
         zvInt64 m_lastPlace = -1;
         int m_ofLastClass = 0;
         /// Set once every entry was checked.
