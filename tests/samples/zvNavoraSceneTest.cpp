@@ -711,6 +711,57 @@ TEST_F(NavoraScene, AnEndCountsAsReachedOnceEveryWalkerArrivedThereAndTheStatics
     EXPECT_TRUE(staticsSteady);
 }
 
+TEST_F(NavoraScene, AWalkerWhoseGoalThreeArrivedWalkersStandOnArrivesBesideThem)
+{
+    // Three walkers stand on the goal, 0.21 to 0.47 m from it, and a fourth comes from 7 to 8 m off. It makes
+    // for a free place beside them and arrives, and the goal counts as reached; from the north-north-west it
+    // pressed on to the covered goal itself and stood 0.68 m off it, walking, for ever.
+    const zvvVec3 goal = {300.0f, 200.0f, 0.0f};
+    const char* const keys[] = {"Walker0", "Walker1", "Walker2", "Walker3"};
+    const zvvVec3 froms[] = {{-300.0f, 650.0f, 0.0f}, {700.0f, -270.0f, 0.0f}, {0.0f, 700.0f, 0.0f},
+                             {500.0f, 500.0f, 0.0f}};
+    for (const zvvVec3& from : froms)
+    {
+        const zvvVec3 starts[] = {goal + from, goal + zvvVec3{-15.0f, 44.0f, 0.0f}, goal + zvvVec3{-24.0f, -4.0f, 0.0f},
+                                  goal + zvvVec3{7.0f, -20.0f, 0.0f}};
+        std::vector<std::string> states(4);
+        float nearest = 1e30f;
+        int reached = 0;
+        auto* app = new NavoraLikeApp(
+            [&](NavoraLikeApp& self, int frame)
+            {
+                if (frame == 0)
+                {
+                    self.m_end = goal;
+                    OrvBaseEntity_cl* fourth = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {0.0f, 0.0f, 0.0f});
+                    fourth->SetEntityKey(keys[3]);
+                    fourth->AddComponent(new vZentovAiCharacter());
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        Orvex::Game.SearchEntity(keys[i])->SetPosition(starts[i]);
+                    }
+                    return;
+                }
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    const OrvBaseEntity_cl* walker = Orvex::Game.SearchEntity(keys[i]);
+                    states[i] =
+                        vZentovAiCharacter::GetStateName(walker->GetComponentOfType<vZentovAiCharacter>()->GetState());
+                }
+                const zvvVec3 p = Orvex::Game.SearchEntity(keys[0])->GetPosition();
+                nearest = std::min(nearest, std::hypot(p.x - goal.x, p.y - goal.y));
+                reached = vZentovAiModule::GetInstance()->GetGoalsReached();
+            });
+        ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "600"}));
+        EXPECT_EQ(1, reached) << "from " << from.x << "," << from.y;
+        EXPECT_LT(nearest, 60.0f) << "from " << from.x << "," << from.y;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ("arrived", states[i]) << "from " << from.x << "," << from.y << " walker " << i;
+        }
+    }
+}
+
 namespace
 {
     /// The traces of Navora's run with a drop every second, one run per thread count, one after another in

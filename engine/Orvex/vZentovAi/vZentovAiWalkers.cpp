@@ -14,6 +14,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
@@ -21,10 +22,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
     constexpr float TO_KIT = vZentovConversionUtils::m_cachedOrvex2ZentovScale;
+    /// How near (metres) the free place beside the walkers that arrived on a goal before it a walker makes for
+    /// counts as there.
+    constexpr zvReal PLACE_REACHED = 0.1f;
     /// Fewest steps between two requests of one walker.
     constexpr int REPLAN_INTERVAL = 15;
     /// Speed shed per second on the way into the goal, m/s^2.
@@ -33,6 +38,15 @@ namespace
     constexpr float USER_EDGE_REACH = 0.2f;
 
     vZentovAiWalkers* s_live = nullptr;
+
+    /// Distance across the floor (x, y), the way the goal's circle is measured.
+    zvReal planarDistance(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f d;
+        d.setSub(a, b);
+        d.setComponent<2>(0.0f);
+        return d.length<3>().getReal();
+    }
 
     /// The generated mesh links a floor edge to the side of a ramp or step above it (up to half a metre
     /// higher): the vertical ray must reach that face, or a walker crossing the link is pulled back onto
@@ -313,11 +327,14 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
         {
             continue;
         }
-        zvVector4f toGoal;
-        toGoal.setSub(m_goal, c.getPosition());
-        toGoal.setComponent<2>(0.0f);
-        const zvReal goalDistance = toGoal.length<3>().getReal();
-        if (goalDistance < ARRIVAL_DISTANCE)
+        const zvReal goalDistance = planarDistance(m_goal, c.getPosition());
+        // Walkers that arrived first may stand on the goal: this one makes for a free place beside them, where
+        // it pressed on to the goal itself and circled them or stood pressing for ever, and standing there it
+        // has arrived with them.
+        zvVector4f place;
+        const bool covered = freePlace(i, place);
+        const zvReal placeDistance = covered ? planarDistance(place, c.getPosition()) : goalDistance;
+        if (goalDistance < ARRIVAL_DISTANCE || (covered && placeDistance < PLACE_REACHED))
         {
             f.m_component->m_eState = vZentovAiCharacter::STATE_ARRIVED;
         }
@@ -325,7 +342,8 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
         // the rim of the goal's circle in the way of those behind it.
         const vZentovAiCharacter::State state = f.m_component->m_eState;
         if (state != vZentovAiCharacter::STATE_WALK &&
-            (state != vZentovAiCharacter::STATE_ARRIVED || goalDistance < 0.5f * ARRIVAL_DISTANCE))
+            (state != vZentovAiCharacter::STATE_ARRIVED || goalDistance < 0.5f * ARRIVAL_DISTANCE ||
+             (covered && placeDistance < PLACE_REACHED)))
         {
             continue;
         }
@@ -334,8 +352,131 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
         {
             f.m_wantsPath = true;
         }
+        // With the goal in plain view (the local goal is the goal itself) the way to the free place is straight.
+        if (covered && placeDistance > 0.0f && std::fabs(input.m_distToLocalGoal - goalDistance) < 0.01f)
+        {
+            bool limited;
+            const zvReal speed = zvaiEdgePathSteeringUtil::calcReachableSpeed(placeDistance, f.m_speed, 0.0f,
+                                                                              GOAL_DECELERATION, limited);
+            zvVector4f toPlace;
+            toPlace.setSub(place, c.getPosition());
+            toPlace.setComponent<2>(0.0f);
+            input.m_desiredVelocity.setMul(toPlace, zvSimdReal(speed / placeDistance));
+            input.m_distToLocalGoal = placeDistance;
+        }
     }
     return n;
+}
+
+bool vZentovAiWalkers::freePlace(int index, zvVector4f& place) const
+{
+    const zvaiCharacter& c = *m_followers[size_t(index)]->m_character;
+    const size_t n = m_followers.size();
+    const auto arrived = [&](size_t k) -> const zvaiCharacter*
+    {
+        return int(k) != index && m_followers[k]->m_component->m_eState == vZentovAiCharacter::STATE_ARRIVED
+                   ? m_followers[k]->m_character
+                   : nullptr;
+    };
+    // Where the walker's disc overlaps no arrived walker's.
+    const auto reach = [&](const zvaiCharacter& o) { return c.getRadius() + o.getRadius(); };
+    const auto isFree = [&](const zvVector4f& p)
+    {
+        for (size_t k = 0; k < n; ++k)
+        {
+            const zvaiCharacter* o = arrived(k);
+            if (o && planarDistance(p, o->getPosition()) < reach(*o) - 0.001f)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (isFree(m_goal))
+    {
+        return false;
+    }
+    // A place off the mesh (in a wall, or on the mesh's eroded rim) is taken at the mesh's nearest point.
+    const zvaiNavMeshQueryMediator* mediator = m_world->getDynamicQueryMediator();
+    if (!m_world->m_streamingCollection || !mediator)
+    {
+        return false;
+    }
+    zvaiNavMeshQueryMediator::QueryInputBase query;
+    zvaiCharacterUtil::setupQueryInput(c, query);
+    const zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+    // Of the places from which the walker has arrived, the nearest to it, so that it need not go round the
+    // others; else the nearest to the goal.
+    const zvReal within = ARRIVAL_DISTANCE - PLACE_REACHED;
+    bool inside = false;
+    zvReal best = std::numeric_limits<zvReal>::max();
+    bool found = false;
+    const auto consider = [&](zvReal x, zvReal y)
+    {
+        zvVector4f onMesh;
+        if (zvaiCharacterUtil::getFaceForPath(*m_world->m_streamingCollection, zvVector4f(x, y, m_goal.getComponent<2>()),
+                                              m_world->m_up, *mediator, query, settings,
+                                              onMesh) == ZVAI_INVALID_PACKED_KEY ||
+            !isFree(onMesh))
+        {
+            return;
+        }
+        const zvReal d = planarDistance(onMesh, m_goal);
+        const bool in = d < within;
+        const zvReal cost = in ? planarDistance(onMesh, c.getPosition()) : d;
+        if ((in && !inside) || (in == inside && cost < best))
+        {
+            inside = in;
+            best = cost;
+            place = onMesh;
+            found = true;
+        }
+    };
+    // A free place nearest the goal touches one arrived walker, on its side towards the goal, or two, in the
+    // pocket between them.
+    const zvReal gx = m_goal.getComponent<0>(), gy = m_goal.getComponent<1>();
+    for (size_t a = 0; a < n; ++a)
+    {
+        const zvaiCharacter* oa = arrived(a);
+        if (!oa)
+        {
+            continue;
+        }
+        const zvReal ax = oa->getPosition().getComponent<0>(), ay = oa->getPosition().getComponent<1>();
+        zvReal ux = gx - ax, uy = gy - ay, u = std::sqrt(ux * ux + uy * uy);
+        if (!(u > 1e-4f))
+        {
+            // On the goal itself: the side the walker comes from.
+            ux = c.getPosition().getComponent<0>() - ax;
+            uy = c.getPosition().getComponent<1>() - ay;
+            u = std::sqrt(ux * ux + uy * uy);
+        }
+        const zvReal ra = reach(*oa);
+        if (u > 1e-4f)
+        {
+            consider(ax + ux * (ra / u), ay + uy * (ra / u));
+        }
+        for (size_t b = a + 1; b < n; ++b)
+        {
+            const zvaiCharacter* ob = arrived(b);
+            if (!ob)
+            {
+                continue;
+            }
+            const zvReal bx = ob->getPosition().getComponent<0>(), by = ob->getPosition().getComponent<1>();
+            const zvReal rb = reach(*ob), dx = bx - ax, dy = by - ay, d = std::sqrt(dx * dx + dy * dy);
+            if (!(d > 1e-4f) || d > ra + rb || d < std::fabs(ra - rb))
+            {
+                continue;
+            }
+            const zvReal along = (ra * ra - rb * rb + d * d) / (2.0f * d);
+            const zvReal h = std::sqrt(zvMax2(zvReal(0), ra * ra - along * along));
+            const zvReal mx = ax + dx * (along / d), my = ay + dy * (along / d);
+            consider(mx - dy * (h / d), my + dx * (h / d));
+            consider(mx + dy * (h / d), my - dx * (h / d));
+        }
+    }
+    return found;
 }
 
 int vZentovAiWalkers::getNumCharacters() const

@@ -65,6 +65,9 @@ private:
     void drop(vZentovAiCharacter* component);
     void requestPaths();
     zvReal clearance(const zvaiCharacter& character) const;
+    /// Whether walkers that arrived stand on the goal, too near it for this walker's disc, and a free place on
+    /// the mesh beside them was found: then the one nearest the goal (metres).
+    bool freePlace(int index, zvVector4f& place) const;
     /// The walker asks again at its next step unless it arrived.
     void replan(vZentovAiFollower& f) const;
 
