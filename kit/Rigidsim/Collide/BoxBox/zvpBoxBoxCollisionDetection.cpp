@@ -723,6 +723,14 @@ void zvpBoxBoxCollisionDetection::completeFaces(zvpBoxBoxManifold& manifold, int
         refDistance = std::min(refDistance, first[k].m_contact.getSeparatingNormal().getComponent(3));
     const zvUint32 baseB = signBits(nB) | (flipA ? 8u : 0u);
     const zvUint32 baseA = signBits(nA) | (flipB ? 8u : 0u);
+    // A corner of the face still past the tolerance but closing faster than that gap in a step lies deep
+    // in the other box after it: held from now, the solve stops the whole face, where one point alone
+    // stops one corner and spins the box about it. Its reach grows along the face's normal only.
+    zvReal closing = first[0].m_contact.getSeparatingNormal().dot<3>(m_motion).getReal();
+    closing = std::max(closing, 0.0f) + std::max(m_motion.getComponent(3), 0.0f);
+    zvVector4f reachA = m_boundaryA, reachB = m_boundaryB;
+    reachA.setComponent(axisA, reachA.getComponent(axisA) + closing);
+    reachB.setComponent(axisB, reachB.getComponent(axisB) + closing);
     // First B's corners on A's face, then A's corners on B's face.
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -746,8 +754,19 @@ void zvpBoxBoxCollisionDetection::completeFaces(zvpBoxBoxManifold& manifold, int
             if (manifold.findPoint(fcp) >= 0)
                 continue;
             zvpBoxBoxFeaturePointPair fpp;
-            if (!refreshPair(fcp.m_featureIndexA, fcp.m_featureIndexB, fpp) ||
-                fpp.m_distance.getComponent(0) < refDistance - deeperAllowed)
+            fpp.m_featureIndexA = fcp.m_featureIndexA;
+            fpp.m_featureIndexB = fcp.m_featureIndexB;
+            fpp.m_normal.setZero();
+            fpp.m_flipMask = flipMaskOf(fcp.m_featureIndexB);
+            if (pass == 0)
+                setVertexB(fcp.m_featureIndexB, fpp);
+            else
+                setVertexA(fcp.m_featureIndexB, fpp);
+            if ((absOf(pass == 0 ? fpp.m_pointOnA : fpp.m_pointOnB).less(pass == 0 ? reachA : reachB).getMask() &
+                 7) != 7)
+                continue;
+            fpp.m_distance.setAll(faceDistance(fpp));
+            if (fpp.m_distance.getComponent(0) < refDistance - deeperAllowed)
                 continue;
             addNewPair(manifold, fcp, fpp);
         }

@@ -99,4 +99,7 @@ public:
     zvVector4f m_translationB;
     /// Face axes of A, of B, then e_x x c_j, e_y x c_j, e_z x c_j (lane j: B's axis j).
     zvVector4f m_separations[5];
+    /// B's travel relative to A over the last step (world, x, y, z) and how far the two turns move any point
+    /// (w). Left zero, the manifold takes only corners within the tolerance.
+    zvVector4f m_motion = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
 };

@@ -250,6 +250,8 @@ namespace
         zvpProcessCollisionInput m_input;
         zvpProcessCollisionOutput m_output;
         zvpCdBody m_body;
+        /// B's travel relative to A over the last step, as the agents hand it on.
+        zvVector4f m_motion = zvVector4f(0, 0, 0, 0);
 
         Stack() { m_input.m_tolerance = 0.1f; }
 
@@ -260,6 +262,7 @@ namespace
             p.m_det.m_env = &m_input;
             p.m_det.m_contactMgr = &m_mgr;
             p.m_det.m_result = &m_output;
+            p.m_det.m_motion = m_motion;
             m_output.reset();
             return p.m_det.calcManifold(m_manifold);
         }
@@ -369,6 +372,58 @@ TEST(zvpBoxBoxManifold, SmallTiltedBoxKeepsTheFourCornersOfItsFace)
                              zvVector4f(0.3f, 0.2f, 0.5f + h * (std::cos(tilt) + std::sin(tilt)) - 0.01f))));
     EXPECT_EQ(4, s.m_manifold.m_numFaceVertexPoints);
     EXPECT_TRUE(s.m_manifold.isComplete());
+}
+
+TEST(zvpBoxBoxManifold, FaceClosingFastGetsItsCornersPastTheTolerance)
+{
+    // B turned 0.002 rad about a diagonal comes face down towards A with its lowest corner 0.0999 m away and
+    // the other three of that face 1.4 to 2.8 mm past the tolerance, as a box falling onto a column meets it.
+    const zvTransformf turned = pose(zvVector4f(0.70710678f, 0.70710678f, 0), 0.002f, zvVector4f(0.3f, 0.2f, 0));
+    float lowest = 1e9f;
+    for (int c = 0; c < 8; ++c)
+    {
+        zvVector4f corner(c & 1 ? 0.5f : -0.5f, c & 2 ? 0.5f : -0.5f, c & 4 ? 0.5f : -0.5f), p;
+        p.setRotatedDir(turned.getRotation(), corner);
+        lowest = std::min(lowest, p.getComponent(2));
+    }
+    zvTransformf b = turned;
+    b.getTranslation().setComponent(2, 0.5f + 0.0999f - lowest);
+
+    struct Case
+    {
+        const char* m_what;
+        zvVector4f m_motion;
+        int m_points;
+    };
+    const Case cases[] = {
+        {"at rest", zvVector4f(0, 0, 0, 0), 1},
+        {"closing 12.6 m/s", zvVector4f(0, 0, -0.21f, 0), 4},
+        {"sliding across at 12.6 m/s", zvVector4f(0.21f, 0, 0, 0), 1},
+        {"leaving at 12.6 m/s", zvVector4f(0, 0, 0.21f, 0), 1},
+        {"turning by 0.01 m", zvVector4f(0, 0, 0, 0.01f), 4},
+        {"closing 0.5 mm", zvVector4f(0, 0, -0.0005f, 0), 1},
+    };
+    for (const Case& c : cases)
+    {
+        Stack s;
+        s.m_motion = c.m_motion;
+        EXPECT_EQ(c.m_points, s.step(b)) << c.m_what;
+        EXPECT_EQ(c.m_points, s.m_manifold.m_numFaceVertexPoints) << c.m_what;
+        EXPECT_EQ(c.m_points == 4, s.m_manifold.isComplete()) << c.m_what;
+        float least = 1e9f, most = -1e9f;
+        for (int i = 0; i < s.m_output.getNumContactPoints(); ++i)
+        {
+            const float d = s.m_output.m_contactPoints[i].m_contact.getSeparatingNormal().getComponent(3);
+            least = std::min(least, d);
+            most = std::max(most, d);
+        }
+        EXPECT_NEAR(0.0999f, least, 1e-5f) << c.m_what;
+        if (c.m_points == 4)
+        {
+            EXPECT_GT(most, 0.1025f) << c.m_what << ": the corners keep their own distances";
+            EXPECT_LT(most, 0.1029f) << c.m_what;
+        }
+    }
 }
 
 TEST(zvpBoxBoxManifold, TiltedBoxOnAnEdgeNeverCompletes)

@@ -110,6 +110,7 @@ zvpAgentData* zvpBoxBoxAgent3_process(const zvpAgent3ProcessInput& input, zvpAge
     det.m_boundaryA.setAdd(det.m_halfExtentsA, det.m_tolerance4);
     det.m_boundaryB.setAdd(det.m_halfExtentsB, det.m_tolerance4);
     det.m_minEdgeNormalLength.setAll(0.01f);
+    det.m_motion = input.m_linearTimInfo;
     zvpBoxBoxManifold* m = manifoldOf(data);
     det.calcManifold(*m);
     entry->m_numContactPoints = m->m_numPoints;

@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Agent/Query/zvpCdBodyPairCollector.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/BoxBox/zvpBoxBoxCollisionDetection.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -100,6 +101,7 @@ void zvpBoxBoxAgent::processCollision(const zvpCdBody& bodyA, const zvpCdBody& b
     detection.m_env = &input;
     detection.m_contactMgr = m_contactMgr;
     detection.m_result = &output;
+    zvAgentNnMachine_CalcLinearMotionEstimate(bodyA, bodyB, input.m_stepInfo.m_deltaTime, detection.m_motion);
     detection.calcManifold(m_manifold);
     ZV_TIMER_END();
 }
