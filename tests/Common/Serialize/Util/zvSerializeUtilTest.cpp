@@ -1168,9 +1168,10 @@ TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
 
 TEST_F(FrontDoor, EachRefusedBlockOfAStreamedLoadFailsItSaid)
 {
-    // Packfiles loaded on the heap from a stream, copied into a growing buffer, under each heap request refused in
-    // turn: whole, or null and said with every block given back, never an assert or a crash. The record's members
-    // are a string, arrays, a tuple and structs, each of which a reader makes a type for.
+    // Packfiles loaded from a stream, on the heap (copied into a growing buffer) and as an object resource (read
+    // through views of their objects and converted), under each heap request refused in turn: whole, or null and
+    // said with every block given back, never an assert or a crash. The record's members are a string, arrays, a
+    // tuple and structs, each of which a reader makes a type for.
     Members record;
     fillRecord(record);
     Bytes recordPackfile;
@@ -1193,31 +1194,43 @@ TEST_F(FrontDoor, EachRefusedBlockOfAStreamedLoadFailsItSaid)
          "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,"},
     };
     for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        std::string contents;
-        int before = 0;
-        const int refused = zvTest::underEachRefusal([&] { before = heapInUse(); },
-                                                     [&]
-                                                     {
-                                                         Reader r(row.bytes);
-                                                         zvResource* res = SU::loadOnHeap(&r.m_reader);
-                                                         contents = row.contents(res);
-                                                         if (res)
-                                                             res->removeReference();
-                                                     },
-                                                     [&](bool wasRefused, const zvTest::MessageCapture& messages)
-                                                     {
-                                                         if (!wasRefused)
-                                                             EXPECT_EQ(contents, row.whole);
-                                                         else if (contents != row.whole)
-                                                         {
-                                                             EXPECT_EQ(contents, "null resource");
-                                                             EXPECT_TRUE(messages.contains("Out of memory"))
-                                                                 << messages.text();
-                                                         }
-                                                         EXPECT_EQ(heapInUse(), before);
-                                                     });
-        EXPECT_GT(refused, 0);
-    }
+        for (int onHeap = 0; onHeap < 2; ++onHeap)
+        {
+            SCOPED_TRACE(std::string(row.name) + (onHeap ? " loadOnHeap" : " loadFromStream"));
+            std::string contents;
+            int before = 0;
+            {
+                // Views and types the first conversion makes for good are made before the heap is counted.
+                Reader r(row.bytes);
+                zvResource* res =
+                    onHeap ? SU::loadOnHeap(&r.m_reader) : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+                EXPECT_EQ(row.contents(res), row.whole);
+                if (res)
+                    res->removeReference();
+            }
+            const int refused =
+                zvTest::underEachRefusal([&] { before = heapInUse(); },
+                                         [&]
+                                         {
+                                             Reader r(row.bytes);
+                                             zvResource* res =
+                                                 onHeap ? SU::loadOnHeap(&r.m_reader)
+                                                        : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+                                             contents = row.contents(res);
+                                             if (res)
+                                                 res->removeReference();
+                                         },
+                                         [&](bool wasRefused, const zvTest::MessageCapture& messages)
+                                         {
+                                             if (!wasRefused)
+                                                 EXPECT_EQ(contents, row.whole);
+                                             else if (contents != row.whole)
+                                             {
+                                                 EXPECT_EQ(contents, "null resource");
+                                                 EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+                                             }
+                                             EXPECT_EQ(heapInUse(), before);
+                                         });
+            EXPECT_GT(refused, 0);
+        }
 }

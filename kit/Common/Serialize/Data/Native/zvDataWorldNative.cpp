@@ -141,8 +141,16 @@ zvDataObjectNative* zvDataWorldNative::wrapObject(void* object, const zvClass* k
         }
         else
         {
-            ZV_WARN(0x1800473A, "Ignore object at 0x" << object << ". Class '" << klass->getName()
-                                                      << "' is not registered in the provided zvDataWorldNative.");
+            if (m_reg != ZV_NULL && m_reg->getClassByName(klass->getName()) != ZV_NULL)
+            {
+                ZV_WARN(0x18004746, "Ignore object at " << object << ". Out of memory making the view of class '"
+                                                        << klass->getName() << "'.");
+            }
+            else
+            {
+                ZV_WARN(0x1800473A, "Ignore object at 0x" << object << ". Class '" << klass->getName()
+                                                          << "' is not registered in the provided zvDataWorldNative.");
+            }
             v.m_object = ZV_NULL;
             v.m_class = ZV_NULL;
         }
@@ -238,8 +246,13 @@ zvDataClassNative* zvDataWorldNative::findClassNative(const char* name) const
         return cached;
     }
     zvDataClassNative* view = new zvDataClassNative(k, const_cast<zvDataWorldNative*>(this));
-    // Keyed by the record's own name, which outlives any text a caller looks up with.
-    m_classes.insert(k->getName(), view);
+    // Keyed by the record's own name, which outlives any text a caller looks up with. A view the map
+    // refused to keep would be owned by nobody.
+    if (view != ZV_NULL && m_classes.insert(k->getName(), view) != ZV_SUCCESS)
+    {
+        delete view;
+        view = ZV_NULL;
+    }
     return view;
 }
 
@@ -293,9 +306,11 @@ void zvDataWorldNative::fillMemberInfo(const zvClassMember& member, zvDataClass:
             cls = m_reg ? m_reg->getClassByName("zvpMotion") : ZV_NULL;
             ZV_ASSERT(0x18004744, cls != ZV_NULL, "cls");
         }
-        if (cls)
+        if (cls && findClass(cls->getName()) == ZV_NULL)
         {
-            ZV_ASSERT(0x18004745, findClass(cls->getName()) != ZV_NULL, "world->findClass(cls->getName())");
+            // The class's view was refused by the heap: the member cannot be described.
+            infoOut.m_type = ZV_NULL;
+            return;
         }
     }
     infoOut.m_type = getTypeFromMemberType(member.getType(), member.getSubType(), cls, member.getCstyleArraySize());

@@ -1,5 +1,6 @@
 #include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -132,6 +133,8 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberType(zvTypeManager& type
                                                              zvClassMember::Type subType, const char* className,
                                                              int fixedArrayCount)
 {
+    // A known code names a type unless the heap refuses one of its records, which the caller says.
+    const zvAllocationWatch heapWatch;
     const Entry* e = lookUp(type);
     if (!e)
     {
@@ -160,7 +163,7 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberType(zvTypeManager& type
             element = typeManager.makeTuple(element, fixedArrayCount);
         }
         result = element ? typeManager.makeArray(element) : ZV_NULL;
-        ZV_ASSERT(0x02342423, result, "type");
+        ZV_ASSERT(0x02342423, result || heapWatch.failed(), "type");
         // A fixed count belongs to the elements, never around the array.
         return result;
     }
@@ -185,7 +188,7 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberType(zvTypeManager& type
     {
         result = typeManager.makeTuple(result, fixedArrayCount);
     }
-    ZV_ASSERT(0x02342423, result, "type");
+    ZV_ASSERT(0x02342423, result || heapWatch.failed(), "type");
     return result;
 }
 
@@ -518,11 +521,16 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
 {
     zvVariant result = {ZV_NULL, ZV_NULL};
     const zvVariant none = result;
-    if (top.isNull())
+    // An object wrapped without its class (its view refused, or not registered) converts to nothing.
+    const zvDataClass topClass = top.isNull() ? zvDataClass() : top.getClass();
+    if (topClass.isNull())
     {
         return none;
     }
-    zvDataWorld* world = top.getClass().getWorld();
+    zvDataWorld* world = topClass.getWorld();
+    // A view or type the source world was refused reads as a null pointer or a missing value, not as a
+    // failure: any refusal during the walk fails the conversion.
+    const zvAllocationWatch heapWatch;
     zvDataObjectToNative::CopyInfoOut info;
     info.pointersOut.reserve(32);
     const zvDataObjectToNative converter(m_registry, m_allocatedOnHeap != 0);
@@ -592,6 +600,12 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
         {
             obj.getImplementation()->clearMembers();
         }
+    }
+    if (heapWatch.failed())
+    {
+        ZV_WARN(0x4E21C7A7, "Out of memory reading the objects to convert: the conversion fails.");
+        abandon();
+        return none;
     }
     if (m_numPendingHandles != 0)
     {

@@ -22,7 +22,8 @@ namespace zvDataObjectUtil
     zvTypeManager::Type* getBasicType(zvTypeManager& typeManager, zvClassMember::Type type, const char* className);
 
     /// The type of a member: its type, sub type, class name (struct or
-    /// pointer target, may be null) and fixed array count (0 for none).
+    /// pointer target, may be null) and fixed array count (0 for none);
+    /// null when the heap refused a record of the type.
     zvTypeManager::Type* getTypeFromMemberType(zvTypeManager& typeManager, zvClassMember::Type type,
                                                zvClassMember::Type subType, const char* className, int fixedArrayCount);
 

@@ -9,6 +9,7 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestRegistries.h>
 #include <Support/zvTestSupport.h>
 
@@ -428,6 +429,56 @@ TEST_F(NativeWorld, UnregisteredClassesNeverYieldAView)
         delete view;
     }
     world->removeReference();
+}
+
+TEST_F(NativeWorld, AWrapTheHeapRefusesIsSaidAsOutOfMemory)
+{
+    // An object of a registered class wrapped by a new world under each heap request refused in turn: a view of
+    // the object, or no wrapper, or an empty one said as out of memory (not as a class left unregistered), and
+    // every block given back with the world.
+    Plain plain{5};
+    zvMemoryAllocator::MemoryStatistics stats;
+    int before = 0;
+    enum
+    {
+        NONE,
+        WHOLE,
+        EMPTY,
+        OTHER
+    } got = NONE;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            zvMemoryRouter::getInstance().heap().getStatistics(stats);
+            before = stats.m_inUse;
+        },
+        [&]
+        {
+            got = NONE;
+            zvDataWorldNative* world = new zvDataWorldNative();
+            if (zvDataObjectNative* view = world ? world->wrapObject(&plain, &s_plainClass) : ZV_NULL)
+            {
+                const zvVariant& v = view->m_object;
+                got = v.m_object == &plain && v.m_class == &s_plainClass ? WHOLE
+                      : !v.m_object && !v.m_class                        ? EMPTY
+                                                                         : OTHER;
+                delete view;
+            }
+            if (world)
+                world->removeReference();
+        },
+        [&](bool wasRefused, const zvTest::MessageCapture& messages)
+        {
+            EXPECT_NE(got, OTHER);
+            if (!wasRefused)
+                EXPECT_EQ(got, WHOLE);
+            if (got == EMPTY)
+                EXPECT_TRUE(messages.hasId(0x18004746)) << messages.text();
+            EXPECT_FALSE(messages.contains("is not registered")) << messages.text();
+            zvMemoryRouter::getInstance().heap().getStatistics(stats);
+            EXPECT_EQ(stats.m_inUse, before);
+        });
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(NativeWorld, NewObjectBuildsAZeroedLiveObject)
