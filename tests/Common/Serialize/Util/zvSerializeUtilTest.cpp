@@ -1146,6 +1146,7 @@ TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
                         contents = load(&e);
                     }
                     whole = refusing.m_count <= refuse;
+                    EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
                     if (whole)
                     {
                         EXPECT_EQ(contents, row.whole);

@@ -672,7 +672,7 @@ zvDataClassImpl* zvDataWorldDict::wrapClass(const zvClass& klass)
         }
         if (!parent)
         {
-            ZV_ASSERT(0x5D1C0131, false, "p");
+            // Refused by the heap, as its caller learns from the null.
             return ZV_NULL;
         }
     }
@@ -707,10 +707,8 @@ zvDataClassImpl* zvDataWorldDict::wrapClass(const zvClass& klass)
             type = zvDataObjectUtil::getTypeFromMemberType(m_typeManager, m.getType(), m.getSubType(), typeName,
                                                            m.getCstyleArraySize());
         }
-        if (type)
-        {
-            whole = whole && cls->addMember(intern(m.getName()), type, ZV_NULL);
-        }
+        // Every code names a type: none came back only because the heap refused one of its records.
+        whole = whole && type && cls->addMember(intern(m.getName()), type, ZV_NULL);
     }
     // Filed once whole, as a declared class is.
     if (!whole || !m_tracker->trackClass(cls))

@@ -7,6 +7,7 @@
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -770,6 +771,41 @@ TEST_F(DictWorldTest, WrapClassDescribesAReflectedClassAndItsAncestors)
     zvTest::MessageCapture cap;
     EXPECT_EQ(ZV_NULL, m_world->wrapClass(s_wrappedClass));
     EXPECT_EQ(1, cap.count("m_tracker->findTrackedClass(klass.getName()) == ZV_NULL"));
+}
+
+TEST(zvDataWorldDict, AWrapTheHeapRefusesPartOfIsNoClass)
+{
+    // The reflected class and its parent wrapped by a new world under each heap request refused in turn: the class
+    // with all six members and its parent, or none, never a class short of a member nor an assert.
+    int numMembers = -1;
+    bool withParent = false;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            numMembers = -1;
+            withParent = false;
+            zvDataWorldDict* world = new zvDataWorldDict();
+            if (world == ZV_NULL)
+                return;
+            if (world->isOk())
+            {
+                if (const zvDataClassImpl* cls = world->wrapClass(s_wrappedClass))
+                {
+                    numMembers = cls->getNumMembers();
+                    withParent = cls->getParent() != ZV_NULL && cls->getParent()->getNumDeclaredMembers() == 1;
+                }
+            }
+            world->removeReference();
+        },
+        [&](bool wasRefused, const zvTest::MessageCapture&)
+        {
+            if (!wasRefused || numMembers != -1)
+            {
+                EXPECT_EQ(numMembers, 6);
+                EXPECT_TRUE(withParent);
+            }
+        });
+    EXPECT_GT(refused, 0);
 }
 
 TEST(zvDataWorldDict, ANameThatCannotBeCopiedIsNotKeptAndLaterNamesStillAre)
