@@ -1090,18 +1090,21 @@ namespace
     }
 } // namespace
 
-TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
+TEST_F(FrontDoor, EachRefusedBlockOfATagfileLoadFailsItCleanly)
 {
-    // Every block a binary tagfile load takes is refused in turn, until a load takes no refused block: each
+    // Every block a binary or XML tagfile load takes is refused in turn, until a load takes no refused block: each
     // refused load fails as out of memory with a null result and gives back every block it took, and
     // the load that is refused nothing gives the whole contents. The node graph shares and links objects;
     // the record carries a string, arrays of integers, a fixed tuple, a wide integer and an array of structs.
     Members record;
     fillRecord(record);
     Bytes recordFile;
+    Bytes recordXml;
     {
         zvArrayStreamWriter stream(&recordFile, zvArrayStreamWriter::ARRAY_BORROW);
         ASSERT_EQ(SU::saveTagfile(&record, s_membersClass, &stream), ZV_SUCCESS);
+        zvArrayStreamWriter xml(&recordXml, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::saveTagfile(&record, s_membersClass, &xml, SU::SaveOptions(SU::SAVE_XML)), ZV_SUCCESS);
     }
     const zvTypeInfoRegistry* typeReg = types();
     struct Row
@@ -1113,6 +1116,9 @@ TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
     } rows[] = {
         {"node graph", tagfile(), [this](zvResource* r) { return graphOf(r); }, "5,6,77,shared"},
         {"record", recordFile, [typeReg](zvResource* r) { return membersOf(r, typeReg); },
+         "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,"},
+        {"xml node graph", tagfile(SU::SAVE_XML), [this](zvResource* r) { return graphOf(r); }, "5,6,77,shared"},
+        {"xml record", recordXml, [typeReg](zvResource* r) { return membersOf(r, typeReg); },
          "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,"},
     };
     for (const Row& row : rows)

@@ -446,8 +446,9 @@ Type* ReadContext::parseTypeName(const char* type, const char* cls)
 bool ReadContext::readClass()
 {
     pushBlock();
+    // A name the heap refused to keep reads as empty: the class is not made of it.
     const char* name = getQuotedAttribute("name");
-    if (!name)
+    if (!name || m_outOfMemory)
     {
         return false;
     }
@@ -457,6 +458,10 @@ bool ReadContext::readClass()
     cinfo.name = name;
     cinfo.version = version;
     cinfo.parent = getQuotedAttribute("parent");
+    if (m_outOfMemory)
+    {
+        return false;
+    }
     advance();
     while (skipWhitespace() == P::TOKEN_BLOCK_EMPTY && m_parser.getBlockName().equalsCString("member"))
     {
@@ -610,6 +615,13 @@ int ReadContext::getClassMembers(const zvDataClassImpl* cls)
         }
     }
     const ClassMembers added = {cls, m_memberRecords.getSize(), cls->getNumMembers(), 0};
+    // Short of a record, every later member of the table would read another member's type.
+    if (m_memberRecords.reserve(added.m_first + added.m_count) != ZV_SUCCESS ||
+        m_classMembers.reserve(m_classMembers.getSize() + 1) != ZV_SUCCESS)
+    {
+        outOfMemory();
+        return -1;
+    }
     for (int i = 0; i < added.m_count; i++)
     {
         MemberRecord r;
@@ -696,10 +708,14 @@ bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInf
             }
         }
         const zvDataArray a(obj->asArray(h));
-        if (a.isNull() || a.getSize() != n)
+        if (a.isNull())
         {
-            ZV_ASSERT(0x5A3C7F02, a.isNull() || a.getSize() == n, "arr.getSize() == size");
             return false;
+        }
+        if (a.getSize() != n)
+        {
+            // The view of a tuple of the member's type is short only when the heap refused its storage.
+            return outOfMemory();
         }
         if (!isStart("tuple"))
         {
