@@ -635,6 +635,21 @@ zvResult zvSerializeUtil::saveTagfile(const void* object, const zvClass& klass, 
     return saveTagfileWithListener(object, klass, stream, ZV_NULL, options);
 }
 
+namespace
+{
+    /// What a save wrote, or ZV_FAILURE, said, when the heap refused a block meanwhile: the writers go on past
+    /// a view, a type or a list they were refused and would leave the file short of a class, member or predicate.
+    zvResult settleSave(bool refused, zvResult written)
+    {
+        if (!refused)
+        {
+            return written;
+        }
+        ZV_WARN(0x5D1C0105, "Out of memory: an allocation was refused while saving; the file is not whole.");
+        return ZV_FAILURE;
+    }
+} // namespace
+
 zvResult zvSerializeUtil::saveTagfileWithListener(const void* object, const zvClass& klass, zvStreamWriter* stream,
                                                   zvPackfileWriter::AddObjectListener* listener,
                                                   const SaveOptions& options)
@@ -643,25 +658,39 @@ zvResult zvSerializeUtil::saveTagfileWithListener(const void* object, const zvCl
     {
         return ZV_FAILURE;
     }
-    zvDataWorldNative world(options.allAreSet(SAVE_IGNORED_MEMBERS));
-    world.setContents(const_cast<void*>(object), klass);
-    zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
-    ForwardingPackfileListerer forwarding(listener, &world, builtin ? builtin->getClassNameRegistry() : ZV_NULL);
-
-    zvTagfileWriter::Options writerOptions;
-    writerOptions.m_writeFloatComments = options.allAreSet(SAVE_NO_COMMENTS) ? 0 : 1;
-    writerOptions.m_writeExactFloats = 1;
-    writerOptions.m_unused = 0;
-    collectTruePredicates(object, klass, writerOptions.m_truePredicates);
-
-    const zvDataObject contents = world.getContents();
-    if (options.allAreSet(SAVE_XML))
+    const zvAllocationWatch heap;
+    zvResult written = ZV_FAILURE;
     {
-        zvXmlTagfileWriter writer;
-        return writer.save(contents, stream, &forwarding, writerOptions);
+        zvDataWorldNative world(options.allAreSet(SAVE_IGNORED_MEMBERS));
+        world.setContents(const_cast<void*>(object), klass);
+        zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
+        ForwardingPackfileListerer forwarding(listener, &world, builtin ? builtin->getClassNameRegistry() : ZV_NULL);
+
+        zvTagfileWriter::Options writerOptions;
+        writerOptions.m_writeFloatComments = options.allAreSet(SAVE_NO_COMMENTS) ? 0 : 1;
+        writerOptions.m_writeExactFloats = 1;
+        writerOptions.m_unused = 0;
+        collectTruePredicates(object, klass, writerOptions.m_truePredicates);
+
+        const zvDataObject contents = world.getContents();
+        if (contents.isNull() || contents.getClass().isNull())
+        {
+            // The contents or their class's view were refused by the heap, or the class is not registered,
+            // which setting the contents said.
+            written = ZV_FAILURE;
+        }
+        else if (options.allAreSet(SAVE_XML))
+        {
+            zvXmlTagfileWriter writer;
+            written = writer.save(contents, stream, &forwarding, writerOptions);
+        }
+        else
+        {
+            zvBinaryTagfileWriter writer;
+            written = writer.save(contents, stream, &forwarding, writerOptions);
+        }
     }
-    zvBinaryTagfileWriter writer;
-    return writer.save(contents, stream, &forwarding, writerOptions);
+    return settleSave(heap.failed(), written);
 }
 
 zvDataObject zvSerializeUtil::ForwardingPackfileListerer::addDataObjectCallback(const zvDataObject& object)

@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1240,4 +1241,55 @@ TEST_F(FrontDoor, EachRefusedBlockOfAStreamedLoadFailsItSaid)
                                          });
             EXPECT_GT(refused, 0);
         }
+}
+
+TEST_F(FrontDoor, EachRefusedBlockOfATagfileSaveFailsItSaid)
+{
+    // The node graph and the record saved as binary and XML tagfiles under each heap request refused in turn:
+    // the bytes of the save refused nothing, or a failure said as out of memory, never an assert, a crash or a
+    // success with a class, member or predicate left out.
+    Members record;
+    fillRecord(record);
+    struct Row
+    {
+        const char* name;
+        const void* object;
+        const zvClass& klass;
+    } rows[] = {{"node graph", m_top, s_nodeClass}, {"record", &record, s_membersClass}};
+    for (const Row& row : rows)
+    {
+        for (zvUint32 bits : {zvUint32(0), zvUint32(SU::SAVE_XML)})
+        {
+            SCOPED_TRACE(std::string(row.name) + (bits ? " xml" : " binary"));
+            Bytes whole;
+            {
+                zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+                ASSERT_EQ(SU::saveTagfile(row.object, row.klass, &stream, SU::SaveOptions(bits)), ZV_SUCCESS);
+            }
+            Bytes bytes;
+            std::unique_ptr<zvArrayStreamWriter> stream;
+            zvResult saved = ZV_FAILURE;
+            const int refused = zvTest::underEachRefusal(
+                [&]
+                {
+                    stream.reset();
+                    bytes.clearAndDeallocate();
+                    bytes.reserve(whole.getSize() * 2);
+                    stream = std::make_unique<zvArrayStreamWriter>(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                },
+                [&] { saved = SU::saveTagfile(row.object, row.klass, stream.get(), SU::SaveOptions(bits)); },
+                [&](bool wasRefused, const zvTest::MessageCapture& messages)
+                {
+                    if (saved == ZV_SUCCESS)
+                        EXPECT_EQ(toString(bytes), toString(whole));
+                    else
+                    {
+                        EXPECT_TRUE(wasRefused);
+                        EXPECT_TRUE(messages.hasId(0x5D1C0105)) << messages.text();
+                    }
+                });
+            EXPECT_GT(refused, 0);
+            stream.reset();
+        }
+    }
 }

@@ -115,8 +115,9 @@ zvDataObjectNative::zvDataObjectNative(const zvVariant& v, zvDataWorldNative* wo
               "(!v.m_object && !v.m_class) || (v.m_object && v.m_class)");
     if (v.m_class && m_world)
     {
+        // No view is a view the heap refused, which its users meet as a class they cannot find.
         const zvDataClassNative* classFromWorld = m_world->findClassNative(v.m_class->getName());
-        ZV_ASSERT(0x18004755, classFromWorld && v.m_class == classFromWorld->m_class,
+        ZV_ASSERT(0x18004755, !classFromWorld || v.m_class == classFromWorld->m_class,
                   "classFromWorld && v.m_class == classFromWorld->m_class");
     }
 }

@@ -1,5 +1,6 @@
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
 
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/StringMap/zvStorageStringMap.h>
@@ -243,6 +244,9 @@ namespace
         void writeString(const char* s);
 
         void fail() { m_failed = true; }
+        /// Whether the heap refused a block during the save: views of the source world made on the way
+        /// may then be missing.
+        bool refused() const { return m_heap != ZV_NULL && m_heap->failed(); }
 
         zvDataObject replace(const zvDataObject& obj, bool offer);
         /// What replace gives, kept in held; without a listener the object
@@ -493,6 +497,7 @@ namespace
         zvInt32 m_nextObjectIndex;
         zvDataWorld* m_world;
         bool m_failed;
+        const zvAllocationWatch* m_heap = ZV_NULL;
     };
 
     ZV_FORCE_INLINE zvInt64 intOf(const zvDataObject::Value& v)
@@ -689,6 +694,17 @@ int Writer::writeClass(const zvDataClass& cls)
         return index;
     }
     cls.getAllDeclaredMemberInfo(infos);
+    for (const zvDataClass::MemberInfo& mi : infos)
+    {
+        if (mi.m_type == ZV_NULL)
+        {
+            // Described without a type, the member's view was refused by the heap: it cannot be written.
+            ZV_WARN(0x3F2A1C30,
+                    "Out of memory describing member " << name << "::" << mi.m_name << "; the tagfile is not written.");
+            fail();
+            return index;
+        }
+    }
 
     writeByte(0x04);
     writeString(name);
@@ -909,6 +925,10 @@ void Writer::discover(const zvDataObject& root)
         }
         const zvDataClass cls(const_cast<zvDataClassImpl*>(impl->getClass()));
         const int clsId = writeClass(cls);
+        if (m_failed)
+        {
+            break;
+        }
         StoredLayout layout;
         const zvDataObjectDict* stored = impl->asDictionaryObject();
         if (stored && stored->m_class == cls.getImplementation() && storedLayout(stored, layout) && layout.m_allStored)
@@ -1480,7 +1500,7 @@ void Writer::writeObject(int index)
     const zvDataObject& obj = replaced(found, false, held);
     if (!isObject(obj))
     {
-        ZV_ASSERT(0x3F2A1C0B, false, "");
+        ZV_ASSERT(0x3F2A1C0B, refused(), "");
         fail();
         return;
     }
@@ -1705,7 +1725,7 @@ void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::Mem
         const zvDataArray a = value.asArray();
         if (a.isNull())
         {
-            ZV_ASSERT(0x3F2A1C12, false, "A tuple member gives no array");
+            ZV_ASSERT(0x3F2A1C12, refused(), "A tuple member gives no array");
             fail();
             return;
         }
@@ -1729,7 +1749,7 @@ void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::Mem
         const zvDataObject s = value.asObject();
         if (!isObject(s))
         {
-            ZV_ASSERT(0x3F2A1C13, false, "shouldn't happen");
+            ZV_ASSERT(0x3F2A1C13, refused(), "shouldn't happen");
             fail();
             return;
         }
@@ -2017,7 +2037,15 @@ zvResult Writer::save(const zvDataObject& object)
         return ZV_FAILURE;
     }
     writeHeader();
+    // A view or member description the source world was refused gives an object other members when it is
+    // written than when it was found: nothing is written past such a refusal.
+    const zvAllocationWatch heap;
+    m_heap = &heap;
     discover(object);
+    if (heap.failed())
+    {
+        fail();
+    }
     if (m_failed)
     {
         return ZV_FAILURE;
@@ -2061,7 +2089,8 @@ zvResult Writer::save(const zvDataObject& object)
     {
         w->flush();
     }
-    return (m_archive.isOk() && !m_failed) ? ZV_SUCCESS : ZV_FAILURE;
+    m_heap = ZV_NULL;
+    return (m_archive.isOk() && !m_failed && !heap.failed()) ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvResult zvBinaryTagfileWriter::save(const zvDataObject& object, zvStreamWriter* stream,
