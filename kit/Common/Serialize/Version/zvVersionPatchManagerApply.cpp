@@ -5,6 +5,7 @@
 #include <Common/Serialize/Version/zvVersionPatchManager.h>
 
 #include <Common/Base/Container/String/zvStringBuf.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 
@@ -187,8 +188,9 @@ namespace
         return false;
     }
 
-    /// Undoes one patch on the world of current definitions.
-    void undoPatch(zvDataWorldDict& localWorld, const PatchInfo* p, const zvArray<WorldClass>& classes,
+    /// Undoes one patch on the world of current definitions; false when the heap refused part of it, which
+    /// would leave an older class that is neither version.
+    bool undoPatch(zvDataWorldDict& localWorld, const PatchInfo* p, const zvArray<WorldClass>& classes,
                    bool& alreadyReported)
     {
         const char* n = p->newName ? p->newName : p->oldName;
@@ -203,13 +205,16 @@ namespace
             zvDataClass::Cinfo cinfo;
             cinfo.name = n;
             cinfo.version = p->oldVersion;
-            localWorld.newClass(cinfo);
+            if (localWorld.newClass(cinfo) == ZV_NULL)
+            {
+                return false;
+            }
             ZV_ASSERT(0x415EE5A6, localWorld.findClass(cinfo.name), "localWorld.findClass( cinfo.name )");
         }
         zvDataClass cls(localWorld.findClass(n));
         if (cls.isNull())
         {
-            return;
+            return false;
         }
         for (const WorldClass& wc : classes)
         {
@@ -243,9 +248,14 @@ namespace
             case zvVersionPatchManager::PATCH_MEMBER_REMOVED:
             {
                 const auto* mp = static_cast<const zvVersionPatchManager::MemberRemovedPatch*>(comp.patch);
-                if (zvTypeManager::Type* t = types.getTypeFromLegacyCode(mp->type, mp->typeName, mp->tuples))
+                zvTypeManager::Type* t = types.getTypeFromLegacyCode(mp->type, mp->typeName, mp->tuples);
+                if (t != ZV_NULL)
                 {
                     localWorld.addClassMember(cls, mp->name, t, ZV_NULL);
+                }
+                if (t == ZV_NULL || cls.getMemberIndexByName(mp->name) < 0)
+                {
+                    return false;
                 }
                 break;
             }
@@ -253,6 +263,10 @@ namespace
             {
                 const auto* mp = static_cast<const zvVersionPatchManager::MemberRenamedPatch*>(comp.patch);
                 localWorld.renameClassMember(cls, mp->newName, mp->oldName);
+                if (cls.getMemberIndexByName(mp->oldName) < 0)
+                {
+                    return false;
+                }
                 break;
             }
             case zvVersionPatchManager::PATCH_MEMBER_DEFAULT_CHANGED:
@@ -289,7 +303,7 @@ namespace
             localWorld.removeClass(cls);
             ZV_ASSERT(0x243646E8, localWorld.findClass(n) == ZV_NULL,
                       "localWorld.findClass( newClassName ) == ZV_NULL");
-            return;
+            return true;
         }
         if (p->newName && isRenaming(p))
         {
@@ -301,6 +315,7 @@ namespace
                       "localWorld.findClass( newClassName ) == ZV_NULL");
         }
         localWorld.setClassVersion(cls, p->oldVersion);
+        return true;
     }
 } // namespace
 
@@ -445,7 +460,11 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
             patchInfosOut.removeAtAndCopy(i);
             continue;
         }
-        undoPatch(*localWorld, p, classes, alreadyReported);
+        if (!undoPatch(*localWorld, p, classes, alreadyReported))
+        {
+            localWorld->removeReference();
+            return ZV_FAILURE;
+        }
     }
 
     zvStringMap<zvDataClassImpl*> derived;
@@ -496,8 +515,23 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
     return ZV_SUCCESS;
 }
 
+namespace
+{
+    /// A component the heap refused part of leaves the class part patched: what follows, a function patch
+    /// above all, would run on a world that is neither version.
+    zvResult partPatched(const char* className)
+    {
+        ZV_WARN(0x30173B39,
+                "Out of memory applying the version patches of class " << className << "; the patching fails.");
+        return ZV_FAILURE;
+    }
+} // namespace
+
 zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray<const PatchInfo*>& patchInfos)
 {
+    // Lists and records of the patching itself come from the thread's heap; the world's own may not, so what a
+    // component changes in the world is checked after it.
+    const zvAllocationWatch heap;
     zvTypeManager& types = world.getTypeManager();
     for (const PatchInfo* p : patchInfos)
     {
@@ -583,9 +617,15 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
             case PATCH_MEMBER_ADDED:
             {
                 const auto* mp = static_cast<const MemberAddedPatch*>(comp.patch);
-                if (zvTypeManager::Type* t = types.getTypeFromLegacyCode(mp->type, mp->typeName, mp->tuples))
+                // A known code has a type unless the heap refused one of its records.
+                zvTypeManager::Type* t = types.getTypeFromLegacyCode(mp->type, mp->typeName, mp->tuples);
+                if (t != ZV_NULL)
                 {
                     world.addClassMember(cls, mp->name, t, mp->defaultPtr);
+                }
+                if (t == ZV_NULL || cls.getMemberIndexByName(mp->name) < 0)
+                {
+                    return partPatched(k);
                 }
                 break;
             }
@@ -596,6 +636,10 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
             {
                 const auto* mp = static_cast<const MemberRenamedPatch*>(comp.patch);
                 world.renameClassMember(cls, mp->oldName, mp->newName);
+                if (cls.getMemberIndexByName(mp->newName) < 0)
+                {
+                    return partPatched(k);
+                }
                 break;
             }
             case PATCH_MEMBER_DEFAULT_CHANGED:
@@ -614,6 +658,10 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
                 }
                 zvArray<zvDataObjectImpl*> objects;
                 world.findObjectsByBaseClass(k, objects);
+                if (heap.failed())
+                {
+                    return partPatched(k);
+                }
                 for (zvDataObjectImpl* o : objects)
                 {
                     zvDataObject obj(o);
@@ -678,6 +726,11 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
             world.setClassVersion(cls, p->newVersion);
         }
     }
+    if (heap.failed())
+    {
+        ZV_WARN(0x30173B3A, "Out of memory applying the version patches; the patching fails.");
+        return ZV_FAILURE;
+    }
     return ZV_SUCCESS;
 }
 
@@ -709,7 +762,16 @@ zvResult zvVersionPatchManager::applyPatches(zvDataWorld& world, ClassWrapper* w
     {
         zvCriticalSectionLock lock(&m_criticalSection);
         zvArray<const PatchInfo*> patchInfos;
-        result = prepareWorld(world, wrapper ? *wrapper : *localWrapper, patchInfos);
+        {
+            // A refused list of the world's classes or of the patches to run would pick too few patches.
+            const zvAllocationWatch heap;
+            result = prepareWorld(world, wrapper ? *wrapper : *localWrapper, patchInfos);
+            if (heap.failed())
+            {
+                ZV_WARN(0x30173B3B, "Out of memory choosing the version patches to apply; nothing was patched.");
+                result = ZV_FAILURE;
+            }
+        }
         if (result == ZV_SUCCESS)
         {
             result = applyPatchList(world, patchInfos);

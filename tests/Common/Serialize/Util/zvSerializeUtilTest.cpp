@@ -1293,3 +1293,50 @@ TEST_F(FrontDoor, EachRefusedBlockOfATagfileSaveFailsItSaid)
         }
     }
 }
+
+TEST_F(FrontDoor, EachRefusedBlockOfAPatchedLoadFailsItSaid)
+{
+    // A tagfile of an older version of the plain struct, patched on load (a member renamed, then a function
+    // reading it), under each heap request refused in turn through both loaders: the patched graph, or null said
+    // as out of memory with every block given back, never an assert from a patch run on a half-patched world.
+    const Bytes older = rewrite(tagfile(),
+                                [](zvDataWorldDict& world)
+                                {
+                                    zvDataClass plain(world.findClass("zvCvPlain"));
+                                    world.setClassVersion(plain, 0x30);
+                                    world.renameClassMember(plain, "a", "oldA");
+                                });
+    if (zvVersionPatchManager::getInstancePtr() == ZV_NULL)
+        zvVersionPatchManager::replaceInstance(new zvVersionPatchManager());
+    zvVersionPatchManager& patches = zvVersionPatchManager::getInstance();
+    patches.addPatch(&s_plainPatch);
+    ASSERT_EQ(patches.recomputePatchDependencies(), ZV_SUCCESS);
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        EXPECT_EQ(loadGraph(older, onHeap != 0), "5,6,77,shared");
+        std::string graph;
+        int before = 0;
+        const int refused = zvTest::underEachRefusal(
+            [&]
+            {
+                s_lastRenamedValue = 0;
+                before = heapInUse();
+            },
+            [&] { graph = loadGraph(older, onHeap != 0); },
+            [&](bool wasRefused, const zvTest::MessageCapture& messages)
+            {
+                if (!wasRefused || graph != "null resource")
+                {
+                    EXPECT_EQ(graph, "5,6,77,shared");
+                    EXPECT_EQ(s_lastRenamedValue, 77);
+                }
+                else
+                    EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+                EXPECT_EQ(heapInUse(), before);
+            });
+        EXPECT_GT(refused, 0);
+    }
+    patches.clearPatches();
+    patches.recomputePatchDependencies();
+}

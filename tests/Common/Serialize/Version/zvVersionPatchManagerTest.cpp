@@ -7,6 +7,7 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 
 #include <Support/zvTestAllocators.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -73,7 +74,15 @@ namespace
                 ci.members.pushBack(
                     {m.name, world.getTypeManager().getTypeFromLegacyCode(m.legacyType, m.typeName), ZV_NULL});
             }
-            return world.newClass(ci);
+            // Refused a member or its type, the class would be another one.
+            for (const zvDataClass::Cinfo::Member& m : ci.members)
+            {
+                if (m.type == ZV_NULL)
+                {
+                    return ZV_NULL;
+                }
+            }
+            return ci.members.getSize() == int(it->second.members.size()) ? world.newClass(ci) : ZV_NULL;
         }
 
         std::map<std::string, Current> m_classes;
@@ -559,6 +568,52 @@ TEST_F(PatchManagerTest, FunctionsRunOncePerObjectOfTheClassAndSubclassesBetween
         EXPECT_EQ(6, o["n"].asInt());
         EXPECT_EQ(1, o.getImplementation()->getExternalReferenceCount());
     }
+}
+
+TEST_F(PatchManagerTest, APatchRunTheHeapRefusesPartOfFailsSaidBeforeItsFunctionsRun)
+{
+    // The run of the test above under each heap request refused in turn, on a world made beforehand: the world
+    // patched whole, every object seen once by the function, or a failure said; never a success with the added
+    // member missing or an object the function never saw, nor a function run on a class left part patched.
+    static const zvVersionPatchManager::FunctionPatch fn = {"A_1_to_2", recordM};
+    static const Component comps[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM},
+                                      {zvVersionPatchManager::PATCH_FUNCTION, &fn},
+                                      {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_renameMN}};
+    static const PatchInfo a1to2 = {A, A, 1, 2, comps, 3};
+    m_mgr->addPatch(&a1to2);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    m_wrapper.m_classes["A"] = {2, ZV_NULL, {{"n", LEGACY_TYPE_INT, ZV_NULL}}};
+    m_wrapper.m_classes["B"] = {1, "A", {}};
+    std::vector<zvDataObject> objects;
+    zvResult result = ZV_FAILURE;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            objects.clear();
+            m_world->removeReference();
+            m_world = new zvDataWorldDict();
+            zvDataClass a = worldClass(A, 1);
+            zvDataClass b = worldClass(B, 1, A);
+            for (const zvDataClass& c : {a, b, b})
+                objects.emplace_back(m_world->newObject(c, false));
+            s_seen.clear();
+        },
+        [&] { result = m_mgr->applyPatches(*m_world, &m_wrapper); },
+        [&](bool wasRefused, const zvTest::MessageCapture& messages)
+        {
+            if (result != ZV_SUCCESS)
+            {
+                EXPECT_TRUE(wasRefused);
+                EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+                EXPECT_TRUE(s_seen.empty() || s_seen.size() == 3u) << s_seen.size();
+                return;
+            }
+            EXPECT_EQ(3u, s_seen.size());
+            for (const zvDataObject& o : objects)
+                EXPECT_EQ(6, o["n"].asInt());
+        });
+    EXPECT_GT(refused, 0);
+    objects.clear();
 }
 
 TEST_F(PatchManagerTest, MissingPatchesAndUnknownClassesFail)
