@@ -609,9 +609,9 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
     }
     if (m_numPendingHandles != 0)
     {
-        ZV_ASSERT(0x1D4D6659, false,
-                  "There are dangling (unresolved) pointers in the file. This shouldn't happen. You may ignore this "
-                  "assert and the pointers will be nulled (and may or may not crash later).");
+        // A file's bytes can point at an object nothing owns: said, not asserted.
+        ZV_WARN(0x1D4D6659, "There are dangling (unresolved) pointers in the file: objects they point at are "
+                            "owned by nothing. The pointers are nulled.");
         m_pointerPatchesFromHandle.clear();
         m_numPendingHandles = 0;
     }

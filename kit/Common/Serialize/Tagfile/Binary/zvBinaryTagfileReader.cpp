@@ -612,6 +612,12 @@ bool Reader::readClass()
         fail(0x3F2A1D0B, "A class of the tagfile has no name");
         return false;
     }
+    if (!zvTypeManager::isValidClassName(name))
+    {
+        // The type manager takes such a name for a programmer's mistake.
+        fail(0x3F2A1D24, "Invalid class name in the tagfile");
+        return false;
+    }
     if (parentIndex >= m_classes.getSize())
     {
         fail(0x3F2A1D0C, "Parent class index out of range in the tagfile");
@@ -639,6 +645,16 @@ bool Reader::readClass()
         if (!m.name)
         {
             fail(0x3F2A1D0D, "A member of the tagfile has no name");
+            break;
+        }
+        bool declared = false;
+        for (const zvDataClass::Cinfo::Member& earlier : cinfo.members)
+        {
+            declared = declared || std::strcmp(earlier.name, m.name) == 0;
+        }
+        if (declared)
+        {
+            fail(0x3F2A1D25, "A member of a tagfile class is declared twice");
             break;
         }
         if (className && !zvTypeManager::isValidClassName(className))
@@ -1207,8 +1223,8 @@ void Reader::readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, con
         return;
     }
     default:
-        ZV_ASSERT(0x4C3C5273, false, "0");
-        m_failed = true;
+        // A member of a type that holds no value (void) the file marks as stored.
+        fail(0x3F2A1D27, "A tagfile member of a type without values is stored");
         return;
     }
 }
@@ -1662,7 +1678,7 @@ zvDataObjectImpl* Reader::load()
             break;
         }
         default:
-            ZV_ASSERT(0x1AA61754, false, "0");
+            fail(0x1AA61754, "Unknown record tag in the binary tagfile");
             return ZV_NULL;
         }
     }

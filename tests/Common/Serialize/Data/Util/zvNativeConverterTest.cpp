@@ -139,7 +139,9 @@ TEST_F(GraphTest, ObjectsReachedOnlyThroughNotOwnedPointersStayNull)
         zvResource* res = live ? static_cast<zvResource*>(zvDataObjectUtil::toObjectResource(top, classes(), types()))
                                : zvDataObjectUtil::toPackfileData(top, classes());
         ASSERT_NE(ZV_NULL, res);
+        // Said, not asserted: a file's bytes can leave an object owned by nothing.
         EXPECT_TRUE(cap.hasId(0x1D4D6659));
+        EXPECT_FALSE(cap.contains("] Assert:")) << cap.text();
         Node* t = static_cast<Node*>(res->getContentsPointer(ZV_NULL, types()));
         ASSERT_NE(ZV_NULL, t);
         EXPECT_EQ(ZV_NULL, t->m_weak);

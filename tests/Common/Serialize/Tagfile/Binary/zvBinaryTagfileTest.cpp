@@ -580,6 +580,8 @@ TEST(zvBinaryTagfile, RefusedFilesGiveNullWithTheirMessage)
         f.magics().raw({0x02, 0x0A}).text(SDK).raw({0x15, 0x00, 0x00, 0x00, 0x0A, 0x02});
         zvTest::MessageCapture cap;
         loadExpectingNull(f.m_bytes, 0x1AA61754);
+        // An unknown tag is the file's, not a programmer's mistake.
+        EXPECT_FALSE(cap.contains("] Assert:")) << cap.text();
     }
     {
         // Object 1 points at object 3, which never comes.
@@ -762,6 +764,17 @@ TEST(zvBinaryTagfile, MalformedFilesEndTheLoadWithNullAndAReport)
          0x3F2A1D23},
         {"a member's object class named with a space", objectFile({{"a", LEGACY_TYPE_OBJECT, "A B"}}, {0x01}),
          0x3F2A1D23},
+        {"a class named with a digit first",
+         []
+         {
+             FileBuilder f = v5();
+             f.declare("1A", 0, 0, {});
+             return f.m_bytes;
+         }(),
+         0x3F2A1D24},
+        {"a member declared twice",
+         objectFile({{"a", LEGACY_TYPE_INT, nullptr}, {"a", LEGACY_TYPE_INT, nullptr}}, {0x00}), 0x3F2A1D25},
+        {"a member without values stored", objectFile({{"a", LEGACY_TYPE_VOID, nullptr}}, {0x01, 0x00}), 0x3F2A1D27},
     };
     for (const auto& c : cases)
     {
