@@ -262,8 +262,10 @@ namespace
             case zvVersionPatchManager::PATCH_MEMBER_RENAMED:
             {
                 const auto* mp = static_cast<const zvVersionPatchManager::MemberRenamedPatch*>(comp.patch);
+                // Only a member that was there and is gone under either name was lost to a refusal.
+                const bool held = cls.getMemberIndexByName(mp->newName) >= 0;
                 localWorld.renameClassMember(cls, mp->newName, mp->oldName);
-                if (cls.getMemberIndexByName(mp->oldName) < 0)
+                if (held && cls.getMemberIndexByName(mp->oldName) < 0)
                 {
                     return false;
                 }
@@ -635,8 +637,9 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
             case PATCH_MEMBER_RENAMED:
             {
                 const auto* mp = static_cast<const MemberRenamedPatch*>(comp.patch);
+                const bool held = cls.getMemberIndexByName(mp->oldName) >= 0;
                 world.renameClassMember(cls, mp->oldName, mp->newName);
-                if (cls.getMemberIndexByName(mp->newName) < 0)
+                if (held && cls.getMemberIndexByName(mp->newName) < 0)
                 {
                     return partPatched(k);
                 }
