@@ -18,6 +18,7 @@ zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numComman
     header->m_numTotalTasks = numTasks;
     header->m_openJobs = numTasks;
     header->m_sizeOfJobInfo = jobInfoBytes;
+    header->m_tasksClaimed[0] = header->m_tasksClaimed[1] = 0;
     header->m_shapeKeyQueue = ZV_NULL;
     header->m_numShapeKeys = 0;
     header->m_capacity = capacity;
@@ -65,6 +66,7 @@ void zvpAgentSectorHeader::reset(zvpAgentSectorHeader* header)
         }
     header->m_numTotalTasks = 0;
     header->m_openJobs = 0;
+    header->m_tasksClaimed[0] = header->m_tasksClaimed[1] = 0;
     header->m_shapeKeyQueue = ZV_NULL;
     header->m_numShapeKeys = 0;
 }

@@ -338,8 +338,11 @@ struct zvpAgentSectorHeader
     }
 
     zvInt32 m_numTotalTasks;
+    /// Tasks left to finish, or the claiming jobs left when the jobs claim the tasks.
     zvInt32 m_openJobs;
     zvInt32 m_sizeOfJobInfo;
+    /// Per agent job of the collide (its m_claimTrack), the tasks its claiming jobs have taken.
+    zvUint16 m_tasksClaimed[2];
     /// The 16-byte records the post-collide job processes and frees.
     void* m_shapeKeyQueue;
     zvInt32 m_numShapeKeys;

@@ -290,6 +290,11 @@ struct zvpAgentSectorBaseJob : public zvpAgentBaseJob
     /// mark none themselves, and the island's post-collide job, or the job itself when it is the island's only
     /// one, lets them go.
     zvUint8 m_bodiesHeld = 0;
+    /// Nonzero for a sector job whose copies, one per thread, claim its tasks from the header's count (see
+    /// zvpAgentSectorHeader::m_tasksClaimed): in the queue the copies still to hand out, in a copy at least 1.
+    zvUint8 m_claimingJobsLeft = 0;
+    /// The header's count the copies claim from.
+    zvUint8 m_claimTrack = 0;
 };
 
 struct zvpAgentSectorJob : public zvpAgentSectorBaseJob

@@ -45,8 +45,7 @@ namespace
         const int perTask = job.m_numElementsPerTask;
         if (!reportsToSharedHeader(job))
             return perTask;
-        const int share = tasksOf(job) / (COLLIDE_SHARES_PER_THREAD * (numThreads > 1 ? numThreads : 1));
-        return perTask * (share > 1 ? share : 1);
+        return perTask * zvpDynamicsJobQueueUtils::collideTasksToHandOut(tasksOf(job), numThreads);
     }
 
     bool isAligned16(const void* p)
@@ -496,6 +495,9 @@ PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue& queue, zvJobQueue:
         return cannotPop();
     zvpAgentSectorBaseJob& in = zvpJobOf<zvpAgentSectorBaseJob>(jobIn);
     zvpAgentSectorBaseJob& out = zvpJobOf<zvpAgentSectorBaseJob>(jobOut);
+    // Claiming copies take the whole range each.
+    if (in.m_claimingJobsLeft != 0)
+        return --in.m_claimingJobsLeft == 0 ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     const int take = elementsToHandOut(in, queue.getHwSetup().m_numCpuThreads);
     if (in.m_numElements <= take)
         return zvJobQueue::POP_QUEUE_ENTRY;
@@ -506,6 +508,12 @@ PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue& queue, zvJobQueue:
     if (subType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR)
         out.m_bytesUsedInLastSector = zvUint16(SECTOR_BYTES);
     return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+}
+
+int zvpDynamicsJobQueueUtils::collideTasksToHandOut(int tasksLeft, int numThreads)
+{
+    const int share = tasksLeft / (COLLIDE_SHARES_PER_THREAD * (numThreads > 1 ? numThreads : 1));
+    return share > 1 ? share : 1;
 }
 
 void zvpDynamicsJobQueueUtils::startClaimingStage(zvpBuildJacobianTaskHeader* header, int numTasks, int numThreads)
@@ -669,7 +677,8 @@ Creation zvpDynamicsJobQueueUtils::finishCollideJob(zvJobQueue&, zvJobQueue::Dyn
     const zvpAgentSectorJob& finished = zvpJobOf<zvpAgentSectorJob>(jobIn);
     if (!reportsToSharedHeader(finished))
         return zvJobQueue::NO_JOB_CREATED;
-    finished.m_header->m_openJobs -= tasksOf(finished);
+    // A claiming copy stands for one job, whatever it claimed.
+    finished.m_header->m_openJobs -= finished.m_claimingJobsLeft != 0 ? 1 : tasksOf(finished);
     if (finished.m_header->m_openJobs != 0)
         return zvJobQueue::NO_JOB_CREATED;
     zvpPostCollideJob postCollide(finished, finished.m_header);

@@ -73,6 +73,9 @@ namespace zvpDynamicsJobQueueUtils
         const int n = numThreads > 1 ? numThreads : 1;
         return numTasks < n ? (numTasks > 0 ? numTasks : 1) : n;
     }
+    /// Sector tasks the next hand-out or claim of a collide whose tasks report to a shared header takes: a
+    /// share of the tasksLeft for each thread, down to one at the end.
+    int collideTasksToHandOut(int tasksLeft, int numThreads);
     /// Starts a stage of the header whose jobs claim its numTasks tasks (or pieces): the stage's entry hands
     /// out claimingJobs of them, each counted by the stage's finish.
     void startClaimingStage(zvpBuildJacobianTaskHeader* header, int numTasks, int numThreads);

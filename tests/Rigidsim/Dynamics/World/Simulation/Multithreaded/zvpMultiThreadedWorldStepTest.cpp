@@ -539,9 +539,17 @@ namespace
             for (int i = 0; i < m_numSubTypes; i++)
                 if (type == ZV_JOB_TYPE_DYNAMICS && subType == m_subTypes[i])
                     m_counts[i].fetch_add(1, std::memory_order_relaxed);
+            if (type == ZV_JOB_TYPE_COLLIDE && subType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR)
+                m_sectorJobs.fetch_add(1, std::memory_order_relaxed);
+            if (type == ZV_JOB_TYPE_DYNAMICS && subType == zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE)
+                m_postCollideJobs.fetch_add(1, std::memory_order_relaxed);
         }
         void onEndJob(zvJobType) override {}
         std::atomic<int> m_counts[MAX_SUB_TYPES] = {};
+        /// The collide's agent sector jobs.
+        std::atomic<int> m_sectorJobs = 0;
+        /// The collides that gather their agent jobs' results.
+        std::atomic<int> m_postCollideJobs = 0;
 
     private:
         zvUint32 m_subTypes[MAX_SUB_TYPES] = {};
@@ -553,7 +561,7 @@ namespace
     // batches must still be solved one after the other, after the gravity, with and without micro-steps: the
     // world is the one-thread world. The accumulators and the Jacobians are built, the tasks filled, the results
     // exported and the motions integrated by at most a job per thread for each island's step (one task creation
-    // each), which claim the pieces and tasks.
+    // each), which claim the pieces and tasks; so are the boxes' agents collided.
     TEST(MtWorldStep, ABigIslandsBatchJobsSolveItsStepsInOrder)
     {
         for (int microSteps : {1, 2})
@@ -595,6 +603,13 @@ namespace
                     {
                         EXPECT_LE(jobs.m_counts[i].load(), islandSteps * n) << i;
                     }
+                }
+                EXPECT_GT(jobs.m_sectorJobs.load(), 0);
+                // A job per thread for each collide whose tasks report to a shared header (one thread takes the
+                // queue's shares of them).
+                if (n > 1)
+                {
+                    EXPECT_LE(jobs.m_sectorJobs.load(), jobs.m_postCollideJobs.load() * n);
                 }
                 const std::vector<std::uint32_t> s = state(pile.m_bodies);
                 if (reference.empty())

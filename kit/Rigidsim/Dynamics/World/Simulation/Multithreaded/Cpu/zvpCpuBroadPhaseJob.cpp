@@ -24,6 +24,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
@@ -339,6 +340,23 @@ namespace
             for (int i = 0; i < numJobs; i++)
                 jobs[i]->m_header = header;
             bodiesHeld = bodiesHeld && header != ZV_NULL;
+            // On several threads each job's copies, one per thread, claim its tasks from the header, where the
+            // queue handed out a share of the tasks left per turn on its lock: the settling 10,000-box pile's
+            // collide took some 300 turns a step on 12 threads, most of them of one task at the end.
+            const int numThreads = queue.getHwSetup().m_numCpuThreads;
+            if (header != ZV_NULL && numThreads > 1)
+            {
+                header->m_openJobs = 0;
+                for (int i = 0; i < numJobs; i++)
+                {
+                    const int claimers = zvpDynamicsJobQueueUtils::claimingJobs(
+                        (jobs[i]->m_numElements - 1) / jobs[i]->m_numElementsPerTask + 1, numThreads);
+                    jobs[i]->m_claimingJobsLeft = zvUint8(claimers);
+                    jobs[i]->m_claimTrack = zvUint8(i);
+                    header->m_tasksClaimed[i] = 0;
+                    header->m_openJobs += claimers;
+                }
+            }
         }
         else
             bodiesHeld = bodiesHeld && numTasks == 1;
@@ -674,8 +692,48 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// A claiming copy's tasks: each claim takes the share of the tasks left that the queue would hand out, and
+    /// runs them as the job of that hand-out would, its results stored at its first task.
+    void runClaimedSectors(zvpMtThreadStructure& tl, const zvJobQueue& queue, const Entry& entry)
+    {
+        const zvpAgentSectorBaseJob& whole = zvpJobOf<zvpAgentSectorBaseJob>(entry);
+        const int perTask = whole.m_numElementsPerTask;
+        const int numTasks = (whole.m_numElements - 1) / perTask + 1;
+        const int numThreads = queue.getHwSetup().m_numCpuThreads;
+        std::atomic_ref<zvUint16> claimed(whole.m_header->m_tasksClaimed[whole.m_claimTrack]);
+        zvUint16 first = claimed.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            int take;
+            do
+            {
+                if (first >= numTasks)
+                    return;
+                take = zvpDynamicsJobQueueUtils::collideTasksToHandOut(numTasks - first, numThreads);
+            } while (!claimed.compare_exchange_weak(first, zvUint16(first + take), std::memory_order_relaxed));
+            Entry piece = entry;
+            zvpAgentSectorBaseJob& job = zvpJobOf<zvpAgentSectorBaseJob>(piece);
+            const int firstElement = first * perTask;
+            const int numElements = zvMin2(take * perTask, int(whole.m_numElements) - firstElement);
+            job.m_elements = whole.m_elements + firstElement;
+            job.m_numElements = zvUint16(numElements);
+            job.m_taskIndex = zvUint16(whole.m_taskIndex + first);
+            if (firstElement + numElements < whole.m_numElements)
+                job.m_bytesUsedInLastSector = zvUint16(zvpDynamicsJobQueueUtils::SECTOR_BYTES);
+            runAgentSectorJob(tl, piece);
+            first = claimed.load(std::memory_order_relaxed);
+        }
+    }
+} // namespace
+
 Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
-    runAgentSectorJob(tl, entry);
+    const zvpAgentSectorBaseJob& job = zvpJobOf<zvpAgentSectorBaseJob>(entry);
+    if (job.m_claimingJobsLeft != 0 && job.m_header != ZV_NULL)
+        runClaimedSectors(tl, queue, entry);
+    else
+        runAgentSectorJob(tl, entry);
     return queue.finishJobAndGetNextJob(&entry, entry);
 }
