@@ -1617,6 +1617,120 @@ TEST(zvBinaryPackfile, ObjectsOfClassesInTurnAreEachFinishedAsTheirOwnClass)
     }
 }
 
+namespace
+{
+    /// A cell of a chain whose classes come in turn, each of its own class record and type info.
+    struct TurnCell
+    {
+        zvInt32 m_id;
+        TurnCell* m_next;
+    };
+    void finishTurnCell(void*, int) {}
+} // namespace
+
+TEST(zvBinaryPackfile, MoreClassesInTurnThanTheTableOfNamesHoldsAreEachFinishedAsTheirOwnClass)
+{
+    // More names than the loaders' table of names met has places: some share a place, and each must still be
+    // told apart from the one that took it before.
+    const int k = 80;
+    const int n = 2 * k;
+    std::vector<std::string> names;
+    std::vector<std::string> scoped;
+    for (int c = 0; c < k; ++c)
+    {
+        names.push_back("CpTurn" + std::to_string(c));
+        scoped.push_back("!" + names.back());
+    }
+    std::vector<TestClass> classes;
+    classes.reserve(size_t(k));
+    for (int c = 0; c < k; ++c)
+    {
+        classes.emplace_back(names[size_t(c)].c_str(), int(sizeof(TurnCell)), std::vector<zvClassMember>{});
+    }
+    std::vector<std::unique_ptr<zvTypeInfo>> infos;
+    zvTypeInfoRegistry types;
+    zvDynamicClassNameRegistry records;
+    for (int c = 0; c < k; ++c)
+    {
+        TestClass& t = classes[size_t(c)];
+        t.m_members = {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(TurnCell, m_id)),
+                       member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(TurnCell, m_next),
+                              &classes[size_t((c + 1) % k)].m_class)};
+        t.m_class.m_declaredMembers = t.m_members.data();
+        t.m_class.m_numDeclaredMembers = 2;
+        infos.push_back(std::make_unique<zvTypeInfo>(names[size_t(c)].c_str(), scoped[size_t(c)].c_str(),
+                                                     finishTurnCell, ZV_NULL, ZV_NULL, int(sizeof(TurnCell))));
+        types.registerTypeInfo(infos.back().get());
+        records.registerClass(&t.m_class);
+    }
+    std::vector<TurnCell> cells(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        cells[size_t(i)] = TurnCell{i, i + 1 < n ? &cells[size_t(i) + 1] : ZV_NULL};
+    }
+    zvArrayStreamWriter::ByteArray bytes;
+    ASSERT_EQ(saveWithoutMetadata(bytes, cells.data(), classes[0].m_class), ZV_SUCCESS);
+    // The type info each loaded object was finished and tracked with names the class its id gives.
+    const auto expectOwnClass = [&](const zvTypeInfo* info, const char* object, int form)
+    {
+        const int id = reinterpret_cast<const TurnCell*>(object)->m_id;
+        ASSERT_NE(info, nullptr) << form;
+        EXPECT_STREQ(info->getTypeName(), names[size_t(id % k)].c_str()) << form << " object " << id;
+    };
+    for (int form = 0; form < 4; ++form)
+    {
+        Image img(bytes);
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+        ASSERT_GT(need, 0);
+        std::vector<char> storage(size_t(need) + 16);
+        char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
+        const char* err = "unset";
+        void* contents =
+            form == 0   ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err)
+            : form == 1 ? zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, &types, &err)
+            : form == 2
+                ? zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &types, &err)
+                : zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need, &records, &types, &err);
+        EXPECT_EQ(err, nullptr) << form;
+        ASSERT_NE(contents, nullptr) << form;
+        int met = 0;
+        if (form < 2)
+        {
+            // A loaded finish entry is {src, type info}.
+            const zvPackfileHeader& h = img.header();
+            for (int i = 0; i < h.m_numSections; ++i)
+            {
+                const zvPackfileSectionHeader& s = *h.getSectionHeader(i);
+                const char* data = img.m_data + s.m_absoluteDataStart;
+                for (int e = 0; e + 12 <= s.getFinishSize(); e += 12)
+                {
+                    zvInt32 src;
+                    const zvTypeInfo* info;
+                    std::memcpy(&src, data + s.m_virtualFixupsOffset + e, 4);
+                    std::memcpy(&info, data + s.m_virtualFixupsOffset + e + 4, sizeof(info));
+                    if (src != -1)
+                    {
+                        expectOwnClass(info, data + src, form);
+                        ++met;
+                    }
+                }
+            }
+            zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+        }
+        else
+        {
+            const auto& tracked = reinterpret_cast<const zvNativePackfileUtils::BufferHeader*>(out)->m_trackedObjects;
+            for (int t = 0; t < tracked.getSize(); ++t)
+            {
+                expectOwnClass(tracked[t].m_typeInfo, out + tracked[t].m_offset, form);
+                ++met;
+            }
+            zvNativePackfileUtils::unload(out, need);
+        }
+        EXPECT_EQ(met, n) << form;
+    }
+}
+
 TEST(zvBinaryPackfile, ALoadIntoABufferHoldingOtherBytesGivesTheBytesOfTheLoadInPlace)
 {
     // A chain of nodes whose data spans several of the stretches a load copies at a time, its global table
