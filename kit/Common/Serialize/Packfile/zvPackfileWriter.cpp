@@ -116,9 +116,20 @@ int zvPackfileWriter::addSection(const char* tag)
     int index = m_sectionTagToIndex.getWithDefault(tag, -1);
     if (index < 0)
     {
-        index = m_knownSections.getSize();
+        // -1 when the heap refuses the section: objects placed in it are not written, which the save fails on.
+        const int next = m_knownSections.getSize();
         char* copy = zvString::strDupDefault(tag);
+        if (copy == ZV_NULL)
+        {
+            return -1;
+        }
         m_knownSections.pushBack(copy);
+        if (m_knownSections.getSize() != next + 1)
+        {
+            zvString::strFreeDefault(copy);
+            return -1;
+        }
+        index = next;
         m_sectionTagToIndex.insert(copy, index);
     }
     return index;
@@ -146,7 +157,6 @@ int zvPackfileWriter::findSectionFor(const void* pointer, const zvClass& klass, 
     {
         index = addSection(defaultTag);
     }
-    ZV_ASSERT(0x4B7A0C44, index >= 0, "Could not find section for requested pointer.");
     return index;
 }
 
@@ -159,8 +169,11 @@ bool zvPackfileWriter::checkClassMetadata(const void* record)
         m_knownClasses.insert(thisOne->getName(), thisOne);
         return true;
     }
-    ZV_ASSERT(0x4B7A0C45, thisOne != previous, "thisOne != previous");
-    ZV_ASSERT(0x4B7A0C46, m_knownObjects.hasKey(previous), "m_knownObjects.hasKey(previous)");
+    if (thisOne == previous || !m_knownObjects.hasKey(previous))
+    {
+        // Only after the heap refused a known-objects entry; the scan is failed for it.
+        return false;
+    }
     if (thisOne->getSignature() != previous->getSignature())
     {
         ZV_ERROR(0x2518721C, "Conflicting metadata found for class "
@@ -250,9 +263,20 @@ bool zvPackfileWriter::enterObject(const void* pointerIn, const zvClass& klassIn
         m_replacements.insert(object, pointerIn);
     }
     m_pendingWrites.pushBack({object, klass, pointerIn, &klassIn, findSectionFor(pointerIn, klassIn, defaultTag), -1});
+    if (m_pendingWrites.getSize() != index + 1)
+    {
+        // Refused by the heap: no index may name a write that is not there.
+        m_knownObjects.insert(pointerIn, -1);
+        m_knownObjects.insert(object, -1);
+        return false;
+    }
 
     // The pointers the object holds, as the copier sees them.
     zvRelocationInfo* reloc = new zvRelocationInfo();
+    if (reloc == ZV_NULL)
+    {
+        return false;
+    }
     {
         zvPlatformObjectWriter scan(zvStructureLayout::HostLayoutRules, ZV_NULL,
                                     m_startOptions.m_writeIgnoredMembers ? zvObjectCopier::FLAG_NONE
@@ -260,7 +284,13 @@ bool zvPackfileWriter::enterObject(const void* pointerIn, const zvClass& klassIn
         zvOffsetOnlyStreamWriter counter;
         scan.writeObject(&counter, object, *klass, *reloc);
     }
+    const int depth = stack.getSize();
     stack.pushBack({object, pointerIn, klass, defaultTag, reloc, 0, false});
+    if (stack.getSize() != depth + 1)
+    {
+        delete reloc;
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <Common/Serialize/Util/zvSerializeUtil.h>
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Reflection/Registry/zvClassNameRegistry.h>
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
@@ -310,22 +311,37 @@ zvResult zvSerializeUtil::savePackfile(const void* object, const zvClass& klass,
     {
         return ZV_FAILURE;
     }
-    zvPackfileWriter::Options copy(packfileOptions);
-    // Not copied by the options' own copy.
-    copy.m_contentsVersion = packfileOptions.m_contentsVersion;
-    // After the caller's own ids.
-    collectTruePredicates(object, klass, copy.m_truePredicates);
-    if (options.allAreSet(SAVE_IGNORED_MEMBERS))
-    {
-        copy.m_writeIgnoredMembers = true;
-    }
     if (options.allAreSet(SAVE_XML))
     {
         ZV_WARN(0x1D29011F, "zvSerializeUtil::savePackfile will not save an Xml Packfile as this format can lose data "
                             "precision, writing a binary packfile instead. Use the deprecated packfile writer if you "
                             "need an Xml Packfile");
     }
-    zvBinaryPackfileWriter writer(copy);
-    writer.setContents(object, klass, listener);
-    return writer.save(stream, copy);
+    // The writer's scan goes on past a list, map or section name the heap refused, and would describe a file short
+    // of an object, a section or a predicate: such a scan writes nothing. The save itself checks its own blocks.
+    zvResult written = ZV_FAILURE;
+    {
+        const zvAllocationWatch heap;
+        zvPackfileWriter::Options copy(packfileOptions);
+        // Not copied by the options' own copy.
+        copy.m_contentsVersion = packfileOptions.m_contentsVersion;
+        // After the caller's own ids.
+        collectTruePredicates(object, klass, copy.m_truePredicates);
+        if (options.allAreSet(SAVE_IGNORED_MEMBERS))
+        {
+            copy.m_writeIgnoredMembers = true;
+        }
+        zvBinaryPackfileWriter writer(copy);
+        writer.setContents(object, klass, listener);
+        if (heap.failed())
+        {
+            ZV_WARN(0x4B7A0C55, "Out of memory: an allocation was refused while gathering the objects to save; the "
+                                "packfile is not written.");
+        }
+        else
+        {
+            written = writer.save(stream, copy);
+        }
+    }
+    return written;
 }

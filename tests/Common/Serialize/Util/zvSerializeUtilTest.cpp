@@ -1340,3 +1340,61 @@ TEST_F(FrontDoor, EachRefusedBlockOfAPatchedLoadFailsItSaid)
     patches.clearPatches();
     patches.recomputePatchDependencies();
 }
+
+TEST_F(FrontDoor, EachRefusedBlockOfAPackfileSaveFailsItSaid)
+{
+    // The node graph and the record saved as packfiles, with and without their class records, under each heap
+    // request refused in turn: the bytes of the save refused nothing, or a failure said as out of memory with every
+    // block given back, never an assert, a crash or a success with a file short of an object or a fixup.
+    Members record;
+    fillRecord(record);
+    struct Row
+    {
+        const char* name;
+        const void* object;
+        const zvClass& klass;
+    } rows[] = {{"node graph", m_top, s_nodeClass}, {"record", &record, s_membersClass}};
+    for (const Row& row : rows)
+    {
+        for (bool metadata : {true, false})
+        {
+            SCOPED_TRACE(std::string(row.name) + (metadata ? " with class records" : " without class records"));
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = metadata;
+            Bytes whole;
+            {
+                zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+                ASSERT_EQ(SU::savePackfile(row.object, row.klass, &stream, options), ZV_SUCCESS);
+            }
+            Bytes bytes;
+            std::unique_ptr<zvArrayStreamWriter> stream;
+            zvResult saved = ZV_FAILURE;
+            int before = 0;
+            const int refused = zvTest::underEachRefusal(
+                [&]
+                {
+                    stream.reset();
+                    bytes.clearAndDeallocate();
+                    bytes.reserve(whole.getSize() * 2);
+                    stream = std::make_unique<zvArrayStreamWriter>(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                    before = heapInUse();
+                },
+                [&] { saved = SU::savePackfile(row.object, row.klass, stream.get(), options); },
+                [&](bool wasRefused, const zvTest::MessageCapture& messages)
+                {
+                    if (saved == ZV_SUCCESS)
+                        EXPECT_TRUE(toString(bytes) == toString(whole))
+                            << "success answered with " << bytes.getSize() << " bytes unlike the " << whole.getSize()
+                            << " of the whole save";
+                    else
+                    {
+                        EXPECT_TRUE(wasRefused);
+                        EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+                    }
+                    EXPECT_EQ(heapInUse(), before);
+                });
+            EXPECT_GT(refused, 0);
+            stream.reset();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Serialize/Copier/zvRelocationInfo.h>
@@ -34,7 +35,7 @@ struct zvBinaryPackfileWriter::SaveContext
     SaveContext(zvStreamWriter* stream, const Options& options)
         : m_options(options), m_stream(stream), m_writer(options.m_layout, ZV_NULL, zvObjectCopier::ZERO_IGNORED),
           m_byteSwap(options.m_layout.m_littleEndian != zvStructureLayout::HostLayoutRules.m_littleEndian),
-          m_failed(false)
+          m_failed(false), m_nameRefused(false)
     {
     }
     ~SaveContext()
@@ -70,6 +71,8 @@ struct zvBinaryPackfileWriter::SaveContext
     zvArray<zvArray<ImportEntry>> m_sectionImports;
     bool m_byteSwap;
     bool m_failed;
+    /// The heap refused a class name's offset: a fixup naming it is then not corrupt but unwritable.
+    bool m_nameRefused;
 };
 
 zvSubStreamWriter::zvSubStreamWriter(zvStreamWriter* child) : m_child(child), m_base(0)
@@ -117,10 +120,24 @@ void zvBinaryPackfileWriter::writeClassNameEntry(SaveContext& ctx, const zvClass
     const char tab = 0x09;
     ctx.m_stream.write(&tab, 1);
     ctx.m_classNameOffsets.insert(klass.getName(), ctx.m_stream.tell() - sectionStart);
+    ctx.m_nameRefused = ctx.m_nameRefused || !ctx.m_classNameOffsets.hasKey(klass.getName());
     ctx.m_stream.write(klass.getName(), int(std::strlen(klass.getName())) + 1);
 }
 
 zvResult zvBinaryPackfileWriter::save(zvStreamWriter* writer, const Options& options)
+{
+    // The tables and fixup lists go on past a block the heap refused them, and would leave the file short.
+    const zvAllocationWatch heap;
+    const zvResult written = saveAll(writer, options);
+    if (heap.failed())
+    {
+        ZV_WARN(0x4B7A0C54, "Out of memory: an allocation was refused while writing the packfile; it is not whole.");
+        return ZV_FAILURE;
+    }
+    return written;
+}
+
+zvResult zvBinaryPackfileWriter::saveAll(zvStreamWriter* writer, const Options& options)
 {
     if (writer == ZV_NULL || !writer->seekTellSupported())
     {
@@ -131,6 +148,10 @@ zvResult zvBinaryPackfileWriter::save(zvStreamWriter* writer, const Options& opt
 
     const int numSections = m_knownSections.getSize();
     ctx.m_sections.setSize(numSections);
+    if (ctx.m_sections.getSize() != numSections)
+    {
+        return ZV_FAILURE;
+    }
     for (int i = 0; i < numSections; ++i)
     {
         zvPackfileSectionHeader& s = ctx.m_sections[i];
@@ -227,17 +248,37 @@ zvResult zvBinaryPackfileWriter::writeSections(SaveContext& ctx)
     }
 
     ctx.m_locations.setSize(m_pendingWrites.getSize());
+    ctx.m_relocs.setSize(numSections);
+    ctx.m_sectionImports.setSize(numSections);
+    if (ctx.m_locations.getSize() != m_pendingWrites.getSize() || ctx.m_relocs.getSize() != numSections ||
+        ctx.m_sectionImports.getSize() != numSections)
+    {
+        ctx.m_relocs.clear();
+        return ZV_FAILURE;
+    }
     for (int i = 0; i < ctx.m_locations.getSize(); ++i)
     {
         ctx.m_locations[i] = {-1, -1};
     }
-    ctx.m_relocs.setSize(numSections);
-    ctx.m_sectionImports.setSize(numSections);
     for (int i = 0; i < numSections; ++i)
     {
         ctx.m_relocs[i] = new zvRelocationInfo();
+        if (ctx.m_relocs[i] == ZV_NULL)
+        {
+            ctx.m_relocs.setSize(i);
+            return ZV_FAILURE;
+        }
     }
     const int typesIndex = m_sectionTagToIndex.getWithDefault("__types__", -1);
+    for (int i = 0; i < m_pendingWrites.getSize(); ++i)
+    {
+        if (m_pendingWrites[i].m_sectionIndex == -1)
+        {
+            ZV_WARN(0x4B7A0C56, "Out of memory: an object was refused its section while the objects to save were "
+                                "gathered; the packfile is not written whole.");
+            return ZV_FAILURE;
+        }
+    }
 
     for (int m = 1; m < numSections; ++m)
     {
@@ -358,6 +399,10 @@ zvResult zvBinaryPackfileWriter::writeFixupsAndSectionHeaders(SaveContext& ctx, 
         const zvRelocationInfo& reloc = *ctx.m_relocs[m];
 
         table.setSize(3 * reloc.m_global.getSize());
+        if (table.getSize() != 3 * reloc.m_global.getSize())
+        {
+            return ZV_FAILURE;
+        }
         for (int i = 0; i < table.getSize(); ++i)
         {
             table[i] = -1;
@@ -386,7 +431,11 @@ zvResult zvBinaryPackfileWriter::writeFixupsAndSectionHeaders(SaveContext& ctx, 
         {
             const zvRelocationInfo::Finish& f = reloc.m_finish[i];
             const int nameOffset = ctx.m_classNameOffsets.getWithDefault(f.m_className, -1);
-            if (nameOffset < 0)
+            if (nameOffset < 0 && ctx.m_nameRefused)
+            {
+                ctx.m_failed = true;
+            }
+            else if (nameOffset < 0)
             {
                 ctx.fail(0x4B7A0C52, "A fixup is corrupt during packfile write.");
             }

@@ -36,7 +36,8 @@ public:
     explicit zvBinaryPackfileWriter(const Options& options = Options());
 
     /// Fails without writing on a stream that cannot seek and tell, and
-    /// after any inconsistency found while writing.
+    /// after any inconsistency found while writing or any block the heap
+    /// refused meanwhile.
     zvResult save(zvStreamWriter* writer, const Options& options) override;
 
     /// Writes fill bytes up to the next multiple of n (a power of two); returns the count.
@@ -45,6 +46,7 @@ public:
     struct SaveContext;
 
 private:
+    zvResult saveAll(zvStreamWriter* writer, const Options& options);
     void writeClassNameEntry(SaveContext& ctx, const zvClass& klass, int sectionStart);
     zvResult writeSections(SaveContext& ctx);
     zvResult writeFixupsAndSectionHeaders(SaveContext& ctx, int sectionHeaderPos);
