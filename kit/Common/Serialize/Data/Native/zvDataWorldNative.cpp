@@ -148,7 +148,7 @@ zvDataObjectNative* zvDataWorldNative::wrapObject(void* object, const zvClass* k
             }
             else
             {
-                ZV_WARN(0x1800473A, "Ignore object at 0x" << object << ". Class '" << klass->getName()
+                ZV_WARN(0x1800473A, "Ignore object at " << object << ". Class '" << klass->getName()
                                                           << "' is not registered in the provided zvDataWorldNative.");
             }
             v.m_object = ZV_NULL;

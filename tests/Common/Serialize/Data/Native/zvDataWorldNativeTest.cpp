@@ -424,6 +424,8 @@ TEST_F(NativeWorld, UnregisteredClassesNeverYieldAView)
         zvDataObjectNative* view = world->wrapObject(&plain, &s_unregisteredClass);
         EXPECT_TRUE(cap.hasId(0x1800473A));
         EXPECT_TRUE(cap.contains("Class 'zvNwUnregistered' is not registered in the provided zvDataWorldNative."));
+        EXPECT_TRUE(cap.contains("Ignore object at 0x"));
+        EXPECT_FALSE(cap.contains("0x0x")) << cap.text();
         EXPECT_EQ(view->m_object.m_object, nullptr);
         EXPECT_EQ(view->m_object.m_class, nullptr);
         delete view;
