@@ -851,6 +851,86 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverManyPiecesIsTheFirstNearestOfAl
     }
 }
 
+TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverRandomPiecesIsTheFirstNearestOfAll)
+{
+    // Random polygons over face 0, some sharing the section's own corners, one repeated (a tie that the
+    // first must win) and one far out at large coordinates: the answer is the scan of every piece in
+    // turn, the same piece and the same bits, for points on, between, above and far from the pieces.
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    std::mt19937 rng(0x5EC7u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int numOriginalVertices = a->getNumOriginalVertices();
+    auto addPiece = [&](const std::vector<zvVector4f>& corners, bool shareCorners)
+    {
+        const int piece = zvaiTest::appendPiece(*a, corners);
+        const zvaiNavMesh::Face face = a->getFace(piece);
+        const int n = face.m_numEdges;
+        for (int k = 0; shareCorners && k < n; k += 2)
+        {
+            // Corner k becomes one of the section's original vertices, for both edges that meet there.
+            const int v = int(rng() % zvUint32(numOriginalVertices));
+            a->getOwnedEdge(face.m_startEdgeIndex + k).m_a = v;
+            a->getOwnedEdge(face.m_startEdgeIndex + (k + n - 1) % n).m_b = v;
+        }
+        zvaiTest::recordCutPiece(cutter, *a, 0, piece);
+    };
+    std::vector<std::vector<zvVector4f>> polygons;
+    for (int p = 0; p < 40; ++p)
+    {
+        const int n = 3 + int(rng() % 5u);
+        const float cx = 4.0f * unit(rng) - 1.0f;
+        const float cy = 4.0f * unit(rng) - 1.0f;
+        const float z = 0.5f * unit(rng) - 0.25f;
+        std::vector<zvVector4f> corners;
+        for (int k = 0; k < n; ++k)
+        {
+            const float angle = 6.2831853f * (float(k) + 0.8f * unit(rng)) / float(n);
+            const float r = 0.05f + 0.6f * unit(rng);
+            corners.push_back(at(cx + r * std::cos(angle), cy + r * std::sin(angle), z + 0.1f * unit(rng)));
+        }
+        polygons.push_back(corners);
+        addPiece(corners, p % 3 == 0);
+    }
+    addPiece(polygons[7], false);
+    addPiece({at(1e4f, 1e4f), at(1e4f + 3.0f, 1e4f), at(1e4f, 1e4f + 3.0f)}, false);
+    zvArray<zvaiPackedKey> pieces;
+    ASSERT_TRUE(cutter.getCutFaceKeys(world.faceKey(0, 0), pieces));
+    ASSERT_EQ(42, pieces.getSize());
+
+    std::vector<zvVector4f> queries = {at(1e4f + 1.0f, 1e4f + 1.0f, 2.0f), at(-3e4f, 5e3f), polygons[7][0]};
+    for (int q = 0; q < 400; ++q)
+    {
+        queries.push_back(at(6.0f * unit(rng) - 2.0f, 6.0f * unit(rng) - 2.0f, 2.0f * unit(rng) - 1.0f));
+    }
+    for (const zvVector4f& q : queries)
+    {
+        zvaiPackedKey expectedKey = ZVAI_INVALID_PACKED_KEY;
+        zvVector4f expected = at(9, 9, 9);
+        zvReal best = zvaiNavMeshQueryMediator::largeValue();
+        for (int i = 0; i < pieces.getSize(); ++i)
+        {
+            zvVector4f candidate;
+            zvaiNavMeshUtils::getClosestPointOnFaceLocal(*a, q, int(zvaiGetIndexFromPacked(pieces[i])), candidate);
+            const zvReal d = candidate.distanceToSquared(q).getReal();
+            if (d < best)
+            {
+                best = d;
+                expected = candidate;
+                expectedKey = pieces[i];
+            }
+        }
+        zvVector4f closest = at(9, 9, 9);
+        const zvaiPackedKey key = cutter.getClosestPointOnCutFaces(q, world.faceKey(0, 0), closest);
+        EXPECT_EQ(expectedKey, key) << q.getComponent(0) << ", " << q.getComponent(1) << ", " << q.getComponent(2);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_EQ(bitsOf(expected.getComponent(c)), bitsOf(closest.getComponent(c))) << c;
+        }
+    }
+}
+
 TEST(zvaiNavMeshCutterHelperTest, SinglePieceCutGivesAnInstanceWithoutFlagBytesOnePerFace)
 {
     zvaiTest::TwoSectionWorld world;

@@ -37,13 +37,30 @@ namespace
         {
             return false;
         }
-        zvVector4f lo = instance.getVertexPositionLocal(instance.getEdge(face.m_startEdgeIndex).m_a);
+        // A piece's edges are the instance's own, and its corners mix original and new vertices: read both
+        // without a branch that the mix mispredicts.
+        const int numOriginalEdges = instance.getNumOriginalEdges();
+        const int numOriginalVertices = instance.getNumOriginalVertices();
+        const bool owned = face.m_startEdgeIndex >= numOriginalEdges && face.endEdgeIndex() <= instance.getNumEdges();
+        const zvaiNavMesh::Edge* ownedEdges =
+            owned ? &instance.m_ownedEdges[face.m_startEdgeIndex - numOriginalEdges] : ZV_NULL;
+        const zvVector4f* originalVertices = instance.m_originalVertices;
+        const zvVector4f* ownedVertices = instance.m_ownedVertices.begin();
+        auto edgeAt = [&](int e) -> const zvaiNavMesh::Edge&
+        { return owned ? ownedEdges[e - face.m_startEdgeIndex] : instance.getEdge(e); };
+        auto corner = [&](int v) -> const zvVector4f&
+        {
+            const bool original = v < numOriginalVertices;
+            const zvVector4f* base = original ? originalVertices : ownedVertices;
+            return base[original ? v : v - numOriginalVertices];
+        };
+        zvVector4f lo = corner(edgeAt(face.m_startEdgeIndex).m_a);
         zvVector4f hi = lo;
         for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
         {
-            const zvaiNavMesh::Edge& edge = instance.getEdge(e);
-            const zvVector4f& a = instance.getVertexPositionLocal(edge.m_a);
-            const zvVector4f& b = instance.getVertexPositionLocal(edge.m_b);
+            const zvaiNavMesh::Edge& edge = edgeAt(e);
+            const zvVector4f& a = corner(edge.m_a);
+            const zvVector4f& b = corner(edge.m_b);
             // A NaN corner is left out of the box (the minimum and maximum keep their second operand): a
             // triangle with it gives a NaN point, which never wins.
             lo.setMin(a, lo);
@@ -51,17 +68,34 @@ namespace
             hi.setMax(a, hi);
             hi.setMax(b, hi);
         }
-        zvReal scale = 1.0f;
-        zvReal gap2 = 0.0f;
-        for (int i = 0; i < 3; ++i)
+        // A NaN coordinate of the point or the box leaves the piece to the full test (its closest point
+        // never wins over a number).
+        zvVector4fComparison ordered;
+        ordered.setAnd(point.equal(point), lo.equal(lo));
+        ordered.setAnd(ordered, hi.equal(hi));
+        if (!ordered.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
         {
-            const zvReal p = point.getComponent(i);
-            const zvReal l = lo.getComponent(i);
-            const zvReal h = hi.getComponent(i);
-            scale = zvMax2(scale, zvMax2(std::fabs(p), zvMax2(std::fabs(l), std::fabs(h))));
-            const zvReal gap = zvMax2(l - p, p - h);
-            gap2 += gap > 0.0f ? gap * gap : 0.0f;
+            return false;
         }
+        // Per axis the larger of l - p and p - h, then none below 0, summed x, y, z: a lane apiece.
+        zvVector4f below;
+        below.setSub(lo, point);
+        zvVector4f above;
+        above.setSub(point, hi);
+        zvVector4f gap;
+        gap.setMax(above, below);
+        zvVector4f zero;
+        zero.setZero();
+        gap.setMax(gap, zero);
+        const zvReal gap2 = gap.lengthSquared<3>().getReal();
+        zvVector4f magnitude;
+        zvVector4f absolute;
+        magnitude.setAbs(lo);
+        absolute.setAbs(hi);
+        magnitude.setMax(magnitude, absolute);
+        absolute.setAbs(point);
+        magnitude.setMax(magnitude, absolute);
+        const zvReal scale = zvMax2(zvReal(1.0f), magnitude.horizontalMax<3>().getReal());
         // Squared on both sides, so that no root waits on the corners.
         const zvReal beyond = reach + 1e-4f * scale;
         return gap2 > beyond * beyond;
