@@ -20,6 +20,17 @@ public:
     /// Whether the heap refused a block of more than 0 bytes since the watch began.
     bool failed() const { return m_failed; }
 
+    /// While one lives, no watch of this thread counts a refusal: for room asked ahead of need, whose refusal
+    /// the asker copes with by growing the room later.
+    class Uncounted
+    {
+    public:
+        Uncounted() { ++s_uncounted; }
+        ~Uncounted() { --s_uncounted; }
+        Uncounted(const Uncounted&) = delete;
+        Uncounted& operator=(const Uncounted&) = delete;
+    };
+
     void* allocateBlock(int size) override { return note(m_next.allocateBlock(size), size); }
     void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
     void* allocateBuffer(int& size) override { return note(m_next.allocateBuffer(size), size); }
@@ -48,9 +59,11 @@ public:
 private:
     void* note(void* p, int size)
     {
-        m_failed = m_failed || (p == ZV_NULL && size > 0);
+        m_failed = m_failed || (p == ZV_NULL && size > 0 && s_uncounted == 0);
         return p;
     }
+
+    static inline thread_local int s_uncounted = 0;
 
     zvMemoryAllocator& m_next;
     bool m_failed = false;

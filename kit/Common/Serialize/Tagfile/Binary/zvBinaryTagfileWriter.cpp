@@ -377,8 +377,15 @@ namespace
         /// would otherwise move the pending entries again and again as they grow.
         void reservePending(int n)
         {
+            const zvAllocationWatch::Uncounted ahead;
             m_pending.reserve(m_pending.getSize() + n);
             m_references.reserve(m_references.getSize() + n);
+        }
+        /// Room in the index for every handle still to visit; refused, the index grows as it fills.
+        void reserveDetailIndex()
+        {
+            const zvAllocationWatch::Uncounted ahead;
+            m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
         }
         /// Pushes the elements of a pointer array, as one pending entry where they can be.
         void pushElements(zvDataArrayImpl* a, int n);
@@ -810,6 +817,7 @@ void Writer::pushElements(zvDataArrayImpl* const a, const int n)
         // would be copied whole into new pages. A refusal leaves the growth to the run itself.
         if (zvInt64(first) + 2 * zvInt64(n) < 0x40000000)
         {
+            const zvAllocationWatch::Uncounted ahead;
             m_references.reserve(first + 2 * n).isSuccess();
         }
         Reference* refs = m_references.expandBy(n);
@@ -840,7 +848,7 @@ void Writer::pushElements(zvDataArrayImpl* const a, const int n)
             const Run written = {a, first, n};
             m_runs.pushBack(written);
             m_pendingInRuns += n;
-            m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
+            reserveDetailIndex();
             return;
         }
         m_pending.popBack();
@@ -937,7 +945,7 @@ void Writer::discover(const zvDataObject& root)
             {
                 break;
             }
-            m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
+            reserveDetailIndex();
             continue;
         }
         gatherMembers(impl, cls, values);
@@ -975,7 +983,7 @@ void Writer::discover(const zvDataObject& root)
         scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
         // Every handle still to visit may be a new object: an array of a
         // million pointers asks for its room at once.
-        m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
+        reserveDetailIndex();
     }
 }
 
@@ -1145,6 +1153,7 @@ bool Writer::encodeStored(const zvDataObjectDict* d, const StoredLayout& layout,
         const zvInt64 wanted = start + MAX_ENCODED_RECORD + mean * numPending();
         if (wanted < 0x40000000)
         {
+            const zvAllocationWatch::Uncounted ahead;
             m_encoded.reserve(int(wanted)).isSuccess();
         }
     }

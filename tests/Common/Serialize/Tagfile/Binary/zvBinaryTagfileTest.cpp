@@ -1141,3 +1141,35 @@ TEST(zvBinaryTagfile, AMemberOfAnUnknownBasicCodeIsRefusedAsInvalid)
         EXPECT_TRUE(cap.hasId(0x3F2A1D0E)) << cap.text();
     }
 }
+
+// The writer asks ahead for room for an array of pointers' references and, refused, grows the room as it goes: a
+// refusal it handles itself is no block the save went short of, so the save is whole.
+TEST(zvBinaryTagfile, ARefusedRoomAskedAheadForAnArraysReferencesStillSavesWhole)
+{
+    DictBuilder d;
+    d.declare("P", {{"i", d.intType()}});
+    d.declare("R", {{"all", d.arrayOf(d.pointerTo("P"))}});
+    zvDataObject root = d.make("R");
+    const int n = 500;
+    zvDataArray all = d.array(root, "all");
+    all.setSize(n);
+    for (int k = 0; k < n; k++)
+    {
+        zvDataObject p = d.make("P");
+        p["i"].setInt(k);
+        all[k].setObject(p);
+    }
+    const Bytes whole = save(root);
+    // The room asked ahead: two 16-byte references for each element, from the first.
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), 2 * n * 16);
+    Bytes bytes;
+    zvResult saved = ZV_FAILURE;
+    {
+        zvTest::MessageCapture quiet;
+        zvTest::ScopedHeap scope(refusing);
+        saved = save(root, bytes);
+    }
+    ASSERT_EQ(refusing.m_refused, 1);
+    EXPECT_TRUE(saved.isSuccess());
+    EXPECT_TRUE(bytes == whole) << bytes.size() << " bytes, not the " << whole.size() << " of the whole save";
+}
