@@ -259,9 +259,16 @@ zvUint32 zvTypeManager::calcTypeHash(const Type* type)
     return h == 0xFFFFFFFFu ? 0x7AF1F32Au : h;
 }
 
-zvTypeManager::Type* zvTypeManager::newRecord(SubType subType, Type* parent, zvUlong extra)
+zvTypeManager::Type* zvTypeManager::allocRecord()
 {
     Type* t = static_cast<Type*>(m_typeFreeList.alloc());
+    m_numRefusedRecords += t == ZV_NULL ? 1 : 0;
+    return t;
+}
+
+zvTypeManager::Type* zvTypeManager::newRecord(SubType subType, Type* parent, zvUlong extra)
+{
+    Type* t = allocRecord();
     if (t == ZV_NULL)
     {
         return ZV_NULL;
@@ -375,7 +382,7 @@ zvTypeManager::Type* zvTypeManager::getClassType(const char* className)
     {
         return found;
     }
-    Type* t = static_cast<Type*>(m_typeFreeList.alloc());
+    Type* t = allocRecord();
     if (t == ZV_NULL)
     {
         return ZV_NULL;

@@ -162,6 +162,9 @@ public:
     /// Gives the records of removed types back to the free list, then the
     /// completely free blocks to their allocator.
     void garbageCollect();
+    /// How many records the free list was refused so far: its blocks come from the heap it was made on, past
+    /// any stand-in a caller puts in the thread's heap slot to see refusals.
+    int getNumRefusedRecords() const { return m_numRefusedRecords; }
 
     /// Letter or "_" first, then letters, digits, "_" and ":".
     static bool isValidClassName(const char* name);
@@ -177,8 +180,12 @@ public:
     zvFreeList m_typeFreeList;
 
 private:
+    int m_numRefusedRecords = 0;
+
     Type* internType(const Type& typeIn);
     Type* makeComposite(SubType subType, Type* parent, int tupleSize);
     Type* newRecord(SubType subType, Type* parent, zvUlong extra);
+    /// A record from the free list, null (counted) when the heap refused its block.
+    Type* allocRecord();
     Type* parseExpression(const char*& text, int depth);
 };

@@ -133,8 +133,12 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberType(zvTypeManager& type
                                                              zvClassMember::Type subType, const char* className,
                                                              int fixedArrayCount)
 {
-    // A known code names a type unless the heap refuses one of its records, which the caller says.
+    // A known code names a type unless the heap refuses one of its records, which the caller says. The
+    // manager's record list asks its own heap, not the watch, so its refusals are counted apart.
     const zvAllocationWatch heapWatch;
+    const int refusedRecordsBefore = typeManager.getNumRefusedRecords();
+    const auto refused = [&]
+    { return heapWatch.failed() || typeManager.getNumRefusedRecords() != refusedRecordsBefore; };
     const Entry* e = lookUp(type);
     if (!e)
     {
@@ -163,7 +167,7 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberType(zvTypeManager& type
             element = typeManager.makeTuple(element, fixedArrayCount);
         }
         result = element ? typeManager.makeArray(element) : ZV_NULL;
-        ZV_ASSERT(0x02342423, result || heapWatch.failed(), "type");
+        ZV_ASSERT(0x02342423, result || refused(), "type");
         // A fixed count belongs to the elements, never around the array.
         return result;
     }
@@ -188,7 +192,7 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberType(zvTypeManager& type
     {
         result = typeManager.makeTuple(result, fixedArrayCount);
     }
-    ZV_ASSERT(0x02342423, result || heapWatch.failed(), "type");
+    ZV_ASSERT(0x02342423, result || refused(), "type");
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -102,4 +103,37 @@ TEST_F(DataObjectUtilTest, BadMemberTypesAreReported)
     zvTest::MessageCapture cap;
     EXPECT_EQ(nullptr, zvDataObjectUtil::getBasicType(*tm, M::TYPE_ENUM, ZV_NULL));
     EXPECT_TRUE(cap.hasId(0x24424332));
+}
+
+TEST(DataObjectUtilRefusal, ARefusedTypeRecordBlockIsNotAnAssert)
+{
+    // The heap is the same refusing heap when the type manager is made and when a member's type is asked: a
+    // refused block of the manager's record list is a refusal of the heap like any other, so the type is null
+    // without an assert. The list keeps the heap it was made on, past the watch getTypeFromMemberType puts in
+    // the heap's place, so only records that need no new block of the list are refused seen.
+    zvTest::RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+    refusing.m_first = 0x7FFFFFFF;
+    zvTest::ScopedHeap scope(refusing);
+    zvTypeManager* tm = new zvTypeManager();
+    int asserted = 0;
+    int refusedNull = 0;
+    for (int n = 2; n < 300 && asserted == 0; ++n)
+    {
+        {
+            zvTest::MessageCapture capture;
+            refusing.m_first = refusing.m_count;
+            Type* t = zvDataObjectUtil::getTypeFromMemberType(*tm, M::TYPE_REAL, M::TYPE_VOID, ZV_NULL, n);
+            refusing.m_first = 0x7FFFFFFF;
+            refusedNull += t == ZV_NULL ? 1 : 0;
+            if (capture.contains("] Assert:"))
+            {
+                asserted = n;
+                ADD_FAILURE() << "tuple of " << n << ": " << capture.text();
+            }
+        }
+        ASSERT_NE(zvDataObjectUtil::getTypeFromMemberType(*tm, M::TYPE_REAL, M::TYPE_VOID, ZV_NULL, n), nullptr);
+    }
+    EXPECT_GT(refusedNull, 0);
+    EXPECT_EQ(asserted, 0);
+    tm->removeReference();
 }
