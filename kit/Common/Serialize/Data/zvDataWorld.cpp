@@ -9,9 +9,10 @@ void zvDataWorld::renameClass(zvDataClass&, const char*)
 {
     ZV_DATA_WORLD_UNSUPPORTED();
 }
-void zvDataWorld::removeClass(zvDataClass&)
+zvResult zvDataWorld::removeClass(zvDataClass&)
 {
     ZV_DATA_WORLD_UNSUPPORTED();
+    return ZV_FAILURE;
 }
 void zvDataWorld::setClassVersion(zvDataClass&, int)
 {

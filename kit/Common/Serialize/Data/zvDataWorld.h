@@ -36,7 +36,8 @@ public:
     // Schema edits for the version patches and the cloner; a world that
     // cannot edit its schema keeps these defaults.
     virtual void renameClass(zvDataClass& cls, const char* newName);
-    virtual void removeClass(zvDataClass& cls);
+    /// ZV_FAILURE when the class could not be removed whole.
+    virtual zvResult removeClass(zvDataClass& cls);
     virtual void setClassVersion(zvDataClass& cls, int newVersion);
     virtual void setClassParent(zvDataClass& cls, zvDataClass& parent);
     virtual void addClassMember(zvDataClass& cls, const char* name, zvTypeManager::Type* type, const void* valuePtr);

@@ -672,10 +672,20 @@ int zvTypeManager::getLegacyTypeCode(const Type* type, const char*& classNameOut
     return legacyTerminalCode(type, classNameOut);
 }
 
-void zvTypeManager::findTypesWithTerminal(const Type* clsType, zvArray<Type*>& typesOut) const
+zvResult zvTypeManager::findTypesWithTerminal(const Type* clsType, zvArray<Type*>& typesOut) const
 {
     ZV_ASSERT(0x2343A432, clsType->isClass(), "clsType->isClass()");
     typesOut.clear();
+    int count = 0;
+    for (TypeMultiMap::Iterator it = m_typeMultiMap.getIterator(); m_typeMultiMap.isValid(it);
+         it = m_typeMultiMap.getNext(it))
+    {
+        count += m_typeMultiMap.getValue(it)->findTerminal() == clsType ? 1 : 0;
+    }
+    if (typesOut.reserveExactly(count) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
     for (TypeMultiMap::Iterator it = m_typeMultiMap.getIterator(); m_typeMultiMap.isValid(it);
          it = m_typeMultiMap.getNext(it))
     {
@@ -685,6 +695,7 @@ void zvTypeManager::findTypesWithTerminal(const Type* clsType, zvArray<Type*>& t
             typesOut.pushBack(t);
         }
     }
+    return ZV_SUCCESS;
 }
 
 zvResult zvTypeManager::renameClass(const char* oldName, const char* newName)
@@ -716,17 +727,21 @@ zvResult zvTypeManager::renameClass(const char* oldName, const char* newName)
     return ZV_SUCCESS;
 }
 
-void zvTypeManager::removeClass(Type* clsType)
+zvResult zvTypeManager::removeClass(Type* clsType)
 {
     // Removing the records of a non-class would invalidate built-in types.
     if (!clsType->isClass())
     {
         ZV_ASSERT(0x02343432, false, "clsType->isClass()");
-        return;
+        return ZV_FAILURE;
     }
+    // Both lists take their room before anything changes: a refusal leaves the class whole.
     zvArray<Type*> types;
-    findTypesWithTerminal(clsType, types);
     zvArray<zvUint32> hashes;
+    if (findTypesWithTerminal(clsType, types) != ZV_SUCCESS || hashes.reserveExactly(types.getSize()) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
     hashes.setSize(types.getSize());
     for (int i = 0; i < types.getSize(); ++i)
     {
@@ -747,6 +762,7 @@ void zvTypeManager::removeClass(Type* clsType)
     }
     hashes.clearAndDeallocate();
     types.clearAndDeallocate();
+    return ZV_SUCCESS;
 }
 
 namespace

@@ -151,14 +151,16 @@ public:
     static int getLegacyTypeCode(const Type* type, const char*& classNameOut, int& tupleCountOut);
 
     /// Clears typesOut and appends every interned record whose terminal is
-    /// clsType, the class record included, in slot order.
-    void findTypesWithTerminal(const Type* clsType, zvArray<Type*>& typesOut) const;
+    /// clsType, the class record included, in slot order; ZV_FAILURE, typesOut empty, when the heap refused
+    /// the list its room.
+    zvResult findTypesWithTerminal(const Type* clsType, zvArray<Type*>& typesOut) const;
 
     /// The class record keeps its identity and hash under the new name; ZV_FAILURE, under the old name
     /// still, when the heap refused the new name's copy.
     zvResult renameClass(const char* oldName, const char* newName);
-    /// Marks the class and every type built on it invalid; no lookup finds them.
-    void removeClass(Type* clsType);
+    /// Marks the class and every type built on it invalid; no lookup finds them. ZV_FAILURE, with nothing
+    /// changed, when the heap refused the lists of them.
+    zvResult removeClass(Type* clsType);
     /// Gives the records of removed types back to the free list, then the
     /// completely free blocks to their allocator.
     void garbageCollect();

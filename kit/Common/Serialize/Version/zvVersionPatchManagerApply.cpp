@@ -302,7 +302,10 @@ namespace
         if (isAdding(p))
         {
             ZV_ASSERT(0x1458D69B, !p->oldName, "!oldClassName");
-            localWorld.removeClass(cls);
+            if (localWorld.removeClass(cls) != ZV_SUCCESS)
+            {
+                return false;
+            }
             ZV_ASSERT(0x243646E8, localWorld.findClass(n) == ZV_NULL,
                       "localWorld.findClass( newClassName ) == ZV_NULL");
             return true;
@@ -722,7 +725,10 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
 
         if (p->newVersion == ZV_CLASS_REMOVED)
         {
-            world.removeClass(cls);
+            if (world.removeClass(cls) != ZV_SUCCESS)
+            {
+                return partPatched(k);
+            }
         }
         else if (!isAdding(p) && p->newVersion != p->oldVersion)
         {

@@ -448,3 +448,37 @@ TEST(TypeManagerRefusal, EachRefusedBlockGivesNullAndKeepsWhatWasMade)
     }
     EXPECT_TRUE(whole);
 }
+
+TEST(TypeManagerRefusal, ARemovedClassTheHeapRefusesALocalListOfIsWholeOrUntouched)
+{
+    // A class with an array and a pointer of it removed under each heap request refused in turn (the dictionary
+    // world removes a class so, and the version patcher's derivation of older classes through it): the class and
+    // its types all gone, or all still there and the removal failed, never a crash on a list the heap refused.
+    bool whole = false;
+    for (int refuse = 0; !whole && refuse < 100; ++refuse)
+    {
+        SCOPED_TRACE(refuse);
+        zvTypeManager* tm = new zvTypeManager();
+        Type* a = tm->getClassType("A");
+        Type* arrayOfA = tm->makeArray(a);
+        Type* pointerToA = tm->makePointer(a);
+        zvResult removed = ZV_FAILURE;
+        {
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::MessageCapture quiet;
+            zvTest::ScopedHeap scope(refusing);
+            removed = tm->removeClass(a);
+            whole = refusing.m_count <= refuse;
+        }
+        EXPECT_EQ(arrayOfA->isValid(), pointerToA->isValid());
+        EXPECT_EQ(removed.isSuccess(), !arrayOfA->isValid());
+        EXPECT_EQ(removed.isSuccess(), !a->isValid());
+        if (whole)
+        {
+            EXPECT_FALSE(arrayOfA->isValid());
+        }
+        tm->removeReference();
+    }
+    EXPECT_TRUE(whole);
+}

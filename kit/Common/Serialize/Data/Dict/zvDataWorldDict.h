@@ -476,8 +476,9 @@ public:
     void castObject(zvDataObject& obj, const zvDataClass& newClass) override;
 
     void renameClass(zvDataClass& cls, const char* newName) override;
-    /// Also removes the subclasses and every object of them; the handle is cleared.
-    void removeClass(zvDataClass& cls) override;
+    /// Also removes the subclasses and every object of them; the handle is cleared. ZV_FAILURE when the heap
+    /// refused the type manager the lists of the class's types: the class is gone, its types are left valid.
+    zvResult removeClass(zvDataClass& cls) override;
     void setClassVersion(zvDataClass& cls, int newVersion) override;
     /// A null parent handle makes the class a root class.
     void setClassParent(zvDataClass& cls, zvDataClass& parent) override;

@@ -239,12 +239,12 @@ void zvDataWorldDict::renameClass(zvDataClass& cls, const char* newName)
     ZV_ASSERT(0x5D1C014A, zvString::strCmp(newName, c->getName()) == 0, "zvString::strCmp(newName, c->getName()) == 0");
 }
 
-void zvDataWorldDict::removeClass(zvDataClass& cls)
+zvResult zvDataWorldDict::removeClass(zvDataClass& cls)
 {
     zvDataClassDict* c = trackedClass(*m_tracker, cls);
     if (!c)
     {
-        return;
+        return ZV_FAILURE;
     }
     const char* name = c->getName();
     // The objects are released while their member types are still valid: a
@@ -252,11 +252,13 @@ void zvDataWorldDict::removeClass(zvDataClass& cls)
     // released as an invalid type and leak.
     m_tracker->removeClass(c);
     c->removeReference();
+    zvResult result = ZV_SUCCESS;
     if (zvTypeManager::Type* t = m_typeManager.m_classMap.getWithDefault(name, ZV_NULL))
     {
-        m_typeManager.removeClass(t);
+        result = m_typeManager.removeClass(t);
     }
     cls = zvDataClass();
+    return result;
 }
 
 void zvDataWorldDict::setClassVersion(zvDataClass& cls, int newVersion)
