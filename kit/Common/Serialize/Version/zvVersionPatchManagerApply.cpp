@@ -39,8 +39,17 @@ namespace
         zvPointerMap<zvUint64, zvInt32> patchesDone;
         zvPointerMap<zvUint64, zvInt32> queued;
         zvArray<QueueEntry> queue;
-        /// A name was refused a place in the manager's table; the run stops with that one report.
+        /// A name was refused a place in the manager's table, or an entry its room in the queue or the marks;
+        /// the run stops, said by the caller's check of the heap.
         bool refused = false;
+
+        /// Marks the class version; false when the heap refused the mark.
+        bool markDone(zvUint64 uid, int state)
+        {
+            patchesDone.insert(uid, state);
+            refused = refused || patchesDone.getWithDefault(uid, 0) != state;
+            return !refused;
+        }
 
         void enqueueClassVersion(const char* name, int version)
         {
@@ -68,8 +77,14 @@ namespace
             {
                 at++;
             }
+            // A dropped entry would leave its patch out of the order, which undoing the patches then trips on.
+            const int queueSize = queue.getSize();
             queue.insertAt(at, QueueEntry{u, p});
-            queued.insert(u, 1);
+            if (queue.getSize() != queueSize + 1 || queued.insert(u, 1) != 1)
+            {
+                refused = true;
+                return;
+            }
             if (p < 0)
             {
                 return;
@@ -379,9 +394,10 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
                               << ").\nMake sure you register the new class patch once with zvVersionPatchManager.");
                 result = ZV_FAILURE;
             }
-            else
+            else if (q.localNewClass.insert(uid, i) != 1)
             {
-                q.localNewClass.insert(uid, i);
+                // Refused: the class's adding patch would be missed; said by the caller's check of the heap.
+                result = ZV_FAILURE;
             }
         }
     }
@@ -405,7 +421,10 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
         const int version = getVersion(top.uid);
         if (top.patchIndex < 0)
         {
-            q.patchesDone.insert(top.uid, 2);
+            if (!q.markDone(top.uid, 2))
+            {
+                break;
+            }
             if (version == -1 || !name)
             {
                 continue;
@@ -434,13 +453,14 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
         {
             ZV_ASSERT(0x21D618C5, q.patchesDone.getWithDefault(top.uid, 0) != 2,
                       "patchesDone.getWithDefault(top.uid, 0) != 2");
-            q.patchesDone.insert(top.uid, 1);
         }
-        else
-        {
-            q.patchesDone.insert(top.uid, 2);
-        }
+        const int numChosen = patchInfosOut.getSize();
         patchInfosOut.pushBack(p);
+        if (!q.markDone(top.uid, isAdding(p) ? 1 : 2) || patchInfosOut.getSize() != numChosen + 1)
+        {
+            q.refused = true;
+            break;
+        }
         q.enqueueClassVersion(p->newName ? p->newName : p->oldName, p->newVersion);
     }
     if (q.refused)
@@ -594,7 +614,11 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
             zvDataClass::Cinfo cinfo;
             cinfo.name = k;
             cinfo.version = p->newVersion;
-            world.newClass(cinfo);
+            if (!world.newClass(cinfo))
+            {
+                // The world refused the class its room: nothing of it was made.
+                return partPatched(k);
+            }
         }
         zvDataClass cls(world.findClass(k));
         if (cls.isNull())

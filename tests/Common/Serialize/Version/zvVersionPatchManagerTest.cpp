@@ -925,3 +925,35 @@ TEST_F(PatchManagerTest, NamesTheHeapRefusesAPlaceInTheTableFailTheOrderAndTheRu
     EXPECT_GE(refusing.m_refused, 1);
     EXPECT_EQ(1, cap.countId(0x30173B38)) << cap.text();
 }
+
+TEST_F(PatchManagerTest, AnAddedClassTheHeapRefusesFailsTheRunSaidWithoutAnAssert)
+{
+    // A's patch needs D, which a patch adds: the forward run makes D in the world. Under each heap request refused
+    // in turn, on a world made beforehand, the run succeeds with D there or fails said as out of memory; a D the
+    // heap refused is not a patch out of order (an assert).
+    add(ZV_NULL, D, ZV_CLASS_ADDED, 1);
+    add(A, A, 1, 2, {depends(D, 1)});
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    m_wrapper.m_classes[A] = {2, ZV_NULL, {}};
+    m_wrapper.m_classes[D] = {1, ZV_NULL, {}};
+    zvResult result = ZV_FAILURE;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            m_world->removeReference();
+            m_world = new zvDataWorldDict();
+            worldClass(A, 1);
+        },
+        [&] { result = m_mgr->applyPatches(*m_world, &m_wrapper); },
+        [&](bool wasRefused, const zvTest::MessageCapture& messages)
+        {
+            if (result == ZV_SUCCESS)
+            {
+                EXPECT_NE(ZV_NULL, m_world->findClass(D));
+                return;
+            }
+            EXPECT_TRUE(wasRefused);
+            EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+        });
+    EXPECT_GT(refused, 0);
+}
