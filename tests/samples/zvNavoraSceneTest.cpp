@@ -35,6 +35,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -760,6 +761,67 @@ TEST_F(NavoraScene, AWalkerWhoseGoalThreeArrivedWalkersStandOnArrivesBesideThem)
             EXPECT_EQ("arrived", states[i]) << "from " << from.x << "," << from.y << " walker " << i;
         }
     }
+}
+
+TEST_F(NavoraScene, WalkersComingToACoveredGoalAskTheMeshForEachFreePlaceOnceAStep)
+{
+    // Three walkers stand on the goal and twenty walk in from 6 to 7.5 m. The places beside the arrived
+    // walkers are the same for every walker of a step: asking the mesh for each of them once per walker made a
+    // step cost n k^2 queries for n walkers and k arrived ones. A step asks at most k^2 + n (the places, and
+    // one per walker for each arrived walker standing on the goal point itself).
+    const zvvVec3 goal = {300.0f, 200.0f, 0.0f};
+    std::vector<std::string> keys = {"Walker0", "Walker1", "Walker2"};
+    std::vector<zvvVec3> starts = {goal + zvvVec3{-15.0f, 44.0f, 0.0f}, goal + zvvVec3{-24.0f, -4.0f, 0.0f},
+                                   goal + zvvVec3{7.0f, -20.0f, 0.0f}};
+    for (int i = 0; i < 20; ++i)
+    {
+        keys.push_back("Late" + std::to_string(i));
+        const float a = 6.2831853f * float(i % 10) / 10.0f + 0.1f * float(i / 10);
+        const float ring = 600.0f + 150.0f * float(i / 10);
+        starts.push_back(goal + zvvVec3{ring * std::cos(a), ring * std::sin(a), 0.0f});
+    }
+    const long n = long(keys.size());
+    long queries = 0, worstExcess = std::numeric_limits<long>::min();
+    int worstFrame = -1, arrived = 0;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame == 0)
+            {
+                self.m_end = goal;
+                for (size_t i = 3; i < keys.size(); ++i)
+                {
+                    OrvBaseEntity_cl* e = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {0.0f, 0.0f, 0.0f});
+                    e->SetEntityKey(keys[i].c_str());
+                    e->AddComponent(new vZentovAiCharacter());
+                }
+                for (size_t i = 0; i < keys.size(); ++i)
+                {
+                    Orvex::Game.SearchEntity(keys[i].c_str())->SetPosition(starts[i]);
+                }
+                return;
+            }
+            arrived = 0;
+            for (const std::string& key : keys)
+            {
+                arrived +=
+                    Orvex::Game.SearchEntity(key.c_str())->GetComponentOfType<vZentovAiCharacter>()->GetState() ==
+                    vZentovAiCharacter::STATE_ARRIVED;
+            }
+            const long now = vZentovAiModule::GetInstance()->GetPlaceMeshQueries();
+            const long excess = (now - queries) - (long(arrived) * arrived + n);
+            if (excess > worstExcess)
+            {
+                worstExcess = excess;
+                worstFrame = frame;
+            }
+            queries = now;
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "420"}));
+    // The late walkers reached the covered goal, so the free places were looked for.
+    EXPECT_GT(arrived, 6);
+    EXPECT_GT(queries, 0);
+    EXPECT_LE(worstExcess, 0) << "frame " << worstFrame;
 }
 
 namespace

@@ -1126,6 +1126,11 @@ int vZentovAiModule::GetGoalsReached() const
     return m_impl->walkers ? m_impl->walkers->getGoalsReached() : 0;
 }
 
+long vZentovAiModule::GetPlaceMeshQueries() const
+{
+    return m_impl->walkers ? m_impl->walkers->getPlaceMeshQueries() : 0;
+}
+
 double vZentovAiModule::GetGenerationMs() const
 {
     return m_impl->generationMs;

@@ -164,6 +164,8 @@ public:
     int GetStaticTriangleCount() const;
     /// Goals of found paths that every walker arrived at, each once.
     int GetGoalsReached() const;
+    /// Nav-mesh queries the walkers' searches for free places beside arrived walkers made so far.
+    long GetPlaceMeshQueries() const;
     // Wall-clock figures for the run's summary; they vary from run to run, so they never go into a trace.
     /// Milliseconds spent generating the loaded meshes.
     double GetGenerationMs() const;

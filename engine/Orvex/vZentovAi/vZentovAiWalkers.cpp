@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -317,6 +318,18 @@ void vZentovAiWalkers::navMeshPathRequestProcessedCallback(zvaiNavMeshPathReques
 int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, int outputsBufferSize)
 {
     const int n = zvMin2(int(m_followers.size()), outputsBufferSize);
+    // The mesh and the arrived walkers hold still for the step's searches: what was asked of the mesh and the
+    // places beside the arrived walkers are worked out once for all walkers.
+    m_places.m_arrived.clear();
+    for (size_t k = 0; k < m_followers.size(); ++k)
+    {
+        if (m_followers[k]->m_component->m_eState == vZentovAiCharacter::STATE_ARRIVED)
+        {
+            m_places.m_arrived.push_back(int(k));
+        }
+    }
+    m_places.m_built = false;
+    m_places.m_onMesh.clear();
     for (int i = 0; i < n; ++i)
     {
         vZentovAiFollower& f = *m_followers[size_t(i)];
@@ -330,20 +343,36 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
         const zvReal goalDistance = planarDistance(m_goal, c.getPosition());
         // Walkers that arrived first may stand on the goal: this one makes for a free place beside them, where
         // it pressed on to the goal itself and circled them or stood pressing for ever, and standing there it
-        // has arrived with them.
+        // has arrived with them. The place is looked for only where it decides something.
         zvVector4f place;
-        const bool covered = freePlace(i, place);
-        const zvReal placeDistance = covered ? planarDistance(place, c.getPosition()) : goalDistance;
-        if (goalDistance < ARRIVAL_DISTANCE || (covered && placeDistance < PLACE_REACHED))
+        bool searched = false;
+        bool covered = false;
+        zvReal placeDistance = goalDistance;
+        const auto search = [&]()
         {
-            f.m_component->m_eState = vZentovAiCharacter::STATE_ARRIVED;
+            if (!searched)
+            {
+                searched = true;
+                covered = freePlace(i, place);
+                placeDistance = covered ? planarDistance(place, c.getPosition()) : goalDistance;
+            }
+            return covered;
+        };
+        const auto atPlace = [&]() { return mayStandAtPlace(i) && search() && placeDistance < PLACE_REACHED; };
+        if (goalDistance < ARRIVAL_DISTANCE || atPlace())
+        {
+            if (f.m_component->m_eState != vZentovAiCharacter::STATE_ARRIVED)
+            {
+                f.m_component->m_eState = vZentovAiCharacter::STATE_ARRIVED;
+                m_places.m_arrived.insert(std::lower_bound(m_places.m_arrived.begin(), m_places.m_arrived.end(), i), i);
+                m_places.m_built = false;
+            }
         }
         // An arrived walker still closes in to half the arrival distance, so that it does not stand on
         // the rim of the goal's circle in the way of those behind it.
         const vZentovAiCharacter::State state = f.m_component->m_eState;
         if (state != vZentovAiCharacter::STATE_WALK &&
-            (state != vZentovAiCharacter::STATE_ARRIVED || goalDistance < 0.5f * ARRIVAL_DISTANCE ||
-             (covered && placeDistance < PLACE_REACHED)))
+            (state != vZentovAiCharacter::STATE_ARRIVED || goalDistance < 0.5f * ARRIVAL_DISTANCE || atPlace()))
         {
             continue;
         }
@@ -353,7 +382,7 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
             f.m_wantsPath = true;
         }
         // With the goal in plain view (the local goal is the goal itself) the way to the free place is straight.
-        if (covered && placeDistance > 0.0f && std::fabs(input.m_distToLocalGoal - goalDistance) < 0.01f)
+        if (std::fabs(input.m_distToLocalGoal - goalDistance) < 0.01f && search() && placeDistance > 0.0f)
         {
             bool limited;
             const zvReal speed = zvaiEdgePathSteeringUtil::calcReachableSpeed(placeDistance, f.m_speed, 0.0f,
@@ -368,24 +397,158 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
     return n;
 }
 
+size_t vZentovAiWalkers::PlaceSearch::KeyHash::operator()(const Key& k) const
+{
+    size_t h = 1469598103934665603ull;
+    const auto mix = [&](zvUint64 v) { h = (h ^ size_t(v)) * 1099511628211ull; };
+    mix(k.m_x);
+    mix(k.m_y);
+    mix(k.m_filterInfo);
+    mix(k.m_layer);
+    mix(zvUint64(k.m_userData));
+    mix(zvUint64(reinterpret_cast<zvUlong>(k.m_hitFilter)));
+    return h;
+}
+
+bool vZentovAiWalkers::project(const zvaiCharacter& c, zvReal x, zvReal y, zvVector4f& onMesh) const
+{
+    PlaceSearch::Key key;
+    std::memcpy(&key.m_x, &x, sizeof(x));
+    std::memcpy(&key.m_y, &y, sizeof(y));
+    key.m_filterInfo = c.getAgentFilterInfo();
+    key.m_layer = c.getLayer();
+    key.m_userData = c.m_userData;
+    key.m_hitFilter = c.getHitFilter();
+    const auto known = m_places.m_onMesh.find(key);
+    if (known != m_places.m_onMesh.end())
+    {
+        onMesh = known->second.m_point;
+        return known->second.m_onMesh;
+    }
+    ++m_places.m_meshQueries;
+    zvaiNavMeshQueryMediator::QueryInputBase query;
+    zvaiCharacterUtil::setupQueryInput(c, query);
+    const zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+    const bool found = zvaiCharacterUtil::getFaceForPath(
+                           *m_world->m_streamingCollection, zvVector4f(x, y, m_goal.getComponent<2>()), m_world->m_up,
+                           *m_world->getDynamicQueryMediator(), query, settings, onMesh) != ZVAI_INVALID_PACKED_KEY;
+    m_places.m_onMesh.emplace(key, PlaceSearch::Projection{onMesh, found});
+    return found;
+}
+
+void vZentovAiWalkers::buildPlaces(const zvaiCharacter& c) const
+{
+    PlaceSearch& s = m_places;
+    const zvReal radius = c.getRadius();
+    if (s.m_built && s.m_radius == radius && s.m_filterInfo == c.getAgentFilterInfo() && s.m_layer == c.getLayer() &&
+        s.m_userData == c.m_userData && s.m_hitFilter == c.getHitFilter())
+    {
+        return;
+    }
+    s.m_built = true;
+    s.m_radius = radius;
+    s.m_filterInfo = c.getAgentFilterInfo();
+    s.m_layer = c.getLayer();
+    s.m_userData = c.m_userData;
+    s.m_hitFilter = c.getHitFilter();
+    s.m_candidates.clear();
+    s.m_anyOnGoal = false;
+    s.m_min.setAll(std::numeric_limits<zvReal>::max());
+    s.m_max.setAll(-std::numeric_limits<zvReal>::max());
+    const auto keep = [&](int a, int b, zvReal x, zvReal y)
+    {
+        zvVector4f onMesh;
+        if (project(c, x, y, onMesh))
+        {
+            // Which arrived walkers' discs the walker's would overlap there: for all but one of them, none.
+            int blockers = 0, blocker = -1;
+            for (int k : s.m_arrived)
+            {
+                const zvaiCharacter* o = m_followers[size_t(k)]->m_character;
+                if (planarDistance(onMesh, o->getPosition()) < radius + o->getRadius() - 0.001f)
+                {
+                    blocker = k;
+                    if (++blockers > 1)
+                    {
+                        break;
+                    }
+                }
+            }
+            s.m_candidates.push_back({onMesh, a, b, blockers, blocker});
+            s.m_min.setMin(s.m_min, onMesh);
+            s.m_max.setMax(s.m_max, onMesh);
+        }
+    };
+    // A free place nearest the goal touches one arrived walker, on its side towards the goal, or two, in the
+    // pocket between them. The order is the search's, whose first of equal places wins.
+    const zvReal gx = m_goal.getComponent<0>(), gy = m_goal.getComponent<1>();
+    const std::vector<int>& arrived = s.m_arrived;
+    for (size_t ia = 0; ia < arrived.size(); ++ia)
+    {
+        const zvaiCharacter* oa = m_followers[size_t(arrived[ia])]->m_character;
+        const zvReal ax = oa->getPosition().getComponent<0>(), ay = oa->getPosition().getComponent<1>();
+        zvReal ux = gx - ax, uy = gy - ay, u = std::sqrt(ux * ux + uy * uy);
+        const zvReal ra = radius + oa->getRadius();
+        if (!(u > 1e-4f))
+        {
+            // On the goal itself: the side each walker comes from, worked out for each.
+            zvVector4f none;
+            none.setZero();
+            s.m_candidates.push_back({none, arrived[ia], ON_GOAL, 0, -1});
+            s.m_anyOnGoal = true;
+        }
+        else
+        {
+            keep(arrived[ia], -1, ax + ux * (ra / u), ay + uy * (ra / u));
+        }
+        for (size_t ib = ia + 1; ib < arrived.size(); ++ib)
+        {
+            const zvaiCharacter* ob = m_followers[size_t(arrived[ib])]->m_character;
+            const zvReal bx = ob->getPosition().getComponent<0>(), by = ob->getPosition().getComponent<1>();
+            const zvReal rb = radius + ob->getRadius(), dx = bx - ax, dy = by - ay, d = std::sqrt(dx * dx + dy * dy);
+            if (!(d > 1e-4f) || d > ra + rb || d < std::fabs(ra - rb))
+            {
+                continue;
+            }
+            const zvReal along = (ra * ra - rb * rb + d * d) / (2.0f * d);
+            const zvReal h = std::sqrt(zvMax2(zvReal(0), ra * ra - along * along));
+            const zvReal mx = ax + dx * (along / d), my = ay + dy * (along / d);
+            keep(arrived[ia], arrived[ib], mx - dy * (h / d), my + dx * (h / d));
+            keep(arrived[ia], arrived[ib], mx + dy * (h / d), my - dx * (h / d));
+        }
+    }
+}
+
+bool vZentovAiWalkers::mayStandAtPlace(int index) const
+{
+    if (!m_world->m_streamingCollection || !m_world->getDynamicQueryMediator())
+    {
+        return false;
+    }
+    const zvaiCharacter& c = *m_followers[size_t(index)]->m_character;
+    buildPlaces(c);
+    if (m_places.m_anyOnGoal)
+    {
+        return true;
+    }
+    // Farther than the place's reach from every candidate, it stands at none (the margin covers rounding).
+    const zvReal margin = PLACE_REACHED + 0.01f;
+    const zvReal x = c.getPosition().getComponent<0>(), y = c.getPosition().getComponent<1>();
+    return x > m_places.m_min.getComponent<0>() - margin && x < m_places.m_max.getComponent<0>() + margin &&
+           y > m_places.m_min.getComponent<1>() - margin && y < m_places.m_max.getComponent<1>() + margin;
+}
+
 bool vZentovAiWalkers::freePlace(int index, zvVector4f& place) const
 {
     const zvaiCharacter& c = *m_followers[size_t(index)]->m_character;
-    const size_t n = m_followers.size();
-    const auto arrived = [&](size_t k) -> const zvaiCharacter*
-    {
-        return int(k) != index && m_followers[k]->m_component->m_eState == vZentovAiCharacter::STATE_ARRIVED
-                   ? m_followers[k]->m_character
-                   : nullptr;
-    };
+    const std::vector<int>& arrived = m_places.m_arrived;
     // Where the walker's disc overlaps no arrived walker's.
-    const auto reach = [&](const zvaiCharacter& o) { return c.getRadius() + o.getRadius(); };
     const auto isFree = [&](const zvVector4f& p)
     {
-        for (size_t k = 0; k < n; ++k)
+        for (int k : arrived)
         {
-            const zvaiCharacter* o = arrived(k);
-            if (o && planarDistance(p, o->getPosition()) < reach(*o) - 0.001f)
+            const zvaiCharacter* o = m_followers[size_t(k)]->m_character;
+            if (k != index && planarDistance(p, o->getPosition()) < c.getRadius() + o->getRadius() - 0.001f)
             {
                 return false;
             }
@@ -397,29 +560,41 @@ bool vZentovAiWalkers::freePlace(int index, zvVector4f& place) const
         return false;
     }
     // A place off the mesh (in a wall, or on the mesh's eroded rim) is taken at the mesh's nearest point.
-    const zvaiNavMeshQueryMediator* mediator = m_world->getDynamicQueryMediator();
-    if (!m_world->m_streamingCollection || !mediator)
+    if (!m_world->m_streamingCollection || !m_world->getDynamicQueryMediator())
     {
         return false;
     }
-    zvaiNavMeshQueryMediator::QueryInputBase query;
-    zvaiCharacterUtil::setupQueryInput(c, query);
-    const zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+    buildPlaces(c);
     // Of the places from which the walker has arrived, the nearest to it, so that it need not go round the
     // others; else the nearest to the goal.
     const zvReal within = ARRIVAL_DISTANCE - PLACE_REACHED;
     bool inside = false;
     zvReal best = std::numeric_limits<zvReal>::max();
     bool found = false;
-    const auto consider = [&](zvReal x, zvReal y)
+    for (const PlaceSearch::Candidate& candidate : m_places.m_candidates)
     {
-        zvVector4f onMesh;
-        if (zvaiCharacterUtil::getFaceForPath(*m_world->m_streamingCollection, zvVector4f(x, y, m_goal.getComponent<2>()),
-                                              m_world->m_up, *mediator, query, settings,
-                                              onMesh) == ZVAI_INVALID_PACKED_KEY ||
-            !isFree(onMesh))
+        if (candidate.m_a == index || candidate.m_b == index)
         {
-            return;
+            continue;
+        }
+        zvVector4f onMesh = candidate.m_place;
+        if (candidate.m_b == ON_GOAL)
+        {
+            const zvaiCharacter* oa = m_followers[size_t(candidate.m_a)]->m_character;
+            const zvReal ax = oa->getPosition().getComponent<0>(), ay = oa->getPosition().getComponent<1>();
+            const zvReal ux = c.getPosition().getComponent<0>() - ax, uy = c.getPosition().getComponent<1>() - ay;
+            const zvReal u = std::sqrt(ux * ux + uy * uy);
+            const zvReal ra = c.getRadius() + oa->getRadius();
+            if (!(u > 1e-4f) || !project(c, ax + ux * (ra / u), ay + uy * (ra / u), onMesh))
+            {
+                continue;
+            }
+        }
+        if (candidate.m_b == ON_GOAL
+                ? !isFree(onMesh)
+                : candidate.m_blockers > 1 || (candidate.m_blockers == 1 && candidate.m_blocker != index))
+        {
+            continue;
         }
         const zvReal d = planarDistance(onMesh, m_goal);
         const bool in = d < within;
@@ -430,50 +605,6 @@ bool vZentovAiWalkers::freePlace(int index, zvVector4f& place) const
             best = cost;
             place = onMesh;
             found = true;
-        }
-    };
-    // A free place nearest the goal touches one arrived walker, on its side towards the goal, or two, in the
-    // pocket between them.
-    const zvReal gx = m_goal.getComponent<0>(), gy = m_goal.getComponent<1>();
-    for (size_t a = 0; a < n; ++a)
-    {
-        const zvaiCharacter* oa = arrived(a);
-        if (!oa)
-        {
-            continue;
-        }
-        const zvReal ax = oa->getPosition().getComponent<0>(), ay = oa->getPosition().getComponent<1>();
-        zvReal ux = gx - ax, uy = gy - ay, u = std::sqrt(ux * ux + uy * uy);
-        if (!(u > 1e-4f))
-        {
-            // On the goal itself: the side the walker comes from.
-            ux = c.getPosition().getComponent<0>() - ax;
-            uy = c.getPosition().getComponent<1>() - ay;
-            u = std::sqrt(ux * ux + uy * uy);
-        }
-        const zvReal ra = reach(*oa);
-        if (u > 1e-4f)
-        {
-            consider(ax + ux * (ra / u), ay + uy * (ra / u));
-        }
-        for (size_t b = a + 1; b < n; ++b)
-        {
-            const zvaiCharacter* ob = arrived(b);
-            if (!ob)
-            {
-                continue;
-            }
-            const zvReal bx = ob->getPosition().getComponent<0>(), by = ob->getPosition().getComponent<1>();
-            const zvReal rb = reach(*ob), dx = bx - ax, dy = by - ay, d = std::sqrt(dx * dx + dy * dy);
-            if (!(d > 1e-4f) || d > ra + rb || d < std::fabs(ra - rb))
-            {
-                continue;
-            }
-            const zvReal along = (ra * ra - rb * rb + d * d) / (2.0f * d);
-            const zvReal h = std::sqrt(zvMax2(zvReal(0), ra * ra - along * along));
-            const zvReal mx = ax + dx * (along / d), my = ay + dy * (along / d);
-            consider(mx - dy * (h / d), my + dx * (h / d));
-            consider(mx + dy * (h / d), my - dx * (h / d));
         }
     }
     return found;
