@@ -519,9 +519,24 @@ void vZentovAiWalkers::buildPlaces(const zvaiCharacter& c) const
     }
 }
 
+bool vZentovAiWalkers::goalCovered(int index) const
+{
+    const zvaiCharacter& c = *m_followers[size_t(index)]->m_character;
+    for (int k : m_places.m_arrived)
+    {
+        const zvaiCharacter* o = m_followers[size_t(k)]->m_character;
+        if (k != index && planarDistance(m_goal, o->getPosition()) < c.getRadius() + o->getRadius() - 0.001f)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool vZentovAiWalkers::mayStandAtPlace(int index) const
 {
-    if (!m_world->m_streamingCollection || !m_world->getDynamicQueryMediator())
+    // Without a covered goal there are no places, and the mesh need not be asked for them.
+    if (!m_world->m_streamingCollection || !m_world->getDynamicQueryMediator() || !goalCovered(index))
     {
         return false;
     }
@@ -555,7 +570,7 @@ bool vZentovAiWalkers::freePlace(int index, zvVector4f& place) const
         }
         return true;
     };
-    if (isFree(m_goal))
+    if (!goalCovered(index))
     {
         return false;
     }

@@ -71,6 +71,8 @@ private:
     /// Whether walkers that arrived stand on the goal, too near it for this walker's disc, and a free place on
     /// the mesh beside them was found: then the one nearest the goal (metres).
     bool freePlace(int index, zvVector4f& place) const;
+    /// Whether an arrived walker other than this one stands too near the goal for this one's disc.
+    bool goalCovered(int index) const;
     /// Whether the walker stands near enough a candidate place to have reached it; false without a mesh.
     bool mayStandAtPlace(int index) const;
     /// The step's candidate places for walkers of this one's radius and query.
