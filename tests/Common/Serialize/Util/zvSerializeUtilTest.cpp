@@ -1294,6 +1294,28 @@ TEST_F(FrontDoor, EachRefusedBlockOfATagfileSaveFailsItSaid)
     }
 }
 
+TEST_F(FrontDoor, ARefusedRoomTheBinaryWriterAsksAheadStillSavesWhole)
+{
+    // The writer's first room for the details of the objects it finds (128 of 24 bytes), refused, is grown as
+    // they are found: the save through the front door, whose watch sees every refusal, is whole.
+    const Bytes whole = tagfile();
+    {
+        const int size = 128 * 24;
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
+        Bytes bytes;
+        zvResult saved = ZV_FAILURE;
+        {
+            zvTest::MessageCapture quiet;
+            zvTest::ScopedHeap scope(refusing);
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            saved = SU::saveTagfile(m_top, s_nodeClass, &stream);
+        }
+        EXPECT_GE(refusing.m_refused, 1);
+        EXPECT_EQ(ZV_SUCCESS, saved);
+        EXPECT_EQ(toString(bytes), toString(whole));
+    }
+}
+
 TEST_F(FrontDoor, EachRefusedBlockOfAPatchedLoadFailsItSaid)
 {
     // A tagfile of an older version of the plain struct, patched on load (a member renamed, then a function

@@ -172,8 +172,12 @@ namespace
         {
             m_strings.insert("", 0);
             m_classes.insert("", 0);
-            m_presence.reserve(512);
-            m_details.reserve(128);
+            {
+                // Room ahead of need: refused, the lists grow as they fill.
+                const zvAllocationWatch::Uncounted ahead;
+                m_presence.reserve(512);
+                m_details.reserve(128);
+            }
             Detail none = {{ZV_NULL, ZV_NULL}, -1, 0};
             m_details.pushBack(none);
             // The output buffer never grows past this, so writing into it needs no check.
