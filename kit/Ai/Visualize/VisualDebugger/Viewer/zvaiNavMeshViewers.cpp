@@ -437,8 +437,8 @@ void zvaiNavMeshGeometryViewer::dynamicNavMeshModifiedCallback(zvaiWorld::NavMes
     }
 
     // Every old owned block leaves before any new one arrives: a section's new owned faces may sit where
-    // another section's old ones were, and so take that address as their id.
-    zvInplaceArray<int, 16> rebuilt;
+    // another section's old ones were, and so take that address as their id. The second pass walks the same
+    // sections again rather than a list of them, which the heap could refuse to grow.
     for (int s = 0; s < numSections; ++s)
     {
         const zvaiNavMeshInstance* instance = everySection || touched.get(s) ? collection.getInstanceAt(s) : ZV_NULL;
@@ -464,11 +464,15 @@ void zvaiNavMeshGeometryViewer::dynamicNavMeshModifiedCallback(zvaiWorld::NavMes
             removeBlockGeometry(record.m_ownedFacesId);
             record.m_ownedFacesId = 0;
         }
-        rebuilt.pushBack(index);
     }
-    for (int i = 0; i < rebuilt.getSize(); ++i)
+    for (int s = 0; s < numSections; ++s)
     {
-        rebuildOwnedBlock(m_instances[rebuilt[i]]);
+        const zvaiNavMeshInstance* instance = everySection || touched.get(s) ? collection.getInstanceAt(s) : ZV_NULL;
+        const int index = instance ? findInstance(instance) : -1;
+        if (index >= 0)
+        {
+            rebuildOwnedBlock(m_instances[index]);
+        }
     }
     ZV_TIMER_END();
 }

@@ -468,3 +468,69 @@ TEST(zvaiNavMeshViewersRefusals, ACutDrawnUnderEachRefusalShowsOnlyBlocksTheView
     }
     EXPECT_GT(numRefused, 100);
 }
+
+// Seventeen sections, each cut by its own box: the viewer told that every section changed redraws the owned blocks
+// under each heap request refused in turn, and every section left with owned faces has its owned block held, or the
+// viewer says a block is not drawn (a list of the sections to redraw holding sixteen in place dropped the
+// seventeenth when its growth was refused, its owned block removed and never drawn again, unsaid). The world is
+// built and cut once; only the viewer's redraw is refused.
+TEST(zvaiNavMeshViewersRefusals, OwnedBlocksOfManyCutSectionsAreRedrawnOrSaidUnderEachRefusal)
+{
+    zvModuleRegistration::registerModule();
+    const int numSections = 17;
+    int numRefused = 0;
+    World world;
+    zvaiViewerContext* context = new zvaiViewerContext();
+    context->addWorld(world.m_world);
+    zvaiViewerTest::Handler handler;
+    {
+        for (int s = 0; s < numSections; ++s)
+            world.load(2, 2, zvUint32(s + 1), 4.0f * float(s));
+        Viewer<GeometryViewer> viewer({context}, &handler);
+        world.step();
+        std::vector<zvaiPointCloudSilhouetteGenerator*> boxes;
+        for (int s = 0; s < numSections; ++s)
+        {
+            boxes.push_back(zvaiTest::boxGenerator(4.0f * float(s) + 1.0f, 1.0f, 0.3f));
+            world.m_world->addSilhouetteGenerator(boxes.back());
+        }
+        world.m_world->stepSilhouettesAllSections(ZV_NULL);
+        world.step();
+        zvArray<zvaiPackedKey> everySection;
+        for (int s = 0; s < numSections; ++s)
+            everySection.pushBack(zvaiPackedKey(s) << 22);
+        zvaiWorld::NavMeshModifiedCallbackContext modified{world.m_world, &everySection, ZV_NULL};
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                viewer->dynamicNavMeshModifiedCallback(modified);
+            }
+            const bool refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            ASSERT_EQ(numSections, viewer->m_instances.getSize());
+            for (int i = 0; i < viewer->m_instances.getSize(); ++i)
+            {
+                const GeometryViewer::InstanceDisplay& record = viewer->m_instances[i];
+                if (record.m_instance->getNumOwnedFaces() > 0 && record.m_ownedFacesId == 0)
+                {
+                    EXPECT_TRUE(capture.hasId(0x5C1E7A17)) << "section " << i << " lost its owned block unsaid";
+                }
+            }
+            if (::testing::Test::HasFailure() || !refused)
+                break;
+        }
+        everySection.clearAndDeallocate();
+        for (zvaiPointCloudSilhouetteGenerator* box : boxes)
+        {
+            world.m_world->removeSilhouetteGenerator(box);
+            box->removeReference();
+        }
+    }
+    context->removeReference();
+    EXPECT_GT(numRefused, 16);
+}
