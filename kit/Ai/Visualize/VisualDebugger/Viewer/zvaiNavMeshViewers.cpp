@@ -213,7 +213,13 @@ zvTransformf zvaiNavMeshGeometryViewer::computeDisplayTransform(const zvaiNavMes
 
 void zvaiNavMeshGeometryViewer::addInstance(const zvaiNavMeshInstance* instance, zvaiWorld* world)
 {
-    InstanceDisplay& record = *m_instances.expandBy(1);
+    InstanceDisplay* slot = m_instances.expandBy(1);
+    if (slot == ZV_NULL)
+    {
+        ZV_WARN(0x5C1E7A18, "Out of memory holding a nav-mesh section in the geometry viewer: it is not drawn.");
+        return;
+    }
+    InstanceDisplay& record = *slot;
     ::new (static_cast<void*>(&record.m_blocks)) zvArray<FaceBlock>();
     record.m_instance = instance;
     record.m_world = world;
@@ -233,7 +239,15 @@ void zvaiNavMeshGeometryViewer::addInstance(const zvaiNavMeshInstance* instance,
             first < instance->m_faceMap.getSize() ? zvDisplayId(zvUlong(&instance->m_faceMap[first])) : 0;
         block.m_id = chooseBlockId(preferred);
         block.m_faceFlagsCrc = computeFaceFlagsCrc(instance, first, block.m_numFaces);
-        m_instances[recordIndex].m_blocks.pushBack(block);
+        zvArray<FaceBlock>& blocks = m_instances[recordIndex].m_blocks;
+        const int numBlocks = blocks.getSize();
+        blocks.pushBack(block);
+        if (blocks.getSize() == numBlocks)
+        {
+            // A block the record does not list could never be redrawn or removed.
+            ZV_WARN(0x5C1E7A19, "Out of memory listing a block of nav-mesh faces: it is not drawn.");
+            continue;
+        }
         addFaceGeometry(instance, world, block.m_firstFace, block.m_numFaces, block.m_id);
     }
     if (instance->getNumOwnedFaces() > 0)

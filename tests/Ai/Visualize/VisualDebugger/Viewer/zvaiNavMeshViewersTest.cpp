@@ -534,3 +534,56 @@ TEST(zvaiNavMeshViewersRefusals, OwnedBlocksOfManyCutSectionsAreRedrawnOrSaidUnd
     context->removeReference();
     EXPECT_GT(numRefused, 16);
 }
+
+// A section the geometry viewer first meets in a step taken under each heap request refused in turn: the viewer
+// asserts nothing and shows only blocks it holds (a refused record was written through, a crash, and a refused
+// block entry left a block drawn that the viewer never removes).
+TEST(zvaiNavMeshViewersRefusals, ASectionFirstDrawnUnderEachRefusalShowsOnlyBlocksTheViewerHolds)
+{
+    zvModuleRegistration::registerModule();
+    int numRefused = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        World world;
+        zvaiViewerContext* context = new zvaiViewerContext();
+        context->addWorld(world.m_world);
+        zvaiViewerTest::Handler handler;
+        bool refused = false;
+        {
+            Viewer<GeometryViewer> viewer({context}, &handler);
+            world.m_meshes.push_back(zvaiTest::grid(6, 6));
+            zvaiNavMeshInstance* instance = zvaiViewerTest::makeInstance(world.m_meshes.back(), 1);
+            world.m_instances.push_back(instance);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                world.m_world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
+                world.step();
+            }
+            refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            std::vector<zvDisplayId> shown = handler.ids("addGeometry");
+            for (zvDisplayId id : handler.ids("removeGeometry"))
+            {
+                const auto it = std::find(shown.begin(), shown.end(), id);
+                if (it != shown.end())
+                    shown.erase(it);
+            }
+            std::vector<zvDisplayId> held;
+            for (int i = 0; i < viewer->m_instances.getSize(); ++i)
+                for (zvDisplayId id : blockIds(viewer->m_instances[i]))
+                    held.push_back(id);
+            std::sort(shown.begin(), shown.end());
+            std::sort(held.begin(), held.end());
+            EXPECT_TRUE(std::includes(held.begin(), held.end(), shown.begin(), shown.end())) << capture.text();
+        }
+        context->removeReference();
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numRefused, 3);
+}
