@@ -11,6 +11,9 @@
 
 #include <Support/zvTimerCapture.h>
 
+#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -598,4 +601,73 @@ TEST(zvaiNavMeshCutterClearanceTest, AResetTheHeapRunsOutUnderSaysAShortCache)
             break;
     }
     EXPECT_GT(numShort, 0);
+}
+
+// A cut piece of six edges appended to A, whose face starts and vertex values have their room, the caches reset by
+// each method with the heap refusing every request from the first, second ... on: the face entries are laid out
+// whole, or the reset says they are short (a refused room for the entries left the starts of the new piece past the
+// cache's end, unsaid, and a search reading or filling its clearances goes past the cache).
+TEST(zvaiNavMeshCutterClearanceTest, AResetLeavingTheFaceEntriesShortSaysSo)
+{
+    for (const int method : {int(Cutter::CLEARANCE_RESET_ALL), int(Cutter::CLEARANCE_RESET_FLOODFILL),
+                             int(Cutter::CLEARANCE_RESET_MEDIATOR)})
+    {
+        SCOPED_TRACE(method);
+        int numShort = 0;
+        bool whole = false;
+        for (int first = 0; !whole; ++first)
+        {
+            SCOPED_TRACE(first);
+            CutSeamWorld world;
+            Cutter& cutter = *world.m_world.m_cutter;
+            cutter.m_clearanceResetMethod = zvUint8(method);
+            zvaiNavMeshInstance& a = *world.m_a;
+            const int piece = zvaiTest::appendPiece(
+                a, {zvVector4f(1.0f, 0.1f, 0), zvVector4f(1.5f, 0.05f, 0), zvVector4f(1.9f, 0.1f, 0),
+                    zvVector4f(1.9f, 0.4f, 0), zvVector4f(1.5f, 0.45f, 0), zvVector4f(1.1f, 0.4f, 0)});
+            ASSERT_TRUE(a.m_faceClearanceIndices.reserve(a.getNumFaces() + 8).isSuccess());
+            ASSERT_TRUE(a.m_globalClearanceCache.reserveExactly(a.getNumVertices() + 8).isSuccess());
+            // The entries' room as the layout before the piece left it, without the slack of its doubling.
+            zvArray<zvHalf> tight;
+            ASSERT_TRUE(tight.reserveExactly((a.m_clearanceCache.getSize() + 7) & ~7).isSuccess());
+            tight.append(a.m_clearanceCache.begin(), a.m_clearanceCache.getSize());
+            a.m_clearanceCache.swap(tight);
+            tight.clearAndDeallocate();
+            zvArray<zvInt32> updated;
+            updated.pushBack(0);
+            zvSetUint32 userEdgeSections;
+            zvArray<zvUint32> changed;
+            changed.pushBack(world.m_world.faceKey(0, piece));
+            zvTest::MessageCapture capture;
+            zvTest::RefuseFromAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_first = first;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+            }
+            whole = refusing.m_count <= first;
+            const int last = a.getNumFaces() - 1;
+            const bool isShort = a.m_faceClearanceIndices.getSize() != a.getNumFaces() ||
+                                 a.m_globalClearanceCache.getSize() != a.getNumVertices() ||
+                                 a.getFaceClearanceIndex(last) < 0 ||
+                                 a.getFaceClearanceIndex(last) + 3 * a.getFace(last).m_numEdges - 6 >
+                                     a.m_clearanceCache.getSize();
+            numShort += isShort ? 1 : 0;
+            EXPECT_EQ(isShort, capture.hasId(0x2BEB2579)) << capture.text();
+            if (isShort && !capture.hasId(0x2BEB2579))
+            {
+                // A search's clearance lookup, reading the piece's entries as the layout gives them.
+                zvaiSectionAccessor accessor(*world.m_world.m_collection);
+                zvaiNavMeshTraversalUtils::ClearanceValue value;
+                zvaiNavMeshTraversalUtils::getAngleClearance(accessor, world.m_world.faceKey(0, piece),
+                                                             a.getFace(piece), zvaiNavMeshTraversalUtils::Angle(3, 4, 5),
+                                                             world.m_world.m_up, zvSimdReal(1.0e6f), value);
+            }
+            changed.clearAndDeallocate();
+            updated.clearAndDeallocate();
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(numShort, 0);
+    }
 }

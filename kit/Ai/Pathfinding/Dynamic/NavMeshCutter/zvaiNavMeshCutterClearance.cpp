@@ -61,8 +61,23 @@ namespace
         }
     }
 
-    /// Says a section whose clearance caches a refused block left short of its faces or vertices, once: the reset
-    /// cannot lay them out without the room, and their readers must not take them for whole.
+    /// Whether the section's face entries end where the starts of its faces say they do: the starts are a running
+    /// sum, so the last face's start and entries give the room they all need. A refused room for the entries leaves
+    /// the starts laid out past the cache's end.
+    bool entriesHeld(const zvaiNavMeshInstance& instance)
+    {
+        const int last = instance.getNumFaces() - 1;
+        if (last < 0 || last >= instance.m_faceClearanceIndices.getSize())
+        {
+            return last < 0;
+        }
+        const int start = instance.getFaceClearanceIndex(last);
+        return start >= 0 &&
+               start + zvMax2(3 * int(instance.getFace(last).m_numEdges) - 6, 0) <= instance.m_clearanceCache.getSize();
+    }
+
+    /// Says a section whose clearance caches a refused block left short of its faces, vertices or face entries,
+    /// once: the reset cannot lay them out without the room, and their readers must not take them for whole.
     void sayShortLayouts(const zvaiStreamingCollection& collection)
     {
         for (int s = 0; s < collection.getNumInstanceInfos(); ++s)
@@ -70,10 +85,10 @@ namespace
             const zvaiNavMeshInstance* instance = collection.getInstanceAt(s);
             if (instance && instance->hasClearanceInfo() &&
                 (instance->m_faceClearanceIndices.getSize() != instance->getNumFaces() ||
-                 instance->m_globalClearanceCache.getSize() != instance->getNumVertices()))
+                 instance->m_globalClearanceCache.getSize() != instance->getNumVertices() || !entriesHeld(*instance)))
             {
                 ZV_WARN(0x2BEB2579, "Out of memory laying out a nav-mesh section's clearance caches: they are left "
-                                    "short of its faces or vertices.");
+                                    "short of its faces, vertices or face entries.");
                 return;
             }
         }
