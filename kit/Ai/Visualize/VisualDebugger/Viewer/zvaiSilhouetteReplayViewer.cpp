@@ -95,14 +95,21 @@ namespace
     }
 
     bool replayStep(const Recorder::SilhouettesSteppedEvent& se, zvaiWorld* world, zvTaskQueue* taskQueue,
-                    zvThreadPool* threadPool)
+                    zvThreadPool* threadPool, bool diverged)
     {
         const bool complete = holdsEveryObject(se);
         ZV_ASSERT(0x5C1E7A08, complete, "Replayed silhouette step holds a null generator: skipped");
         const bool fits = complete && fitsTheWorld(se, world);
+        zvaiStreamingCollection* collection = world->m_streamingCollection;
+        if (complete && diverged && !(fits && filterFits(se.m_updatedSections, collection)))
+        {
+            // The world lacks a section the recording has: the misfit is the skip's, not the recording's.
+            ZV_WARN(0x5C1E7A1A, "Replayed silhouette step does not fit a world that skipped a load for want of "
+                                "room: skipped");
+            return false;
+        }
         ZV_ASSERT(0x5C1E7A0D, !complete || fits,
                   "Replayed silhouette step's sections do not match the world's faces: skipped");
-        zvaiStreamingCollection* collection = world->m_streamingCollection;
         const bool filtered = fits && filterFits(se.m_updatedSections, collection);
         ZV_ASSERT(0x5C1E7A0E, !fits || filtered,
                   "Replayed silhouette step's section filter does not match the world's sections: skipped");
@@ -262,7 +269,7 @@ namespace
     /// The event replayed into world; true when it changed the world (a world connected, a part loaded
     /// or unloaded, a step taken).
     bool replayInto(const Recorder::ReplayEvent& event, zvaiWorld*& world, zvTaskQueue* taskQueue,
-                    zvThreadPool* threadPool)
+                    zvThreadPool* threadPool, bool diverged)
     {
         typedef Recorder::ReplayEvent ReplayEvent;
         typedef Recorder::WorldConnectedEvent WorldConnectedEvent;
@@ -328,7 +335,7 @@ namespace
         case ReplayEvent::EVENT_STEP_SILHOUETTES:
             if (const SilhouettesSteppedEvent* e = as<SilhouettesSteppedEvent>(event))
             {
-                return replayStep(*e, world, taskQueue, threadPool);
+                return replayStep(*e, world, taskQueue, threadPool, diverged);
             }
             return false;
         case ReplayEvent::EVENT_VOLUME_LOADED:
@@ -378,7 +385,7 @@ namespace
 void zvaiSilhouetteReplayViewer::replayEvent(const ReplayEvent& event, zvaiWorld*& world, zvTaskQueue* taskQueue,
                                              zvThreadPool* threadPool)
 {
-    replayInto(event, world, taskQueue, threadPool);
+    replayInto(event, world, taskQueue, threadPool, false);
 }
 
 void zvaiSilhouetteReplayViewer::ReplayedWorld::reset()
@@ -390,6 +397,7 @@ void zvaiSilhouetteReplayViewer::ReplayedWorld::reset()
         m_world = ZV_NULL;
     }
     releaseLoads();
+    m_diverged = false;
 }
 
 void zvaiSilhouetteReplayViewer::ReplayedWorld::releaseLoads()
@@ -509,10 +517,14 @@ void zvaiSilhouetteReplayViewer::replayEvent(const zvObjectSerialize::LoadedObje
     if (loads && world.m_sectionLoads.reserve(world.m_sectionLoads.getSize() + 1).isFailure())
     {
         ZV_WARN(0x5C1E7A16, "Out of memory holding a replayed load: skipped");
+        world.m_diverged = true;
         return;
     }
-    if (!replayInto(*event, world.m_world, taskQueue, threadPool))
+    zvAllocationWatch watch;
+    if (!replayInto(*event, world.m_world, taskQueue, threadPool, world.m_diverged))
     {
+        // A load the heap refused part of was skipped, said where it was refused.
+        world.m_diverged = world.m_diverged || (loads && watch.failed());
         return;
     }
     zvResource* load = loaded.m_resource;
@@ -522,6 +534,7 @@ void zvaiSilhouetteReplayViewer::replayEvent(const zvObjectSerialize::LoadedObje
     {
         // The replaced world's reference is dropped: so are the loads it used.
         world.releaseLoads();
+        world.m_diverged = false;
         load->addReference();
         world.m_worldLoad = load;
         break;

@@ -69,6 +69,9 @@ public:
         zvResource* m_worldLoad = ZV_NULL;
         zvResource* m_stepLoad = ZV_NULL;
         zvArray<SectionLoad> m_sectionLoads;
+        /// A load was skipped, said, for want of room since the world connected: the recording's later steps
+        /// may name sections this world lacks.
+        bool m_diverged = false;
     };
 
     /// Replays one object packet as read from the client stream; the caller may release loaded right

@@ -572,3 +572,50 @@ TEST_F(zvaiSilhouetteReplay, AReplayedLoadIsHeldWithItsSectionOrSkippedSaid)
         });
     EXPECT_GT(numRefused, 0);
 }
+
+// Two recorded loads and a step, the first load replayed under each heap request refused in turn and the rest with
+// every block granted: a load skipped for want of room is said, and what follows it asserts nothing (the skipped
+// section leaves the next one at its index, and the step's recorded sections are then found not to fit the world's,
+// an assert kept for recordings that do not hold together).
+TEST_F(zvaiSilhouetteReplay, AReplayAfterALoadSkippedForRoomAssertsNothing)
+{
+    addViewer();
+    m_world.load(3, 3, 1);
+    m_world.load(4, 4, 2, 8.0f);
+    zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(9.0f, 1.0f, 0.3f);
+    m_world.m_world->addSilhouetteGenerator(box);
+    box->removeReference();
+    m_world.m_world->stepSilhouettesAllSections(ZV_NULL);
+    const std::vector<zvTest::VdbPacket> packets = m_outputs[0]->packets();
+    ASSERT_EQ(4u, packets.size());
+    const auto read = [](const zvTest::VdbPacket& p)
+    {
+        zvIArchive archive(p.m_payload.data(), int(p.m_payload.size()));
+        zvSerializeUtil::ErrorDetails errors;
+        return zvObjectSerialize::readObject(archive, errors);
+    };
+    int numSkipped = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        ReplayViewer::ReplayedWorld world;
+        ReplayViewer::replayEvent(read(packets[0]), world, ZV_NULL, ZV_NULL);
+        zvObjectSerialize::LoadedObject loads[3] = {read(packets[1]), read(packets[2]), read(packets[3])};
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            ReplayViewer::replayEvent(loads[0], world, ZV_NULL, ZV_NULL);
+        }
+        const bool refused = refusing.m_count > refuse;
+        numSkipped += capture.hasId(0x5C1E7A16) ? 1 : 0;
+        ReplayViewer::replayEvent(loads[1], world, ZV_NULL, ZV_NULL);
+        ReplayViewer::replayEvent(loads[2], world, ZV_NULL, ZV_NULL);
+        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+        world.reset();
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numSkipped, 0);
+}
