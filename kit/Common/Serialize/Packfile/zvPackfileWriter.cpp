@@ -1,6 +1,7 @@
 #include <Common/Serialize/Packfile/zvPackfileWriter.h>
 
 #include <Common/Base/Container/Array/zvArrayUtil.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
@@ -80,7 +81,12 @@ void zvPackfileWriter::setContentsWithRegistry(const void* object, const zvClass
         ZV_ASSERT(0x4B7A0C42, false, "actualClass");
         return;
     }
-    addObject(object, *actual, registry, listener, "__data__");
+    {
+        // The gathering drops an object it could not record and goes on; only the save can say so.
+        const zvAllocationWatch heap;
+        addObject(object, *actual, registry, listener, "__data__");
+        m_gatheringRefused = heap.failed();
+    }
     m_contentsPWIndex = m_knownObjects.getWithDefault(object, -1);
     m_contentsClassPWIndex = m_knownObjects.getWithDefault(actual, -1);
 }

@@ -93,6 +93,8 @@ public:
     zvStringMap<int> m_sectionOverrideByType;
     zvSerializeMultiMap<const void*, int> m_pwIndexesFromReferencedPointer;
     Options m_startOptions;
+    /// The heap refused a block while setContents gathered the objects: some may be missing, so save fails.
+    bool m_gatheringRefused = false;
 
 protected:
     int findSectionFor(const void* pointer, const zvClass& klass, const char* defaultTag);

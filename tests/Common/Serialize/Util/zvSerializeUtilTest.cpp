@@ -4,6 +4,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 #include <Common/Serialize/Packfile/zvPackfileHeader.h>
 #include <Common/Serialize/Resource/zvResource.h>
@@ -1418,5 +1419,47 @@ TEST_F(FrontDoor, EachRefusedBlockOfAPackfileSaveFailsItSaid)
             EXPECT_GT(refused, 0);
             stream.reset();
         }
+    }
+}
+
+TEST_F(FrontDoor, AWritersGatheringRefusedFailsItsSave)
+{
+    // A binary packfile writer given its contents while the heap refuses a request in turn, then saved with every
+    // block granted: the bytes of the unrefused save, or a failure. The gathering drops an object it could not
+    // record, and setContents answers nothing, so only the save can say the file is short.
+    Members record;
+    fillRecord(record);
+    struct Row
+    {
+        const char* name;
+        const void* object;
+        const zvClass& klass;
+    } rows[] = {{"node graph", m_top, s_nodeClass}, {"record", &record, s_membersClass}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        zvPackfileWriter::Options options;
+        Bytes whole;
+        {
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(row.object, row.klass);
+            zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+            ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+        std::unique_ptr<zvBinaryPackfileWriter> writer;
+        const int refused = zvTest::underEachRefusal(
+            [&] { writer = std::make_unique<zvBinaryPackfileWriter>(options); },
+            [&] { writer->setContents(row.object, row.klass); },
+            [&](bool, const zvTest::MessageCapture&)
+            {
+                Bytes bytes;
+                zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                if (writer->save(&stream, options) == ZV_SUCCESS)
+                    EXPECT_TRUE(toString(bytes) == toString(whole))
+                        << "success answered with " << bytes.getSize() << " bytes unlike the " << whole.getSize()
+                        << " of the whole save";
+            });
+        EXPECT_GT(refused, 0);
+        writer.reset();
     }
 }

@@ -126,6 +126,12 @@ void zvBinaryPackfileWriter::writeClassNameEntry(SaveContext& ctx, const zvClass
 
 zvResult zvBinaryPackfileWriter::save(zvStreamWriter* writer, const Options& options)
 {
+    if (m_gatheringRefused)
+    {
+        ZV_WARN(0x4B7A0C57, "Out of memory: an allocation was refused while gathering the objects to save; the "
+                            "packfile is not written.");
+        return ZV_FAILURE;
+    }
     // The tables and fixup lists go on past a block the heap refused them, and would leave the file short.
     const zvAllocationWatch heap;
     const zvResult written = saveAll(writer, options);
