@@ -39,13 +39,28 @@ zvPackfileWriter::Options& zvPackfileWriter::Options::operator=(const Options& o
     return *this;
 }
 
+namespace
+{
+    /// A string map asks for its first table when it is made; refused, it asks again at its first insert.
+    template <typename MAP> MAP madeAhead()
+    {
+        const zvAllocationWatch::Uncounted ahead;
+        return MAP();
+    }
+} // namespace
+
 zvPackfileWriter::zvPackfileWriter(const Options& options)
-    : m_contentsPWIndex(-1), m_contentsClassPWIndex(-1), m_startOptions(options)
+    : m_knownClasses(madeAhead<zvStringMap<const zvClass*>>()), m_sectionTagToIndex(madeAhead<zvStringMap<int>>()),
+      m_contentsPWIndex(-1), m_contentsClassPWIndex(-1), m_sectionOverrideByType(madeAhead<zvStringMap<int>>()),
+      m_startOptions(options)
 {
     // The records describing the reflection records are never written.
     m_knownObjects.insert(&zvClassEnumClass, -1);
     m_knownObjects.insert(&zvClassMemberClass, -1);
     m_knownObjects.insert(&zvClassClass, -1);
+    // Refused, they would be written among the class records: the save fails instead.
+    m_gatheringRefused = !m_knownObjects.hasKey(&zvClassEnumClass) || !m_knownObjects.hasKey(&zvClassMemberClass) ||
+                         !m_knownObjects.hasKey(&zvClassClass);
 }
 
 zvPackfileWriter::~zvPackfileWriter()
@@ -85,7 +100,7 @@ void zvPackfileWriter::setContentsWithRegistry(const void* object, const zvClass
         // The gathering drops an object it could not record and goes on; only the save can say so.
         const zvAllocationWatch heap;
         addObject(object, *actual, registry, listener, "__data__");
-        m_gatheringRefused = heap.failed();
+        m_gatheringRefused = m_gatheringRefused || heap.failed();
     }
     m_contentsPWIndex = m_knownObjects.getWithDefault(object, -1);
     m_contentsClassPWIndex = m_knownObjects.getWithDefault(actual, -1);

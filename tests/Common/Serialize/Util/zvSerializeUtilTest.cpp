@@ -1463,3 +1463,93 @@ TEST_F(FrontDoor, AWritersGatheringRefusedFailsItsSave)
         writer.reset();
     }
 }
+
+TEST_F(FrontDoor, APackfileSaveRefusedOnlyABlockItNeedsNotIsWhole)
+{
+    // A string map asks for its first table when it is made, ahead of any key: refused, it stays without one and
+    // asks again at its first insert (zvCachedHashMap's constructor), so nothing of the save is lost. Requests 0 to 2
+    // of the front door's save of the record are the writer's maps of known classes, of sections by tag and of
+    // sections by type (never used here); request 1 of a writer's own save is its map of class name offsets. And
+    // requests 3 and 25 of that save grow the relocation records of the file header and of a section header, which
+    // the writer copies into a zvRelocationInfo it throws away unread: their refusal changes no byte either.
+    Members record;
+    fillRecord(record);
+    zvPackfileWriter::Options options;
+    Bytes whole;
+    {
+        zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::savePackfile(&record, s_membersClass, &stream, options), ZV_SUCCESS);
+    }
+    for (int refuse : {0, 1, 2})
+    {
+        SCOPED_TRACE(::testing::Message() << "front door, request " << refuse);
+        Bytes bytes;
+        bytes.reserve(whole.getSize() * 2);
+        zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvResult saved;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            saved = SU::savePackfile(&record, s_membersClass, &stream, options);
+        }
+        ASSERT_GT(refusing.m_count, refuse);
+        EXPECT_EQ(saved, ZV_SUCCESS);
+        EXPECT_TRUE(toString(bytes) == toString(whole));
+    }
+    for (int refuse : {1, 3, 25})
+    {
+        SCOPED_TRACE(::testing::Message() << "the writer's own save, request " << refuse);
+        zvBinaryPackfileWriter writer(options);
+        writer.setContents(&record, s_membersClass);
+        Bytes bytes;
+        bytes.reserve(whole.getSize() * 2);
+        zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvResult saved;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            saved = writer.save(&stream, options);
+        }
+        ASSERT_GT(refusing.m_count, refuse);
+        EXPECT_EQ(saved, ZV_SUCCESS);
+        EXPECT_TRUE(toString(bytes) == toString(whole));
+    }
+}
+
+TEST_F(FrontDoor, AWriterMadeUnderARefusalSavesWholeOrFails)
+{
+    // The writer's first entries mark the records describing class records as never written; a refused one would
+    // let them in among the class records of a file.
+    for (bool metadata : {false, true})
+    {
+        SCOPED_TRACE(metadata ? "with class records" : "without class records");
+        zvPackfileWriter::Options options;
+        options.m_writeClassMetadata = metadata;
+        Bytes whole;
+        {
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(m_top, s_nodeClass);
+            zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+            ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+        std::unique_ptr<zvBinaryPackfileWriter> writer;
+        const int refused = zvTest::underEachRefusal(
+            [&] { writer = std::make_unique<zvBinaryPackfileWriter>(options); },
+            [&](bool, const zvTest::MessageCapture&)
+            {
+                if (!writer)
+                    return;
+                writer->setContents(m_top, s_nodeClass);
+                Bytes bytes;
+                zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                if (writer->save(&stream, options) == ZV_SUCCESS)
+                    EXPECT_TRUE(toString(bytes) == toString(whole))
+                        << "success answered with " << bytes.getSize() << " bytes unlike the " << whole.getSize()
+                        << " of the whole save";
+                writer.reset();
+            });
+        EXPECT_GT(refused, 0);
+    }
+}

@@ -28,12 +28,20 @@ namespace
         zvInt32 m_offset;
         const char* m_name;
     };
+
+    /// A string map asks for its first table when it is made; refused, it asks again at its first insert.
+    template <typename MAP> MAP madeAhead()
+    {
+        const zvAllocationWatch::Uncounted ahead;
+        return MAP();
+    }
 } // namespace
 
 struct zvBinaryPackfileWriter::SaveContext
 {
     SaveContext(zvStreamWriter* stream, const Options& options)
         : m_options(options), m_stream(stream), m_writer(options.m_layout, ZV_NULL, zvObjectCopier::ZERO_IGNORED),
+          m_classNameOffsets(madeAhead<zvStringMap<int>>()),
           m_byteSwap(options.m_layout.m_littleEndian != zvStructureLayout::HostLayoutRules.m_littleEndian),
           m_failed(false), m_nameRefused(false)
     {
@@ -88,11 +96,14 @@ zvResult zvSubStreamWriter::seek(int offset, int whence)
 
 zvBinaryPackfileWriter::zvBinaryPackfileWriter(const Options& options) : zvPackfileWriter(options)
 {
+    // A refused section or placement would leave the class names or records out of a file the save calls whole.
+    const zvAllocationWatch heap;
     addSection("__classnames__");
     setSectionForClass(zvClassClass, "__types__");
     setSectionForClass(zvClassMemberClass, "__types__");
     setSectionForClass(zvClassEnumClass, "__types__");
     setSectionForClass(zvClassEnumItemClass, "__types__");
+    m_gatheringRefused = m_gatheringRefused || heap.failed();
 }
 
 int zvBinaryPackfileWriter::padTo(int n, zvStreamWriter* writer, zvUint8 fill)
@@ -191,6 +202,9 @@ zvResult zvBinaryPackfileWriter::saveAll(zvStreamWriter* writer, const Options& 
         header.m_contentsVersion[n] = 0;
     }
     {
+        // Its relocations are thrown away unread: a refused record of them loses nothing, and a refused byte of
+        // the stream fails the write.
+        const zvAllocationWatch::Uncounted ahead;
         zvRelocationInfo unused;
         if (ctx.m_writer.writeObject(&ctx.m_stream, &header, zvPackfileHeaderClass, unused) != ZV_SUCCESS)
         {
@@ -454,6 +468,9 @@ zvResult zvBinaryPackfileWriter::writeFixupsAndSectionHeaders(SaveContext& ctx, 
     out.seek(sectionHeaderPos, zvStreamWriter::STREAM_SET);
     for (int m = 0; m < numSections; ++m)
     {
+        // Its relocations are thrown away unread: a refused record of them loses nothing, and a refused byte of
+        // the stream fails the write.
+        const zvAllocationWatch::Uncounted ahead;
         zvRelocationInfo unused;
         if (ctx.m_writer.writeObject(&out, &ctx.m_sections[m], zvPackfileSectionHeaderClass, unused) != ZV_SUCCESS)
         {
