@@ -1561,6 +1561,24 @@ namespace
     const zvTypeInfo s_linkInfo("CpLink", "!CpLink", finishLink, ZV_NULL, ZV_NULL, int(sizeof(Link)));
 } // namespace
 
+namespace
+{
+    /// Loads the image in one of the loaders' four forms: 0 in place, 1 verified in place, 2 into out, 3 verified
+    /// into out.
+    void* loadInForm(int form, Image& img, char* out, int need, zvDynamicClassNameRegistry& records,
+                     zvTypeInfoRegistry& types, const char*& err)
+    {
+        switch (form)
+        {
+        case 0: return zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err);
+        case 1: return zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, &types, &err);
+        case 2: return zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &types, &err);
+        default:
+            return zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need, &records, &types, &err);
+        }
+    }
+} // namespace
+
 TEST(zvBinaryPackfile, ObjectsOfClassesInTurnAreEachFinishedAsTheirOwnClass)
 {
     const int n = 300;
@@ -1595,12 +1613,7 @@ TEST(zvBinaryPackfile, ObjectsOfClassesInTurnAreEachFinishedAsTheirOwnClass)
         char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
         s_finished = s_linksFinished = 0;
         const char* err = "unset";
-        void* contents =
-            form == 0   ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err)
-            : form == 1 ? zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, &types, &err)
-            : form == 2
-                ? zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &types, &err)
-                : zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need, &records, &types, &err);
+        void* contents = loadInForm(form, img, out, need, records, types, err);
         EXPECT_EQ(err, nullptr) << form;
         ASSERT_NE(contents, nullptr) << form;
         EXPECT_EQ(s_linksFinished, n) << form;
@@ -1685,12 +1698,7 @@ TEST(zvBinaryPackfile, MoreClassesInTurnThanTheTableOfNamesHoldsAreEachFinishedA
         std::vector<char> storage(size_t(need) + 16);
         char* const out = storage.data() + ((16 - (zvUlong(storage.data()) & 15)) & 15);
         const char* err = "unset";
-        void* contents =
-            form == 0   ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err)
-            : form == 1 ? zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, &types, &err)
-            : form == 2
-                ? zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &types, &err)
-                : zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need, &records, &types, &err);
+        void* contents = loadInForm(form, img, out, need, records, types, err);
         EXPECT_EQ(err, nullptr) << form;
         ASSERT_NE(contents, nullptr) << form;
         int met = 0;

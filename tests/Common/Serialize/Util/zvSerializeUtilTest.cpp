@@ -1074,6 +1074,47 @@ namespace
             record.m_inners.pushBack({v, 10 * v});
     }
 
+    /// Runs save (which writes to the stream it is given) under each heap request refused in turn: each run writes
+    /// the bytes of the run refused nothing, or fails, refused, with said(messages) true; and gives back every block.
+    void expectEachRefusedSaveWholeOrSaid(const std::function<zvResult(zvStreamWriter*)>& save,
+                                          const std::function<bool(const zvTest::MessageCapture&)>& said)
+    {
+        Bytes whole;
+        {
+            zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+            ASSERT_EQ(save(&stream), ZV_SUCCESS);
+        }
+        Bytes bytes;
+        std::unique_ptr<zvArrayStreamWriter> stream;
+        zvResult saved = ZV_FAILURE;
+        int before = 0;
+        const int refused = zvTest::underEachRefusal(
+            [&]
+            {
+                stream.reset();
+                bytes.clearAndDeallocate();
+                bytes.reserve(whole.getSize() * 2);
+                stream = std::make_unique<zvArrayStreamWriter>(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                before = heapInUse();
+            },
+            [&] { saved = save(stream.get()); },
+            [&](bool wasRefused, const zvTest::MessageCapture& messages)
+            {
+                if (saved == ZV_SUCCESS)
+                    EXPECT_TRUE(toString(bytes) == toString(whole))
+                        << "success answered with " << bytes.getSize() << " bytes unlike the " << whole.getSize()
+                        << " of the whole save";
+                else
+                {
+                    EXPECT_TRUE(wasRefused);
+                    EXPECT_TRUE(said(messages)) << messages.text();
+                }
+                EXPECT_EQ(heapInUse(), before);
+            });
+        EXPECT_GT(refused, 0);
+        stream.reset();
+    }
+
     /// The record's values as the resource holds them.
     std::string membersOf(zvResource* r, const zvTypeInfoRegistry* types)
     {
@@ -1262,35 +1303,10 @@ TEST_F(FrontDoor, EachRefusedBlockOfATagfileSaveFailsItSaid)
         for (zvUint32 bits : {zvUint32(0), zvUint32(SU::SAVE_XML)})
         {
             SCOPED_TRACE(std::string(row.name) + (bits ? " xml" : " binary"));
-            Bytes whole;
-            {
-                zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
-                ASSERT_EQ(SU::saveTagfile(row.object, row.klass, &stream, SU::SaveOptions(bits)), ZV_SUCCESS);
-            }
-            Bytes bytes;
-            std::unique_ptr<zvArrayStreamWriter> stream;
-            zvResult saved = ZV_FAILURE;
-            const int refused = zvTest::underEachRefusal(
-                [&]
-                {
-                    stream.reset();
-                    bytes.clearAndDeallocate();
-                    bytes.reserve(whole.getSize() * 2);
-                    stream = std::make_unique<zvArrayStreamWriter>(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-                },
-                [&] { saved = SU::saveTagfile(row.object, row.klass, stream.get(), SU::SaveOptions(bits)); },
-                [&](bool wasRefused, const zvTest::MessageCapture& messages)
-                {
-                    if (saved == ZV_SUCCESS)
-                        EXPECT_EQ(toString(bytes), toString(whole));
-                    else
-                    {
-                        EXPECT_TRUE(wasRefused);
-                        EXPECT_TRUE(messages.hasId(0x5D1C0105)) << messages.text();
-                    }
-                });
-            EXPECT_GT(refused, 0);
-            stream.reset();
+            expectEachRefusedSaveWholeOrSaid(
+                [&](zvStreamWriter* stream)
+                { return SU::saveTagfile(row.object, row.klass, stream, SU::SaveOptions(bits)); },
+                [](const zvTest::MessageCapture& messages) { return messages.hasId(0x5D1C0105); });
         }
     }
 }
@@ -1384,40 +1400,9 @@ TEST_F(FrontDoor, EachRefusedBlockOfAPackfileSaveFailsItSaid)
             SCOPED_TRACE(std::string(row.name) + (metadata ? " with class records" : " without class records"));
             zvPackfileWriter::Options options;
             options.m_writeClassMetadata = metadata;
-            Bytes whole;
-            {
-                zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
-                ASSERT_EQ(SU::savePackfile(row.object, row.klass, &stream, options), ZV_SUCCESS);
-            }
-            Bytes bytes;
-            std::unique_ptr<zvArrayStreamWriter> stream;
-            zvResult saved = ZV_FAILURE;
-            int before = 0;
-            const int refused = zvTest::underEachRefusal(
-                [&]
-                {
-                    stream.reset();
-                    bytes.clearAndDeallocate();
-                    bytes.reserve(whole.getSize() * 2);
-                    stream = std::make_unique<zvArrayStreamWriter>(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-                    before = heapInUse();
-                },
-                [&] { saved = SU::savePackfile(row.object, row.klass, stream.get(), options); },
-                [&](bool wasRefused, const zvTest::MessageCapture& messages)
-                {
-                    if (saved == ZV_SUCCESS)
-                        EXPECT_TRUE(toString(bytes) == toString(whole))
-                            << "success answered with " << bytes.getSize() << " bytes unlike the " << whole.getSize()
-                            << " of the whole save";
-                    else
-                    {
-                        EXPECT_TRUE(wasRefused);
-                        EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
-                    }
-                    EXPECT_EQ(heapInUse(), before);
-                });
-            EXPECT_GT(refused, 0);
-            stream.reset();
+            expectEachRefusedSaveWholeOrSaid(
+                [&](zvStreamWriter* stream) { return SU::savePackfile(row.object, row.klass, stream, options); },
+                [](const zvTest::MessageCapture& messages) { return messages.contains("Out of memory"); });
         }
     }
 }

@@ -78,6 +78,28 @@ namespace
                 ids.push_back(id);
         return ids;
     }
+
+    /// The ids of the geometries the handler was told to add and not told to remove, and those of the blocks the
+    /// viewer holds, each sorted.
+    template <class VIEWER>
+    std::pair<std::vector<zvDisplayId>, std::vector<zvDisplayId>> shownAndHeld(zvaiViewerTest::Handler& handler,
+                                                                               VIEWER& viewer)
+    {
+        std::vector<zvDisplayId> shown = handler.ids("addGeometry");
+        for (zvDisplayId id : handler.ids("removeGeometry"))
+        {
+            const auto it = std::find(shown.begin(), shown.end(), id);
+            if (it != shown.end())
+                shown.erase(it);
+        }
+        std::vector<zvDisplayId> held;
+        for (int i = 0; i < viewer->m_instances.getSize(); ++i)
+            for (zvDisplayId id : blockIds(viewer->m_instances[i]))
+                held.push_back(id);
+        std::sort(shown.begin(), shown.end());
+        std::sort(held.begin(), held.end());
+        return {shown, held};
+    }
 } // namespace
 
 TEST_F(zvaiNavMeshViewers, AnInstanceIsShownInBlocksOf1024FacesMovedOnceAndRemovedWithItsIds)
@@ -444,19 +466,7 @@ TEST(zvaiNavMeshViewersRefusals, ACutDrawnUnderEachRefusalShowsOnlyBlocksTheView
                 if (line.find("] Assert:") != std::string::npos && line.find("0x7CCBCA2C") == std::string::npos &&
                     line.find("0x1F1A5E11") == std::string::npos && line.find("0x3FBF6475") == std::string::npos)
                     ADD_FAILURE() << line;
-            std::vector<zvDisplayId> shown = handler.ids("addGeometry");
-            for (zvDisplayId id : handler.ids("removeGeometry"))
-            {
-                const auto it = std::find(shown.begin(), shown.end(), id);
-                if (it != shown.end())
-                    shown.erase(it);
-            }
-            std::vector<zvDisplayId> held;
-            for (int i = 0; i < viewer->m_instances.getSize(); ++i)
-                for (zvDisplayId id : blockIds(viewer->m_instances[i]))
-                    held.push_back(id);
-            std::sort(shown.begin(), shown.end());
-            std::sort(held.begin(), held.end());
+            const auto [shown, held] = shownAndHeld(handler, viewer);
             EXPECT_TRUE(std::includes(held.begin(), held.end(), shown.begin(), shown.end())) << capture.text();
             EXPECT_TRUE(held == shown || capture.hasId(0x5C1E7A17)) << capture.text();
             world.m_world->removeSilhouetteGenerator(box);
@@ -566,19 +576,7 @@ TEST(zvaiNavMeshViewersRefusals, ASectionFirstDrawnUnderEachRefusalShowsOnlyBloc
             refused = refusing.m_count > refuse;
             numRefused += refused ? 1 : 0;
             EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
-            std::vector<zvDisplayId> shown = handler.ids("addGeometry");
-            for (zvDisplayId id : handler.ids("removeGeometry"))
-            {
-                const auto it = std::find(shown.begin(), shown.end(), id);
-                if (it != shown.end())
-                    shown.erase(it);
-            }
-            std::vector<zvDisplayId> held;
-            for (int i = 0; i < viewer->m_instances.getSize(); ++i)
-                for (zvDisplayId id : blockIds(viewer->m_instances[i]))
-                    held.push_back(id);
-            std::sort(shown.begin(), shown.end());
-            std::sort(held.begin(), held.end());
+            const auto [shown, held] = shownAndHeld(handler, viewer);
             EXPECT_TRUE(std::includes(held.begin(), held.end(), shown.begin(), shown.end())) << capture.text();
         }
         context->removeReference();
