@@ -788,6 +788,42 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestQueriesOnCutFaces)
     EXPECT_EQ(0x7F7FFFEEu, bitsOf(kept.getComponent<3>()));
 }
 
+namespace
+{
+    /// The cutter's closest point on the pieces of a cut face must be the scan of every piece in turn: the first
+    /// piece at the smallest distance, and its point bit for bit.
+    void expectClosestIsTheFirstNearestOfAll(Cutter& cutter, zvaiNavMeshInstance& a, zvaiPackedKey face,
+                                             const zvArray<zvaiPackedKey>& pieces,
+                                             const std::vector<zvVector4f>& queries)
+    {
+        for (const zvVector4f& q : queries)
+        {
+            zvaiPackedKey expectedKey = ZVAI_INVALID_PACKED_KEY;
+            zvVector4f expected = at(9, 9, 9);
+            zvReal best = zvaiNavMeshQueryMediator::largeValue();
+            for (int i = 0; i < pieces.getSize(); ++i)
+            {
+                zvVector4f candidate;
+                zvaiNavMeshUtils::getClosestPointOnFaceLocal(a, q, int(zvaiGetIndexFromPacked(pieces[i])), candidate);
+                const zvReal d = candidate.distanceToSquared(q).getReal();
+                if (d < best)
+                {
+                    best = d;
+                    expected = candidate;
+                    expectedKey = pieces[i];
+                }
+            }
+            zvVector4f closest = at(9, 9, 9);
+            const zvaiPackedKey key = cutter.getClosestPointOnCutFaces(q, face, closest);
+            EXPECT_EQ(expectedKey, key) << q.getComponent(0) << ", " << q.getComponent(1) << ", " << q.getComponent(2);
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_EQ(bitsOf(expected.getComponent(c)), bitsOf(closest.getComponent(c))) << c;
+            }
+        }
+    }
+} // namespace
+
 TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverManyPiecesIsTheFirstNearestOfAll)
 {
     // Face 0 (the unit square) cut into a fan of triangles around an off-centre corner, and a pentagon
@@ -824,31 +860,7 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverManyPiecesIsTheFirstNearestOfAl
             queries.push_back(at(0.1f * float(i), 0.1f * float(j), (i + j) % 3 == 0 ? 0.25f : 0.0f));
         }
     }
-    for (const zvVector4f& q : queries)
-    {
-        zvaiPackedKey expectedKey = ZVAI_INVALID_PACKED_KEY;
-        zvVector4f expected = at(9, 9, 9);
-        zvReal best = zvaiNavMeshQueryMediator::largeValue();
-        for (int i = 0; i < pieces.getSize(); ++i)
-        {
-            zvVector4f candidate;
-            zvaiNavMeshUtils::getClosestPointOnFaceLocal(*a, q, int(zvaiGetIndexFromPacked(pieces[i])), candidate);
-            const zvReal d = candidate.distanceToSquared(q).getReal();
-            if (d < best)
-            {
-                best = d;
-                expected = candidate;
-                expectedKey = pieces[i];
-            }
-        }
-        zvVector4f closest = at(9, 9, 9);
-        const zvaiPackedKey key = cutter.getClosestPointOnCutFaces(q, world.faceKey(0, 0), closest);
-        EXPECT_EQ(expectedKey, key) << q.getComponent(0) << ", " << q.getComponent(1) << ", " << q.getComponent(2);
-        for (int c = 0; c < 3; ++c)
-        {
-            EXPECT_EQ(bitsOf(expected.getComponent(c)), bitsOf(closest.getComponent(c))) << c;
-        }
-    }
+    expectClosestIsTheFirstNearestOfAll(cutter, *a, world.faceKey(0, 0), pieces, queries);
 }
 
 TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverRandomPiecesIsTheFirstNearestOfAll)
@@ -904,31 +916,7 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverRandomPiecesIsTheFirstNearestOf
     {
         queries.push_back(at(6.0f * unit(rng) - 2.0f, 6.0f * unit(rng) - 2.0f, 2.0f * unit(rng) - 1.0f));
     }
-    for (const zvVector4f& q : queries)
-    {
-        zvaiPackedKey expectedKey = ZVAI_INVALID_PACKED_KEY;
-        zvVector4f expected = at(9, 9, 9);
-        zvReal best = zvaiNavMeshQueryMediator::largeValue();
-        for (int i = 0; i < pieces.getSize(); ++i)
-        {
-            zvVector4f candidate;
-            zvaiNavMeshUtils::getClosestPointOnFaceLocal(*a, q, int(zvaiGetIndexFromPacked(pieces[i])), candidate);
-            const zvReal d = candidate.distanceToSquared(q).getReal();
-            if (d < best)
-            {
-                best = d;
-                expected = candidate;
-                expectedKey = pieces[i];
-            }
-        }
-        zvVector4f closest = at(9, 9, 9);
-        const zvaiPackedKey key = cutter.getClosestPointOnCutFaces(q, world.faceKey(0, 0), closest);
-        EXPECT_EQ(expectedKey, key) << q.getComponent(0) << ", " << q.getComponent(1) << ", " << q.getComponent(2);
-        for (int c = 0; c < 3; ++c)
-        {
-            EXPECT_EQ(bitsOf(expected.getComponent(c)), bitsOf(closest.getComponent(c))) << c;
-        }
-    }
+    expectClosestIsTheFirstNearestOfAll(cutter, *a, world.faceKey(0, 0), pieces, queries);
 }
 
 TEST(zvaiNavMeshCutterHelperTest, SinglePieceCutGivesAnInstanceWithoutFlagBytesOnePerFace)

@@ -494,6 +494,20 @@ namespace
         s_seen.push_back({obj.getClass().getName(), obj["m"].asInt()});
         obj["m"].setInt(obj["m"].asInt() + 1);
     }
+
+    /// A 1 to 2 adds m, runs recordM on every object of A and its subclass B, then renames m to n.
+    void addFunctionPatchOfA(zvVersionPatchManager& mgr, TableWrapper& wrapper)
+    {
+        static const zvVersionPatchManager::FunctionPatch fn = {"A_1_to_2", recordM};
+        static const Component comps[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM},
+                                          {zvVersionPatchManager::PATCH_FUNCTION, &fn},
+                                          {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_renameMN}};
+        static const PatchInfo a1to2 = {A, A, 1, 2, comps, 3};
+        mgr.addPatch(&a1to2);
+        ASSERT_EQ(ZV_SUCCESS, mgr.recomputePatchDependencies());
+        wrapper.m_classes["A"] = {2, ZV_NULL, {{"n", LEGACY_TYPE_INT, ZV_NULL}}};
+        wrapper.m_classes["B"] = {1, "A", {}};
+    }
 } // namespace
 
 TEST_F(PatchManagerTest, WorldsAtCurrentVersionsTakeNoPatch)
@@ -539,15 +553,7 @@ TEST_F(PatchManagerTest, OldVersionsArePatchedThroughTheChainAndCheckedAgainstTh
 
 TEST_F(PatchManagerTest, FunctionsRunOncePerObjectOfTheClassAndSubclassesBetweenTheirComponents)
 {
-    static const zvVersionPatchManager::FunctionPatch fn = {"A_1_to_2", recordM};
-    static const Component comps[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM},
-                                      {zvVersionPatchManager::PATCH_FUNCTION, &fn},
-                                      {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_renameMN}};
-    static const PatchInfo a1to2 = {A, A, 1, 2, comps, 3};
-    m_mgr->addPatch(&a1to2);
-    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
-    m_wrapper.m_classes["A"] = {2, ZV_NULL, {{"n", LEGACY_TYPE_INT, ZV_NULL}}};
-    m_wrapper.m_classes["B"] = {1, "A", {}};
+    ASSERT_NO_FATAL_FAILURE(addFunctionPatchOfA(*m_mgr, m_wrapper));
     zvDataClass a = worldClass(A, 1);
     zvDataClass b = worldClass(B, 1, A);
     std::vector<zvDataObject> objects;
@@ -575,15 +581,7 @@ TEST_F(PatchManagerTest, APatchRunTheHeapRefusesPartOfFailsSaidBeforeItsFunction
     // The run of the test above under each heap request refused in turn, on a world made beforehand: the world
     // patched whole, every object seen once by the function, or a failure said; never a success with the added
     // member missing or an object the function never saw, nor a function run on a class left part patched.
-    static const zvVersionPatchManager::FunctionPatch fn = {"A_1_to_2", recordM};
-    static const Component comps[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM},
-                                      {zvVersionPatchManager::PATCH_FUNCTION, &fn},
-                                      {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_renameMN}};
-    static const PatchInfo a1to2 = {A, A, 1, 2, comps, 3};
-    m_mgr->addPatch(&a1to2);
-    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
-    m_wrapper.m_classes["A"] = {2, ZV_NULL, {{"n", LEGACY_TYPE_INT, ZV_NULL}}};
-    m_wrapper.m_classes["B"] = {1, "A", {}};
+    ASSERT_NO_FATAL_FAILURE(addFunctionPatchOfA(*m_mgr, m_wrapper));
     std::vector<zvDataObject> objects;
     zvResult result = ZV_FAILURE;
     const int refused = zvTest::underEachRefusal(
