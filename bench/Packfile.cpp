@@ -80,8 +80,29 @@ namespace
     const zvTypeInfo s_objInfo("BenchPackObj", "!BenchPackObj", noFinish, ZV_NULL, ZV_NULL, int(sizeof(Obj)));
     const zvTypeInfo s_rootInfo("BenchPackRoot", "!BenchPackRoot", noFinish, ZV_NULL, ZV_NULL, int(sizeof(Root)));
 
+    /// Fills a class record the benchmark files are written with.
+    template <int N>
+    void describe(zvClass& k, const char* name, int size, const zvClassMember (&members)[N])
+    {
+        k.m_name = name;
+        k.m_objectSize = size;
+        k.m_declaredMembers = members;
+        k.m_numDeclaredMembers = N;
+    }
+
     struct File
     {
+        /// Writes root as the file's bytes, without class records (the loads look the classes up by name).
+        void write(const void* root, const zvClass& rootClass)
+        {
+            zvArrayStreamWriter stream(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContentsWithRegistry(root, rootClass, &m_vtables, ZV_NULL);
+            writer.save(&stream, options);
+        }
+
         zvArrayStreamWriter::ByteArray m_bytes;
         zvTypeInfoRegistry m_registry;
         zvDynamicClassNameRegistry m_classes;
@@ -97,14 +118,8 @@ namespace
         static File* s_file = ZV_NULL;
         if (s_file == ZV_NULL)
         {
-            s_objClass.m_name = "BenchPackObj";
-            s_objClass.m_objectSize = int(sizeof(Obj));
-            s_objClass.m_declaredMembers = s_objMembers;
-            s_objClass.m_numDeclaredMembers = 3;
-            s_rootClass.m_name = "BenchPackRoot";
-            s_rootClass.m_objectSize = int(sizeof(Root));
-            s_rootClass.m_declaredMembers = s_rootMembers;
-            s_rootClass.m_numDeclaredMembers = 1;
+            describe(s_objClass, "BenchPackObj", int(sizeof(Obj)), s_objMembers);
+            describe(s_rootClass, "BenchPackRoot", int(sizeof(Root)), s_rootMembers);
 
             s_file = new File();
             std::vector<Obj>& objs = s_file->m_objs;
@@ -130,12 +145,7 @@ namespace
             s_file->m_classes.registerClass(&s_rootClass);
             s_file->m_registry.registerTypeInfo(&s_objInfo);
             s_file->m_registry.registerTypeInfo(&s_rootInfo);
-            zvArrayStreamWriter stream(&s_file->m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            zvPackfileWriter::Options options;
-            options.m_writeClassMetadata = false;
-            zvBinaryPackfileWriter writer(options);
-            writer.setContentsWithRegistry(&root, s_rootClass, &s_file->m_vtables, ZV_NULL);
-            writer.save(&stream, options);
+            s_file->write(&root, s_rootClass);
         }
         return *s_file;
     }
@@ -195,18 +205,9 @@ namespace
         static File* s_file = ZV_NULL;
         if (s_file == ZV_NULL)
         {
-            s_partClass.m_name = "BenchPackPart";
-            s_partClass.m_objectSize = int(sizeof(Part));
-            s_partClass.m_declaredMembers = s_partMembers;
-            s_partClass.m_numDeclaredMembers = 2;
-            s_mixedClass.m_name = "BenchPackMixed";
-            s_mixedClass.m_objectSize = int(sizeof(MixedObj));
-            s_mixedClass.m_declaredMembers = s_mixedMembers;
-            s_mixedClass.m_numDeclaredMembers = 3;
-            s_mixedRootClass.m_name = "BenchPackMixedRoot";
-            s_mixedRootClass.m_objectSize = int(sizeof(MixedRoot));
-            s_mixedRootClass.m_declaredMembers = s_mixedRootMembers;
-            s_mixedRootClass.m_numDeclaredMembers = 1;
+            describe(s_partClass, "BenchPackPart", int(sizeof(Part)), s_partMembers);
+            describe(s_mixedClass, "BenchPackMixed", int(sizeof(MixedObj)), s_mixedMembers);
+            describe(s_mixedRootClass, "BenchPackMixedRoot", int(sizeof(MixedRoot)), s_mixedRootMembers);
 
             s_file = new File();
             static std::vector<MixedObj> objs(static_cast<size_t>(NUM_MIXED));
@@ -229,12 +230,7 @@ namespace
             s_file->m_registry.registerTypeInfo(&s_partInfo);
             s_file->m_registry.registerTypeInfo(&s_mixedInfo);
             s_file->m_registry.registerTypeInfo(&s_mixedRootInfo);
-            zvArrayStreamWriter stream(&s_file->m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            zvPackfileWriter::Options options;
-            options.m_writeClassMetadata = false;
-            zvBinaryPackfileWriter writer(options);
-            writer.setContentsWithRegistry(&root, s_mixedRootClass, &s_file->m_vtables, ZV_NULL);
-            writer.save(&stream, options);
+            s_file->write(&root, s_mixedRootClass);
         }
         return *s_file;
     }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1074,6 +1075,20 @@ namespace
             record.m_inners.pushBack({v, 10 * v});
     }
 
+    /// An object the save tests write, with its name and class.
+    struct SavedObject
+    {
+        const char* name;
+        const void* object;
+        const zvClass& klass;
+    };
+
+    /// The node graph and a record: the two objects the save refusal tests write.
+    std::array<SavedObject, 2> savedObjects(const Node* top, const Members& record)
+    {
+        return {{{"node graph", top, s_nodeClass}, {"record", &record, s_membersClass}}};
+    }
+
     /// Runs save (which writes to the stream it is given) under each heap request refused in turn: each run writes
     /// the bytes of the run refused nothing, or fails, refused, with said(messages) true; and gives back every block.
     void expectEachRefusedSaveWholeOrSaid(const std::function<zvResult(zvStreamWriter*)>& save,
@@ -1292,13 +1307,7 @@ TEST_F(FrontDoor, EachRefusedBlockOfATagfileSaveFailsItSaid)
     // success with a class, member or predicate left out.
     Members record;
     fillRecord(record);
-    struct Row
-    {
-        const char* name;
-        const void* object;
-        const zvClass& klass;
-    } rows[] = {{"node graph", m_top, s_nodeClass}, {"record", &record, s_membersClass}};
-    for (const Row& row : rows)
+    for (const SavedObject& row : savedObjects(m_top, record))
     {
         for (zvUint32 bits : {zvUint32(0), zvUint32(SU::SAVE_XML)})
         {
@@ -1387,13 +1396,7 @@ TEST_F(FrontDoor, EachRefusedBlockOfAPackfileSaveFailsItSaid)
     // block given back, never an assert, a crash or a success with a file short of an object or a fixup.
     Members record;
     fillRecord(record);
-    struct Row
-    {
-        const char* name;
-        const void* object;
-        const zvClass& klass;
-    } rows[] = {{"node graph", m_top, s_nodeClass}, {"record", &record, s_membersClass}};
-    for (const Row& row : rows)
+    for (const SavedObject& row : savedObjects(m_top, record))
     {
         for (bool metadata : {true, false})
         {
@@ -1414,13 +1417,7 @@ TEST_F(FrontDoor, AWritersGatheringRefusedFailsItsSave)
     // record, and setContents answers nothing, so only the save can say the file is short.
     Members record;
     fillRecord(record);
-    struct Row
-    {
-        const char* name;
-        const void* object;
-        const zvClass& klass;
-    } rows[] = {{"node graph", m_top, s_nodeClass}, {"record", &record, s_membersClass}};
-    for (const Row& row : rows)
+    for (const SavedObject& row : savedObjects(m_top, record))
     {
         SCOPED_TRACE(row.name);
         zvPackfileWriter::Options options;
