@@ -5,7 +5,8 @@
 // Then the BoxPile scene (1,000 and 10,000 boxes) stepped alone and served
 // to one or four such viewers, each on a thread of its own, which turned "Shapes" and "Debug
 // Display" on: thread CPU time per step falling, settling and at rest, the
-// world step and the serving (display calls and server step) apart.
+// world step and the serving (display calls and server step) apart, and the
+// CPU time of the server's thread that hands the output to the sockets.
 // Also one statistics-process step over 8 thread streams of 64 KiB each,
 // and the BoxPile world written as data packets with everything it points
 // to (what an inspecting viewer asks for with "send what it points to").
@@ -43,7 +44,9 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #endif
 
 namespace
@@ -313,6 +316,40 @@ namespace
         return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
     }
 
+    /// CPU time so far of the server's sender threads (what serving costs off the stepping thread), from
+    /// the scheduler's account of each thread: 0 where it keeps none.
+    double senderMs()
+    {
+        double ms = 0.0;
+        DIR* tasks = opendir("/proc/self/task");
+        if (tasks == nullptr)
+            return ms;
+        while (const dirent* e = readdir(tasks))
+        {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string task = std::string("/proc/self/task/") + e->d_name;
+            char name[32] = "";
+            if (FILE* f = std::fopen((task + "/comm").c_str(), "r"))
+            {
+                if (std::fgets(name, sizeof(name), f) == nullptr)
+                    name[0] = 0;
+                std::fclose(f);
+            }
+            if (std::strncmp(name, "zvVdbSender", 11) != 0)
+                continue;
+            if (FILE* f = std::fopen((task + "/schedstat").c_str(), "r"))
+            {
+                unsigned long long ns = 0;
+                if (std::fscanf(f, "%llu", &ns) == 1)
+                    ms += 1e-6 * double(ns);
+                std::fclose(f);
+            }
+        }
+        closedir(tasks);
+        return ms;
+    }
+
     /// range(0): boxes; range(1): viewers served.
     void BM_PileServed(benchmark::State& state)
     {
@@ -327,7 +364,7 @@ namespace
         zvBoxPile::Lattice lattice;
         lattice.m_x = lattice.m_z = n == 10000 ? 20 : 10;
         lattice.m_y = n == 10000 ? 25 : 10;
-        double world[3] = {0, 0, 0}, served[3] = {0, 0, 0};
+        double world[3] = {0, 0, 0}, served[3] = {0, 0, 0}, sender[3] = {0, 0, 0};
         for (auto _ : state)
         {
             zvBoxPile::Scene scene(lattice);
@@ -357,6 +394,9 @@ namespace
                 server->step(0, active, speed);
             }
             double total = 0.0;
+            // Read between phases only: the reads are not the steps' work. From the first step's end on: its
+            // read of the viewer's batch waited for every box added before it to have been sent.
+            double senderAt = 0.0;
             for (int step = 1; step <= PILE_STEPS; ++step)
             {
                 const int phase = step <= PILE_FALL_END ? 0 : step <= PILE_SETTLE_END ? 1 : 2;
@@ -376,6 +416,16 @@ namespace
                     const double s = threadMs() - start;
                     served[phase] += s;
                     total += s;
+                    if (step == 1)
+                    {
+                        senderAt = senderMs();
+                    }
+                    else if (step == PILE_FALL_END || step == PILE_SETTLE_END || step == PILE_STEPS)
+                    {
+                        const double now = senderMs();
+                        sender[phase] += now - senderAt;
+                        senderAt = now;
+                    }
                 }
             }
             if (server && server->server()->m_clients.getSize() != viewers)
@@ -394,6 +444,8 @@ namespace
             {
                 state.counters[std::string(names[i]) + "_serve_ms"] = benchmark::Counter(served[i] / steps[i], avg);
                 state.counters[std::string(names[i]) + "_serve_pct"] = 100.0 * served[i] / world[i];
+                state.counters[std::string(names[i]) + "_sender_ms"] =
+                    benchmark::Counter(sender[i] / (i == 0 ? steps[i] - 1 : steps[i]), avg);
             }
         }
     }
