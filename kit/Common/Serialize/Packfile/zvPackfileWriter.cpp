@@ -113,6 +113,8 @@ void zvPackfileWriter::setContents(const void* object, const zvClass& klass, Add
 
 void zvPackfileWriter::addImport(const void* pointer, const char* name)
 {
+    // The placements answer nothing: a refused entry is remembered and the save fails on it.
+    const zvAllocationWatch heap;
     const int index = m_knownObjects.getWithDefault(pointer, -1);
     if (index >= 0)
     {
@@ -120,16 +122,24 @@ void zvPackfileWriter::addImport(const void* pointer, const char* name)
     }
     m_knownObjects.insert(pointer, -2);
     m_imports.insert(pointer, name);
+    m_gatheringRefused = m_gatheringRefused || heap.failed();
 }
 
 void zvPackfileWriter::addExport(const void* pointer, const char* name)
 {
+    if (m_gatheringRefused && !m_knownObjects.hasKey(pointer))
+    {
+        // The refused gathering dropped it, and the save fails on that already.
+        return;
+    }
     ZV_ASSERT(0x4B7A0C43, m_knownObjects.hasKey(pointer), "Cannot export an unknown object");
+    const zvAllocationWatch heap;
     if (!m_exports.hasKey(pointer))
     {
         m_exportOrder.pushBack(pointer);
     }
     m_exports.insert(pointer, name);
+    m_gatheringRefused = m_gatheringRefused || heap.failed();
 }
 
 int zvPackfileWriter::addSection(const char* tag)
@@ -158,13 +168,17 @@ int zvPackfileWriter::addSection(const char* tag)
 
 void zvPackfileWriter::setSectionForPointer(const void* pointer, const char* tag)
 {
+    const zvAllocationWatch heap;
     m_sectionOverrideByPointer.insert(pointer, addSection(tag));
+    m_gatheringRefused = m_gatheringRefused || heap.failed();
 }
 
 void zvPackfileWriter::setSectionForClass(const zvClass& klass, const char* tag)
 {
+    const zvAllocationWatch heap;
     const int index = addSection(tag);
     m_sectionOverrideByType.insert(klass.getName(), index);
+    m_gatheringRefused = m_gatheringRefused || heap.failed();
 }
 
 int zvPackfileWriter::findSectionFor(const void* pointer, const zvClass& klass, const char* defaultTag)

@@ -93,7 +93,8 @@ public:
     zvStringMap<int> m_sectionOverrideByType;
     zvSerializeMultiMap<const void*, int> m_pwIndexesFromReferencedPointer;
     Options m_startOptions;
-    /// The heap refused a block while setContents gathered the objects: some may be missing, so save fails.
+    /// The heap refused a block while setContents gathered the objects, or while an import, an export or a
+    /// section was set: some may be missing or misplaced, so save fails.
     bool m_gatheringRefused = false;
 
 protected:

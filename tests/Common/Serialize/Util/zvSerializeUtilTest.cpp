@@ -1535,3 +1535,49 @@ TEST_F(FrontDoor, AWriterMadeUnderARefusalSavesWholeOrFails)
         EXPECT_GT(refused, 0);
     }
 }
+
+TEST_F(FrontDoor, AWritersRefusedPlacementsFailItsSave)
+{
+    // Sections chosen for a class and for an object, an import and an export, each a map entry a writer used
+    // directly is given with nothing answered: any refused, the save would succeed with the object in the default
+    // section or written in full, or without the export. Under each heap request refused in turn, then saved with
+    // every block granted: the bytes of the unrefused save, or a failure said as out of memory.
+    zvPackfileWriter::Options options;
+    Node* const second = m_top->m_next;
+    const auto place = [&](zvBinaryPackfileWriter& writer)
+    {
+        writer.setSectionForClass(s_nodeClass, "__nodes__");
+        writer.setSectionForPointer(second, "__second__");
+        writer.setContents(m_top, s_nodeClass);
+        writer.addImport(&m_plain, "plain");
+        writer.addExport(second, "second");
+    };
+    Bytes whole;
+    {
+        zvBinaryPackfileWriter writer(options);
+        place(writer);
+        zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    }
+    std::unique_ptr<zvBinaryPackfileWriter> writer;
+    const int refused = zvTest::underEachRefusal(
+        [&] { writer = std::make_unique<zvBinaryPackfileWriter>(options); }, [&] { place(*writer); },
+        [&](bool, const zvTest::MessageCapture&)
+        {
+            Bytes bytes;
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvTest::MessageCapture saveMessages;
+            if (writer->save(&stream, options) == ZV_SUCCESS)
+            {
+                EXPECT_TRUE(toString(bytes) == toString(whole))
+                    << "success answered with " << bytes.getSize() << " bytes unlike the " << whole.getSize()
+                    << " of the whole save";
+            }
+            else
+            {
+                EXPECT_TRUE(saveMessages.contains("Out of memory")) << saveMessages.text();
+            }
+        });
+    EXPECT_GT(refused, 0);
+    writer.reset();
+}
