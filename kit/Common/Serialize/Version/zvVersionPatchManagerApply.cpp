@@ -342,6 +342,8 @@ namespace
 zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& wrapper,
                                              zvArray<const PatchInfo*>& patchInfosOut)
 {
+    // Made first, so that the local world takes its blocks through it too; it outlives that world.
+    const zvAllocationWatch heap;
     zvArray<WorldClass> classes;
     {
         zvArray<zvDataClassImpl*> all;
@@ -430,6 +432,13 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
                 continue;
             }
             const zvDataClassImpl* current = wrapper.wrapClass(*localWorld, name);
+            if (!current && heap.failed())
+            {
+                // The class may well be registered, its name or a record refused the local world: the run fails
+                // as out of memory, said by the caller.
+                q.refused = true;
+                break;
+            }
             if (!current)
             {
                 ZV_WARN(0x3F79DDB0, "Class " << name

@@ -603,6 +603,7 @@ TEST_F(PatchManagerTest, APatchRunTheHeapRefusesPartOfFailsSaidBeforeItsFunction
             {
                 EXPECT_TRUE(wasRefused);
                 EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+                EXPECT_EQ(0, messages.countId(0x3F79DDB0)) << "a registered class said unregistered" << messages.text();
                 EXPECT_TRUE(s_seen.empty() || s_seen.size() == 3u) << s_seen.size();
                 return;
             }
@@ -952,6 +953,7 @@ TEST_F(PatchManagerTest, AnAddedClassTheHeapRefusesFailsTheRunSaidWithoutAnAsser
             }
             EXPECT_TRUE(wasRefused);
             EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+            EXPECT_EQ(0, messages.countId(0x3F79DDB0)) << "a registered class said unregistered" << messages.text();
         });
     EXPECT_GT(refused, 0);
 }
