@@ -729,6 +729,20 @@ zvResult zvTypeManager::renameClass(const char* oldName, const char* newName)
 
 zvResult zvTypeManager::removeClass(Type* clsType)
 {
+    ClassRemoval removal;
+    if (prepareRemoveClass(clsType, removal) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
+    removeClass(removal);
+    return ZV_SUCCESS;
+}
+
+zvResult zvTypeManager::prepareRemoveClass(Type* clsType, ClassRemoval& removalOut) const
+{
+    removalOut.m_class = ZV_NULL;
+    removalOut.m_types.clear();
+    removalOut.m_hashes.clear();
     // Removing the records of a non-class would invalidate built-in types.
     if (!clsType->isClass())
     {
@@ -736,10 +750,11 @@ zvResult zvTypeManager::removeClass(Type* clsType)
         return ZV_FAILURE;
     }
     // Both lists take their room before anything changes: a refusal leaves the class whole.
-    zvArray<Type*> types;
-    zvArray<zvUint32> hashes;
+    zvArray<Type*>& types = removalOut.m_types;
+    zvArray<zvUint32>& hashes = removalOut.m_hashes;
     if (findTypesWithTerminal(clsType, types) != ZV_SUCCESS || hashes.reserveExactly(types.getSize()) != ZV_SUCCESS)
     {
+        types.clearAndDeallocate();
         return ZV_FAILURE;
     }
     hashes.setSize(types.getSize());
@@ -747,10 +762,22 @@ zvResult zvTypeManager::removeClass(Type* clsType)
     {
         hashes[i] = calcTypeHash(types[i]);
     }
+    removalOut.m_class = clsType;
+    return ZV_SUCCESS;
+}
+
+void zvTypeManager::removeClass(ClassRemoval& removal)
+{
+    Type* clsType = removal.m_class;
+    if (clsType == ZV_NULL)
+    {
+        return;
+    }
+    zvArray<Type*>& types = removal.m_types;
     const char* name = clsType->m_extra.m_name;
     for (int i = 0; i < types.getSize(); ++i)
     {
-        const zvResult res = m_typeMultiMap.removeKeyValue(hashes[i], types[i]);
+        const zvResult res = m_typeMultiMap.removeKeyValue(removal.m_hashes[i], types[i]);
         ZV_ASSERT(0x2432423A, res == ZV_SUCCESS, "res == ZV_SUCCESS");
         types[i]->m_subType = SUB_TYPE_INVALID;
         types[i]->m_parent = ZV_NULL;
@@ -760,9 +787,9 @@ zvResult zvTypeManager::removeClass(Type* clsType)
     {
         m_classMap.removeKey(name);
     }
-    hashes.clearAndDeallocate();
+    removal.m_hashes.clearAndDeallocate();
     types.clearAndDeallocate();
-    return ZV_SUCCESS;
+    removal.m_class = ZV_NULL;
 }
 
 namespace

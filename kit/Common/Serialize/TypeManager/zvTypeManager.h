@@ -161,6 +161,18 @@ public:
     /// Marks the class and every type built on it invalid; no lookup finds them. ZV_FAILURE, with nothing
     /// changed, when the heap refused the lists of them.
     zvResult removeClass(Type* clsType);
+    /// The records a class removal marks invalid, with their hashes, gathered before anything changes.
+    struct ClassRemoval
+    {
+        Type* m_class = ZV_NULL;
+        zvArray<Type*> m_types;
+        zvArray<zvUint32> m_hashes;
+    };
+    /// The first half of removeClass: gathers its lists and changes nothing; ZV_FAILURE when the heap refused
+    /// them. For a caller that must know the removal will go through before it changes its own records.
+    zvResult prepareRemoveClass(Type* clsType, ClassRemoval& removalOut) const;
+    /// The second half, which takes no block: marks what the removal gathered invalid.
+    void removeClass(ClassRemoval& removal);
     /// Gives the records of removed types back to the free list, then the
     /// completely free blocks to their allocator.
     void garbageCollect();

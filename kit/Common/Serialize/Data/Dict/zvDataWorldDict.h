@@ -427,9 +427,18 @@ public:
         InternedStringRefCounted* getClassNameHolder(const char* name);
         /// False, the holder as it was, when the name is in use or its filing is refused.
         bool renameClassName(const char* oldName, const char* newName);
-        /// Removes a tracked class with its subclasses and all their objects;
-        /// drops the world's references to the classes removed.
-        void removeClass(zvDataClassDict* klass);
+        /// A tracked class with its subclasses, each after its parent, and all their objects, subclasses'
+        /// first: what removeClass takes out.
+        struct ClassRemoval
+        {
+            zvArray<zvDataClassDict*> m_classes;
+            zvArray<zvDataObjectDict*> m_objects;
+        };
+        /// Gathers the removal of a tracked class and changes nothing; false when the heap refused the lists.
+        bool prepareRemoveClass(zvDataClassDict* klass, ClassRemoval& removalOut) const;
+        /// Removes what prepareRemoveClass gathered, taking no block; drops the world's references to the
+        /// subclasses removed (the class's own is the caller's).
+        void removeClass(const ClassRemoval& removal);
         /// Refiles a class from its old parent's subclass list under its new parent.
         void refileClass(zvDataClassDict* cls, const zvDataClassDict* oldParent);
 

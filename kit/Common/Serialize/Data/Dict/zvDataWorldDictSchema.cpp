@@ -67,50 +67,88 @@ void zvDataWorldDict::ObjectTracker::refileClass(zvDataClassDict* cls, const zvD
     }
 }
 
-namespace
+bool zvDataWorldDict::ObjectTracker::prepareRemoveClass(zvDataClassDict* klass, ClassRemoval& removalOut) const
 {
-    void removeObjectsOfClass(zvDataWorldDict::ObjectTracker& t, zvDataClassDict* cls)
-    {
-        zvArray<zvDataClassDict*> derived;
-        for (int i = t.m_derivedFromParent.getFirstIndex(cls); i >= 0; i = t.m_derivedFromParent.getNextIndex(i))
-        {
-            derived.pushBack(t.m_derivedFromParent.getValue(i));
-        }
-        for (zvDataClassDict* d : derived)
-        {
-            removeObjectsOfClass(t, d);
-        }
-        if (!t.m_objectsFromClass.hasKey(cls))
-        {
-            return;
-        }
-        zvArray<zvDataObjectDict*> objects;
-        for (int i = t.m_objectsFromClass.getFirstIndex(cls); i >= 0; i = t.m_objectsFromClass.getNextIndex(i))
-        {
-            zvDataObjectDict* obj = t.m_objectsFromClass.getValue(i);
-            objects.pushBack(obj);
-            if (obj == t.m_topLevelObject)
-            {
-                t.m_topLevelObject = ZV_NULL;
-            }
-        }
-        t.m_objectsFromClass.removeKey(cls);
-        t.releaseObjects(objects);
-    }
-} // namespace
-
-void zvDataWorldDict::ObjectTracker::removeClass(zvDataClassDict* klass)
-{
+    zvArray<zvDataClassDict*>& classes = removalOut.m_classes;
+    zvArray<zvDataObjectDict*>& objects = removalOut.m_objects;
+    classes.clear();
+    objects.clear();
     zvDataClassDict* c = klass ? findTrackedClass(klass->getName()) : ZV_NULL;
     if (!c || c != klass)
     {
         ZV_ASSERT(0x5D1C0142, false, "c && c == klass");
+        return false;
+    }
+    // Each list takes its room before it is filled, so the removal itself takes no block and cannot stop half
+    // done.
+    if (classes.reserve(1) != ZV_SUCCESS)
+    {
+        return false;
+    }
+    classes.pushBackUnchecked(klass);
+    for (int k = 0; k < classes.getSize(); ++k)
+    {
+        const zvDataClassDict* parent = classes[k];
+        int numDerived = 0;
+        for (int i = m_derivedFromParent.getFirstIndex(parent); i >= 0; i = m_derivedFromParent.getNextIndex(i))
+        {
+            ++numDerived;
+        }
+        if (classes.reserve(classes.getSize() + numDerived) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        for (int i = m_derivedFromParent.getFirstIndex(parent); i >= 0; i = m_derivedFromParent.getNextIndex(i))
+        {
+            classes.pushBackUnchecked(m_derivedFromParent.getValue(i));
+        }
+    }
+    int numObjects = 0;
+    for (const zvDataClassDict* cls : classes)
+    {
+        for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
+        {
+            ++numObjects;
+        }
+    }
+    if (objects.reserveExactly(numObjects) != ZV_SUCCESS)
+    {
+        return false;
+    }
+    for (int k = classes.getSize() - 1; k >= 0; --k)
+    {
+        for (int i = m_objectsFromClass.getFirstIndex(classes[k]); i >= 0; i = m_objectsFromClass.getNextIndex(i))
+        {
+            objects.pushBackUnchecked(m_objectsFromClass.getValue(i));
+        }
+    }
+    return true;
+}
+
+void zvDataWorldDict::ObjectTracker::removeClass(const ClassRemoval& removal)
+{
+    const zvArray<zvDataClassDict*>& classes = removal.m_classes;
+    if (classes.isEmpty())
+    {
         return;
     }
-    const char* internedName = klass->getName();
+    for (const zvDataClassDict* cls : classes)
+    {
+        if (m_objectsFromClass.hasKey(cls))
+        {
+            m_objectsFromClass.removeKey(cls);
+        }
+    }
+    for (const zvDataObjectDict* obj : removal.m_objects)
+    {
+        if (obj == m_topLevelObject)
+        {
+            m_topLevelObject = ZV_NULL;
+        }
+    }
+    releaseObjects(removal.m_objects);
 
-    removeObjectsOfClass(*this, klass);
-
+    zvDataClassDict* klass = classes[0];
     if (const zvDataClassDict* parent = klass->getParentDict())
     {
         for (int i = m_derivedFromParent.getFirstIndex(parent); i >= 0; i = m_derivedFromParent.getNextIndex(i))
@@ -122,41 +160,37 @@ void zvDataWorldDict::ObjectTracker::removeClass(zvDataClassDict* klass)
             }
         }
     }
-    klass->clear();
-
-    zvArray<zvDataClassDict*> derived;
-    for (int i = m_derivedFromParent.getFirstIndex(klass); i >= 0; i = m_derivedFromParent.getNextIndex(i))
+    for (zvDataClassDict* cls : classes)
     {
-        derived.pushBack(m_derivedFromParent.getValue(i));
+        ZV_ASSERT(0x5D1C0143, m_classes.hasKey(cls->getName()), "m_classes.hasKey(derived->getName())");
+        const char* internedName = cls->getName();
+        cls->clear();
+        // The subclasses' filings under the removed classes go with them.
+        if (m_derivedFromParent.hasKey(cls))
+        {
+            m_derivedFromParent.removeKey(cls);
+        }
+        InternedStringRefCounted* holder = m_internedClassNames.getWithDefault(internedName, ZV_NULL);
+        if (!holder)
+        {
+            ZV_ASSERT(0x5D1C0145, false, "internedName");
+        }
+        else
+        {
+            ZV_ASSERT(0x5D1C0146, holder->getReferenceCount() == 1,
+                      "internedName->getReferenceCount() == 1\nThe class name '" << internedName << "' has "
+                                                                                 << (holder->getReferenceCount() - 1)
+                                                                                 << " external reference(s).");
+            m_internedClassNames.removeKey(internedName);
+            holder->removeReference();
+        }
+        m_classes.removeKey(internedName);
     }
-    for (zvDataClassDict* d : derived)
-    {
-        ZV_ASSERT(0x5D1C0143, m_classes.hasKey(d->getName()), "m_classes.hasKey(derived->getName())");
-        removeClass(d);
-        d->removeReference();
-    }
-    ZV_ASSERT(0x5D1C0144, m_derivedFromParent.getFirstIndex(klass) == -1,
-              "m_derivedFromParent.getFirstIndex(klass) == -1");
-    if (m_derivedFromParent.hasKey(klass))
-    {
-        m_derivedFromParent.removeKey(klass);
-    }
-
-    InternedStringRefCounted* holder = m_internedClassNames.getWithDefault(internedName, ZV_NULL);
-    if (!holder)
-    {
-        ZV_ASSERT(0x5D1C0145, false, "internedName");
-    }
-    else
-    {
-        ZV_ASSERT(0x5D1C0146, holder->getReferenceCount() == 1,
-                  "internedName->getReferenceCount() == 1\nThe class name '"
-                      << internedName << "' has " << (holder->getReferenceCount() - 1) << " external reference(s).");
-        m_internedClassNames.removeKey(internedName);
-        holder->removeReference();
-    }
-    m_classes.removeKey(internedName);
     m_lastTrackedClass = ZV_NULL;
+    for (int k = classes.getSize() - 1; k > 0; --k)
+    {
+        classes[k]->removeReference();
+    }
 }
 
 // World
@@ -247,18 +281,26 @@ zvResult zvDataWorldDict::removeClass(zvDataClass& cls)
         return ZV_FAILURE;
     }
     const char* name = c->getName();
-    // The objects are released while their member types are still valid: a
-    // member pointing at the removed class itself would otherwise be
+    // Both halves gather their lists first: a refusal leaves the tracker and the type records agreeing on every
+    // class, where one of them would have lost the class and the other kept it. The objects are released while
+    // their member types are still valid: a member pointing at the removed class itself would otherwise be
     // released as an invalid type and leak.
-    m_tracker->removeClass(c);
-    c->removeReference();
-    zvResult result = ZV_SUCCESS;
-    if (zvTypeManager::Type* t = m_typeManager.m_classMap.getWithDefault(name, ZV_NULL))
+    ObjectTracker::ClassRemoval tracked;
+    zvTypeManager::ClassRemoval typed;
+    zvTypeManager::Type* t = m_typeManager.m_classMap.getWithDefault(name, ZV_NULL);
+    if (!m_tracker->prepareRemoveClass(c, tracked) || (t && m_typeManager.prepareRemoveClass(t, typed) != ZV_SUCCESS))
     {
-        result = m_typeManager.removeClass(t);
+        ZV_WARN(0x5D1C0154, "Out of memory: the class '" << name << "' cannot be removed; the world is unchanged.");
+        return ZV_FAILURE;
+    }
+    m_tracker->removeClass(tracked);
+    c->removeReference();
+    if (t)
+    {
+        m_typeManager.removeClass(typed);
     }
     cls = zvDataClass();
-    return result;
+    return ZV_SUCCESS;
 }
 
 void zvDataWorldDict::setClassVersion(zvDataClass& cls, int newVersion)

@@ -330,3 +330,84 @@ TEST(DictSchemaRefusal, ARenameRefusedAnyBlockKeepsOneNameEverywhere)
     }
     EXPECT_GT(kept, 0) << "no refusal reached the rename";
 }
+
+// A removal of a class with subclasses and objects, refused any block in turn, goes whole or leaves everything as it
+// was, said: the tracker, the type records and the objects agree on the classes there, never a class gone from one
+// and kept by the other.
+TEST(DictSchemaRefusal, ARemovalRefusedAnyBlockRemovesTheClassesWholeOrNone)
+{
+    zvTest::FailingAllocator counting;
+    zvTest::RefuseOneAllocator refusing(counting);
+    zvTest::ScopedHeap heap(refusing);
+    bool refusedPastTheEnd = false;
+    int kept = 0;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "refusing block " << refuse);
+        zvDataWorldDict* world = new zvDataWorldDict();
+        zvDataClass a;
+        zvResult removed = ZV_FAILURE;
+        {
+            zvTest::MessageCapture capture;
+            zvDataClass::Cinfo ci;
+            for (const char* name : {"A", "B", "C", "Other"})
+            {
+                ci.name = name;
+                ci.parent = name[0] == 'B' ? "A" : name[0] == 'C' ? "B" : ZV_NULL;
+                zvDataClass cls(world->newClass(ci));
+                ASSERT_FALSE(cls.isNull());
+                if (name[0] == 'A')
+                {
+                    a = cls;
+                    world->addClassMember(a, "next", world->m_typeManager.makeClassPointer("A"), ZV_NULL);
+                }
+                for (int i = 0; i < 3; ++i)
+                {
+                    zvDataObject o(world->newObject(cls, false));
+                    ASSERT_FALSE(o.isNull());
+                }
+            }
+
+            refusing.m_refuse = refusing.m_count + refuse;
+            removed = world->removeClass(a);
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            if (removed != ZV_SUCCESS)
+            {
+                EXPECT_FALSE(refusedPastTheEnd);
+                EXPECT_TRUE(capture.contains("Out of memory")) << capture.text();
+            }
+        }
+        zvArray<zvDataObjectImpl*> found;
+        world->findObjectsByBaseClass("Other", found);
+        EXPECT_EQ(3, found.getSize());
+        const bool whole = removed == ZV_SUCCESS;
+        kept += whole ? 0 : 1;
+        EXPECT_EQ(whole, a.isNull());
+        for (const char* name : {"A", "B", "C"})
+        {
+            EXPECT_EQ(whole, world->findClass(name) == ZV_NULL) << name;
+            EXPECT_EQ(whole, !world->m_tracker->m_internedClassNames.hasKey(name)) << name;
+        }
+        EXPECT_EQ(whole, world->m_typeManager.m_classMap.getWithDefault("A", ZV_NULL) == ZV_NULL);
+        if (!whole)
+        {
+            found.clear();
+            world->findObjectsByBaseClass("A", found);
+            EXPECT_EQ(9, found.getSize());
+            EXPECT_STREQ("B", zvDataClass(world->findClass("C")).getParent().getName());
+            EXPECT_STREQ("A", zvDataClass(world->findClass("B")).getParent().getName());
+            // Asked again with every block granted, it goes.
+            EXPECT_EQ(ZV_SUCCESS, world->removeClass(a));
+            EXPECT_EQ(ZV_NULL, world->findClass("C"));
+            EXPECT_EQ(ZV_NULL, world->m_typeManager.m_classMap.getWithDefault("A", ZV_NULL));
+        }
+        world->removeReference();
+        if (::testing::Test::HasFailure())
+        {
+            break;
+        }
+    }
+    EXPECT_GT(kept, 0) << "no refusal reached the removal";
+}
