@@ -115,6 +115,11 @@ zvFileSystem::Result zvFileSystem::remove(const char*)
     return RESULT_NOT_IMPLEMENTED;
 }
 
+zvFileSystem::Result zvFileSystem::rename(const char*, const char*)
+{
+    return RESULT_NOT_IMPLEMENTED;
+}
+
 zvFileSystem::Result zvFileSystem::mkdir(const char*)
 {
     return RESULT_NOT_IMPLEMENTED;

@@ -35,7 +35,9 @@ public:
     enum PathFlags
     {
         FLAG_FILE = 1,
-        FLAG_FOLDER = 2
+        FLAG_FOLDER = 2,
+        /// With FLAG_FILE: a device, a pipe or a socket, which no file may be moved over.
+        FLAG_SPECIAL = 4
     };
 
     /// What stat and folder iteration report about one path.
@@ -51,6 +53,7 @@ public:
         ZV_FORCE_INLINE const char* getFullPath() const { return m_path.cString(); }
         ZV_FORCE_INLINE bool isFile() const { return (m_flags & FLAG_FILE) != 0; }
         ZV_FORCE_INLINE bool isFolder() const { return (m_flags & FLAG_FOLDER) != 0; }
+        ZV_FORCE_INLINE bool isSpecial() const { return (m_flags & FLAG_SPECIAL) != 0; }
         zvStreamReader* openReader(int flags = OPEN_BUFFERED) const;
         zvStreamWriter* openWriter(int flags = OPEN_BUFFERED) const;
 
@@ -109,6 +112,9 @@ public:
     virtual zvStreamReader* openReader(const char* path, int flags = OPEN_BUFFERED) = 0;
     virtual zvStreamWriter* openWriter(const char* path, int flags = OPEN_BUFFERED | OPEN_REPLACE_EXISTING) = 0;
     virtual Result remove(const char* path);
+    /// Moves the file at from to the path to, replacing what is there in one step; RESULT_ERROR when to is a
+    /// folder or special, or the move fails.
+    virtual Result rename(const char* from, const char* to);
     /// Creates one folder; an existing folder is an error.
     virtual Result mkdir(const char* path);
     virtual Result stat(const char* path, PathInfo& entryOut) = 0;

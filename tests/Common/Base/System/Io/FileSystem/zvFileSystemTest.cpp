@@ -114,6 +114,36 @@ TEST_F(zvFileSystemTest, StatMkdirAndRemove)
     EXPECT_STREQ("abc", named.getName());
 }
 
+// A rename replaces a plain file in one step; a folder or a device in its place is refused and stays, as a
+// plain file moved over a device would stand where the device was.
+TEST_F(zvFileSystemTest, RenameReplacesOnlyAPlainFile)
+{
+    m_dir.writeFile("new.txt", "new");
+    m_dir.writeFile("old.txt", "old");
+    EXPECT_EQ(zvFileSystem::RESULT_OK, fs().rename(m_dir.file("new.txt").c_str(), m_dir.file("old.txt").c_str()));
+    EXPECT_EQ("new", m_dir.readFile("old.txt"));
+    zvFileSystem::PathInfo info;
+    EXPECT_EQ(zvFileSystem::RESULT_ERROR, fs().stat(m_dir.file("new.txt").c_str(), info));
+    ASSERT_EQ(zvFileSystem::RESULT_OK, fs().stat(m_dir.file("old.txt").c_str(), info));
+    EXPECT_TRUE(info.isFile());
+    EXPECT_FALSE(info.isSpecial());
+
+    ASSERT_EQ(0, ::mkfifo(m_dir.file("pipe").c_str(), 0600));
+    ::mkdir(m_dir.file("folder").c_str(), 0777);
+    for (const char* target : {"pipe", "folder"})
+    {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(zvFileSystem::RESULT_ERROR, fs().rename(m_dir.file("old.txt").c_str(), m_dir.file(target).c_str()));
+        EXPECT_EQ("new", m_dir.readFile("old.txt"));
+    }
+    ASSERT_EQ(zvFileSystem::RESULT_OK, fs().stat(m_dir.file("pipe").c_str(), info));
+    EXPECT_TRUE(info.isFile());
+    EXPECT_TRUE(info.isSpecial());
+    ASSERT_EQ(zvFileSystem::RESULT_OK, fs().stat("/dev/null", info));
+    EXPECT_TRUE(info.isSpecial());
+    EXPECT_EQ(zvFileSystem::RESULT_ERROR, fs().rename(m_dir.file("missing").c_str(), m_dir.file("x").c_str()));
+}
+
 TEST_F(zvFileSystemTest, IterationFiltersByWildcardAndSkipsDots)
 {
     m_dir.writeFile("a.txt", "a");

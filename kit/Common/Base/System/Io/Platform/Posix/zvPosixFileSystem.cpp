@@ -26,7 +26,8 @@ namespace
     {
         const bool folder = S_ISDIR(st.st_mode);
         const zvUint64 mtime = zvUint64(st.st_mtim.tv_sec) * 1000000000ull + zvUint64(st.st_mtim.tv_nsec);
-        entry.setAll(fs, path, folder ? zvFileSystem::FLAG_FOLDER : zvFileSystem::FLAG_FILE, mtime,
+        const int special = !folder && !S_ISREG(st.st_mode) ? zvFileSystem::FLAG_SPECIAL : 0;
+        entry.setAll(fs, path, folder ? zvFileSystem::FLAG_FOLDER : zvFileSystem::FLAG_FILE | special, mtime,
                      folder ? 0 : zvInt64(st.st_size));
     }
 
@@ -133,6 +134,23 @@ zvFileSystem::Result zvPosixFileSystem::remove(const char* path)
 {
     SystemPath sys(path);
     return ::unlink(sys.get()) == 0 ? RESULT_OK : RESULT_ERROR;
+}
+
+zvFileSystem::Result zvPosixFileSystem::rename(const char* from, const char* to)
+{
+    if (!from || !to)
+    {
+        return RESULT_ERROR;
+    }
+    SystemPath sysFrom(from);
+    SystemPath sysTo(to);
+    // A device or a pipe would be replaced by a plain file: such a path is written, never moved over.
+    struct stat st;
+    if (::stat(sysTo.get(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        return RESULT_ERROR;
+    }
+    return std::rename(sysFrom.get(), sysTo.get()) == 0 ? RESULT_OK : RESULT_ERROR;
 }
 
 zvFileSystem::Result zvPosixFileSystem::mkdir(const char* path)

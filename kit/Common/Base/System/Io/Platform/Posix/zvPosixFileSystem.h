@@ -13,6 +13,7 @@ public:
     zvStreamReader* openReader(const char* path, int flags = OPEN_BUFFERED) override;
     zvStreamWriter* openWriter(const char* path, int flags = OPEN_BUFFERED | OPEN_REPLACE_EXISTING) override;
     Result remove(const char* path) override;
+    Result rename(const char* from, const char* to) override;
     Result mkdir(const char* path) override;
     /// Trailing separators are ignored; the entry keeps the path as given.
     Result stat(const char* path, PathInfo& entryOut) override;
