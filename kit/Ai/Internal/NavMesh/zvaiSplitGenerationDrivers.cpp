@@ -20,7 +20,6 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 #include <Common/Base/System/Hardware/zvStopwatch.h>
-#include <Common/Base/System/Io/OStream/zvOStream.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Serialize/Resource/zvResource.h>
@@ -229,21 +228,18 @@ void zvaiSplitGenerationUtils::saveInputSnapshot(const zvaiNavMeshGenerationSett
                                                  const Settings& splitSettings, const zvGeometry& geometry)
 {
     const char* fileName = splitSettings.m_snapshotFilename.cString();
-    zvOstream* stream = (fileName != ZV_NULL && fileName[0] != '\0') ? new zvOstream(fileName) : ZV_NULL;
     bool written = false;
-    if (stream != ZV_NULL && stream->isOk())
+    if (fileName != ZV_NULL && fileName[0] != '\0')
     {
         zvaiSplitGenerationSnapshot* snapshot = new zvaiSplitGenerationSnapshot(geometry, settings, splitSettings);
         if (snapshot != ZV_NULL)
         {
+            // A failed save leaves the snapshot that was there whole.
             written =
-                zvSerializeUtil::saveTagfile(snapshot, zvaiSplitGenerationSnapshotClass, stream->getStreamWriter())
-                    .isSuccess();
+                zvSerializeUtil::saveTagfileToFile(snapshot, zvaiSplitGenerationSnapshotClass, fileName).isSuccess();
             delete snapshot;
         }
     }
-    if (stream != ZV_NULL)
-        stream->removeReference();
     if (!written)
     {
         ZV_WARN_ONCE(0x73955703, "Couldn't create snapshot.");

@@ -6,7 +6,10 @@
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Container/String/zvStringPtr.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Io/FileSystem/zvFileSystem.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/Io/IStream/zvIStream.h>
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Data/Native/zvDataWorldNative.h>
@@ -691,6 +694,78 @@ zvResult zvSerializeUtil::saveTagfileWithListener(const void* object, const zvCl
         }
     }
     return settleSave(heap.failed(), written);
+}
+
+zvResult zvSerializeUtil::saveTagfileToFile(const void* object, const zvClass& klass, const char* fileName,
+                                            const SaveOptions& options)
+{
+    zvFileSystem* fs = zvFileSystem::getInstancePtr();
+    if (fs == ZV_NULL || fileName == ZV_NULL || fileName[0] == '\0')
+    {
+        return ZV_FAILURE;
+    }
+    zvFileSystem::PathInfo existing;
+    const bool existed = fs->stat(fileName, existing) == zvFileSystem::RESULT_OK;
+    if (existed && existing.isFolder())
+    {
+        return ZV_FAILURE;
+    }
+    // The save is made in memory first: no file is touched unless it is whole, and the bytes go out in one
+    // write, with no buffer of the file's own to be refused.
+    zvArrayStreamWriter::ByteArray bytes;
+    {
+        zvArrayStreamWriter memory(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        if (saveTagfile(object, klass, &memory, options) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+    }
+    const bool straight = existed && existing.isSpecial();
+    zvStreamWriter* writer = ZV_NULL;
+    zvStringPtr partial;
+    {
+        const zvAllocationWatch heap;
+        if (!straight)
+        {
+            partial.printf("%s.partial", fileName);
+        }
+        if (straight || partial.getLength() > 0)
+        {
+            writer = fs->openWriter(straight ? fileName : partial.cString(), zvFileSystem::OPEN_REPLACE_EXISTING);
+        }
+        if (writer == ZV_NULL)
+        {
+            if (partial.getLength() > 0)
+            {
+                // The file may be made before its writer is refused.
+                fs->remove(partial.cString());
+            }
+            if (heap.failed())
+            {
+                ZV_WARN(0x5D1C0155, "Out of memory: the file " << fileName << " is not written.");
+            }
+            return ZV_FAILURE;
+        }
+    }
+    int done = 0;
+    for (int n = 1; done < bytes.getSize() && n > 0; done += n)
+    {
+        n = writer->write(bytes.begin() + done, bytes.getSize() - done);
+    }
+    bool written = done == bytes.getSize();
+    writer->flush();
+    written = written && writer->isOk();
+    writer->removeReference();
+    if (straight)
+    {
+        return written ? zvResult(ZV_SUCCESS) : zvResult(ZV_FAILURE);
+    }
+    written = written && fs->rename(partial.cString(), fileName) == zvFileSystem::RESULT_OK;
+    if (!written)
+    {
+        fs->remove(partial.cString());
+    }
+    return written ? zvResult(ZV_SUCCESS) : zvResult(ZV_FAILURE);
 }
 
 zvDataObject zvSerializeUtil::ForwardingPackfileListerer::addDataObjectCallback(const zvDataObject& object)

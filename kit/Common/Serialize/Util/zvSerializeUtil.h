@@ -181,6 +181,12 @@ public:
     static zvResult saveTagfileWithListener(const void* object, const zvClass& klass, zvStreamWriter* stream,
                                             zvPackfileWriter::AddObjectListener* listener,
                                             const SaveOptions& options = SaveOptions());
+    /// Saves a tagfile to the named file of the file system, which a failed save leaves as it was: the whole
+    /// save is made in memory, written to fileName.partial beside the file and moved over it, and the partial
+    /// file is removed when a step fails. A device or a pipe is written straight. ZV_FAILURE when the save or
+    /// any step of the file fails.
+    static zvResult saveTagfileToFile(const void* object, const zvClass& klass, const char* fileName,
+                                      const SaveOptions& options = SaveOptions());
     /// Always binary: SAVE_XML warns and writes a binary packfile. The stream must seek and tell.
     static zvResult savePackfile(const void* object, const zvClass& klass, zvStreamWriter* stream,
                                  const zvPackfileWriter::Options& packfileOptions,

@@ -9,11 +9,14 @@
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
+#include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -169,6 +172,56 @@ TEST_F(zvaiNavMeshGenerationSnapshotTest, AnUnwritableFileIsWarnedAboutOncePerPr
     delete simplification;
     settings->removeReference();
     geometry->removeReference();
+}
+
+// A snapshot written again under each heap request refused in turn leaves its file holding the new snapshot whole
+// or the one written before, which still replays; never a truncated one.
+TEST_F(zvaiNavMeshGenerationSnapshotTest, AFailedSnapshotKeepsTheOneWrittenBefore)
+{
+    WarningEnabledAgain again;
+    const std::string file = tempFile("again.zvt");
+    const auto bytesOf = [](const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "missing";
+    };
+    zvGeometry* geometry = new zvGeometry;
+    fillGeometry(*geometry);
+    Settings* settings = new Settings;
+    settings->m_snapshotFilename = file.c_str();
+    settings->m_characterHeight = 3.0f;
+    zvaiNavMeshGenerationUtils::saveInputSnapshot(*settings, *geometry);
+    const std::string whole = bytesOf(file);
+    settings->m_characterHeight = 2.0f;
+    zvaiNavMeshGenerationUtils::saveInputSnapshot(*settings, *geometry);
+    const std::string kept = bytesOf(file);
+    ASSERT_NE(kept, whole);
+
+    settings->m_characterHeight = 3.0f;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            settings->m_characterHeight = 2.0f;
+            zvaiNavMeshGenerationUtils::saveInputSnapshot(*settings, *geometry);
+            settings->m_characterHeight = 3.0f;
+        },
+        [&] { zvaiNavMeshGenerationUtils::saveInputSnapshot(*settings, *geometry); },
+        [&](bool wasRefused, const zvTest::MessageCapture&)
+        {
+            const std::string now = bytesOf(file);
+            EXPECT_TRUE(now == whole || (wasRefused && now == kept)) << now.size() << " bytes";
+            EXPECT_EQ("missing", bytesOf(file + ".partial"));
+        });
+    EXPECT_GT(refused, 0);
+    zvResource* resource = ZV_NULL;
+    const zvaiNavMeshGenerationSnapshot* loaded =
+        load<zvaiNavMeshGenerationSnapshot>(file, "zvaiNavMeshGenerationSnapshot", resource);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(3.0f, loaded->m_settings.m_characterHeight);
+    resource->removeReference();
+    settings->removeReference();
+    geometry->removeReference();
+    std::remove(file.c_str());
 }
 
 TEST_F(zvaiNavMeshGenerationSnapshotTest, TheSimplificationSnapshotRoundTripsItsInputs)

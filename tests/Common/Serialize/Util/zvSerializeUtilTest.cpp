@@ -2,6 +2,7 @@
 
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
@@ -23,10 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zvCvTest;
@@ -1534,6 +1540,64 @@ TEST_F(FrontDoor, AWriterMadeUnderARefusalSavesWholeOrFails)
             });
         EXPECT_GT(refused, 0);
     }
+}
+
+namespace
+{
+    std::string fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "missing";
+    }
+    void writeFileBytes(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+} // namespace
+
+TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
+{
+    // The file a save replaces holds, after a save under each heap request refused in turn, the bytes of the
+    // unrefused save or those it held before, said; never a truncated file, nor the file beside it the bytes
+    // went to first.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string path = ::testing::TempDir() + "zvSaveToFile" + std::to_string(getpid()) + ".zvt";
+    const std::string partial = path + ".partial";
+    const std::string whole = toString(tagfile());
+    const std::string before = "the bytes of an earlier save";
+
+    writeFileBytes(path, before);
+    ASSERT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str()));
+    EXPECT_TRUE(fileBytes(path) == whole);
+    EXPECT_EQ("missing", fileBytes(partial));
+
+    zvResult saved = ZV_FAILURE;
+    const int refused = zvTest::underEachRefusal(
+        [&] { writeFileBytes(path, before); }, [&] { saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str()); },
+        [&](bool wasRefused, const zvTest::MessageCapture& messages)
+        {
+            if (saved == ZV_SUCCESS)
+            {
+                EXPECT_TRUE(fileBytes(path) == whole);
+            }
+            else
+            {
+                EXPECT_TRUE(wasRefused);
+                EXPECT_EQ(before, fileBytes(path));
+                EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
+            }
+            EXPECT_EQ("missing", fileBytes(partial));
+        });
+    EXPECT_GT(refused, 0);
+    std::remove(path.c_str());
+
+    // A folder in the file's place, or a folder missing on its way, fails the save and changes nothing.
+    const std::string folder = ::testing::TempDir() + "zvSaveToFolder" + std::to_string(getpid());
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    EXPECT_EQ(ZV_FAILURE, SU::saveTagfileToFile(m_top, s_nodeClass, folder.c_str()));
+    EXPECT_EQ(ZV_FAILURE, SU::saveTagfileToFile(m_top, s_nodeClass, (folder + "/missing/f.zvt").c_str()));
+    EXPECT_EQ(0, ::rmdir(folder.c_str()));
 }
 
 TEST_F(FrontDoor, AWritersRefusedPlacementsFailItsSave)

@@ -205,6 +205,8 @@ zvResult zvaiNavMeshGenerationSettings::assign(const zvaiNavMeshGenerationSettin
     m_checkEdgeGeometryConsistency = other.m_checkEdgeGeometryConsistency;
     m_saveInputSnapshot = other.m_saveInputSnapshot;
     m_snapshotFilename = other.m_snapshotFilename;
+    // A refused copy leaves the name empty.
+    ok = m_snapshotFilename.getLength() == other.m_snapshotFilename.getLength() && ok;
 
     const int n = other.m_overrideSettings.getSize();
     while (m_overrideSettings.getSize() > n)

@@ -98,7 +98,11 @@ zvResult zvaiNavMeshSimplificationSettings::assign(const zvaiNavMeshSimplificati
     m_mergeLongestEdgesFirst = other.m_mergeLongestEdgesFirst;
     const zvResult extra = m_extraVertexSettings.assign(other.m_extraVertexSettings);
     m_saveInputSnapshot = other.m_saveInputSnapshot;
-    // The handle's own assignment always makes an owned copy.
+    // The handle's own assignment always makes an owned copy; a refused copy leaves it empty.
     m_snapshotFilename = other.m_snapshotFilename;
+    if (m_snapshotFilename.getLength() != other.m_snapshotFilename.getLength())
+    {
+        return ZV_FAILURE;
+    }
     return extra;
 }

@@ -10,7 +10,6 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/System/Error/zvError.h>
-#include <Common/Base/System/Io/OStream/zvOStream.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
@@ -218,22 +217,10 @@ zvaiSplitGenerationUtils::MemoryChunkShelver::unshelveClusterGraph(int chunk,
 
 namespace
 {
+    /// A failed save leaves the chunk file shelved before it whole.
     zvResult saveObject(const char* fileName, const void* object, const zvClass& klass)
     {
-        zvOstream* stream = new zvOstream(fileName);
-        zvResult result = ZV_FAILURE;
-        if (stream->isOk())
-        {
-            result =
-                zvSerializeUtil::saveTagfile(object, klass, stream->getStreamWriter(), zvSerializeUtil::SaveOptions(0));
-            stream->flush();
-            if (!stream->isOk())
-            {
-                result = ZV_FAILURE;
-            }
-        }
-        stream->removeReference();
-        return result;
+        return zvSerializeUtil::saveTagfileToFile(object, klass, fileName, zvSerializeUtil::SaveOptions(0));
     }
 
     bool isSound(const zvaiNavMesh& mesh)

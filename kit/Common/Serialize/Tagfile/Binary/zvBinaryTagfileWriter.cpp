@@ -1295,7 +1295,15 @@ void Writer::gatherMembers(zvDataObjectImpl* const obj, const zvDataClass& cls, 
         gatherStored(d, layout, values);
         return;
     }
-    values.setSize(cls.isNull() ? 0 : cls.getNumMembers());
+    const int numMembers = cls.isNull() ? 0 : cls.getNumMembers();
+    values.setSize(numMembers);
+    if (values.getSize() != numMembers)
+    {
+        // Refused, the list keeps the size it had for another class.
+        fail();
+        values.setSize(0);
+        return;
+    }
     for (int k = 0; k < values.getSize(); k++)
     {
         values[k] = MemberValue{zvDataObject::Value(), ZV_NULL, ZV_NULL};

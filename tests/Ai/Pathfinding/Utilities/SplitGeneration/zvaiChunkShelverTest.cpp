@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiCuttingGeometryInfo.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestRefusals.h>
 
 #include "../../NavMesh/zvaiNavMeshFileSupport.h"
 
@@ -237,6 +238,45 @@ TEST_F(zvaiChunkShelverFileTest, MissingForeignOrInconsistentFilesFailAndEmptyTh
     EXPECT_EQ(nullptr, infoHolder.val());
     mesh->removeReference();
     info->removeReference();
+}
+
+// A chunk shelved again under each heap request refused in turn leaves its file holding the new chunk whole or the
+// one shelved before, which unshelves; never a truncated file that loses both.
+TEST_F(zvaiChunkShelverFileTest, AFailedShelveKeepsTheChunkShelvedBefore)
+{
+    FileShelver shelver(m_base.c_str());
+    const std::string file = chunkFile("_mesh_0.zvt");
+    const auto bytesOf = [](const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "missing";
+    };
+    zvaiNavMesh* before = newGrid(2);
+    zvaiNavMesh* after = newGrid(3);
+    ASSERT_EQ(ZV_SUCCESS, shelver.shelveNavMesh(0, after).m_enum);
+    const std::string whole = bytesOf(file);
+    ASSERT_EQ(ZV_SUCCESS, shelver.shelveNavMesh(0, before).m_enum);
+    const std::string kept = bytesOf(file);
+    ASSERT_NE(kept, whole);
+
+    zvResult shelved = ZV_FAILURE;
+    const int refused =
+        zvTest::underEachRefusal([&] { ASSERT_EQ(ZV_SUCCESS, shelver.shelveNavMesh(0, before).m_enum); },
+                                 [&] { shelved = shelver.shelveNavMesh(0, after); },
+                                 [&](bool wasRefused, const zvTest::MessageCapture&)
+                                 {
+                                     const std::string now = bytesOf(file);
+                                     EXPECT_TRUE(now == (shelved == ZV_SUCCESS ? whole : kept))
+                                         << (shelved == ZV_SUCCESS ? "shelved" : "failed") << " with " << now.size()
+                                         << " bytes";
+                                     EXPECT_TRUE(shelved == ZV_SUCCESS || wasRefused);
+                                     EXPECT_EQ("missing", bytesOf(file + ".partial"));
+                                 });
+    EXPECT_GT(refused, 0);
+    zvRefPtr<zvaiNavMesh> holder;
+    EXPECT_EQ(ZV_SUCCESS, shelver.unshelveNavMesh(0, &holder).m_enum);
+    before->removeReference();
+    after->removeReference();
 }
 
 TEST_F(zvaiChunkShelverFileTest, AChunkFileThatCannotBeCreatedFails)
