@@ -75,6 +75,10 @@ struct zvgpJobQueue::Shared
     /// The push order of the next queued job. Kept here, under the lock, where a counter shared by
     /// every queue took a locked step a job on a line the pushing thread's allocations read.
     zvUint64 m_nextPushOrder = 0;
+    char m_pad3[64];
+    /// While the queue is made: the next thread slot to start, and the slots whose start is over.
+    std::atomic<zvInt32> m_nextStart{0};
+    std::atomic<zvInt32> m_startsDone{0};
 };
 
 zvgpJobQueue::zvgpJobQueue(int numThreads)
@@ -118,22 +122,35 @@ zvgpJobQueue::zvgpJobQueue(int numThreads)
         releaseSync();
         return;
     }
+    // The thread records come from this thread's heap; a slot refused its record stays empty.
     for (zvThread*& t : m_threads)
     {
         void* mem = zvMemoryAllocator::allocateClassObject(int(sizeof(zvThread)), int(sizeof(zvThread)), "zvThread");
-        if (!mem)
+        t = mem ? ::new (mem) zvThread() : ZV_NULL;
+    }
+    // A start returns once its thread runs. The workers started so far start the others beside this
+    // thread, so the waits overlap: about log2 of them in a row rather than one a worker.
+    startPendingThreads();
+    const zvInt32 numToStart = zvInt32(numSlots);
+    for (zvInt32 done = m_shared->m_startsDone.load(std::memory_order_acquire); done < numToStart;
+         done = m_shared->m_startsDone.load(std::memory_order_acquire))
+    {
+        m_shared->m_startsDone.wait(done, std::memory_order_acquire);
+    }
+    for (zvThread*& t : m_threads)
+    {
+        if (!t)
         {
             continue;
         }
-        zvThread* thread = ::new (mem) zvThread();
-        if (thread->startThread(&zvgpJobQueue::threadMain, this, "", 0).isFailure())
+        if (t->getStatus() == zvThread::THREAD_NOT_STARTED)
         {
             // A thread that never ran sends no exit signal: it is neither counted nor joined.
-            thread->~zvThread();
-            zvMemoryAllocator::freeClassObject(mem, int(sizeof(zvThread)), int(sizeof(zvThread)));
+            t->~zvThread();
+            zvMemoryAllocator::freeClassObject(t, int(sizeof(zvThread)), int(sizeof(zvThread)));
+            t = ZV_NULL;
             continue;
         }
-        t = thread;
         m_numStartedThreads++;
     }
     // Each worker starts in its wait for a wake.
@@ -762,9 +779,32 @@ void zvgpJobQueue::waitForJobs()
     m_jobsToDelete.clear();
 }
 
+void zvgpJobQueue::startPendingThreads()
+{
+    // Only the pthread start runs here, on whichever thread takes the slot: the records were made and
+    // the slots listed before the first start, and the constructor reads the outcomes once every
+    // start is over.
+    Shared& shared = *m_shared;
+    const zvInt32 numSlots = zvInt32(m_threads.getSize());
+    for (zvInt32 slot = shared.m_nextStart.fetch_add(1, std::memory_order_relaxed); slot < numSlots;
+         slot = shared.m_nextStart.fetch_add(1, std::memory_order_relaxed))
+    {
+        if (zvThread* t = m_threads[int(slot)])
+        {
+            // A failure leaves the record unstarted, which the constructor sees.
+            (void)t->startThread(&zvgpJobQueue::threadMain, this, "", 0);
+        }
+        if (shared.m_startsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == numSlots)
+        {
+            shared.m_startsDone.notify_all();
+        }
+    }
+}
+
 zvUint32 zvgpJobQueue::threadMain(void* arg)
 {
     zvgpJobQueue* queue = static_cast<zvgpJobQueue*>(arg);
+    queue->startPendingThreads();
     _mm_setcsr(queue->m_workerCsr);
     zvMemoryRouter router;
     zvMemorySystem& memorySystem = zvMemorySystem::getInstance();

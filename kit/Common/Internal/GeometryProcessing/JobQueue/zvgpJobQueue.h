@@ -116,6 +116,9 @@ public:
 
     /// Entry of each worker thread.
     static zvUint32 threadMain(void* queue);
+    /// Starts thread slots not yet taken until none is left; run by the constructor and by each
+    /// worker before it takes jobs.
+    void startPendingThreads();
     void workerLoop();
 
     /// The number of workers actually running; 0 in the inline mode.
