@@ -78,6 +78,8 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
     // One optimiser serves every pass, so its queue's workers start and end once for the whole run:
     // an initialisation starts from a reset, which leaves nothing of the pass before but storage.
     zvgpCgoInternal cgo;
+    // A progress is handed the optimiser at every step and may read its queue whole.
+    cgo.m_leaveOutUnreachable = !progress;
     bool firstPass = true;
     bool again;
     do

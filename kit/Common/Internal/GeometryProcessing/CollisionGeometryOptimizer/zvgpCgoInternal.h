@@ -307,6 +307,10 @@ public:
     /// collapse was not made and the output is not the one a full heap gives. The queue's workers set
     /// it too; the caller reports it. Cleared by a reset.
     mutable std::atomic<bool> m_checkRefused{false};
+    /// Set by an optimisation that no progress watches: a collapse costing m_maxError or more is never
+    /// made, and nothing else reads the queue, so such an edge is left out of it unchecked, as a failed
+    /// check leaves it. Kept by a reset.
+    bool m_leaveOutUnreachable = false;
     ICustomMetric* m_cstMetric = ZV_NULL;
     /// The tree nodes freed since the edges were last costed, in the order freed: the free list
     /// starts with them, last first, so a costing finds the nodes its insertions will take without

@@ -946,6 +946,12 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
     }
     record->m_position.setComponent<3>(scratch.m_vertexValue);
 
+    // The rounds stop at the first queued collapse that costs the limit: the check of one that does
+    // could only keep it out of a queue nothing else reads.
+    if (m_leaveOutUnreachable && !m_cstMetric && !(record->m_cost < cfg.m_maxError))
+    {
+        return false;
+    }
     return record->m_cost < MAX_COST && isCollapseValid(a, b, record->m_position, scratch.m_ring);
 }
 

@@ -236,6 +236,30 @@ TEST(zvgpCgo, ProgressRefusingEveryStepEndsWithoutChange)
     EXPECT_EQ(g.m_triangles.getSize(), input.m_triangles.getSize());
 }
 
+// Unwatched, the optimiser leaves the collapses costing the limit or more out of its queue; a progress,
+// which may read the queue at every step, keeps them there. Both give the same geometry, with and
+// without a bound on the rise of the cost within a round.
+TEST(zvgpCgo, AWatchingProgressSeesTheUnwatchedOutput)
+{
+    zvGeometry input;
+    makeSphere(input, 60, 30, 0.003f, 9);
+    for (const float increment : {0.0f, 0.002f})
+    {
+        SCOPED_TRACE(testing::Message() << "increment " << increment);
+        zvgpCgo::Config config;
+        config.m_maxError = 0.01f;
+        config.m_maxErrorIncrement = increment;
+        zvGeometry unwatched, watched;
+        copyInto(input, unwatched);
+        copyInto(input, watched);
+        zvgpCgo::optimize(config, unwatched, ZV_NULL, ZV_NULL);
+        ScriptedProgress all({});
+        zvgpCgo::optimize(config, watched, &all, ZV_NULL);
+        EXPECT_LT(unwatched.m_triangles.getSize(), input.m_triangles.getSize() / 3);
+        EXPECT_TRUE(sameGeometry(unwatched, watched));
+    }
+}
+
 // A multi-pass run repeats until a pass removes nothing, on one optimiser and its queue: it leaves
 // the geometry, and tells the tracker, what single passes run one after the other do, the first with
 // the tracker, and its result is a fixed point of one more pass.
