@@ -2472,6 +2472,79 @@ TEST(zvBinaryPackfile, ALoadRefusedABlockFinishesEverythingOrLeavesTheBytes)
     }
 }
 
+TEST(zvBinaryPackfile, AVerifiedLoadOfClassesInTurnRefusedABlockFinishesEverythingOrLeavesTheBytes)
+{
+    // Links and the post-finish nodes they hold, named in turn: the room for the post-finish list counts every
+    // node, however the names alternate, so that finishing never asks the heap for a block. A refused block of
+    // the walk that checks and patches at once sends the load to the checks one after the other.
+    IgnoredAndPostFinishFile f;
+    const int n = 12;
+    TestClass link{"CpLink", int(sizeof(Link)), {}};
+    link.m_members = {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Link, m_id)),
+                      member("node", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_node), &f.written.m_class),
+                      member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_next), &link.m_class)};
+    link.m_class.m_declaredMembers = link.m_members.data();
+    link.m_class.m_numDeclaredMembers = 3;
+    std::vector<Node> nodes(static_cast<size_t>(n), Node{0, ZV_NULL, ZV_NULL});
+    std::vector<Link> links(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        links[size_t(i)] = Link{i, &nodes[size_t(i)], i + 1 < n ? &links[size_t(i) + 1] : ZV_NULL};
+    }
+    zvArrayStreamWriter::ByteArray bytes;
+    ASSERT_EQ(saveWithoutMetadata(bytes, links.data(), link.m_class), ZV_SUCCESS);
+    zvTypeInfoRegistry types;
+    types.registerTypeInfo(&s_lrNodeInfo);
+    types.registerTypeInfo(&s_linkInfo);
+    zvDynamicClassNameRegistry records;
+    records.registerClass(&f.written.m_class);
+    records.registerClass(&link.m_class);
+    alignas(16) static char out[8192];
+    for (const bool inPlace : {true, false})
+    {
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            Image img(bytes);
+            const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+            ASSERT_LE(need, int(sizeof(out)));
+            s_finished = s_postFinished = s_linksFinished = 0;
+            const char* err = "unset";
+            void* contents = loadRefusingBlock(
+                refuse, refusedPastTheEnd,
+                [&]
+                {
+                    return inPlace ? zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records,
+                                                                                 &types, &err)
+                                   : zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need,
+                                                                          &records, &types, &err);
+                });
+            if (contents == nullptr)
+            {
+                ASSERT_NE(err, nullptr) << refuse;
+                EXPECT_TRUE(std::strcmp(err, "Out of memory loading the packfile") == 0 ||
+                            std::strcmp(err, "Out of memory verifying the packfile") == 0)
+                    << err << ", refusal " << refuse;
+                EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0) << refuse;
+                EXPECT_EQ(s_finished + s_linksFinished + s_postFinished, 0) << refuse;
+                continue;
+            }
+            EXPECT_EQ(err, nullptr) << refuse;
+            EXPECT_EQ(s_linksFinished, n) << refuse;
+            EXPECT_EQ(s_finished, n) << refuse;
+            EXPECT_EQ(s_postFinished, n) << refuse;
+            if (inPlace)
+            {
+                zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+            }
+            else
+            {
+                zvNativePackfileUtils::unload(out, need);
+            }
+        }
+    }
+}
+
 TEST(zvBinaryPackfile, AResourceRefusedABlockIsNullWithEveryFinishedObjectCleanedUp)
 {
     IgnoredAndPostFinishFile f;

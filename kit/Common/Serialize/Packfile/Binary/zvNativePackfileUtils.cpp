@@ -919,6 +919,7 @@ namespace
         {
             m_lookUps.m_load.m_numPostFinish = 0;
             m_section = -1;
+            m_before = Name();
             m_ofLastClass = 0;
             m_done = false;
         }
@@ -927,7 +928,7 @@ namespace
         ZV_FORCE_INLINE bool entry(int i, zvInt32 src, zvInt32 nameSection, zvInt32 nameOffset, zvInt64 dataSize)
         {
             if ((i != m_section || nameSection != m_nameSection || nameOffset != m_nameOffset) &&
-                !newName(i, nameSection, nameOffset, dataSize))
+                !otherName(i, nameSection, nameOffset, dataSize))
             {
                 return false;
             }
@@ -938,9 +939,36 @@ namespace
         /// After the sweep.
         void end()
         {
-            m_lookUps.count(m_ofLastClass);
-            m_ofLastClass = 0;
+            countLast();
             m_done = true;
+        }
+
+        /// A name the entries change to: the one named before the current one, as files holding objects of
+        /// two classes in turn name them, takes its checks' outcome back from where it was kept; any other goes
+        /// through newName.
+        ZV_FORCE_INLINE bool otherName(int i, zvInt32 nameSection, zvInt32 nameOffset, zvInt64 dataSize)
+        {
+            if (i != m_before.m_section || nameSection != m_before.m_nameSection || nameOffset != m_before.m_nameOffset)
+            {
+                return newName(i, nameSection, nameOffset, dataSize);
+            }
+            countLast();
+            const Name current{m_section, m_nameSection, m_nameOffset, m_lastPlace, m_postFinish};
+            m_section = m_before.m_section;
+            m_nameSection = m_before.m_nameSection;
+            m_nameOffset = m_before.m_nameOffset;
+            m_lastPlace = m_before.m_lastPlace;
+            m_postFinish = m_before.m_postFinish;
+            m_before = current;
+            return true;
+        }
+
+        /// The entries of the current name are counted for the finisher's room when its class is finished
+        /// after the others (as the finisher's own count does for the class it looked up last).
+        ZV_FORCE_INLINE void countLast()
+        {
+            m_lookUps.m_load.m_numPostFinish += m_postFinish ? m_ofLastClass : 0;
+            m_ofLastClass = 0;
         }
 
         /// As checkFinishes at a new class name: the name inside its section and ending there, the section
@@ -975,16 +1003,30 @@ namespace
                 }
                 m_checkedNames.keep(name, true);
             }
+            countLast();
+            if (m_section >= 0)
+            {
+                m_before = Name{m_section, m_nameSection, m_nameOffset, m_lastPlace, m_postFinish};
+            }
             m_section = i;
             m_nameSection = nameSection;
             m_nameOffset = nameOffset;
-            m_lookUps.count(m_ofLastClass);
-            m_ofLastClass = 0;
             const zvTypeInfo* info = m_lookUps.lookUp(name);
+            m_postFinish = m_lookUps.m_load.m_postFinishClass != ZV_NULL;
             // The last place an object may start: inside the data, and ending there by its type's size.
             m_lastPlace = dataSize - std::max<zvInt64>(info != ZV_NULL ? info->getSize() : 1, 1);
             return true;
         }
+
+        /// A name whose checks held, in section i's table, and what they gave.
+        struct Name
+        {
+            int m_section = -1;
+            zvInt32 m_nameSection = -1;
+            zvInt32 m_nameOffset = -1;
+            zvInt64 m_lastPlace = -1;
+            bool m_postFinish = false;
+        };
 
         const char* m_base;
         const zvPackfileHeader& m_header;
@@ -995,6 +1037,10 @@ namespace
         zvInt32 m_checkedNameSection = -1;
         NameCache<bool> m_checkedNames;
         zvInt64 m_lastPlace = -1;
+        /// Whether the current name's class is finished after the others.
+        bool m_postFinish = false;
+        /// The name current before this one.
+        Name m_before;
         int m_ofLastClass = 0;
         /// Set once every entry was checked.
         bool m_done = false;
@@ -1598,6 +1644,11 @@ namespace
                 zvInt64 cost = 0;
                 Plan plan{ZV_NULL, 0, 0};
                 bool quickPlan = false;
+                // The run's class before this one, kept for files holding objects of two classes in turn.
+                int classBefore = -1;
+                zvInt64 costBefore = 0;
+                Plan planBefore{ZV_NULL, 0, 0};
+                bool quickBefore = false;
                 for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
                 {
                     const zvInt32 offset = readInt(table + e);
@@ -1606,9 +1657,21 @@ namespace
                         continue;
                     }
                     const int c = m_classOf.begin()[k++];
-                    const bool newRun = c != runClass;
-                    if (newRun)
+                    bool newRun = c != runClass;
+                    if (newRun && c == classBefore)
                     {
+                        std::swap(runClass, classBefore);
+                        std::swap(cost, costBefore);
+                        std::swap(plan, planBefore);
+                        std::swap(quickPlan, quickBefore);
+                        newRun = false;
+                    }
+                    else if (newRun)
+                    {
+                        classBefore = runClass;
+                        costBefore = cost;
+                        planBefore = plan;
+                        quickBefore = quickPlan;
                         runClass = c;
                         cost = m_classList.begin()[c]->getObjectSize() + 8;
                     }
@@ -1638,8 +1701,11 @@ namespace
                     // The objects after it of the same class whose steps are all pointers to objects: checked
                     // from locals until one needs the general path, which then takes that object whole (a
                     // slot it met already is met again without a change).
+                    // Only where the next entry names the class as this one does: a run of one costs more than
+                    // the object it would check.
                     SlotRun run;
-                    if (quickPlan && beginSlotRun(i, run))
+                    if (quickPlan && e + 2 * VIRTUAL_ENTRY <= tableSize &&
+                        std::memcmp(table + e + 4, table + e + VIRTUAL_ENTRY + 4, 8) == 0 && beginSlotRun(i, run))
                     {
                         // Entries naming the class as this one does are of its class: the run is told by the
                         // entries the walk reads anyway, not by the class indices as well.
@@ -1785,6 +1851,9 @@ namespace
             const char* lastName = ZV_NULL;
             int lastIndex = -1;
             zvInt64 objectSize = 0;
+            const char* nameBefore = ZV_NULL;
+            int indexBefore = -1;
+            zvInt64 sizeBefore = 0;
             bool inPlace = true;
             const char* placeError = ZV_NULL;
             const int n = m_sections.getSize();
@@ -1822,15 +1891,29 @@ namespace
                     const char* const nameData = m_sections.begin()[readInt(entry + 4)].m_data;
                     const char* name = nameData + readInt(entry + 8);
                     // A name matched to its record before: the same string in the same place, checked already.
-                    const int* const matched = name != lastName ? m_classOfName.find(name) : ZV_NULL;
-                    if (matched != ZV_NULL)
+                    // The name before the last one is held apart, for files naming two classes in turn.
+                    const int* const matched =
+                        name != lastName && name != nameBefore ? m_classOfName.find(name) : ZV_NULL;
+                    if (name != lastName && name == nameBefore)
                     {
+                        std::swap(lastName, nameBefore);
+                        std::swap(lastIndex, indexBefore);
+                        std::swap(objectSize, sizeBefore);
+                    }
+                    else if (matched != ZV_NULL)
+                    {
+                        nameBefore = lastName;
+                        indexBefore = lastIndex;
+                        sizeBefore = objectSize;
                         lastName = name;
                         lastIndex = *matched;
                         objectSize = m_classList.begin()[lastIndex]->getObjectSize();
                     }
                     else if (name != lastName)
                     {
+                        nameBefore = lastName;
+                        indexBefore = lastIndex;
+                        sizeBefore = objectSize;
                         lastName = name;
                         const zvClass* klass = m_classes->getClassByName(name);
                         if (klass == ZV_NULL)
