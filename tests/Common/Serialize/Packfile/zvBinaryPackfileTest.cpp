@@ -2472,11 +2472,12 @@ TEST(zvBinaryPackfile, ALoadRefusedABlockFinishesEverythingOrLeavesTheBytes)
     }
 }
 
-TEST(zvBinaryPackfile, AVerifiedLoadOfClassesInTurnRefusedABlockFinishesEverythingOrLeavesTheBytes)
+TEST(zvBinaryPackfile, ALoadOfClassesInTurnRefusedABlockFinishesEverythingOrLeavesTheBytes)
 {
     // Links and the post-finish nodes they hold, named in turn: the room for the post-finish list counts every
-    // node, however the names alternate, so that finishing never asks the heap for a block. A refused block of
-    // the walk that checks and patches at once sends the load to the checks one after the other.
+    // node, however the names alternate, so that finishing never asks the heap for a block. In each of the four
+    // forms; a refused block of the verified loads' walk that checks and patches at once sends the load to the
+    // checks one after the other.
     IgnoredAndPostFinishFile f;
     const int n = 12;
     TestClass link{"CpLink", int(sizeof(Link)), {}};
@@ -2500,7 +2501,7 @@ TEST(zvBinaryPackfile, AVerifiedLoadOfClassesInTurnRefusedABlockFinishesEverythi
     records.registerClass(&f.written.m_class);
     records.registerClass(&link.m_class);
     alignas(16) static char out[8192];
-    for (const bool inPlace : {true, false})
+    for (int form = 0; form < 4; ++form)
     {
         bool refusedPastTheEnd = false;
         for (int refuse = 0; !refusedPastTheEnd; ++refuse)
@@ -2510,30 +2511,23 @@ TEST(zvBinaryPackfile, AVerifiedLoadOfClassesInTurnRefusedABlockFinishesEverythi
             ASSERT_LE(need, int(sizeof(out)));
             s_finished = s_postFinished = s_linksFinished = 0;
             const char* err = "unset";
-            void* contents = loadRefusingBlock(
-                refuse, refusedPastTheEnd,
-                [&]
-                {
-                    return inPlace ? zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records,
-                                                                                 &types, &err)
-                                   : zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, need,
-                                                                          &records, &types, &err);
-                });
+            void* contents = loadRefusingBlock(refuse, refusedPastTheEnd,
+                                               [&] { return loadInForm(form, img, out, need, records, types, err); });
             if (contents == nullptr)
             {
-                ASSERT_NE(err, nullptr) << refuse;
+                ASSERT_NE(err, nullptr) << form << " " << refuse;
                 EXPECT_TRUE(std::strcmp(err, "Out of memory loading the packfile") == 0 ||
                             std::strcmp(err, "Out of memory verifying the packfile") == 0)
-                    << err << ", refusal " << refuse;
-                EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0) << refuse;
-                EXPECT_EQ(s_finished + s_linksFinished + s_postFinished, 0) << refuse;
+                    << err << ", form " << form << ", refusal " << refuse;
+                EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0) << form << " " << refuse;
+                EXPECT_EQ(s_finished + s_linksFinished + s_postFinished, 0) << form << " " << refuse;
                 continue;
             }
-            EXPECT_EQ(err, nullptr) << refuse;
-            EXPECT_EQ(s_linksFinished, n) << refuse;
-            EXPECT_EQ(s_finished, n) << refuse;
-            EXPECT_EQ(s_postFinished, n) << refuse;
-            if (inPlace)
+            EXPECT_EQ(err, nullptr) << form << " " << refuse;
+            EXPECT_EQ(s_linksFinished, n) << form << " " << refuse;
+            EXPECT_EQ(s_finished, n) << form << " " << refuse;
+            EXPECT_EQ(s_postFinished, n) << form << " " << refuse;
+            if (form < 2)
             {
                 zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
             }

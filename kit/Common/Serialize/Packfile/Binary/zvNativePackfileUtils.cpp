@@ -442,8 +442,15 @@ namespace
         const char* const table = data + s.m_virtualFixupsOffset;
         const int tableSize = s.getFinishSize();
         // The entries of the class looked up last, told once the class changes: a count through the
-        // look-ups for every entry would have each wait on the one before.
+        // look-ups for every entry would have each wait on the one before. Counted by the name's own
+        // look-up's answer, as the name before is taken back without one.
         int ofLastClass = 0;
+        bool lastCounts = false;
+        // The name before the last one, its checks held, for files naming two classes in turn.
+        zvInt32 nameSectionBefore = -1;
+        zvInt32 nameOffsetBefore = -1;
+        const zvTypeInfo* infoBefore = ZV_NULL;
+        bool countsBefore = false;
         for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
         {
             const char* entry = table + e;
@@ -458,8 +465,18 @@ namespace
             {
                 return "Packfile virtual fixup lies outside its section";
             }
+            if ((nameSection != lastNameSection || nameOffset != lastNameOffset) && nameSection == nameSectionBefore &&
+                nameOffset == nameOffsetBefore)
+            {
+                classes.addCounted(lastCounts ? ofLastClass : 0);
+                ofLastClass = 0;
+                std::swap(lastNameSection, nameSectionBefore);
+                std::swap(lastNameOffset, nameOffsetBefore);
+                std::swap(lastInfo, infoBefore);
+                std::swap(lastCounts, countsBefore);
+            }
             // Entries of one class name the same string; it was checked already.
-            if (nameSection != lastNameSection || nameOffset != lastNameOffset)
+            else if (nameSection != lastNameSection || nameOffset != lastNameOffset)
             {
                 const zvPackfileSectionHeader& ns = section(h, nameSection);
                 const int nameDataSize = ns.getDataSize();
@@ -485,11 +502,16 @@ namespace
                     }
                     checkedNames.keep(name, true);
                 }
+                classes.addCounted(lastCounts ? ofLastClass : 0);
+                ofLastClass = 0;
+                nameSectionBefore = lastNameSection;
+                nameOffsetBefore = lastNameOffset;
+                infoBefore = lastInfo;
+                countsBefore = lastCounts;
                 lastNameSection = nameSection;
                 lastNameOffset = nameOffset;
-                classes.count(ofLastClass);
-                ofLastClass = 0;
                 lastInfo = classes.lookUp(name);
+                lastCounts = classes.lastCounts();
             }
             ++ofLastClass;
             if (lastInfo != ZV_NULL && zvInt64(src) + lastInfo->getSize() > dataSize)
@@ -518,7 +540,7 @@ namespace
                 e = next - VIRTUAL_ENTRY;
             }
         }
-        classes.count(ofLastClass);
+        classes.addCounted(lastCounts ? ofLastClass : 0);
         return exportsAndImportsHold(base, s) ? ZV_NULL : "Packfile export or import table is corrupt";
     }
 
@@ -539,7 +561,9 @@ namespace
             m_known.keep(className, info);
             return info;
         }
-        void count(int) const {}
+        /// Whether the entries of the class looked up last are counted, and a count of such entries.
+        bool lastCounts() const { return false; }
+        void addCounted(int) const {}
 
         const zvTypeInfoRegistry* m_types;
         NameCache<const zvTypeInfo*> m_known = {};
@@ -555,7 +579,8 @@ namespace
             const zvTypeInfo* b = m_verify.lookUp(className);
             return a == ZV_NULL || (b != ZV_NULL && b->getSize() > a->getSize()) ? b : a;
         }
-        void count(int entries) { m_load.count(entries); }
+        bool lastCounts() const { return m_load.lastCounts(); }
+        void addCounted(int entries) { m_load.addCounted(entries); }
 
         Load& m_load;
         TypeLookUp m_verify;
@@ -708,8 +733,10 @@ namespace
             }
             return m_info;
         }
-        /// Told the count of entries of the class looked up last.
-        void count(int entries) { m_numPostFinish += m_postFinishClass != ZV_NULL ? entries : 0; }
+        /// Whether the entries of the class looked up last are counted for the room reserve makes: those of
+        /// a post-finish class. addCounted is told a count of such entries.
+        bool lastCounts() const { return m_postFinishClass != ZV_NULL; }
+        void addCounted(int entries) { m_numPostFinish += entries; }
 
         /// True when finishing an object of the class looked up last is its finish function alone: no member
         /// to clear, no post-finish call, no tracker to tell.
@@ -967,7 +994,7 @@ namespace
         /// after the others (as the finisher's own count does for the class it looked up last).
         ZV_FORCE_INLINE void countLast()
         {
-            m_lookUps.m_load.m_numPostFinish += m_postFinish ? m_ofLastClass : 0;
+            m_lookUps.addCounted(m_postFinish ? m_ofLastClass : 0);
             m_ofLastClass = 0;
         }
 
@@ -1012,7 +1039,7 @@ namespace
             m_nameSection = nameSection;
             m_nameOffset = nameOffset;
             const zvTypeInfo* info = m_lookUps.lookUp(name);
-            m_postFinish = m_lookUps.m_load.m_postFinishClass != ZV_NULL;
+            m_postFinish = m_lookUps.lastCounts();
             // The last place an object may start: inside the data, and ending there by its type's size.
             m_lastPlace = dataSize - std::max<zvInt64>(info != ZV_NULL ? info->getSize() : 1, 1);
             return true;
@@ -3453,6 +3480,37 @@ namespace
         return e;
     }
 
+    /// The last two classes that finish plainly, by their entries' name words: a file naming two classes in turn
+    /// finishes each object from here, where the finisher took every change of class as new.
+    struct PlainClasses
+    {
+        struct Held
+        {
+            /// No entry's name words are all ones: a name's section and offset are never both -1.
+            zvUint64 m_nameWords = ~zvUint64(0);
+            zvTypeInfo::FinishLoadedObjectFunction m_finish = ZV_NULL;
+            const zvTypeInfo* m_info = ZV_NULL;
+        };
+
+        /// The class held for the name words, or null.
+        ZV_FORCE_INLINE const Held* find(zvUint64 nameWords) const
+        {
+            if (m_held[0].m_nameWords == nameWords)
+            {
+                return &m_held[0];
+            }
+            return m_held[1].m_nameWords == nameWords ? &m_held[1] : ZV_NULL;
+        }
+        void keep(zvUint64 nameWords, zvTypeInfo::FinishLoadedObjectFunction finish, const zvTypeInfo* info)
+        {
+            m_held[m_next] = Held{nameWords, finish, info};
+            m_next ^= 1;
+        }
+
+        Held m_held[2];
+        int m_next = 0;
+    };
+
     /// Where finishCopiedRun takes a run of one class from: the copy, its section's place in it, the tracked list
     /// and the contents object's offset, in locals as the finish calls may write anything in memory.
     struct CopiedRun
@@ -3497,6 +3555,7 @@ namespace
         TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + load.m_end);
         const int capacity = (outBufferSize - load.m_end) / int(sizeof(TrackedObject));
         bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
+        PlainClasses plain;
         for (int i = 0; i < h.m_numSections; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
@@ -3506,6 +3565,24 @@ namespace
                 const zvInt32 src = readInt(table + e);
                 if (src == -1)
                 {
+                    continue;
+                }
+                zvUint64 heldWords;
+                std::memcpy(&heldWords, table + e + 4, sizeof(heldWords));
+                if (const PlainClasses::Held* held = plain.find(heldWords))
+                {
+                    const PlainClasses::Held run = *held;
+                    CopiedRun copiedRun{out,
+                                        copied[i].m_absoluteDataStart,
+                                        tracked,
+                                        bh->m_trackedObjects.getSize(),
+                                        bh->m_contentsOffset,
+                                        bh->m_contentsTypeInfo};
+                    e = finishCopiedRun(table, e, s.getFinishSize(), heldWords, run.m_finish, finisher.m_finishFlag,
+                                        run.m_info, copiedRun) -
+                        VIRTUAL_ENTRY;
+                    bh->m_trackedObjects.setSizeUnchecked(copiedRun.m_numTracked);
+                    bh->m_contentsTypeInfo = copiedRun.m_contentsTypeInfo;
                     continue;
                 }
                 const int objectOffset = copied[i].m_absoluteDataStart + src;
@@ -3528,6 +3605,7 @@ namespace
                 {
                     zvUint64 nameWords;
                     std::memcpy(&nameWords, table + e + 4, sizeof(nameWords));
+                    plain.keep(nameWords, finisher.m_finishFunction, info);
                     CopiedRun run{out,     copied[i].m_absoluteDataStart, tracked, size + 1, bh->m_contentsOffset,
                                   bh->m_contentsTypeInfo};
                     e = finishCopiedRun(table, e + VIRTUAL_ENTRY, s.getFinishSize(), nameWords,
@@ -3814,6 +3892,7 @@ namespace
             }
         }
         char* const* const starts = sections.m_start.begin();
+        PlainClasses plain;
         for (int i = 0; i < n; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
@@ -3830,6 +3909,13 @@ namespace
                 }
                 zvUint64 nameWords;
                 std::memcpy(&nameWords, table + e + 4, sizeof(nameWords));
+                if (const PlainClasses::Held* held = plain.find(nameWords))
+                {
+                    const PlainClasses::Held run = *held;
+                    e = finishPlainRun(table, e, tableSize, nameWords, data, run.m_finish, flag, run.m_info) -
+                        VIRTUAL_ENTRY;
+                    continue;
+                }
                 const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
                 const zvTypeInfo* info = finisher.finish(data + src, name);
                 // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
@@ -3839,6 +3925,7 @@ namespace
                 // an entry naming another class, which starts the next run here.
                 if (finisher.finishesPlainly())
                 {
+                    plain.keep(nameWords, finisher.m_finishFunction, info);
                     e = finishPlainRun(table, e + VIRTUAL_ENTRY, tableSize, nameWords, data,
                                        finisher.m_finishFunction, flag, info) -
                         VIRTUAL_ENTRY;
