@@ -917,6 +917,17 @@ void zvaiNavMeshInstance::initClearanceCacheFrom(int firstFace, int entriesBefor
             m_clearanceCache[i].setBits(CLEARANCE_NOT_COMPUTED);
         }
     }
+    else
+    {
+        // Refused the entries, the starts keep only the faces whose entries the cache holds: the faces past them
+        // have no start, where they would have named entries past the cache's end.
+        int held = 0;
+        while (held < laid && m_faceClearanceIndices[held] + clearanceEntries(getFace(held)) <= oldSize)
+        {
+            ++held;
+        }
+        m_faceClearanceIndices.setSizeUnchecked(held);
+    }
     setupGlobalClearanceCache();
     ZV_TIMER_END();
 }

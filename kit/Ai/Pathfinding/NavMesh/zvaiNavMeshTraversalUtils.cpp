@@ -53,12 +53,15 @@ namespace
                          true);
     }
 
-    /// The vertex clearance of edge's m_a, computed and stored first when the cache has none.
+    /// The vertex clearance of edge's m_a, computed and stored first when the cache has none. A cache short of the
+    /// vertex (a refused layout, a section whose vertices grew since) has none: the value is computed, not stored.
     zvReal vertexClearance(zvaiSectionAccessor& accessor, zvaiPackedKey faceKey, const Edge& edge, const zvVector4f& up)
     {
         const zvaiNavMeshInstance& instance = *accessor.getInstance();
         const zvReal cap = instance.m_maxGlobalClearance;
-        const zvReal cached = Utils::halfToReal(Utils::loadHalf(instance.m_globalClearanceCache[edge.m_a]));
+        const bool held = zvUint32(edge.m_a) < zvUint32(instance.m_globalClearanceCache.getSize());
+        const zvReal cached = Utils::halfToReal(held ? Utils::loadHalf(instance.m_globalClearanceCache[edge.m_a])
+                                                     : zvInt16(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET));
         if (cached <= cap)
         {
             return cached;
@@ -66,6 +69,20 @@ namespace
         zvSimdReal value;
         Utils::computeVertexGlobalClearance(value, accessor, faceKey, edge, up, zvSimdReal(cap));
         return Utils::halfToReal(Utils::roundedHalf(value.getReal()));
+    }
+
+    /// The entry of the face's angle in the face cache, or -1 when the layout does not hold the face's entries (its
+    /// start missing, or entries past the cache's end, as a refused layout or a section whose faces changed since
+    /// leaves them): the clearance is then computed and not stored.
+    ZV_FORCE_INLINE int angleEntry(const zvaiNavMeshInstance& instance, int faceIndex, const Face& face, int angleIndex)
+    {
+        if (zvUint32(faceIndex) >= zvUint32(instance.m_faceClearanceIndices.getSize()))
+        {
+            return -1;
+        }
+        const int start = instance.getFaceClearanceIndex(faceIndex);
+        const bool held = start >= 0 && start + 3 * int(face.m_numEdges) - 6 <= instance.m_clearanceCache.getSize();
+        return held ? start + angleIndex : -1;
     }
 
     /// Local index of an own edge of the face.
@@ -345,9 +362,13 @@ void zvaiNavMeshInstance::setGlobalVertexClearance(int v, zvSimdReal value)
 
 void zvaiNavMeshInstance::setGlobalVertexClearance(zvaiSectionAccessor& accessor, int v, zvSimdReal value)
 {
-    // Stores through the reader's accessor: the cache is filled by queries on a shared instance.
-    zvaiNavMeshTraversalUtils::storeHalf(accessor.getInstance()->m_globalClearanceCache[v],
-                                         zvaiNavMeshTraversalUtils::roundedHalf(value.getReal()));
+    // Stores through the reader's accessor: the cache is filled by queries on a shared instance. A cache short of
+    // the vertex keeps nothing of it.
+    const zvArray<zvHalf>& cache = accessor.getInstance()->m_globalClearanceCache;
+    if (zvUint32(v) < zvUint32(cache.getSize()))
+    {
+        zvaiNavMeshTraversalUtils::storeHalf(cache[v], zvaiNavMeshTraversalUtils::roundedHalf(value.getReal()));
+    }
 }
 
 void zvaiNavMeshInstance::resetFaceClearances(int f, bool resetFaceEntries, bool resetVertexEntries)
@@ -640,7 +661,7 @@ void zvaiNavMeshTraversalUtils::computeAngleClearance(zvSimdReal& out, zvaiSecti
     const int currentSection = int(zvaiGetRuntimeIdFromPacked(faceKey));
     accessor.setSection(currentSection);
     const int faceIndex = int(zvaiGetIndexFromPacked(faceKey));
-    const int cacheIndex = accessor.getInstance()->getFaceClearanceIndex(faceIndex) + angleIndex;
+    const int cacheIndex = angleEntry(*accessor.getInstance(), faceIndex, face, angleIndex);
 
     const Edge& e0 = accessor.getInstance()->getEdge(face.m_startEdgeIndex + angle.m_a);
     const Edge& e1 = accessor.getInstance()->getEdge(face.m_startEdgeIndex + angle.m_b);
@@ -786,7 +807,10 @@ void zvaiNavMeshTraversalUtils::computeAngleClearance(zvSimdReal& out, zvaiSecti
 
     const zvReal cb = vertexClearance(accessor, faceKey, e1, up);
     const zvReal result = cb >= 0.0f ? (rootOrZero(value) + cb) * (rootOrZero(value) + cb) : value;
-    storeHalf(accessor.getInstance()->m_clearanceCache[cacheIndex], roundedHalf(result));
+    if (cacheIndex >= 0)
+    {
+        storeHalf(accessor.getInstance()->m_clearanceCache[cacheIndex], roundedHalf(result));
+    }
     out = zvSimdReal(result);
 }
 
@@ -798,8 +822,9 @@ void zvaiNavMeshTraversalUtils::getAngleClearance(zvaiSectionAccessor& accessor,
     ZV_ASSERT(0x55EF4FBA, angleIndex < 3 * (face.m_numEdges - 2), "angleIndex < 3 * (face.m_numEdges - 2)");
     accessor.setSection(int(zvaiGetRuntimeIdFromPacked(faceKey)));
     const zvaiNavMeshInstance& instance = *accessor.getInstance();
-    const int cacheIndex = instance.getFaceClearanceIndex(int(zvaiGetIndexFromPacked(faceKey))) + angleIndex;
-    const zvInt16 bits = loadHalf(instance.m_clearanceCache[cacheIndex]);
+    const int cacheIndex = angleEntry(instance, int(zvaiGetIndexFromPacked(faceKey)), face, angleIndex);
+    const zvInt16 bits =
+        cacheIndex >= 0 ? loadHalf(instance.m_clearanceCache[cacheIndex]) : zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED;
     if (bits == zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED)
     {
         zvSimdReal exact;

@@ -533,14 +533,17 @@ TEST_F(InstanceFixture, ARefusedClearanceLayoutIsShortAndWritesOnlyItsRoom)
         instance.initClearanceCache();
         router.setHeap(&heap);
         EXPECT_EQ(0, failing.getNumBlocksInUse());
+        // With room for the starts but not for the new faces' entries, those faces get no start either: a start
+        // naming entries past the cache's end would be read and written there.
         const int laid = instance.m_faceClearanceIndices.getSize();
-        EXPECT_EQ(startsRoom ? numOriginal + 3 : numOriginal, laid);
+        EXPECT_EQ(numOriginal, laid);
         int start = 0;
         for (int f = 0; f < laid; ++f)
         {
             EXPECT_EQ(start, instance.m_faceClearanceIndices[f]) << f;
             start += zvMax2(3 * int(instance.getFace(f).m_numEdges) - 6, 0);
         }
+        EXPECT_LE(start, instance.m_clearanceCache.getSize());
         // The faces' entries did not fit the cache's room: it keeps its size.
         EXPECT_EQ(oldEntries, instance.m_clearanceCache.getSize());
         instance.initClearanceCache();

@@ -474,3 +474,133 @@ TEST(NavMeshFaceCrossing, CorridorsPassCharactersNarrowerThanTheirWidth)
         }
     }
 }
+
+namespace
+{
+    /// Every crossing of every face between two of its own edges and every check from a face's middle to one of its
+    /// edges, for a few diameters, in order.
+    std::vector<bool> everyCheck(zvaiTest::ClearanceWorld& world, const zvaiNavMeshInstance& inst)
+    {
+        std::vector<bool> out;
+        zvaiSectionAccessor accessor(*world.m_collection);
+        for (int f = 0; f < inst.getNumFaces(); ++f)
+        {
+            const zvaiNavMesh::Face& face = inst.getFace(f);
+            const zvaiPackedKey key = zvaiGetPackedKey(0, f);
+            zvVector4f middle;
+            middle.setZero();
+            for (int x = 0; x < face.m_numEdges; ++x)
+            {
+                zvVector4f p;
+                inst.getVertexPositionWorld(inst.getEdge(face.m_startEdgeIndex + x).m_a, p);
+                middle.add(p);
+            }
+            middle.mul(zvSimdReal(1.0f / float(face.m_numEdges)));
+            for (zvReal d : {0.4f, 0.9f, 1.6f, 2.5f})
+            {
+                for (int x = 0; x < face.m_numEdges; ++x)
+                {
+                    const int ex = face.m_startEdgeIndex + x;
+                    out.push_back(Utils::checkEdgeClearance(d, accessor, key, face, upZ(), inst.getEdge(ex),
+                                                            zvaiGetPackedKey(0, ex), middle));
+                    for (int y = 0; y < face.m_numEdges; ++y)
+                    {
+                        const int ey = face.m_startEdgeIndex + y;
+                        if (x == y)
+                        {
+                            continue;
+                        }
+                        zvVector4f ea, eb, xa, xb;
+                        inst.getEdgePointsWorld(ex, ea, eb);
+                        inst.getEdgePointsWorld(ey, xa, xb);
+                        out.push_back(Utils::checkFaceCrossingClearance(d, accessor, key, face, upZ(), inst.getEdge(ex),
+                                                                        inst.getEdge(ey), zvaiGetPackedKey(0, ex),
+                                                                        zvaiGetPackedKey(0, ey), eb, ea, xa, xb));
+                    }
+                }
+            }
+        }
+        return out;
+    }
+
+    void zeroCache(zvArray<zvHalf>& cache)
+    {
+        for (int i = 0; i < cache.getSize(); ++i)
+        {
+            cache[i].setBits(0);
+        }
+    }
+
+    /// The bits of a cache from its size to the end of its room.
+    std::vector<zvInt16> pastTheEnd(const zvArray<zvHalf>& cache)
+    {
+        std::vector<zvInt16> bits;
+        for (int i = cache.getSize(); i < cache.getCapacity(); ++i)
+        {
+            bits.push_back(cache.begin()[i].getBits());
+        }
+        return bits;
+    }
+} // namespace
+
+// Caches a refused layout, or faces and vertices that changed since, left short of a section are read as holding
+// nothing: each check answers as over whole caches, and nothing is read or written past their ends (the entries
+// there, a clearance of 0, were read as the faces' and vertices' own and overwritten).
+TEST(NavMeshFaceCrossing, ShortCachesAreReadAsEmpty)
+{
+    const int n = 6;
+    zvaiTest::ClearanceWorld world(zvaiTest::gridWithHoles(n, n, zvaiTest::randomHoles(n, n, 5)));
+    zvaiNavMeshInstance& inst = world.add();
+    inst.setMaxGlobalClearance(3.0f);
+    const std::vector<bool> whole = everyCheck(world, inst);
+    const struct
+    {
+        const char* m_name;
+        void (*m_shorten)(zvaiNavMeshInstance&);
+    } cases[] = {
+        {"vertex cache short of the vertices",
+         [](zvaiNavMeshInstance& i)
+         {
+             zeroCache(i.m_globalClearanceCache);
+             i.m_globalClearanceCache.setSize(1);
+         }},
+        {"face entries short of the starts",
+         [](zvaiNavMeshInstance& i)
+         {
+             zeroCache(i.m_clearanceCache);
+             i.m_clearanceCache.setSize(1);
+         }},
+        {"starts short of the faces",
+         [](zvaiNavMeshInstance& i)
+         {
+             // The faces past the starts would find entries of 0 after the cache's end.
+             const int end = i.m_clearanceCache.getSize();
+             for (int k = 0; k < 6; ++k)
+             {
+                 i.m_clearanceCache.pushBack(zvHalf());
+                 i.m_clearanceCache.back().setBits(0);
+             }
+             for (int f = i.getNumFaces() / 2; f < i.getNumFaces(); ++f)
+             {
+                 i.m_faceClearanceIndices[f] = end;
+             }
+             i.m_clearanceCache.setSize(end);
+             i.m_faceClearanceIndices.setSize(i.getNumFaces() / 2);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        inst.initClearanceCache();
+        inst.resetVertexClearances();
+        c.m_shorten(inst);
+        ASSERT_TRUE(inst.hasClearanceInfo());
+        const std::vector<zvInt16> faceTail = pastTheEnd(inst.m_clearanceCache);
+        const std::vector<zvInt16> vertexTail = pastTheEnd(inst.m_globalClearanceCache);
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(whole, everyCheck(world, inst));
+        EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+        EXPECT_EQ(faceTail, pastTheEnd(inst.m_clearanceCache));
+        EXPECT_EQ(vertexTail, pastTheEnd(inst.m_globalClearanceCache));
+    }
+}

@@ -70,7 +70,11 @@ namespace zvaiNavMeshCutterSavepointUtil
         {
             instance.initClearanceCache();
         }
-        // The face cache keeps its old size when its room is refused.
+        // The face cache keeps its old size when its room is refused, and the starts only the faces it holds.
+        if (instance.m_faceClearanceIndices.getSize() != numFaces)
+        {
+            return false;
+        }
         const int last = numFaces - 1;
         const int entries =
             last < 0 ? 0
