@@ -2,6 +2,7 @@
 
 #include "zvaiWorldTestWorld.h"
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvTestRefusals.h>
 #include <Support/zvTestSupport.h>
@@ -299,4 +300,73 @@ TEST(zvaiWorldSilhouetteTest, ARefusedRestoreIsSaidAndKeepsTheWorldsState)
     sections.clearAndDeallocate();
     generators.clearAndDeallocate();
     g->removeReference();
+}
+
+// A box cutting a face that has a user edge, stepped under each heap request refused in turn: a step the cutter put
+// back leaves the face its user edge and the partner's link to it, as a step that never began does (the edges were
+// taken off before the step's save point, so a put-back step left both faces without a link).
+TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheUserEdgesOfItsFaces)
+{
+    const int a = 14, b = 16;
+    int numRefused = 0;
+    int numPutBack = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        GridWorld grid(zvaiTest::grid(6, 6));
+        zvaiNavMeshInstance& instance = *grid.m_world->m_streamingCollection->getInstanceAt(0);
+        zvVector4f ca, cb;
+        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, a, ca);
+        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, b, cb);
+        zvaiUserEdgeUtils::UserEdgePair pair;
+        const zvVector4f side(0.0f, 0.25f, 0.0f, 0.0f);
+        zvVector4f p;
+        p.setAdd(ca, side);
+        pair.setPoint(0, p);
+        p.setSub(ca, side);
+        pair.setPoint(1, p);
+        p.setSub(cb, side);
+        pair.setPoint(2, p);
+        p.setAdd(cb, side);
+        pair.setPoint(3, p);
+        pair.m_instanceUidA = pair.m_instanceUidB = instance.getSectionUid();
+        pair.m_faceA = a;
+        pair.m_faceB = b;
+        pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL;
+        zvaiUserEdgeUtils::addUserEdgePair(*grid.m_world->m_streamingCollection, pair,
+                                           zvaiUserEdgeUtils::UpdateParameters());
+        ASSERT_EQ(1, instance.getFace(a).m_numUserEdges);
+        zvaiSilhouetteGenerator* box = zvaiTest::boxGenerator(ca.getComponent<0>(), ca.getComponent<1>(), 0.2f);
+        grid.m_world->addSilhouetteGenerator(box);
+        box->removeReference();
+
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
+        }
+        const bool refused = refusing.m_count > refuse;
+        numRefused += refused ? 1 : 0;
+        // The cut's and the owned faces' own out-of-memory reports are asserts of theirs.
+        for (const std::string& line : capture.lines())
+            if (line.find("] Assert:") != std::string::npos && line.find("0x7CCBCA2C") == std::string::npos &&
+                line.find("0x3FBF6475") == std::string::npos)
+                ADD_FAILURE() << line << capture.text();
+        const bool cut = (instance.getFaceFlags(a) & zvaiNavMesh::FACE_HIDDEN) != 0;
+        EXPECT_TRUE(cut || refused);
+        if (!cut)
+        {
+            ++numPutBack;
+            EXPECT_EQ(1, instance.getFace(a).m_numUserEdges) << capture.text();
+            const zvaiNavMesh::Face& partner = instance.getFace(b);
+            ASSERT_EQ(1, partner.m_numUserEdges);
+            EXPECT_TRUE(instance.getEdge(partner.m_startUserEdgeIndex).hasOpposite());
+        }
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numRefused, 10);
+    EXPECT_GT(numPutBack, 10);
 }

@@ -209,22 +209,19 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
     if (!cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty())
     {
         ZV_ASSERT(0x3EC19D55, m_streamingCollection, "m_streamingCollection");
-        int count = removeUserEdges(m_streamingCollection, cutFaceKeys, userEdgeSectionList);
 
         // Restoring and cutting change the sections together: a block refused in either puts the
-        // sections back as they were before both.
+        // sections back as they were before both. The faces' user edges come off after the save, so
+        // that a step put back keeps them; the sections they lead to are saved through those edges.
         savepoint.seedKeys(cutFaceKeys);
         savepoint.seedKeys(uncutFaceKeys);
-        for (int i = 0; i < userEdgeSectionList.getSize(); ++i)
-        {
-            savepoint.seedSection(userEdgeSectionList[i]);
-        }
         // Resetting them all, the clearance step below rebuilds every cache whatever the step does.
         const bool saved = savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage,
                                           cutFaceKeys, m_clearanceResetMethod == CLEARANCE_RESET_ALL) &&
                            !watch.failed();
         if (saved)
         {
+            const int count = removeUserEdges(m_streamingCollection, cutFaceKeys, userEdgeSectionList);
             stepCuts(selector, params, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool, watch, savepoint, count,
                      userEdgeSectionList, updatedSections, queuedEnd);
         }
