@@ -239,23 +239,22 @@ void zvaiNavMeshGeometryViewer::addInstance(const zvaiNavMeshInstance* instance,
             first < instance->m_faceMap.getSize() ? zvDisplayId(zvUlong(&instance->m_faceMap[first])) : 0;
         block.m_id = chooseBlockId(preferred);
         block.m_faceFlagsCrc = computeFaceFlagsCrc(instance, first, block.m_numFaces);
+        block.m_drawn = false;
         zvArray<FaceBlock>& blocks = m_instances[recordIndex].m_blocks;
         const int numBlocks = blocks.getSize();
         blocks.pushBack(block);
         if (blocks.getSize() == numBlocks)
         {
-            // A block the record does not list could never be redrawn or removed.
+            // A block the record does not list could never be redrawn or removed: the instance is dropped, to be
+            // met again, and drawn whole, by the next step.
             ZV_WARN(0x5C1E7A19, "Out of memory listing a block of nav-mesh faces: it is not drawn.");
-            continue;
+            removeInstance(instance);
+            return;
         }
-        addFaceGeometry(instance, world, block.m_firstFace, block.m_numFaces, block.m_id);
+        FaceBlock& listed = blocks.back();
+        listed.m_drawn = addFaceGeometry(instance, world, listed.m_firstFace, listed.m_numFaces, listed.m_id);
     }
-    if (instance->getNumOwnedFaces() > 0)
-    {
-        const zvDisplayId id = ownedBlockId(instance);
-        m_instances[recordIndex].m_ownedFacesId = id;
-        addFaceGeometry(instance, world, numOriginal, instance->getNumOwnedFaces(), id);
-    }
+    rebuildOwnedBlock(m_instances[recordIndex]);
 }
 
 int zvaiNavMeshGeometryViewer::removeInstance(const zvaiNavMeshInstance* instance)
@@ -279,13 +278,13 @@ int zvaiNavMeshGeometryViewer::removeInstance(const zvaiNavMeshInstance* instanc
     return index;
 }
 
-void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* instance, zvaiWorld* world, int firstFace,
+bool zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* instance, zvaiWorld* world, int firstFace,
                                                 int numFaces, zvDisplayId id)
 {
     (void)world;
     if (m_displayHandler == ZV_NULL)
     {
-        return;
+        return true;
     }
     ZV_TIMER_BEGIN("TtaddFaceGeometry");
     // A block the heap refuses any part of is drawn not at all, said: a part short of faces or edges would show
@@ -368,7 +367,7 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
         }
         ZV_WARN(0x5C1E7A17, "Out of memory drawing a block of nav-mesh faces: it is not drawn.");
         ZV_TIMER_END();
-        return;
+        return false;
     }
 
     const zvTransformf transform = computeDisplayTransform(instance);
@@ -383,6 +382,7 @@ void zvaiNavMeshGeometryViewer::addFaceGeometry(const zvaiNavMeshInstance* insta
         addAndColor(m_displayHandler, wires[i], transform, id + zvDisplayId(i + 1), tag, colors[i]);
     }
     ZV_TIMER_END();
+    return true;
 }
 
 void zvaiNavMeshGeometryViewer::removeBlockGeometry(zvDisplayId id)
@@ -418,9 +418,10 @@ void zvaiNavMeshGeometryViewer::rebuildOwnedBlock(InstanceDisplay& record)
     const zvaiNavMeshInstance* instance = record.m_instance;
     if (instance->getNumOwnedFaces() > 0)
     {
-        record.m_ownedFacesId = ownedBlockId(instance);
-        addFaceGeometry(instance, record.m_world, instance->getNumOriginalFaces(), instance->getNumOwnedFaces(),
-                        record.m_ownedFacesId);
+        const zvDisplayId id = ownedBlockId(instance);
+        const bool drawn = addFaceGeometry(instance, record.m_world, instance->getNumOriginalFaces(),
+                                           instance->getNumOwnedFaces(), id);
+        record.m_ownedFacesId = drawn ? id : 0;
     }
 }
 
@@ -469,8 +470,12 @@ void zvaiNavMeshGeometryViewer::dynamicNavMeshModifiedCallback(zvaiWorld::NavMes
             if (crc != block.m_faceFlagsCrc)
             {
                 block.m_faceFlagsCrc = crc;
-                removeBlockGeometry(block.m_id);
-                addFaceGeometry(instance, record.m_world, block.m_firstFace, block.m_numFaces, block.m_id);
+                if (block.m_drawn)
+                {
+                    removeBlockGeometry(block.m_id);
+                }
+                block.m_drawn =
+                    addFaceGeometry(instance, record.m_world, block.m_firstFace, block.m_numFaces, block.m_id);
             }
         }
         if (record.m_ownedFacesId != 0)
@@ -516,6 +521,27 @@ void zvaiNavMeshGeometryViewer::stepCallback(zvaiWorld* world, zvUlong behaviors
         if (instance != ZV_NULL && findInstance(instance) < 0)
         {
             addInstance(instance, world);
+        }
+    }
+
+    ZV_TIMER_SPLIT_LIST("Stredraw");
+    // A block the heap refused is drawn again on the step after, its flags changed or not.
+    for (int i = 0; i < m_instances.getSize(); ++i)
+    {
+        InstanceDisplay& record = m_instances[i];
+        for (int b = 0; b < record.m_blocks.getSize(); ++b)
+        {
+            FaceBlock& block = record.m_blocks[b];
+            if (!block.m_drawn)
+            {
+                block.m_faceFlagsCrc = computeFaceFlagsCrc(record.m_instance, block.m_firstFace, block.m_numFaces);
+                block.m_drawn =
+                    addFaceGeometry(record.m_instance, record.m_world, block.m_firstFace, block.m_numFaces, block.m_id);
+            }
+        }
+        if (record.m_ownedFacesId == 0)
+        {
+            rebuildOwnedBlock(record);
         }
     }
 

@@ -39,6 +39,8 @@ public:
         /// The first of the block's five ids.
         zvDisplayId m_id;
         zvUint32 m_faceFlagsCrc;
+        /// False while the heap refused the block's drawing: the next step draws it again.
+        bool m_drawn;
     };
 
     struct InstanceDisplay
@@ -46,7 +48,7 @@ public:
         const zvaiNavMeshInstance* m_instance;
         zvaiWorld* m_world;
         zvArray<FaceBlock> m_blocks;
-        /// 0 while there is no owned-face block.
+        /// 0 while there is no owned-face block, or the heap refused its drawing (the next step draws it again).
         zvDisplayId m_ownedFacesId;
         /// The transform last sent; all zero at first, so that the first comparison differs.
         zvTransformf m_displayTransform;
@@ -75,7 +77,8 @@ public:
     void addInstance(const zvaiNavMeshInstance* instance, zvaiWorld* world);
     /// The index removed, or -1 when the instance has no record.
     int removeInstance(const zvaiNavMeshInstance* instance);
-    void addFaceGeometry(const zvaiNavMeshInstance* instance, zvaiWorld* world, int firstFace, int numFaces,
+    /// False, said, when the heap refused part of the block: nothing of it is drawn then.
+    bool addFaceGeometry(const zvaiNavMeshInstance* instance, zvaiWorld* world, int firstFace, int numFaces,
                          zvDisplayId id);
     void removeBlockGeometry(zvDisplayId id);
     void updateBlockTransform(zvDisplayId id, const zvTransformf& transform);

@@ -585,3 +585,52 @@ TEST(zvaiNavMeshViewersRefusals, ASectionFirstDrawnUnderEachRefusalShowsOnlyBloc
     }
     EXPECT_GT(numRefused, 3);
 }
+
+// A cut section of two blocks and an owned block that the geometry viewer first meets in a step taken under each
+// heap request refused in turn: the step after draws every block the refusal left undrawn, and the viewer then holds
+// and shows each of them (a refused block stayed undrawn until its flags changed, a refused listing for good).
+TEST(zvaiNavMeshViewersRefusals, ABlockRefusedIsDrawnOnTheNextStep)
+{
+    zvModuleRegistration::registerModule();
+    int numRefused = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        World world;
+        zvaiViewerContext* context = new zvaiViewerContext();
+        context->addWorld(world.m_world);
+        zvaiViewerTest::Handler handler;
+        bool refused = false;
+        {
+            const zvaiNavMeshInstance* instance = world.load(40, 30, 1);
+            zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(3.0f, 3.0f, 0.3f);
+            world.m_world->addSilhouetteGenerator(box);
+            world.m_world->stepSilhouettesAllSections(ZV_NULL);
+            ASSERT_GT(instance->getNumOwnedFaces(), 0);
+            Viewer<GeometryViewer> viewer({context}, &handler);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                world.step();
+            }
+            refused = refusing.m_count > refuse;
+            numRefused += refused ? 1 : 0;
+            EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
+            world.step();
+            ASSERT_EQ(1, viewer->m_instances.getSize());
+            const GeometryViewer::InstanceDisplay& record = viewer->m_instances[0];
+            EXPECT_EQ(2, record.m_blocks.getSize());
+            EXPECT_NE(0u, record.m_ownedFacesId);
+            const auto [shown, held] = shownAndHeld(handler, viewer);
+            EXPECT_EQ(held, shown) << capture.text();
+            world.m_world->removeSilhouetteGenerator(box);
+            box->removeReference();
+        }
+        context->removeReference();
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numRefused, 3);
+}
