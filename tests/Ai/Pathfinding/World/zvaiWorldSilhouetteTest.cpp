@@ -1,6 +1,8 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 
 #include "zvaiWorldTestWorld.h"
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutterInterface.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Support/Ai/zvaiTestGenerators.h>
@@ -8,6 +10,7 @@
 #include <Support/zvTestSupport.h>
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -369,4 +372,73 @@ TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheUserEdgesOfItsFaces)
     }
     EXPECT_GT(numRefused, 10);
     EXPECT_GT(numPutBack, 10);
+}
+
+namespace
+{
+    /// A face cutter that fails every face it is given, noting each.
+    class FailingFaceCutter : public zvaiFaceCutterInterface
+    {
+    public:
+        void setDomainQuantum(zvReal) override {}
+        void reset(zvUint32 faceKey) override { s_faces.push_back(faceKey); }
+        bool addFaceLoop(const zvaiNavMeshInstance&, const zvVector4f&, bool, zvUint32 faceKey, const zvVector4f&,
+                         zvArray<zvVector4f>&, zvArray<zvInt32>&) override
+        {
+            s_faces.push_back(faceKey);
+            return true;
+        }
+        bool addSilLoop(const zvVector4f*, int, zvInt32) override { return true; }
+        bool computeCxDecompOfCutFace(zvaiFaceCutResults&, const zvArray<zvVector4f>&,
+                                      const zvArray<zvInt32>&) override
+        {
+            return false;
+        }
+        const zvVector4f& getUp() const override { return m_up; }
+
+        static zvaiFaceCutterInterface* create(bool) { return new FailingFaceCutter(); }
+        static void destroy(zvaiFaceCutterInterface* cutter) { delete cutter; }
+
+        static inline std::vector<zvUint32> s_faces;
+        zvVector4f m_up = zvVector4f(0.0f, 0.0f, 1.0f, 0.0f);
+    };
+} // namespace
+
+// Every face the face cutter failed on, in a step under each heap request refused in turn, stays queued to be cut
+// again: the cutter queues it once more after the step's own faces, an append that may need the queue to grow.
+TEST(zvaiWorldSilhouetteTest, AFaceTheCutterFailedOnStaysQueuedUnderEachRefusal)
+{
+    const zvaiFaceCutterHooks::CreateFunc create = zvaiFaceCutterHooks::s_create;
+    const zvaiFaceCutterHooks::DestroyFunc destroy = zvaiFaceCutterHooks::s_destroy;
+    int numRefused = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        GridWorld grid(zvaiTest::grid(6, 6));
+        zvaiSilhouetteGenerator* box = zvaiTest::boxGenerator(2.5f, 2.5f, 0.6f);
+        grid.m_world->addSilhouetteGenerator(box);
+        box->removeReference();
+        zvaiFaceCutterHooks::s_create = FailingFaceCutter::create;
+        zvaiFaceCutterHooks::s_destroy = FailingFaceCutter::destroy;
+        FailingFaceCutter::s_faces.clear();
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
+        }
+        zvaiFaceCutterHooks::s_create = create;
+        zvaiFaceCutterHooks::s_destroy = destroy;
+        const bool refused = refusing.m_count > refuse;
+        numRefused += refused ? 1 : 0;
+        const zvArray<zvUint32>& queued = grid.m_world->m_cutter->m_forceRecutFaceKeys;
+        for (zvUint32 key : FailingFaceCutter::s_faces)
+        {
+            EXPECT_GE(queued.indexOf(key), 0) << "face " << key << "\n" << capture.text();
+        }
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numRefused, 3);
 }
