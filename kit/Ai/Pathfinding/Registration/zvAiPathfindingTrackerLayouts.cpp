@@ -29,6 +29,7 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeMediator.h>
 #include <Ai/Pathfinding/Common/zvaiCarver.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiCutPieceBoxes.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
@@ -356,7 +357,7 @@ namespace
     static_assert(sizeof(zvaiNavMeshCutter::SavedConnectivity) == sizeof(zvSetUint32));
     constexpr Member s_navMeshCutterSavedConnectivityMembers[] = {
         ZV_TRACKED(zvaiNavMeshCutter::SavedConnectivity, m_storage, zvSetUint32), zvReflect::END_OF_MEMBERS};
-    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshCutter, m_domainQuantum);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshCutter, m_pieceBoxes);
     constexpr Member s_navMeshCutterMembers[] = {
         ZV_TRACKED(zvaiNavMeshCutter, m_meshInfos, zvArray<zvaiNavMeshCutter::MeshInfo, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshCutter, m_connectivityInfo, zvaiNavMeshCutter::SavedConnectivity),
@@ -364,6 +365,14 @@ namespace
         ZV_TRACKED(zvaiNavMeshCutter, m_forceRecutFaceKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshCutter, m_forceClearanceCalcFaceKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshCutter, m_generationSettings, const zvaiNavMeshGenerationSettings*),
+        ZV_TRACKED(zvaiNavMeshCutter, m_pieceBoxes, zvaiCutPieceBoxes*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_cutPieceBoxesMembers[] = {
+        ZV_TRACKED(zvaiCutPieceBoxes, m_sections, zvArray<zvaiCutPieceBoxes::Section, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_cutPieceBoxesSectionMembers[] = {
+        ZV_TRACKED(zvaiCutPieceBoxes::Section, m_boxes, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiCutPieceBoxes::Section, m_blocks, zvArray<zvVector4f, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     // The slot's layout goes by its reflected name, which is also a typedef of the slot type: every holder's row
     // spells its members with that name, so that the tracker's lookup by member type finds the layout.
@@ -1033,6 +1042,9 @@ namespace
         zvReflect::classLayout<zvaiNavMeshCutter::MeshInfo>("zvaiNavMeshCutter::MeshInfo", s_scope,
                                                             s_navMeshCutterMeshInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshCutterHelper>("zvaiNavMeshCutterHelper", s_scope),
+        zvReflect::classLayout<zvaiCutPieceBoxes>("zvaiCutPieceBoxes", s_scope, s_cutPieceBoxesMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiCutPieceBoxes::Section>("zvaiCutPieceBoxes::Section", s_scope,
+                                                           s_cutPieceBoxesSectionMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshSilhouetteSelector>("zvaiNavMeshSilhouetteSelector", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiOverlapManagerSection>("zvaiOverlapManagerSection", s_scope,
                                                           s_overlapManagerSectionMembers, ZV_NULL, false),

@@ -1,5 +1,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiCutPieceBoxes.h>
+
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
@@ -792,9 +794,9 @@ namespace
 {
     /// The cutter's closest point on the pieces of a cut face must be the scan of every piece in turn: the first
     /// piece at the smallest distance, and its point bit for bit.
-    void expectClosestIsTheFirstNearestOfAll(Cutter& cutter, zvaiNavMeshInstance& a, zvaiPackedKey face,
-                                             const zvArray<zvaiPackedKey>& pieces,
-                                             const std::vector<zvVector4f>& queries)
+    void expectClosestIsTheFirstNearestOfAllOnce(Cutter& cutter, zvaiNavMeshInstance& a, zvaiPackedKey face,
+                                                 const zvArray<zvaiPackedKey>& pieces,
+                                                 const std::vector<zvVector4f>& queries)
     {
         for (const zvVector4f& q : queries)
         {
@@ -821,6 +823,17 @@ namespace
                 EXPECT_EQ(bitsOf(expected.getComponent(c)), bitsOf(closest.getComponent(c))) << c;
             }
         }
+    }
+
+    /// The same with the corners read piece by piece and with the pieces' boxes laid out.
+    void expectClosestIsTheFirstNearestOfAll(Cutter& cutter, zvaiNavMeshInstance& a, zvaiPackedKey face,
+                                             const zvArray<zvaiPackedKey>& pieces,
+                                             const std::vector<zvVector4f>& queries)
+    {
+        expectClosestIsTheFirstNearestOfAllOnce(cutter, a, face, pieces, queries);
+        cutter.layOutPieceBoxes();
+        ASSERT_NE(nullptr, cutter.m_pieceBoxes);
+        expectClosestIsTheFirstNearestOfAllOnce(cutter, a, face, pieces, queries);
     }
 } // namespace
 
@@ -861,6 +874,41 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverManyPiecesIsTheFirstNearestOfAl
         }
     }
     expectClosestIsTheFirstNearestOfAll(cutter, *a, world.faceKey(0, 0), pieces, queries);
+
+    // A piece laid after the boxes, nearest to the first points, is found through the corners: boxes that no
+    // longer fit the pieces are not read.
+    zvaiTest::recordCutPiece(cutter, *a, 0, zvaiTest::appendPiece(*a, {at(-0.4f, -0.5f), at(0, -0.5f), at(0, -0.1f)}));
+    pieces.clear();
+    ASSERT_TRUE(cutter.getCutFaceKeys(world.faceKey(0, 0), pieces));
+    expectClosestIsTheFirstNearestOfAllOnce(cutter, *a, world.faceKey(0, 0), pieces, queries);
+
+    // Boxes the heap refuses leave the look-ups reading the corners, with the same answers.
+    const std::vector<zvVector4f> few(queries.begin(), queries.begin() + 40);
+    const int numRefused = zvTest::underEachRefusal(
+        [&]
+        {
+            delete cutter.m_pieceBoxes;
+            cutter.m_pieceBoxes = nullptr;
+        },
+        [&] { cutter.layOutPieceBoxes(); },
+        [&](bool, const zvTest::MessageCapture&)
+        { expectClosestIsTheFirstNearestOfAllOnce(cutter, *a, world.faceKey(0, 0), pieces, few); });
+    EXPECT_LT(0, numRefused);
+}
+
+TEST(zvaiNavMeshCutterEdgesTest, ClosestPointTiedAtASharedCornerIsTheEarlierPiece)
+{
+    // Both pieces are nearest the origin at their shared corner (1, 1), at the same distance: the later one's
+    // box holds the origin, the earlier one's lies away from it, and the earlier piece must still win.
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    zvaiTest::recordCutPiece(cutter, *a, 0, zvaiTest::appendPiece(*a, {at(1, 1), at(2, 1), at(1, 2)}));
+    zvaiTest::recordCutPiece(cutter, *a, 0, zvaiTest::appendPiece(*a, {at(1, 1), at(3.5f, -1), at(-1, 3.5f)}));
+    zvArray<zvaiPackedKey> pieces;
+    ASSERT_TRUE(cutter.getCutFaceKeys(world.faceKey(0, 0), pieces));
+    ASSERT_EQ(2, pieces.getSize());
+    expectClosestIsTheFirstNearestOfAll(cutter, *a, world.faceKey(0, 0), pieces, {at(0, 0), at(0, 0, 0.5f)});
 }
 
 TEST(zvaiNavMeshCutterEdgesTest, ClosestPointOverRandomPiecesIsTheFirstNearestOfAll)

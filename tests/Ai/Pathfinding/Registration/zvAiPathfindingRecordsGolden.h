@@ -308,6 +308,8 @@ layouts zvaiPathfinding
   zvaiNavMeshCutter::FaceEdgePair plain
   zvaiNavMeshCutter::MeshInfo
   zvaiNavMeshCutterHelper plain
+  zvaiCutPieceBoxes
+  zvaiCutPieceBoxes::Section
   zvaiNavMeshSilhouetteSelector
   zvaiOverlapManagerSection
   zvaiOverlapManagerSection::GeneratorData

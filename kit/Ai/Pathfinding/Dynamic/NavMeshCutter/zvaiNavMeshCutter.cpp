@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiCutPieceBoxes.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -13,7 +14,7 @@ zvaiNavMeshCutter::zvaiNavMeshCutter()
     : m_streamingCollection(ZV_NULL), m_generationSettings(ZV_NULL), m_cutEdgeTolerance(1e-4f),
       m_minEdgeMatchingLength(0.0f), m_smallGapFixupTolerance(0.001f), m_performValidationChecks(true),
       m_clearanceResetMethod(CLEARANCE_RESET_ALL), m_recomputeClearanceAfterCutting(false), m_useNewCutter(true),
-      m_domainQuantum(0.0f)
+      m_domainQuantum(0.0f), m_pieceBoxes(ZV_NULL)
 {
     m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
     m_edgeMatchParams.setCutterTolerances();
@@ -27,6 +28,7 @@ zvaiNavMeshCutter::~zvaiNavMeshCutter()
         m_streamingCollection->removeReference();
     }
     setGenerationSettings(ZV_NULL);
+    delete m_pieceBoxes;
     m_forceRecutFaceKeys.clearAndDeallocate();
     m_forceClearanceCalcFaceKeys.clearAndDeallocate();
     m_connectivityInfo.m_storage.clearAndDeallocate();
@@ -57,8 +59,47 @@ void zvaiNavMeshCutter::MeshInfo::init(const zvaiNavMeshInstance* instance)
     }
 }
 
+void zvaiNavMeshCutter::layOutPieceBoxes()
+{
+    // A cache: its blocks are not the step's, and a refused one only leaves the look-ups slower.
+    zvAllocationWatch::Uncounted uncounted;
+    if (m_pieceBoxes == ZV_NULL)
+    {
+        m_pieceBoxes = zvNewOrNull<zvaiCutPieceBoxes>();
+        if (m_pieceBoxes == ZV_NULL)
+        {
+            return;
+        }
+    }
+    const int numSlots = m_streamingCollection ? m_streamingCollection->getNumInstanceInfos() : 0;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        const zvaiNavMeshInstance* instance = m_streamingCollection->getInstanceAt(s);
+        if (instance)
+        {
+            m_pieceBoxes->layOut(s, *instance);
+        }
+        else
+        {
+            m_pieceBoxes->drop(s);
+        }
+    }
+}
+
+void zvaiNavMeshCutter::dropPieceBoxes(int section)
+{
+    if (m_pieceBoxes)
+    {
+        m_pieceBoxes->drop(section);
+    }
+}
+
 void zvaiNavMeshCutter::init(const zvVector4f& up, zvaiStreamingCollection* collection)
 {
+    if (m_pieceBoxes)
+    {
+        m_pieceBoxes->dropAll();
+    }
     m_up = up;
     if (collection)
     {
@@ -108,6 +149,7 @@ namespace
 
 zvResult zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate)
 {
+    dropPieceBoxes(runtimeId);
     if (runtimeId < 0 || runtimeId >= int(ZVAI_MAX_NUM_SECTIONS) || instance == ZV_NULL)
     {
         ZV_ASSERT(0x59640C0C, false, "sectionId >= 0 && sectionId < (int) ZVAI_MAX_NUM_SECTIONS");

@@ -34,6 +34,7 @@ class zvThreadPool;
 class zvBitField;
 class zvaiNavMeshSilhouetteSelector;
 class zvaiNavMeshCutFaceTask;
+class zvaiCutPieceBoxes;
 struct zvaiFaceCutResults;
 struct zvaiSilhouetteGenerationParameters;
 
@@ -194,6 +195,11 @@ public:
 
     // Cutting per step.
 
+    /// Lays out the boxes of every loaded section's pieces, which the closest-point look-ups pass pieces over
+    /// by; each step that changes the cut calls it, and so may one who lays pieces out by other means. A
+    /// refused block only leaves the look-ups reading the corners.
+    void layOutPieceBoxes();
+
     /// Restores the faces the selector frees and cuts the faces it names, on this thread or as one
     /// task per face when both the queue and the pool are given; true when any face changed. The cut
     /// and restored keys are left in the arrays (cutFaceKeys must be empty).
@@ -292,8 +298,14 @@ public:
     bool m_recomputeClearanceAfterCutting;
     bool m_useNewCutter;
     zvReal m_domainQuantum;
+    /// Not stored: the boxes of the pieces' corners, by which the closest-point look-ups pass pieces over; laid
+    /// out by each step that changes the cut (null before, or when the heap refused them).
+    zvaiCutPieceBoxes* m_pieceBoxes;
 
 private:
+    /// The section's pieces are about to change: its boxes no longer hold.
+    void dropPieceBoxes(int section);
+
     // Stages of applyCuts. Those answering bool answer false when the heap refused a block; the
     // caller then puts back what the stages changed.
     /// The restoring and cutting of one step, after the savepoint was taken: a refusal puts it back.

@@ -251,6 +251,10 @@ namespace
 void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
                                   zvArray<zvUint32>& cutFaceKeys)
 {
+    for (int i = 0; i < sectionIndices.getSize(); ++i)
+    {
+        dropPieceBoxes(sectionIndices[i]);
+    }
     // A refused block anywhere below puts everything back as the savepoint took it: containers
     // drop what they cannot store, and a half-applied cut would leave faces and links that
     // disagree.

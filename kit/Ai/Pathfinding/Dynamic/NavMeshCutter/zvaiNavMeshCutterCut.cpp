@@ -206,7 +206,8 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
     zvArray<int> userEdgeSectionList;
     zvaiNavMeshCutterSavepoint savepoint;
     zvSetUint32 userEdgeSections;
-    if (!cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty())
+    const bool stepped = !cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty();
+    if (stepped)
     {
         ZV_ASSERT(0x3EC19D55, m_streamingCollection, "m_streamingCollection");
 
@@ -243,6 +244,10 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
         userEdgeSections.insert(zvUint32(userEdgeSectionList[i]));
     }
     resetClearanceCaches(updatedSections, userEdgeSections, cutFaceKeys, &savepoint);
+    if (stepped)
+    {
+        layOutPieceBoxes();
+    }
 
     if (m_performValidationChecks)
     {

@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiCutPieceBoxes.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -27,78 +28,14 @@ namespace
     }
 
     /// Whether every closest point of face f's fan triangles (as zvaiNavMeshUtils::getClosestPointOnFaceLocal
-    /// finds it) lies farther from point than reach: the box of the fan's corners, grown by far more than
-    /// the rounding of a closest point, lies beyond it. A face without a triangle, whose closest point is
-    /// the point itself, and a NaN point or box never are.
+    /// finds it) lies farther from point than reach, by the box of the fan's corners: a face without a
+    /// triangle, whose closest point is the point itself, and a NaN point or box never do.
     bool fartherThan(const zvaiNavMeshInstance& instance, const zvVector4f& point, int f, zvReal reach)
     {
-        const zvaiNavMesh::Face& face = instance.getFace(f);
-        if (face.m_numEdges < 3)
-        {
-            return false;
-        }
-        // A piece's edges are the instance's own, and its corners mix original and new vertices: read both
-        // without a branch that the mix mispredicts.
-        const int numOriginalEdges = instance.getNumOriginalEdges();
-        const int numOriginalVertices = instance.getNumOriginalVertices();
-        const bool owned = face.m_startEdgeIndex >= numOriginalEdges && face.endEdgeIndex() <= instance.getNumEdges();
-        const zvaiNavMesh::Edge* ownedEdges =
-            owned ? &instance.m_ownedEdges[face.m_startEdgeIndex - numOriginalEdges] : ZV_NULL;
-        const zvVector4f* originalVertices = instance.m_originalVertices;
-        const zvVector4f* ownedVertices = instance.m_ownedVertices.begin();
-        auto edgeAt = [&](int e) -> const zvaiNavMesh::Edge&
-        { return owned ? ownedEdges[e - face.m_startEdgeIndex] : instance.getEdge(e); };
-        auto corner = [&](int v) -> const zvVector4f&
-        {
-            const bool original = v < numOriginalVertices;
-            const zvVector4f* base = original ? originalVertices : ownedVertices;
-            return base[original ? v : v - numOriginalVertices];
-        };
-        zvVector4f lo = corner(edgeAt(face.m_startEdgeIndex).m_a);
-        zvVector4f hi = lo;
-        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
-        {
-            const zvaiNavMesh::Edge& edge = edgeAt(e);
-            const zvVector4f& a = corner(edge.m_a);
-            const zvVector4f& b = corner(edge.m_b);
-            // A NaN corner is left out of the box (the minimum and maximum keep their second operand): a
-            // triangle with it gives a NaN point, which never wins.
-            lo.setMin(a, lo);
-            lo.setMin(b, lo);
-            hi.setMax(a, hi);
-            hi.setMax(b, hi);
-        }
-        // A NaN coordinate of the point or the box leaves the piece to the full test (its closest point
-        // never wins over a number).
-        zvVector4fComparison ordered;
-        ordered.setAnd(point.equal(point), lo.equal(lo));
-        ordered.setAnd(ordered, hi.equal(hi));
-        if (!ordered.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
-        {
-            return false;
-        }
-        // Per axis the larger of l - p and p - h, then none below 0, summed x, y, z: a lane apiece.
-        zvVector4f below;
-        below.setSub(lo, point);
-        zvVector4f above;
-        above.setSub(point, hi);
-        zvVector4f gap;
-        gap.setMax(above, below);
-        zvVector4f zero;
-        zero.setZero();
-        gap.setMax(gap, zero);
-        const zvReal gap2 = gap.lengthSquared<3>().getReal();
-        zvVector4f magnitude;
-        zvVector4f absolute;
-        magnitude.setAbs(lo);
-        absolute.setAbs(hi);
-        magnitude.setMax(magnitude, absolute);
-        absolute.setAbs(point);
-        magnitude.setMax(magnitude, absolute);
-        const zvReal scale = zvMax2(zvReal(1.0f), magnitude.horizontalMax<3>().getReal());
-        // Squared on both sides, so that no root waits on the corners.
-        const zvReal beyond = reach + 1e-4f * scale;
-        return gap2 > beyond * beyond;
+        zvVector4f lo;
+        zvVector4f hi;
+        zvaiCutPieceBoxes::cornerBox(instance, f, lo, hi);
+        return zvaiCutPieceBoxes::beyond(lo, hi, point, reach);
     }
 
     /// The edge's place in the original face, or -1 (reported) when it is not one of its edges.
@@ -232,6 +169,10 @@ bool zvaiNavMeshCutter::edgesCoincide(zvaiPackedKey edgeKeyA, zvaiPackedKey edge
 
 void zvaiNavMeshCutter::mergeCutFaceEdgeFragments(zvaiPackedKey originalFaceKey, zvaiPackedKey originalEdgeKey)
 {
+    if (originalFaceKey != ZVAI_INVALID_PACKED_KEY)
+    {
+        dropPieceBoxes(int(zvaiGetRuntimeIdFromPacked(originalFaceKey)));
+    }
     const zvaiNavMeshInstance* instance = sameSectionInstance(m_streamingCollection, originalEdgeKey, originalFaceKey);
     const int f = int(zvaiGetIndexFromPacked(originalFaceKey));
     if (instance == ZV_NULL || f >= instance->getNumOriginalFaces())
@@ -374,6 +315,88 @@ zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& poi
     // box of its corners, is passed over, and none can be nearer than a distance of 0. The reach is the
     // best distance grown past the rounding of its root and of the squares.
     zvReal reach = std::sqrt(best) * 1.001f;
+    const int section = int(zvaiGetRuntimeIdFromPacked(originalFaceKey));
+    // The boxes laid out by the last step, when the instance still holds what they were laid out from.
+    const zvaiCutPieceBoxes::Laid laid =
+        m_pieceBoxes ? m_pieceBoxes->find(section, *instance) : zvaiCutPieceBoxes::Laid{ZV_NULL, ZV_NULL};
+    const int firstOwned = instance->getNumOriginalFaces();
+    zvVector4fComparison ordered = point.equal(point);
+    if (laid.m_faces && first >= 0 && first >= firstOwned && ordered.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
+    {
+        typedef zvaiCutPieceBoxes Boxes;
+        const int end = zvMin2(last + 1, instance->getNumFaces());
+        const zvVector4f* box = laid.m_faces - 2 * firstOwned;
+        zvVector4f absolute;
+        absolute.setAbs(point);
+        const zvReal pointScale = zvMax2(zvReal(1.0f), absolute.horizontalMax<3>().getReal());
+        // A whole block of pieces is passed over by its box when it lies wholly inside the run.
+        auto blockAt = [&](int c) -> const zvVector4f*
+        {
+            const int i = c - firstOwned;
+            return i % Boxes::BLOCK == 0 && c + Boxes::BLOCK <= end ? &laid.m_blocks[2 * (i / Boxes::BLOCK)] : ZV_NULL;
+        };
+        // Seeded by the first piece whose box lies nearest, most pieces are passed over at once. Every other
+        // piece must then come nearer, or as near from before it: the answer is the first of the nearest
+        // pieces, as the scan in order finds it.
+        int seed = -1;
+        zvReal seedGap = ZV_REAL_MAX;
+        for (int c = first; c < end;)
+        {
+            const zvVector4f* block = blockAt(c);
+            if (block && !(Boxes::gapSquared(block[0], block[1], point) < seedGap))
+            {
+                c += Boxes::BLOCK;
+                continue;
+            }
+            const zvReal gap = Boxes::gapSquared(box[2 * c], box[2 * c + 1], point);
+            if (gap < seedGap)
+            {
+                seedGap = gap;
+                seed = c;
+            }
+            ++c;
+        }
+        int winner = -1;
+        if (seed >= 0)
+        {
+            zvVector4f candidate;
+            zvaiNavMeshUtils::getClosestPointOnFaceLocal(*instance, point, seed, candidate);
+            const zvReal d = candidate.distanceToSquared(point).getReal();
+            if (d < best)
+            {
+                best = d;
+                reach = std::sqrt(best) * 1.001f;
+                closestInOut = candidate;
+                winner = seed;
+            }
+        }
+        for (int c = first; c < end && (best > 0.0f || c < winner);)
+        {
+            const zvVector4f* block = blockAt(c);
+            if (block && Boxes::beyondLaid(block, point, pointScale, reach))
+            {
+                c += Boxes::BLOCK;
+                continue;
+            }
+            if (c == seed || Boxes::beyondLaid(&box[2 * c], point, pointScale, reach))
+            {
+                ++c;
+                continue;
+            }
+            zvVector4f candidate;
+            zvaiNavMeshUtils::getClosestPointOnFaceLocal(*instance, point, c, candidate);
+            const zvReal d = candidate.distanceToSquared(point).getReal();
+            if (d < best || (d == best && c < winner))
+            {
+                best = d;
+                reach = std::sqrt(best) * 1.001f;
+                closestInOut = candidate;
+                winner = c;
+            }
+            ++c;
+        }
+        return winner < 0 ? ZVAI_INVALID_PACKED_KEY : zvaiGetPackedKey(section, winner);
+    }
     for (int c = first; first >= 0 && c <= last && c < instance->getNumFaces() && best > 0.0f; ++c)
     {
         if (fartherThan(*instance, point, c, reach))
@@ -388,7 +411,7 @@ zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& poi
             best = d;
             reach = std::sqrt(best) * 1.001f;
             closestInOut = candidate;
-            result = zvaiGetPackedKey(int(zvaiGetRuntimeIdFromPacked(originalFaceKey)), c);
+            result = zvaiGetPackedKey(section, c);
         }
     }
     return result;

@@ -7,6 +7,8 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 
+#include <initializer_list>
+
 namespace
 {
     typedef zvaiNavMeshCutterHelper Helper;
@@ -75,6 +77,17 @@ void zvaiNavMeshCutter::matchEdges(zvArray<FaceEdgePair>& pairsA, zvArray<FaceEd
     if (pairsA.isEmpty() || pairsB.isEmpty() || m_streamingCollection == ZV_NULL)
     {
         return;
+    }
+    // Splitting the pieces' edges adds corners.
+    for (const zvArray<FaceEdgePair>* pairs : {&pairsA, &pairsB})
+    {
+        for (int i = 0; i < pairs->getSize(); ++i)
+        {
+            if ((*pairs)[i].m_faceKey != ZVAI_INVALID_PACKED_KEY)
+            {
+                dropPieceBoxes(int(zvaiGetRuntimeIdFromPacked((*pairs)[i].m_faceKey)));
+            }
+        }
     }
     zvaiStreamingCollection& collection = *m_streamingCollection;
     const zvUint32 sectionA = zvaiGetRuntimeIdFromPacked(pairsA[0].m_edgeKey);
@@ -216,6 +229,10 @@ void zvaiNavMeshCutter::matchEdges(zvArray<FaceEdgePair>& pairsA, zvArray<FaceEd
 int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSharedEdgeSplit* splits,
                                       bool markOldEdgesDead)
 {
+    if (faceKey != ZVAI_INVALID_PACKED_KEY)
+    {
+        dropPieceBoxes(int(zvaiGetRuntimeIdFromPacked(faceKey)));
+    }
     int count = 0;
     while (splits[count].m_faceKey == faceKey)
     {

@@ -96,6 +96,7 @@ void zvaiNavMeshCutter_finishCtor(void* object, int finishFlag)
     if (object != ZV_NULL && finishFlag != 0)
     {
         static_cast<zvaiNavMeshCutter*>(object)->m_generationSettings = ZV_NULL;
+        static_cast<zvaiNavMeshCutter*>(object)->m_pieceBoxes = ZV_NULL;
     }
 }
 

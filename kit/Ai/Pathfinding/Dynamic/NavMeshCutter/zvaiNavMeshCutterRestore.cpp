@@ -132,6 +132,10 @@ void zvaiNavMeshCutter::prepareUncut(const zvArray<zvUint32>& facesToRestore, co
 void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const zvArray<zvUint32>& updatedFaceKeys,
                                    bool skipWhenNothingRemoved)
 {
+    for (int i = 0; i < sectionIndices.getSize(); ++i)
+    {
+        dropPieceBoxes(sectionIndices[i]);
+    }
     if (m_streamingCollection == ZV_NULL)
     {
         return;
@@ -268,6 +272,7 @@ void zvaiNavMeshCutter::restoreFaceConnectivity(zvaiStreamingCollection& collect
 
 void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
 {
+    dropPieceBoxes(runtimeId);
     if (validate && m_performValidationChecks)
     {
         ZV_ASSERT(0x447B2B8E, isValid(), "isValid()");
