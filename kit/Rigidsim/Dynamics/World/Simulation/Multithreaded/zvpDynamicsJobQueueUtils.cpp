@@ -487,7 +487,15 @@ PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue& queue, zvJobQueue:
                                                   Entry& jobOut)
 {
     if (!copyAndCheckIsland(jobIn, jobOut))
+    {
+        // The entry goes whole: the one copy handed out claims every task, and its finish alone must bring
+        // the header's count to the post-collide, where the copies never handed out would keep it open.
+        const zvpAgentSectorBaseJob& in = zvpJobOf<zvpAgentSectorBaseJob>(jobIn);
+        if (zvpJobOf<zvpDynamicsJob>(jobIn).subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR &&
+            reportsToSharedHeader(in) && in.m_claimingJobsLeft > 1)
+            in.m_header->m_openJobs -= in.m_claimingJobsLeft - 1;
         return zvJobQueue::POP_QUEUE_ENTRY;
+    }
     const zvpDynamicsJob::JobSubType subType = zvpJobOf<zvpDynamicsJob>(jobIn).subType();
     if (subType == zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE)
         return zvJobQueue::POP_QUEUE_ENTRY;

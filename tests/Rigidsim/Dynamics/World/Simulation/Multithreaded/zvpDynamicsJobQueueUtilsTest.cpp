@@ -411,6 +411,29 @@ namespace
         zvpAgentSectorHeader::deallocate(header);
     }
 
+    // An entry of claiming copies on an island the world does not have goes whole, with a report: the one copy
+    // handed out claims every task, so its finish must start the post-collide, or the step never ends.
+    TEST_F(JobGraph, ClaimingCopiesOfAMissingIslandStillEndInThePostCollide)
+    {
+        constexpr int NUM_SECTORS = 40;
+        void* sectors[NUM_SECTORS] = {};
+        zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(NUM_SECTORS / 2, 32);
+        ASSERT_NE(header, nullptr);
+        zvpAgentSectorJob job(base(5), zvStepInfo(0.0f, 1.0f), sectors, NUM_SECTORS, 2, 100, 0,
+                              zvpAgentBaseJob::TRACK_NARROWPHASE);
+        job.m_header = header;
+        job.m_claimingJobsLeft = 3;
+        header->m_openJobs = 3;
+        zvTest::MessageCapture capture;
+        const std::vector<Entry> pieces = popAll(entry(job), true);
+        EXPECT_TRUE(capture.hasId(0xAD903192));
+        ASSERT_EQ(pieces.size(), 1u);
+        zvJobQueue::JobQueueEntryInput next;
+        EXPECT_EQ(U::finishCollideJob(m_queue, m_queue.m_data, pieces[0], next), zvJobQueue::JOB_CREATED);
+        EXPECT_EQ(header->m_openJobs, 0);
+        zvpAgentSectorHeader::deallocate(header);
+    }
+
     TEST_F(JobGraph, SplitIslandsJoinTheBroadPhaseEntry)
     {
         zvpSimulationIsland* split = m_world->m_activeSimulationIslands[0];
