@@ -7,7 +7,9 @@
 // impulse solver at its defaults. 1,200 fixed steps of 1/60 s each, one run.
 //
 // The build benchmarks time the compressed terrain's construction and Bullet's
-// tree over the same triangles on their own, three runs each.
+// tree over the same triangles on their own, three runs each; the compressed
+// terrain's both with its welding words (as in the scene's build_ms, which
+// Bullet's tree has no part of) and without them.
 //
 // Counters: build_ms (the terrain shape, for the Tazu mesh with its welding),
 // bytes/tri (compressed: its memory statistics; Tazu: vertex and index arrays
@@ -58,6 +60,9 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 
 #include <benchmark/benchmark.h>
 
@@ -194,6 +199,42 @@ namespace
         }
     }
     BENCHMARK(BM_TerrainCompressedMeshBuild)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
+
+    /// The same construction without welding words, from the terrain already copied into a geometry: the
+    /// figure to hold against Bullet's tree, which welds nothing. Welding also keeps the triangle order
+    /// (no quads), so the mesh and its hash differ from the welded one's.
+    void BM_TerrainCompressedMeshBuildUnwelded(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
+        const zvTerrainDrop::Terrain& t = terrain();
+        zvGeometry geometry;
+        for (int v = 0; v < t.numVertices(); ++v)
+            geometry.m_vertices.pushBack(zvVector4f(t.m_vertices[size_t(3 * v)], t.m_vertices[size_t(3 * v + 1)],
+                                                    t.m_vertices[size_t(3 * v + 2)], 0.0f));
+        for (int i = 0; i < t.numTriangles(); ++i)
+            geometry.m_triangles.expandBy(1)->set(t.m_indices[size_t(3 * i)], t.m_indices[size_t(3 * i + 1)],
+                                                  t.m_indices[size_t(3 * i + 2)], 0);
+        zvpDefaultBvCompressedMeshShapeCinfo cinfo(&geometry);
+        cinfo.m_convexRadius = 0.0f;
+        cinfo.m_weldingType = zvpWeldingUtility::WELDING_TYPE_NONE;
+        for (auto _ : state)
+        {
+            const double start = nowMs();
+            zvpBvCompressedMeshShape* shape = new zvpBvCompressedMeshShape(cinfo);
+            state.SetIterationTime((nowMs() - start) / 1000.0);
+            zvpBvCompressedMeshShapeTree::MemoryStatistics stats;
+            shape->m_tree.getMemoryStatistics(stats);
+            state.counters["bytes/tri"] = double(stats.m_total) / t.numTriangles();
+            state.counters["mesh_hash"] = double(zvBench::compressedMeshHash(shape->m_tree));
+            shape->removeReference();
+        }
+    }
+    BENCHMARK(BM_TerrainCompressedMeshBuildUnwelded)
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3)
