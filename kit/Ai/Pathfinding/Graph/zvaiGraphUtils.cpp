@@ -56,13 +56,25 @@ namespace
         return m;
     }
 
-    /// Adds change (+1 or -1) to the user-edge count of the cluster edge that belongs to a user edge.
-    void changeClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey, zvaiStreamingCollection& collection,
-                               int change)
+    /// What the cluster edge of a user edge is looked up and made from, read from the user edge's live links.
+    struct ClusterEdgeOfUserEdge
+    {
+        const zvaiNavMeshInstance* m_mesh;
+        const zvaiNavMesh::Face* m_from;
+        int m_section;
+        int m_edge;
+        int m_targetSection;
+        zvaiPackedKey m_oppositeEdgeKey;
+        zvaiGraphUtils::ClusterUserEdge m_key;
+    };
+
+    /// False when the user edge has no cluster edge to count (no link, one cluster, no graph).
+    bool findClusterEdgeOfUserEdge(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey,
+                                   const zvaiStreamingCollection& collection, ClusterEdgeOfUserEdge& out)
     {
         if (startFaceKey == ZVAI_INVALID_PACKED_KEY || edgeKey == ZVAI_INVALID_PACKED_KEY)
         {
-            return;
+            return false;
         }
         const int s = int(edgeKey >> ZVAI_NUM_BITS_FOR_INDEX);
         ZV_ASSERT(0x6C1D5E20, int(startFaceKey >> ZVAI_NUM_BITS_FOR_INDEX) == s,
@@ -73,7 +85,7 @@ namespace
         if (!mesh || !from || from->m_clusterIndex < 0 || e >= mesh->getNumEdges() ||
             int(startFaceKey >> ZVAI_NUM_BITS_FOR_INDEX) != s)
         {
-            return;
+            return false;
         }
         const zvaiNavMesh::Edge& edge = mesh->getEdge(e);
         ZV_ASSERT(0x6C1D5E21,
@@ -81,7 +93,7 @@ namespace
                   "opposite edge and face both set or both invalid");
         if (!edge.hasOpposite() || edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY || edge.isBlocked())
         {
-            return;
+            return false;
         }
         const zvaiPackedKey g =
             edge.isExternal() ? edge.m_oppositeFace : (zvUint32(s) << ZVAI_NUM_BITS_FOR_INDEX) | edge.m_oppositeFace;
@@ -91,46 +103,87 @@ namespace
         const zvaiNavMesh::Face* to = faceOf(collection, g);
         if (!to || to->m_clusterIndex < 0)
         {
-            return;
+            return false;
         }
         const zvaiPackedKey fromCluster = (zvUint32(s) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(from->m_clusterIndex);
         const zvaiPackedKey toCluster = (zvUint32(t) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(to->m_clusterIndex);
         if (fromCluster == toCluster)
         {
-            return;
+            return false;
         }
-        zvaiDirectedGraphInstance* graph = collection.getClusterGraphInstanceAt(t);
+        const zvaiDirectedGraphInstance* graph = collection.getClusterGraphInstanceAt(t);
         ZV_ASSERT(0x6C1D5E22, graph, "Valid cluster key but not graph loaded.");
         const int node = to->m_clusterIndex;
         if (!graph || node >= graph->getNumNodes())
         {
-            return;
+            return false;
         }
-        const zvaiInstancedEdgeRun runs[2] = {graph->getOriginalEdgeRun(node), graph->getOwnedEdgeRun(node)};
+        out.m_mesh = mesh;
+        out.m_from = from;
+        out.m_section = s;
+        out.m_edge = e;
+        out.m_targetSection = t;
+        out.m_oppositeEdgeKey = oppositeEdgeKey;
+        out.m_key.m_graphSection = t;
+        out.m_key.m_node = node;
+        out.m_key.m_fromCluster = fromCluster;
+        return true;
+    }
+
+    /// Adds change to the count of the node's owned user edge from the cluster; false when the node has no
+    /// edge from it at all.
+    bool changeClusterEdgeCount(zvaiDirectedGraphInstance& graph, int node, zvaiPackedKey fromCluster, int change)
+    {
+        const zvaiInstancedEdgeRun runs[2] = {graph.getOriginalEdgeRun(node), graph.getOwnedEdgeRun(node)};
         for (const zvaiInstancedEdgeRun& run : runs)
         {
             for (int i = 0; i < run.m_numEdges; ++i)
             {
                 const int k = run.m_startEdgeIndex + i;
-                const GraphEdge& candidate = graph->getEdge(k);
-                if (fullTarget(candidate, graph->getRuntimeId()) != fromCluster)
+                const GraphEdge& candidate = graph.getEdge(k);
+                if (fullTarget(candidate, graph.getRuntimeId()) != fromCluster)
                 {
                     continue;
                 }
                 // Edges of the graph itself and those of other kinds are not the user edges' to count.
                 if (!(candidate.m_flags & zvaiDirectedGraphExplicitCost::EDGE_IS_USER) ||
-                    k < graph->getNumOriginalEdges())
+                    k < graph.getNumOriginalEdges())
                 {
-                    return;
+                    return true;
                 }
-                zvInt32& count = graph->m_userEdgeCount[k - graph->getNumOriginalEdges()];
+                zvInt32& count = graph.m_userEdgeCount[k - graph.getNumOriginalEdges()];
                 count += change;
                 if (count <= 0)
                 {
-                    graph->removeOwnedEdge(node, k);
+                    graph.removeOwnedEdge(node, k);
                 }
-                return;
+                return true;
             }
+        }
+        return false;
+    }
+
+    /// Adds change (+1 or -1) to the user-edge count of the cluster edge that belongs to a user edge.
+    void changeClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey, zvaiStreamingCollection& collection,
+                               int change)
+    {
+        ClusterEdgeOfUserEdge found;
+        if (!findClusterEdgeOfUserEdge(startFaceKey, edgeKey, collection, found))
+        {
+            return;
+        }
+        zvaiDirectedGraphInstance* graph = collection.getClusterGraphInstanceAt(found.m_targetSection);
+        const int node = found.m_key.m_node;
+        const zvaiPackedKey fromCluster = found.m_key.m_fromCluster;
+        const zvaiPackedKey oppositeEdgeKey = found.m_oppositeEdgeKey;
+        const zvaiNavMeshInstance* mesh = found.m_mesh;
+        const zvaiNavMesh::Face* from = found.m_from;
+        const int s = found.m_section;
+        const int t = found.m_targetSection;
+        const int e = found.m_edge;
+        if (changeClusterEdgeCount(*graph, node, fromCluster, change))
+        {
+            return;
         }
         if (change < 0)
         {
@@ -331,6 +384,30 @@ void zvaiGraphUtils::removeClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPacke
                                            zvaiStreamingCollection& collection)
 {
     changeClusterUserEdge(startFaceKey, edgeKey, collection, -1);
+}
+
+bool zvaiGraphUtils::findClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey,
+                                         const zvaiStreamingCollection& collection, ClusterUserEdge& out)
+{
+    ClusterEdgeOfUserEdge found;
+    if (!findClusterEdgeOfUserEdge(startFaceKey, edgeKey, collection, found))
+    {
+        return false;
+    }
+    out = found.m_key;
+    return true;
+}
+
+void zvaiGraphUtils::removeClusterUserEdge(const ClusterUserEdge& edge, zvaiStreamingCollection& collection)
+{
+    zvaiDirectedGraphInstance* graph = edge.m_graphSection < collection.getNumInstanceInfos()
+                                           ? collection.getClusterGraphInstanceAt(edge.m_graphSection)
+                                           : ZV_NULL;
+    if (graph == ZV_NULL || edge.m_node >= graph->getNumNodes() ||
+        !changeClusterEdgeCount(*graph, edge.m_node, edge.m_fromCluster, -1))
+    {
+        ZV_ASSERT(0x6C1D5E24, false, "Can't find the corresponding edge to remove.");
+    }
 }
 
 namespace

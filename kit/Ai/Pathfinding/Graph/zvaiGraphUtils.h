@@ -14,6 +14,18 @@ class zvTask;
 class zvTaskQueue;
 class zvThreadPool;
 
+/// The cluster-graph edge a nav-mesh user edge counts on, found while the user edge's links are live, to
+/// count it down later (after the links changed).
+struct zvaiClusterUserEdge
+{
+    /// Runtime id of the section whose cluster graph holds the edge.
+    zvInt32 m_graphSection;
+    /// The node the edge leaves, in that graph.
+    zvInt32 m_node;
+    /// Packed key of the cluster the edge leads to.
+    zvaiPackedKey m_fromCluster;
+};
+
 class zvaiGraphUtils
 {
 public:
@@ -56,6 +68,13 @@ public:
     /// Counts one user edge less on that cluster-graph edge; the edge goes with its last user edge.
     static void removeClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey,
                                       zvaiStreamingCollection& collection);
+    typedef zvaiClusterUserEdge ClusterUserEdge;
+    /// The cluster-graph edge removeClusterUserEdge would count down for the user edge; false when it
+    /// counts on none.
+    static bool findClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey,
+                                    const zvaiStreamingCollection& collection, ClusterUserEdge& out);
+    /// Counts one user edge less on a cluster-graph edge found before; the edge goes with its last user edge.
+    static void removeClusterUserEdge(const ClusterUserEdge& edge, zvaiStreamingCollection& collection);
     /// Removes every owned user edge into the section from every loaded cluster graph.
     static void removeUserEdgesIntoSection(zvaiStreamingCollection& collection, int sectionId);
     /// Removes every owned edge into the section from the other sections' cluster graphs.

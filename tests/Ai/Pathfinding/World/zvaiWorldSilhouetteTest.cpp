@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutterInterface.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvTestRefusals.h>
@@ -441,4 +442,111 @@ TEST(zvaiWorldSilhouetteTest, AFaceTheCutterFailedOnStaysQueuedUnderEachRefusal)
             break;
     }
     EXPECT_GT(numRefused, 3);
+}
+
+// The cluster graph counts the user edges of the face a put-back step keeps: the step took them off the cluster
+// graph (which no save point holds) while the put-back restored them on the nav mesh, so the graph lost the
+// cluster edge the face's user edge still opens. A step that holds counts them down.
+TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheClusterEdgesOfItsUserEdges)
+{
+    const int a = 14, b = 16, c = 26, d = 28;
+    int numPutBack = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        SCOPED_TRACE(::testing::Message() << "request " << refuse);
+        zvaiNavMesh* mesh = zvaiTest::grid(6, 6);
+        for (int f = 0; f < mesh->getNumFaces(); ++f)
+            mesh->m_faces[f].m_clusterIndex = (f % 6) < 3 ? 0 : 1;
+        zvaiDirectedGraphExplicitCost* clusters = new zvaiDirectedGraphExplicitCost();
+        for (int n = 0; n < 2; ++n)
+        {
+            clusters->m_positions.pushBack(zvVector4f(zvReal(1 + 3 * n), 3.0f, 0.0f));
+            zvaiDirectedGraphExplicitCost::Node node = {0, 0};
+            clusters->m_nodes.pushBack(node);
+        }
+        clusters->setEdgeDataStriding(0, 0);
+        GridWorld grid(mesh, zvaiWorld::Cinfo(), clusters);
+        clusters->removeReference();
+        zvaiStreamingCollection& collection = *grid.m_world->m_streamingCollection;
+        zvaiNavMeshInstance& instance = *collection.getInstanceAt(0);
+        zvaiDirectedGraphInstance* graph = collection.getClusterGraphInstanceAt(0);
+        ASSERT_TRUE(graph != ZV_NULL);
+        zvVector4f ca, cb;
+        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, a, ca);
+        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, b, cb);
+        zvaiUserEdgeUtils::UserEdgePair pair;
+        const zvVector4f side(0.0f, 0.25f, 0.0f, 0.0f);
+        zvVector4f p;
+        p.setAdd(ca, side);
+        pair.setPoint(0, p);
+        p.setSub(ca, side);
+        pair.setPoint(1, p);
+        p.setSub(cb, side);
+        pair.setPoint(2, p);
+        p.setAdd(cb, side);
+        pair.setPoint(3, p);
+        pair.m_instanceUidA = pair.m_instanceUidB = instance.getSectionUid();
+        pair.m_faceA = a;
+        pair.m_faceB = b;
+        pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL;
+        zvaiUserEdgeUtils::addUserEdgePair(collection, pair, zvaiUserEdgeUtils::UpdateParameters());
+        ASSERT_EQ(1, instance.getFace(a).m_numUserEdges);
+        // A second pair between the same clusters, far from the box: the cluster edges must outlive face a's.
+        zvVector4f cc, cd;
+        {
+            zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, c, cc);
+            zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, d, cd);
+            zvaiUserEdgeUtils::UserEdgePair other = pair;
+            p.setAdd(cc, side);
+            other.setPoint(0, p);
+            p.setSub(cc, side);
+            other.setPoint(1, p);
+            p.setSub(cd, side);
+            other.setPoint(2, p);
+            p.setAdd(cd, side);
+            other.setPoint(3, p);
+            other.m_faceA = c;
+            other.m_faceB = d;
+            zvaiUserEdgeUtils::addUserEdgePair(collection, other, zvaiUserEdgeUtils::UpdateParameters());
+        }
+        // Each direction gives the cluster it reaches an edge back to the one it leaves.
+        ASSERT_EQ(1, graph->getOwnedEdgeRun(0).m_numEdges);
+        ASSERT_EQ(1, graph->getOwnedEdgeRun(1).m_numEdges);
+        zvaiSilhouetteGenerator* box = zvaiTest::boxGenerator(ca.getComponent<0>(), ca.getComponent<1>(), 0.2f);
+        grid.m_world->addSilhouetteGenerator(box);
+        box->removeReference();
+
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
+        }
+        const bool refused = refusing.m_count > refuse;
+        const bool cut = (instance.getFaceFlags(a) & zvaiNavMesh::FACE_HIDDEN) != 0;
+        if (!cut && instance.getFace(a).m_numUserEdges == 1)
+        {
+            ++numPutBack;
+            // The face still opens both directions: the cluster graph still has both edges.
+            EXPECT_EQ(1, graph->getOwnedEdgeRun(0).m_numEdges);
+            EXPECT_EQ(1, graph->getOwnedEdgeRun(1).m_numEdges);
+        }
+        // The next step cuts the face and takes its user edges off: the other pair still opens both clusters.
+        grid.m_world->stepSilhouettesAllSections(ZV_NULL);
+        EXPECT_NE(0, instance.getFaceFlags(a) & zvaiNavMesh::FACE_HIDDEN);
+        EXPECT_EQ(1, graph->getOwnedEdgeRun(0).m_numEdges) << "after the next step";
+        EXPECT_EQ(1, graph->getOwnedEdgeRun(1).m_numEdges) << "after the next step";
+        // Cutting the other pair's face takes the last user edge of each cluster edge.
+        zvaiSilhouetteGenerator* other = zvaiTest::boxGenerator(cc.getComponent<0>(), cc.getComponent<1>(), 0.2f);
+        grid.m_world->addSilhouetteGenerator(other);
+        other->removeReference();
+        grid.m_world->stepSilhouettesAllSections(ZV_NULL);
+        EXPECT_NE(0, instance.getFaceFlags(c) & zvaiNavMesh::FACE_HIDDEN);
+        EXPECT_EQ(0, graph->getOwnedEdgeRun(0).m_numEdges) << "after the last step";
+        EXPECT_EQ(0, graph->getOwnedEdgeRun(1).m_numEdges) << "after the last step";
+        if (::testing::Test::HasFailure() || !refused)
+            break;
+    }
+    EXPECT_GT(numPutBack, 10);
 }

@@ -35,6 +35,7 @@ class zvBitField;
 class zvaiNavMeshSilhouetteSelector;
 class zvaiNavMeshCutFaceTask;
 class zvaiCutPieceBoxes;
+struct zvaiClusterUserEdge;
 struct zvaiFaceCutResults;
 struct zvaiSilhouetteGenerationParameters;
 
@@ -308,11 +309,13 @@ private:
 
     // Stages of applyCuts. Those answering bool answer false when the heap refused a block; the
     // caller then puts back what the stages changed.
-    /// The restoring and cutting of one step, after the savepoint was taken: a refusal puts it back.
-    void stepCuts(zvaiNavMeshSilhouetteSelector& selector, const zvaiSilhouetteGenerationParameters& params,
+    /// The restoring and cutting of one step, after the savepoint was taken: a refusal puts it back and
+    /// answers false. clusterEdges gets the cluster-graph edges of the user edges it takes off.
+    bool stepCuts(zvaiNavMeshSilhouetteSelector& selector, const zvaiSilhouetteGenerationParameters& params,
                   zvArray<zvUint32>& cutFaceKeys, zvArray<zvUint32>& uncutFaceKeys, zvTaskQueue* taskQueue,
                   zvThreadPool* threadPool, const zvAllocationWatch& watch, zvaiNavMeshCutterSavepoint& savepoint,
-                  int count, zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd);
+                  int count, zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd,
+                  zvArray<zvaiClusterUserEdge>& clusterEdges);
     /// applyCuts under a watch that stands for the whole step; the caller has taken the savepoint
     /// (null: it could not be taken) and puts it back when this answers false. restoredFaceKeys
     /// (may be null) are the faces the step restored before, whose edges may keep copies.

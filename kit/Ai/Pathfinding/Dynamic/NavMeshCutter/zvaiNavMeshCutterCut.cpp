@@ -29,15 +29,71 @@ namespace
         keys.popBack();
     }
 
-    int removeUserEdges(zvaiStreamingCollection* collection, const zvArray<zvUint32>& faceKeys, zvArray<int>& sections)
+    /// The cluster-graph edges the face's user edges count on, both directions, read while their links are live.
+    void findClusterEdges(const zvaiStreamingCollection& collection, zvUint32 faceKey,
+                          zvArray<zvaiGraphUtils::ClusterUserEdge>& clusterEdges)
+    {
+        const int s = int(zvaiGetRuntimeIdFromPacked(faceKey));
+        const zvaiNavMeshInstance* instance = faceKey != ZVAI_INVALID_PACKED_KEY && s < collection.getNumInstanceInfos()
+                                                  ? collection.getInstanceAt(s)
+                                                  : ZV_NULL;
+        const int f = int(zvaiGetIndexFromPacked(faceKey));
+        if (instance == ZV_NULL || f >= instance->getNumFaces())
+        {
+            return;
+        }
+        const zvaiNavMesh::Face& face = instance->getFace(f);
+        zvaiGraphUtils::ClusterUserEdge found;
+        for (int k = 0; k < face.m_numUserEdges && face.m_startUserEdgeIndex + k < instance->getNumEdges(); ++k)
+        {
+            const zvaiPackedKey edgeKey = zvaiGetPackedKey(s, face.m_startUserEdgeIndex + k);
+            if (zvaiGraphUtils::findClusterUserEdge(faceKey, edgeKey, collection, found))
+            {
+                clusterEdges.pushBack(found);
+            }
+            const zvaiNavMesh::Edge& edge = instance->getEdge(face.m_startUserEdgeIndex + k);
+            if (!edge.hasOpposite())
+            {
+                continue;
+            }
+            const zvUint32 base = zvUint32(s) << ZVAI_NUM_BITS_FOR_INDEX;
+            const zvaiPackedKey partnerFace = edge.isExternal() ? edge.m_oppositeFace : (base | edge.m_oppositeFace);
+            const zvaiPackedKey partnerEdge = edge.isExternal() ? edge.m_oppositeEdge : (base | edge.m_oppositeEdge);
+            if (zvaiGraphUtils::findClusterUserEdge(partnerFace, partnerEdge, collection, found))
+            {
+                clusterEdges.pushBack(found);
+            }
+        }
+    }
+
+    /// Takes the faces' user edges off the nav mesh, which the step's save point puts back, and lists the
+    /// cluster-graph edges they counted on, which no save point holds: the cluster graphs are counted down
+    /// only once the step holds. A refused list fails the step through its allocation watch.
+    int removeUserEdges(zvaiStreamingCollection* collection, const zvArray<zvUint32>& faceKeys, zvArray<int>& sections,
+                        zvArray<zvaiGraphUtils::ClusterUserEdge>& clusterEdges)
     {
         if (collection == ZV_NULL || faceKeys.isEmpty())
         {
             return 0;
         }
+        ZV_TIMER_BEGIN("TtremoveUserEdgesFromFaces");
         zvaiUserEdgeUtils::RemoveParameters params;
-        params.m_updateClusterGraphs = true;
-        return zvaiUserEdgeUtils::removeUserEdgesFromFaces(*collection, faceKeys, &sections, params);
+        params.m_updateClusterGraphs = false;
+        int sum = 0;
+        for (int i = 0; i < faceKeys.getSize(); ++i)
+        {
+            const int listed = clusterEdges.getSize();
+            findClusterEdges(*collection, faceKeys[i], clusterEdges);
+            const int removed = zvaiUserEdgeUtils::removeUserEdgesFromFace(*collection, faceKeys[i], &sections, params);
+            if (removed == 0)
+            {
+                // Nothing came off the face (none there, or its face refused): nothing to count down.
+                clusterEdges.setSize(listed);
+            }
+            sum += removed;
+        }
+        ZV_TIMER_END();
+        return sum;
     }
 
     /// Keeps the first of every key: a face listed twice would be restored and cut twice.
@@ -222,9 +278,16 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
                            !watch.failed();
         if (saved)
         {
-            const int count = removeUserEdges(m_streamingCollection, cutFaceKeys, userEdgeSectionList);
-            stepCuts(selector, params, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool, watch, savepoint, count,
-                     userEdgeSectionList, updatedSections, queuedEnd);
+            zvArray<zvaiGraphUtils::ClusterUserEdge> clusterEdges;
+            const int count = removeUserEdges(m_streamingCollection, cutFaceKeys, userEdgeSectionList, clusterEdges);
+            if (stepCuts(selector, params, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool, watch, savepoint, count,
+                         userEdgeSectionList, updatedSections, queuedEnd, clusterEdges))
+            {
+                for (int i = 0; i < clusterEdges.getSize(); ++i)
+                {
+                    zvaiGraphUtils::removeClusterUserEdge(clusterEdges[i], *m_streamingCollection);
+                }
+            }
         }
     }
 
@@ -260,11 +323,12 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
     return changed;
 }
 
-void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
+bool zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
                                  const zvaiSilhouetteGenerationParameters& params, zvArray<zvUint32>& cutFaceKeys,
                                  zvArray<zvUint32>& uncutFaceKeys, zvTaskQueue* taskQueue, zvThreadPool* threadPool,
                                  const zvAllocationWatch& watch, zvaiNavMeshCutterSavepoint& savepoint, int count,
-                                 zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd)
+                                 zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd,
+                                 zvArray<zvaiGraphUtils::ClusterUserEdge>& clusterEdges)
 {
     ZV_TIMER_SPLIT_LIST("Stuncut");
     zvArray<zvUint32> updatedFaceKeys;
@@ -293,7 +357,7 @@ void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
         queueAgain(m_forceRecutFaceKeys, fresh);
         queuedEnd = m_forceRecutFaceKeys.getSize();
         updatedFaceKeys.append(fresh.begin(), fresh.getSize());
-        count += removeUserEdges(m_streamingCollection, fresh, userEdgeSectionList);
+        count += removeUserEdges(m_streamingCollection, fresh, userEdgeSectionList, clusterEdges);
         std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
     }
     gatherUpdatedSections(updatedFaceKeys, updatedSections);
@@ -335,11 +399,13 @@ void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
             m_forceRecutFaceKeys.pushBack(results[i].m_faceKey);
         }
     }
-    if (!applyCutsWatched(updatedSections, results, cutFaceKeys, watch, &savepoint, &updatedFaceKeys))
+    const bool applied = applyCutsWatched(updatedSections, results, cutFaceKeys, watch, &savepoint, &updatedFaceKeys);
+    if (!applied)
     {
         savepoint.restore();
     }
     results.clearAndDeallocate();
+    return applied;
 }
 
 void zvaiNavMeshCutter::restoreUncoveredNeighbours(const zvaiNavMeshSilhouetteSelector& selector,
