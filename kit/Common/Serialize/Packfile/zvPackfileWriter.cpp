@@ -47,6 +47,14 @@ namespace
         const zvAllocationWatch::Uncounted ahead;
         return MAP();
     }
+
+    /// Whether key maps to value once it is set: a map refused the growth it asks ahead of need still holds a
+    /// key placed before, so the refusal alone says nothing.
+    template <typename MAP, typename K, typename V> bool placed(MAP& map, K key, V value)
+    {
+        map.insert(key, value);
+        return map.hasKey(key) && map.getWithDefault(key, value) == value;
+    }
 } // namespace
 
 zvPackfileWriter::zvPackfileWriter(const Options& options)
@@ -113,16 +121,15 @@ void zvPackfileWriter::setContents(const void* object, const zvClass& klass, Add
 
 void zvPackfileWriter::addImport(const void* pointer, const char* name)
 {
-    // The placements answer nothing: a refused entry is remembered and the save fails on it.
-    const zvAllocationWatch heap;
+    // The placements answer nothing: an entry that did not take is remembered and the save fails on it.
     const int index = m_knownObjects.getWithDefault(pointer, -1);
     if (index >= 0)
     {
         m_pendingWrites[index].m_sectionIndex = -2;
     }
-    m_knownObjects.insert(pointer, -2);
-    m_imports.insert(pointer, name);
-    m_gatheringRefused = m_gatheringRefused || heap.failed();
+    const bool known = placed(m_knownObjects, pointer, -2);
+    const bool imported = placed(m_imports, pointer, name);
+    m_gatheringRefused = m_gatheringRefused || !known || !imported;
 }
 
 void zvPackfileWriter::addExport(const void* pointer, const char* name)
@@ -133,13 +140,14 @@ void zvPackfileWriter::addExport(const void* pointer, const char* name)
         return;
     }
     ZV_ASSERT(0x4B7A0C43, m_knownObjects.hasKey(pointer), "Cannot export an unknown object");
-    const zvAllocationWatch heap;
+    bool ordered = true;
     if (!m_exports.hasKey(pointer))
     {
+        const int before = m_exportOrder.getSize();
         m_exportOrder.pushBack(pointer);
+        ordered = m_exportOrder.getSize() == before + 1;
     }
-    m_exports.insert(pointer, name);
-    m_gatheringRefused = m_gatheringRefused || heap.failed();
+    m_gatheringRefused = m_gatheringRefused || !ordered || !placed(m_exports, pointer, name);
 }
 
 int zvPackfileWriter::addSection(const char* tag)
@@ -160,25 +168,28 @@ int zvPackfileWriter::addSection(const char* tag)
             zvString::strFreeDefault(copy);
             return -1;
         }
+        if (!placed(m_sectionTagToIndex, copy, next))
+        {
+            // Unfound by its tag, the section would be made again for the next object placed in it.
+            m_knownSections.popBack();
+            zvString::strFreeDefault(copy);
+            return -1;
+        }
         index = next;
-        m_sectionTagToIndex.insert(copy, index);
     }
     return index;
 }
 
 void zvPackfileWriter::setSectionForPointer(const void* pointer, const char* tag)
 {
-    const zvAllocationWatch heap;
-    m_sectionOverrideByPointer.insert(pointer, addSection(tag));
-    m_gatheringRefused = m_gatheringRefused || heap.failed();
+    const int index = addSection(tag);
+    m_gatheringRefused = m_gatheringRefused || index < 0 || !placed(m_sectionOverrideByPointer, pointer, index);
 }
 
 void zvPackfileWriter::setSectionForClass(const zvClass& klass, const char* tag)
 {
-    const zvAllocationWatch heap;
     const int index = addSection(tag);
-    m_sectionOverrideByType.insert(klass.getName(), index);
-    m_gatheringRefused = m_gatheringRefused || heap.failed();
+    m_gatheringRefused = m_gatheringRefused || index < 0 || !placed(m_sectionOverrideByType, klass.getName(), index);
 }
 
 int zvPackfileWriter::findSectionFor(const void* pointer, const zvClass& klass, const char* defaultTag)

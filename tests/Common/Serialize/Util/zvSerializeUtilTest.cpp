@@ -1645,3 +1645,52 @@ TEST_F(FrontDoor, AWritersRefusedPlacementsFailItsSave)
     EXPECT_GT(refused, 0);
     writer.reset();
 }
+
+TEST_F(FrontDoor, AClassPlacedAgainWhileItsMapCannotGrowSavesWhole)
+{
+    // A class given its section again takes no new entry: the map's growth asked ahead of that, refused, must
+    // not fail a save that is whole. Classes are placed until the map is at the size at which it asks to grow.
+    static const char* const names[] = {"zvSuP0", "zvSuP1", "zvSuP2", "zvSuP3", "zvSuP4", "zvSuP5", "zvSuP6",
+                                        "zvSuP7", "zvSuP8", "zvSuP9", "zvSuPa", "zvSuPb", "zvSuPc", "zvSuPd"};
+    static std::vector<std::unique_ptr<zvClass>> placed;
+    if (placed.empty())
+        for (const char* name : names)
+            placed.push_back(std::make_unique<zvClass>(name, ZV_NULL, 4, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
+                                                       ZV_NULL, 0, 0));
+    zvPackfileWriter::Options options;
+    const auto prepare = [&](zvBinaryPackfileWriter& writer)
+    {
+        writer.setSectionForClass(s_nodeClass, "__nodes__");
+        const zvStringMap<int>& map = writer.m_sectionOverrideByType;
+        for (int i = 0; map.getCapacity() - 1 >= 2 * map.getSize() && i < int(placed.size()); ++i)
+            writer.setSectionForClass(*placed[i], "__nodes__");
+        ASSERT_LT(map.getCapacity() - 1, 2 * map.getSize());
+    };
+    Bytes whole;
+    {
+        zvBinaryPackfileWriter writer(options);
+        prepare(writer);
+        writer.setSectionForClass(s_nodeClass, "__nodes__");
+        writer.setContents(m_top, s_nodeClass);
+        zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    }
+    std::unique_ptr<zvBinaryPackfileWriter> writer;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            writer = std::make_unique<zvBinaryPackfileWriter>(options);
+            prepare(*writer);
+        },
+        [&] { writer->setSectionForClass(s_nodeClass, "__nodes__"); },
+        [&](bool, const zvTest::MessageCapture&)
+        {
+            writer->setContents(m_top, s_nodeClass);
+            Bytes bytes;
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            EXPECT_EQ(writer->save(&stream, options), ZV_SUCCESS);
+            EXPECT_TRUE(toString(bytes) == toString(whole));
+        });
+    EXPECT_GT(refused, 0);
+    writer.reset();
+}
