@@ -720,26 +720,25 @@ zvResult zvSerializeUtil::saveTagfileToFile(const void* object, const zvClass& k
             return ZV_FAILURE;
         }
     }
-    const bool straight = existed && existing.isSpecial();
+    // A device or a pipe is written where it is; a file is written to a file made anew beside it and moved
+    // over it once whole. Where none can be made (a folder closed to new files) or the file has other names,
+    // the file is written where it is, as it always was.
     zvStreamWriter* writer = ZV_NULL;
-    zvStringPtr partial;
+    zvStringPtr temporary;
+    zvStringPtr real;
     {
         const zvAllocationWatch heap;
-        if (!straight)
+        if (!(existed && existing.isSpecial()))
         {
-            partial.printf("%s.partial", fileName);
+            writer = fs->openWriterBeside(fileName, temporary, real);
         }
-        if (straight || partial.getLength() > 0)
+        if (writer == ZV_NULL && !heap.failed())
         {
-            writer = fs->openWriter(straight ? fileName : partial.cString(), zvFileSystem::OPEN_REPLACE_EXISTING);
+            temporary = "";
+            writer = fs->openWriter(fileName, zvFileSystem::OPEN_REPLACE_EXISTING);
         }
         if (writer == ZV_NULL)
         {
-            if (partial.getLength() > 0)
-            {
-                // The file may be made before its writer is refused.
-                fs->remove(partial.cString());
-            }
             if (heap.failed())
             {
                 ZV_WARN(0x5D1C0155, "Out of memory: the file " << fileName << " is not written.");
@@ -747,12 +746,14 @@ zvResult zvSerializeUtil::saveTagfileToFile(const void* object, const zvClass& k
             return ZV_FAILURE;
         }
     }
+    const bool straight = temporary.getLength() == 0;
     int done = 0;
     for (int n = 1; done < bytes.getSize() && n > 0; done += n)
     {
         n = writer->write(bytes.begin() + done, bytes.getSize() - done);
     }
     bool written = done == bytes.getSize();
+    // Flushed to the disk before the move, so that a crash leaves the old file or the new one.
     writer->flush();
     written = written && writer->isOk();
     writer->removeReference();
@@ -760,10 +761,10 @@ zvResult zvSerializeUtil::saveTagfileToFile(const void* object, const zvClass& k
     {
         return written ? zvResult(ZV_SUCCESS) : zvResult(ZV_FAILURE);
     }
-    written = written && fs->rename(partial.cString(), fileName) == zvFileSystem::RESULT_OK;
+    written = written && fs->rename(temporary.cString(), real.cString()) == zvFileSystem::RESULT_OK;
     if (!written)
     {
-        fs->remove(partial.cString());
+        fs->remove(temporary.cString());
     }
     return written ? zvResult(ZV_SUCCESS) : zvResult(ZV_FAILURE);
 }

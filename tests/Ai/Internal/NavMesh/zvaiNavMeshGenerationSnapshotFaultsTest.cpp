@@ -62,6 +62,11 @@ namespace
             zvStreamWriter* file = zvPosixFileSystem::openWriter(path, flags & ~OPEN_BUFFERED);
             return file == ZV_NULL ? ZV_NULL : wrapWriter(new ShortWriter(file, 100), flags);
         }
+        zvStreamWriter* openWriterBeside(const char* path, zvStringPtr& temporaryOut, zvStringPtr& realOut) override
+        {
+            zvStreamWriter* file = zvPosixFileSystem::openWriterBeside(path, temporaryOut, realOut);
+            return file == ZV_NULL ? ZV_NULL : new ShortWriter(file, 100);
+        }
     };
 
     /// Installs the short-writing file system for the test's life; the once-per-process warning may

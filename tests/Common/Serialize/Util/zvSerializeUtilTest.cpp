@@ -23,15 +23,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1553,6 +1556,20 @@ namespace
     {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
+    /// The names a folder holds, sorted, without "." and "..".
+    std::vector<std::string> namesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(folder.c_str()))
+        {
+            while (const dirent* d = ::readdir(dir))
+                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+                    names.push_back(d->d_name);
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 } // namespace
 
 TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
@@ -1562,15 +1579,18 @@ TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
     // went to first.
     if (zvFileSystem::getInstancePtr() == ZV_NULL)
         zvFileSystem::replaceInstance(new zvPosixFileSystem());
-    const std::string path = ::testing::TempDir() + "zvSaveToFile" + std::to_string(getpid()) + ".zvt";
-    const std::string partial = path + ".partial";
+    // In a folder of its own, so that a file left beside it shows.
+    const std::string own = ::testing::TempDir() + "zvSaveToFile" + std::to_string(getpid());
+    ASSERT_EQ(0, ::mkdir(own.c_str(), 0700));
+    const std::string path = own + "/f.zvt";
+    const std::vector<std::string> alone = {"f.zvt"};
     const std::string whole = toString(tagfile());
     const std::string before = "the bytes of an earlier save";
 
     writeFileBytes(path, before);
     ASSERT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str()));
     EXPECT_TRUE(fileBytes(path) == whole);
-    EXPECT_EQ("missing", fileBytes(partial));
+    EXPECT_EQ(alone, namesIn(own));
 
     zvResult saved = ZV_FAILURE;
     const int refused = zvTest::underEachRefusal(
@@ -1587,10 +1607,11 @@ TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
                 EXPECT_EQ(before, fileBytes(path));
                 EXPECT_TRUE(messages.contains("Out of memory")) << messages.text();
             }
-            EXPECT_EQ("missing", fileBytes(partial));
+            EXPECT_EQ(alone, namesIn(own));
         });
     EXPECT_GT(refused, 0);
     std::remove(path.c_str());
+    EXPECT_EQ(0, ::rmdir(own.c_str()));
 
     // A folder in the file's place, or a folder missing on its way, fails the save and changes nothing.
     const std::string folder = ::testing::TempDir() + "zvSaveToFolder" + std::to_string(getpid());
@@ -1644,6 +1665,127 @@ TEST_F(FrontDoor, AWritersRefusedPlacementsFailItsSave)
         });
     EXPECT_GT(refused, 0);
     writer.reset();
+}
+
+TEST_F(FrontDoor, ASaveToAFileWritesNothingThroughAStalePartialLink)
+{
+    // A partial file left standing as a link (planted, or left by an earlier run) must not carry the save's
+    // bytes to the file it points at, nor stand as a link in the saved file's place afterwards.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string base = ::testing::TempDir() + "zvSaveLink" + std::to_string(getpid());
+    const std::string path = base + ".zvt";
+    const std::string victim = base + ".victim";
+    writeFileBytes(victim, "another file");
+    ASSERT_EQ(0, ::symlink(victim.c_str(), (path + ".partial").c_str()));
+    const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+    EXPECT_EQ("another file", fileBytes(victim));
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(path.c_str(), &st)) << "saved " << saved.isSuccess();
+    EXPECT_FALSE(S_ISLNK(st.st_mode));
+    std::remove(path.c_str());
+    std::remove((path + ".partial").c_str());
+    std::remove(victim.c_str());
+}
+TEST_F(FrontDoor, ASaveToAFileIsNotHeldByAStalePartialPipe)
+{
+    // A pipe standing at the partial file's name must not hold the save: it waited for a reader that never comes.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string path = ::testing::TempDir() + "zvSavePipe" + std::to_string(getpid()) + ".zvt";
+    ASSERT_EQ(0, ::mkfifo((path + ".partial").c_str(), 0600));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::alarm(5);
+        SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status)) << "the save hung on the pipe (killed by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    std::remove(path.c_str());
+    std::remove((path + ".partial").c_str());
+}
+
+TEST_F(FrontDoor, ASaveToAWritableFileInAFolderClosedToNewFilesGoesThrough)
+{
+    // The file may be written where no file may be made beside it: the save replaced it before the partial file.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string folder = ::testing::TempDir() + "zvSaveClosed" + std::to_string(getpid());
+    const std::string path = folder + "/f.zvt";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    writeFileBytes(path, "before");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+    const uid_t euid = ::geteuid();
+    if (euid == 0)
+    {
+        ASSERT_EQ(0, ::seteuid(65534)); // root writes any folder: the save runs as nobody
+    }
+    const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+    if (euid == 0)
+    {
+        ASSERT_EQ(0, ::seteuid(0));
+    }
+    EXPECT_EQ(ZV_SUCCESS, saved);
+    EXPECT_TRUE(fileBytes(path) == toString(tagfile()));
+    ::chmod(folder.c_str(), 0777);
+    std::remove(path.c_str());
+    ::rmdir(folder.c_str());
+}
+TEST_F(FrontDoor, ASaveToAFileWhoseNameIsNearTheLimitGoesThrough)
+{
+    // A file name a few characters short of the longest a folder takes is saved, as it was: the partial name
+    // beside it, eight characters longer, is too long to be made.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string path = ::testing::TempDir() + std::string(250, 'n') + ".zvt";
+    writeFileBytes(path, "before");
+    ASSERT_EQ("before", fileBytes(path));
+    EXPECT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str()));
+    EXPECT_TRUE(fileBytes(path) == toString(tagfile()));
+    std::remove(path.c_str());
+}
+
+TEST_F(FrontDoor, ASaveToALinkedFileWritesTheFileLinked)
+{
+    // A save to a link writes the file it points at, as a save to the file itself did, and leaves the link.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string base = ::testing::TempDir() + "zvSaveViaLink" + std::to_string(getpid());
+    const std::string real = base + ".real";
+    const std::string link = base + ".zvt";
+    writeFileBytes(real, "before");
+    ASSERT_EQ(0, ::symlink(real.c_str(), link.c_str()));
+    EXPECT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, link.c_str()));
+    EXPECT_TRUE(fileBytes(real) == toString(tagfile()));
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::remove(link.c_str());
+    std::remove(real.c_str());
+}
+TEST_F(FrontDoor, ASaveToAFileKeepsItsModeAndItsLinks)
+{
+    // A save to a file writes that file, as before: its mode (here private to its owner) and its other names stay.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string path = ::testing::TempDir() + "zvSaveMode" + std::to_string(getpid()) + ".zvt";
+    const std::string hard = path + ".hard";
+    writeFileBytes(path, "before");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
+    ASSERT_EQ(0, ::link(path.c_str(), hard.c_str()));
+    EXPECT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str()));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    EXPECT_TRUE(fileBytes(hard) == toString(tagfile()));
+    std::remove(path.c_str());
+    std::remove(hard.c_str());
 }
 
 TEST_F(FrontDoor, AClassPlacedAgainWhileItsMapCannotGrowSavesWhole)

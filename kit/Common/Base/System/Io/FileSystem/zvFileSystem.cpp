@@ -120,6 +120,11 @@ zvFileSystem::Result zvFileSystem::rename(const char*, const char*)
     return RESULT_NOT_IMPLEMENTED;
 }
 
+zvStreamWriter* zvFileSystem::openWriterBeside(const char*, zvStringPtr&, zvStringPtr&)
+{
+    return ZV_NULL;
+}
+
 zvFileSystem::Result zvFileSystem::mkdir(const char*)
 {
     return RESULT_NOT_IMPLEMENTED;

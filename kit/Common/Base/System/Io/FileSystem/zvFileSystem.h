@@ -115,6 +115,11 @@ public:
     /// Moves the file at from to the path to, replacing what is there in one step; RESULT_ERROR when to is a
     /// folder or special, or the move fails.
     virtual Result rename(const char* from, const char* to);
+    /// A writer of a file made anew (never one standing there) beside the real file that path names, links
+    /// followed, with that file's mode and, where allowed, its owner; its name goes to temporaryOut and the real
+    /// file's to realOut, for a rename once the bytes are whole. Null when no file can be made there, or when the
+    /// file has other names, which a move would leave with the old bytes: such a file is written where it is.
+    virtual zvStreamWriter* openWriterBeside(const char* path, zvStringPtr& temporaryOut, zvStringPtr& realOut);
     /// Creates one folder; an existing folder is an error.
     virtual Result mkdir(const char* path);
     virtual Result stat(const char* path, PathInfo& entryOut) = 0;

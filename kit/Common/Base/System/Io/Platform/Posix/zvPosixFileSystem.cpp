@@ -6,7 +6,13 @@
 #include <Common/Base/System/Io/Platform/Posix/zvPosixStreamWriter.h>
 #include <Common/Base/System/Io/Platform/Stdio/zvStdioStreamReader.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,6 +157,107 @@ zvFileSystem::Result zvPosixFileSystem::rename(const char* from, const char* to)
         return RESULT_ERROR;
     }
     return std::rename(sysFrom.get(), sysTo.get()) == 0 ? RESULT_OK : RESULT_ERROR;
+}
+
+zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPtr& temporaryOut, zvStringPtr& realOut)
+{
+    if (!path)
+    {
+        return ZV_NULL;
+    }
+    SystemPath sys(path);
+    char real[PATH_MAX];
+    struct stat old;
+    const bool existed = ::stat(sys.get(), &old) == 0;
+    if (existed)
+    {
+        if (!S_ISREG(old.st_mode) || old.st_nlink > 1 || ::realpath(sys.get(), real) == ZV_NULL)
+        {
+            return ZV_NULL;
+        }
+    }
+    else
+    {
+        struct stat link;
+        if (::lstat(sys.get(), &link) == 0)
+        {
+            // A link to nothing yet: written through, which makes the file it names.
+            return ZV_NULL;
+        }
+        // The folder resolved, the name kept.
+        const char* whole = sys.get();
+        const char* slash = std::strrchr(whole, '/');
+        zvStringBuf folder(slash == ZV_NULL ? "." : (slash == whole ? "/" : whole));
+        if (slash != ZV_NULL && slash != whole)
+        {
+            folder.setLength(int(slash - whole));
+        }
+        const char* name = slash == ZV_NULL ? whole : slash + 1;
+        if (name[0] == '\0' || ::realpath(folder.cString(), real) == ZV_NULL)
+        {
+            return ZV_NULL;
+        }
+        const size_t length = std::strlen(real);
+        const bool rooted = length > 0 && real[length - 1] == '/';
+        if (length + 1 + std::strlen(name) >= sizeof(real))
+        {
+            return ZV_NULL;
+        }
+        std::snprintf(real + length, sizeof(real) - length, "%s%s", rooted ? "" : "/", name);
+    }
+    // A short name, so that a file named near the longest a folder takes still has one beside it.
+    char temporary[PATH_MAX];
+    const size_t folderLength = size_t(std::strrchr(real, '/') - real) + 1;
+    if (folderLength + 16 > sizeof(temporary))
+    {
+        return ZV_NULL;
+    }
+    std::memcpy(temporary, real, folderLength);
+    static std::atomic<zvUint32> s_count{0};
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const zvUint32 seed = zvUint32(::getpid()) * 2654435761u ^ zvUint32(now.tv_nsec);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 32; ++attempt)
+    {
+        const zvUint32 tag = seed ^ (s_count.fetch_add(1, std::memory_order_relaxed) * 40503u);
+        std::snprintf(temporary + folderLength, sizeof(temporary) - folderLength, ".zv%08x", unsigned(tag));
+        fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+        {
+            return ZV_NULL;
+        }
+    }
+    if (fd < 0)
+    {
+        return ZV_NULL;
+    }
+    bool kept = true;
+    if (existed)
+    {
+        // The owner only where allowed; before the mode, which a change of owner may clear bits of.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        {
+        }
+        kept = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    zvStreamWriter* writer = ZV_NULL;
+    if (kept)
+    {
+        temporaryOut = temporary;
+        realOut = real;
+        if (temporaryOut.getLength() > 0 && realOut.getLength() > 0)
+        {
+            writer = new zvPosixStreamWriter(fd);
+        }
+    }
+    if (writer == ZV_NULL)
+    {
+        ::close(fd);
+        ::unlink(temporary);
+        temporaryOut = "";
+    }
+    return writer;
 }
 
 zvFileSystem::Result zvPosixFileSystem::mkdir(const char* path)

@@ -14,6 +14,7 @@ public:
     zvStreamWriter* openWriter(const char* path, int flags = OPEN_BUFFERED | OPEN_REPLACE_EXISTING) override;
     Result remove(const char* path) override;
     Result rename(const char* from, const char* to) override;
+    zvStreamWriter* openWriterBeside(const char* path, zvStringPtr& temporaryOut, zvStringPtr& realOut) override;
     Result mkdir(const char* path) override;
     /// Trailing separators are ignored; the entry keeps the path as given.
     Result stat(const char* path, PathInfo& entryOut) override;

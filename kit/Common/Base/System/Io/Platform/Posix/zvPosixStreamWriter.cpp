@@ -40,9 +40,10 @@ int zvPosixStreamWriter::write(const void* buf, int nbytes)
 
 void zvPosixStreamWriter::flush()
 {
-    if (m_fd != -1)
+    // A write the disk could not keep shows only here; a device or a pipe, which keeps nothing, says EINVAL.
+    if (m_fd != -1 && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
     {
-        ::fsync(m_fd);
+        close();
     }
 }
 
