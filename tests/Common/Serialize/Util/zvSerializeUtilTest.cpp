@@ -1836,3 +1836,44 @@ TEST_F(FrontDoor, AClassPlacedAgainWhileItsMapCannotGrowSavesWhole)
     EXPECT_GT(refused, 0);
     writer.reset();
 }
+TEST_F(FrontDoor, AnObjectPlacedAgainWhileItsMapCannotGrowSavesWhole)
+{
+    // As a class placed again: an object given its section again takes no new entry in the map by pointer.
+    static int others[16];
+    zvPackfileWriter::Options options;
+    Node* const second = m_top->m_next;
+    const auto prepare = [&](zvBinaryPackfileWriter& writer)
+    {
+        writer.setSectionForPointer(second, "__second__");
+        const auto& map = writer.m_sectionOverrideByPointer;
+        for (int i = 0; map.getCapacity() - 1 >= 2 * map.getSize() && i < 16; ++i)
+            writer.setSectionForPointer(&others[i], "__second__");
+        ASSERT_LT(map.getCapacity() - 1, 2 * map.getSize());
+    };
+    Bytes whole;
+    {
+        zvBinaryPackfileWriter writer(options);
+        prepare(writer);
+        writer.setContents(m_top, s_nodeClass);
+        zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    }
+    std::unique_ptr<zvBinaryPackfileWriter> writer;
+    const int refused = zvTest::underEachRefusal(
+        [&]
+        {
+            writer = std::make_unique<zvBinaryPackfileWriter>(options);
+            prepare(*writer);
+        },
+        [&] { writer->setSectionForPointer(second, "__second__"); },
+        [&](bool, const zvTest::MessageCapture&)
+        {
+            writer->setContents(m_top, s_nodeClass);
+            Bytes bytes;
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            EXPECT_EQ(writer->save(&stream, options), ZV_SUCCESS);
+            EXPECT_TRUE(toString(bytes) == toString(whole));
+        });
+    EXPECT_GT(refused, 0);
+    writer.reset();
+}
