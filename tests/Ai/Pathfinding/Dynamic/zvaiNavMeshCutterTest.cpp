@@ -983,3 +983,39 @@ TEST(zvaiNavMeshCutterHelperTest, SinglePieceCutGivesAnInstanceWithoutFlagBytesO
     EXPECT_EQ(2, edgeMap.getSize()) << "face 2 links to faces 0 and 3";
     Helper::clearEdgeMap(edgeMap);
 }
+
+TEST(zvaiNavMeshCutterEdgesTest, ClosestPointAfterAPieceIsReshapedInPlaceIsTheFirstNearestOfAll)
+{
+    // After the boxes are laid, the first piece's first corner is pointed at the section's far corner through the
+    // instance's own accessor, which the cutter is told of: the arrays keep their places and sizes, and the
+    // look-up must still answer as the scan of every piece, before and after the boxes are laid out again.
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    Cutter& cutter = *world.m_cutter;
+    for (int k = 0; k < 20; ++k)
+    {
+        const float x = 0.05f * float(k);
+        zvaiTest::recordCutPiece(cutter, *a, 0, zvaiTest::appendPiece(*a, {at(x, 0), at(x + 0.05f, 0), at(x, 0.05f)}));
+    }
+    zvArray<zvaiPackedKey> pieces;
+    ASSERT_TRUE(cutter.getCutFaceKeys(world.faceKey(0, 0), pieces));
+    cutter.layOutPieceBoxes();
+    ASSERT_NE(nullptr, cutter.m_pieceBoxes);
+    int far = 0;
+    for (int v = 1; v < a->getNumOriginalVertices(); ++v)
+    {
+        const zvVector4f& p = a->getVertexPositionLocal(v);
+        const zvVector4f& q = a->getVertexPositionLocal(far);
+        if (p.getComponent(0) + p.getComponent(1) > q.getComponent(0) + q.getComponent(1))
+        {
+            far = v;
+        }
+    }
+    const zvaiNavMesh::Face first = a->getFace(int(zvaiGetIndexFromPacked(pieces[0])));
+    a->getOwnedEdge(first.m_startEdgeIndex).m_a = far;
+    a->getOwnedEdge(first.m_startEdgeIndex + first.m_numEdges - 1).m_b = far;
+    cutter.piecesEditedInPlace(int(zvaiGetRuntimeIdFromPacked(world.faceKey(0, 0))));
+    zvVector4f query = a->getVertexPositionLocal(far);
+    query.setComponent<2>(0.1f);
+    expectClosestIsTheFirstNearestOfAll(cutter, *a, world.faceKey(0, 0), pieces, {query});
+}

@@ -2,7 +2,9 @@
 
 // The boxes of the corners of every section's pieces, for the cutter's closest-point look-ups: a run-time cache
 // that no file stores, laid out again whenever a step changes the cut. A section's boxes are used only while its
-// instance still holds the arrays they were laid out from; otherwise the look-up reads the corners itself.
+// instance still holds the arrays they were laid out from; otherwise the look-up reads the corners itself. Writes
+// into those arrays in place are not seen here: the cutter's own changes drop the section's boxes, and one who
+// edits pieces through the instance between steps drops them through zvaiNavMeshCutter::piecesEditedInPlace.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>

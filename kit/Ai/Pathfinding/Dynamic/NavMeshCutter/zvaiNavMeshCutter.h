@@ -200,6 +200,12 @@ public:
     /// by; each step that changes the cut calls it, and so may one who lays pieces out by other means. A
     /// refused block only leaves the look-ups reading the corners.
     void layOutPieceBoxes();
+    /// After the section's pieces were edited in place between steps (a corner, an edge or a face written through
+    /// the instance, its arrays keeping their places and sizes): its boxes no longer hold, and the look-ups read
+    /// the corners until the next step or layOutPieceBoxes lays them out again. The cutter cannot see such
+    /// writes, so whoever makes them calls this, as they call the instance's resetFaceClearances for its
+    /// clearance caches.
+    void piecesEditedInPlace(int runtimeId) { dropPieceBoxes(runtimeId); }
 
     /// Restores the faces the selector frees and cuts the faces it names, on this thread or as one
     /// task per face when both the queue and the pool are given; true when any face changed. The cut
