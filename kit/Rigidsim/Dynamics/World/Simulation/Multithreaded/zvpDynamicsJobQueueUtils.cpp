@@ -370,13 +370,53 @@ namespace
             return createBroadPhaseJob(finished, jobOut);
         return zvJobQueue::NO_JOB_CREATED;
     }
+
+    /// A claiming stage whose island is gone goes whole: the one copy handed out claims every task, and its
+    /// finish alone must bring the stage's count to its end, where the copies never handed out would keep it open.
+    void dropUnhandedClaimingCopies(Entry& jobIn)
+    {
+        zvpBuildJacobianTaskHeader* header = zvpJobOf<zvpDynamicsJob>(jobIn).m_taskHeader;
+        switch (zvpJobOf<zvpDynamicsJob>(jobIn).subType())
+        {
+        case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
+        case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
+        case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
+        case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
+            if (header != ZV_NULL && header->m_claimingJobs != 0 && header->m_claimingJobsLeft > 1)
+            {
+                header->m_openJobs -= header->m_claimingJobsLeft - 1;
+                header->m_claimingJobsLeft = 0;
+            }
+            return;
+        case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
+        {
+            zvpSolveConstraintBatchJob& in = zvpJobOf<zvpSolveConstraintBatchJob>(jobIn);
+            if (header != ZV_NULL && in.m_jobsLeft > 1)
+                header->m_openJobs -= in.m_jobsLeft - 1;
+            return;
+        }
+        case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
+        {
+            // Each motion copy stands for one of the jobs the broadphase waits for.
+            zvpIntegrateMotionJob& in = zvpJobOf<zvpIntegrateMotionJob>(jobIn);
+            if (header != ZV_NULL && in.m_claimingJobsLeft > 1)
+                header->m_numUnfinishedJobsForBroadphase -= in.m_claimingJobsLeft - 1;
+            return;
+        }
+        default:
+            return;
+        }
+    }
 } // namespace
 
 PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData*, Entry& jobIn,
                                                    Entry& jobOut)
 {
     if (!copyAndCheckIsland(jobIn, jobOut))
+    {
+        dropUnhandedClaimingCopies(jobIn);
         return zvJobQueue::POP_QUEUE_ENTRY;
+    }
     switch (zvpJobOf<zvpDynamicsJob>(jobIn).subType())
     {
     case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE:

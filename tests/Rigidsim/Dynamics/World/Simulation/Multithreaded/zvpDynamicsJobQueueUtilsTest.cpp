@@ -434,6 +434,34 @@ namespace
         zvpAgentSectorHeader::deallocate(header);
     }
 
+    // Claiming stages of an island the world does not have go whole too: the one copy handed out must end the
+    // stage, or the step waits for copies never handed out.
+    TEST_F(JobGraph, ClaimingStagesOfAMissingIslandEndWithTheOneCopyHandedOut)
+    {
+        zvJobQueue queue(threadsOf(12));
+        U::startClaimingStage(&m_header, 3, 12);
+        {
+            zvTest::MessageCapture capture;
+            const std::vector<Entry> pieces =
+                popAll(entry(zvpBuildAccumulatorsJob(base(5), ZV_NULL, 0, 300)), false, &queue);
+            EXPECT_TRUE(capture.hasId(0xAD903192));
+            ASSERT_EQ(pieces.size(), 1u);
+            zvJobQueue::JobQueueEntryInput next;
+            EXPECT_EQ(U::finishDynamicsJob(queue, queue.m_data, pieces[0], next), zvJobQueue::JOB_CREATED);
+            EXPECT_EQ(m_header.m_openJobs, 0);
+        }
+        m_header = zvpBuildJacobianTaskHeader();
+        zvpIntegrateMotionJob motion(base(5), ZV_NULL, ZV_NULL, 0, 300, false);
+        motion.m_claimingJobsLeft = 3;
+        m_header.m_numUnfinishedJobsForBroadphase = 3;
+        zvTest::MessageCapture capture;
+        const std::vector<Entry> pieces = popAll(entry(motion), false, &queue);
+        ASSERT_EQ(pieces.size(), 1u);
+        zvJobQueue::JobQueueEntryInput next;
+        EXPECT_EQ(U::finishDynamicsJob(queue, queue.m_data, pieces[0], next), zvJobQueue::JOB_CREATED);
+        EXPECT_EQ(m_header.m_numUnfinishedJobsForBroadphase, 0);
+    }
+
     TEST_F(JobGraph, SplitIslandsJoinTheBroadPhaseEntry)
     {
         zvpSimulationIsland* split = m_world->m_activeSimulationIslands[0];
