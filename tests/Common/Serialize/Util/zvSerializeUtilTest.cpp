@@ -1877,3 +1877,35 @@ TEST_F(FrontDoor, AnObjectPlacedAgainWhileItsMapCannotGrowSavesWhole)
     EXPECT_GT(refused, 0);
     writer.reset();
 }
+
+TEST_F(FrontDoor, ASaveThroughALinkToANameWithABackslashGoesThroughAndLeavesNoFileBehind)
+{
+    // On POSIX a backslash is a character of a name: the file a link names may hold one. The save moves the
+    // new file over the real file's name, which must not be read as a path of folders.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string own = ::testing::TempDir() + "zvSaveBackslash" + std::to_string(getpid());
+    ASSERT_EQ(0, ::mkdir(own.c_str(), 0700));
+    const std::string target = own + "/a\\b.zvt";
+    const std::string link = own + "/l.zvt";
+    writeFileBytes(target, "before");
+    ASSERT_EQ(0, ::symlink("a\\b.zvt", link.c_str()));
+    EXPECT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, link.c_str()));
+    EXPECT_TRUE(fileBytes(target) == toString(tagfile()));
+    const std::vector<std::string> both = {"a\\b.zvt", "l.zvt"};
+    EXPECT_EQ(both, namesIn(own));
+    // A folder so named, reached through a link: a failed move must not leave its new file there either.
+    const std::string inner = own + "/c\\d";
+    ASSERT_EQ(0, ::mkdir(inner.c_str(), 0700));
+    writeFileBytes(inner + "/f.zvt", "before");
+    ASSERT_EQ(0, ::symlink("c\\d/f.zvt", (own + "/m.zvt").c_str()));
+    EXPECT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, (own + "/m.zvt").c_str()));
+    const std::vector<std::string> one = {"f.zvt"};
+    EXPECT_EQ(one, namesIn(inner));
+    for (const std::string& name : namesIn(inner))
+        std::remove((inner + "/" + name).c_str());
+    EXPECT_EQ(0, ::rmdir(inner.c_str()));
+    for (const std::string& name : namesIn(own))
+        std::remove((own + "/" + name).c_str());
+    EXPECT_EQ(0, ::rmdir(own.c_str()));
+}

@@ -205,6 +205,12 @@ zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPt
         }
         std::snprintf(real + length, sizeof(real) - length, "%s%s", rooted ? "" : "/", name);
     }
+    // The kit's paths read a '\\' as '/', so the move and the clean-up could not name a real path holding
+    // one: such a file is written where it is.
+    if (std::strchr(real, '\\') != ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     // A short name, so that a file named near the longest a folder takes still has one beside it.
     char temporary[PATH_MAX];
     const size_t folderLength = size_t(std::strrchr(real, '/') - real) + 1;
