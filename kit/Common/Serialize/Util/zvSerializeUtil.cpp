@@ -732,6 +732,12 @@ zvResult zvSerializeUtil::saveTagfileToFile(const void* object, const zvClass& k
         {
             writer = fs->openWriterBeside(fileName, temporary, real);
         }
+        if (writer == ZV_NULL && real.getLength() > 0)
+        {
+            // Refused for want of room, which writing the file where it is would meet after truncating it.
+            ZV_WARN(0x5D1C0156, "No file can be made beside " << fileName << "; it is kept as it was.");
+            return ZV_FAILURE;
+        }
         if (writer == ZV_NULL && !heap.failed())
         {
             temporary = "";

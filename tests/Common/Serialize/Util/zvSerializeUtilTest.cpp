@@ -33,6 +33,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1908,4 +1912,43 @@ TEST_F(FrontDoor, ASaveThroughALinkToANameWithABackslashGoesThroughAndLeavesNoFi
     for (const std::string& name : namesIn(own))
         std::remove((own + "/" + name).c_str());
     EXPECT_EQ(0, ::rmdir(own.c_str()));
+}
+
+TEST_F(FrontDoor, ASaveThatFailsOnAFullDiskKeepsThePreviousFile)
+{
+    // A disk with no file left to make refuses the new file beside the real one for want of room, not for want
+    // of leave: writing the real file where it is then truncates it, and a write the disk refuses next leaves
+    // neither the old bytes nor the new.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    const std::string mnt = ::testing::TempDir() + "zvSaveFull" + std::to_string(getpid());
+    ASSERT_EQ(0, ::mkdir(mnt.c_str(), 0700));
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,nr_inodes=8") != 0)
+    {
+        ::rmdir(mnt.c_str());
+        GTEST_SKIP() << "needs leave to mount a small file system";
+    }
+    const std::string path = mnt + "/f.zvt";
+    writeFileBytes(path, "before");
+    for (int i = 0;; ++i) // every file the disk can hold made
+    {
+        const int fd = ::open((mnt + "/fill" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            break;
+        ::close(fd);
+    }
+    // The disk refuses the save's bytes past the first few (a full disk, here a limit on a file's size).
+    rlimit old;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old));
+    rlimit small = old;
+    small.rlim_cur = 4;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ZV_FAILURE, saved);
+    EXPECT_EQ("before", fileBytes(path));
+    EXPECT_EQ(0, ::umount(mnt.c_str()));
+    EXPECT_EQ(0, ::rmdir(mnt.c_str()));
 }

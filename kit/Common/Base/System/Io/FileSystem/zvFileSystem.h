@@ -119,6 +119,8 @@ public:
     /// followed, with that file's mode and, where allowed, its owner; its name goes to temporaryOut and the real
     /// file's to realOut, for a rename once the bytes are whole. Null when no file can be made there, or when the
     /// file has other names, which a move would leave with the old bytes: such a file is written where it is.
+    /// Null with realOut set when the file system refused the new file for a cause (no room, no files left)
+    /// that writing the real file would meet after truncating it: the save fails instead.
     virtual zvStreamWriter* openWriterBeside(const char* path, zvStringPtr& temporaryOut, zvStringPtr& realOut);
     /// Creates one folder; an existing folder is an error.
     virtual Result mkdir(const char* path);

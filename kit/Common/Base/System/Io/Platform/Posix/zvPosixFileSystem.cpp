@@ -231,6 +231,12 @@ zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPt
         fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
         {
+            // Only a folder closed to new files is written where it is; a disk out of room or files would
+            // have the real file truncated and then lost, so the save is refused.
+            if (errno != EACCES && errno != EPERM && errno != EROFS)
+            {
+                realOut = real;
+            }
             return ZV_NULL;
         }
     }
@@ -262,6 +268,7 @@ zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPt
         ::close(fd);
         ::unlink(temporary);
         temporaryOut = "";
+        realOut = "";
     }
     return writer;
 }
