@@ -1952,3 +1952,29 @@ TEST_F(FrontDoor, ASaveThatFailsOnAFullDiskKeepsThePreviousFile)
     EXPECT_EQ(0, ::umount(mnt.c_str()));
     EXPECT_EQ(0, ::rmdir(mnt.c_str()));
 }
+
+TEST_F(FrontDoor, ASaveToAnothersWritableFileInASharedFolderGoesThrough)
+{
+    // In a folder open to all with the sticky bit (as /tmp), a file made beside another's file may not be
+    // moved over it, though the file may be written: the save must still go through, as writing it did.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user";
+    const std::string folder = ::testing::TempDir() + "zvSaveSticky" + std::to_string(getpid());
+    const std::string path = folder + "/f.zvt";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 01777));
+    writeFileBytes(path, "before");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
+    ASSERT_EQ(0, ::seteuid(65534)); // the save runs as nobody; the file and the folder are root's
+    const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+    ASSERT_EQ(0, ::seteuid(0));
+    EXPECT_EQ(ZV_SUCCESS, saved);
+    EXPECT_TRUE(fileBytes(path) == toString(tagfile()));
+    const std::vector<std::string> alone = {"f.zvt"};
+    EXPECT_EQ(alone, namesIn(folder));
+    for (const std::string& name : namesIn(folder))
+        std::remove((folder + "/" + name).c_str());
+    EXPECT_EQ(0, ::rmdir(folder.c_str()));
+}

@@ -219,6 +219,16 @@ zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPt
         return ZV_NULL;
     }
     std::memcpy(temporary, real, folderLength);
+    if (existed && ::geteuid() != 0 && ::geteuid() != old.st_uid)
+    {
+        // In a sticky folder another's file may be written but not moved over unless the folder is ours.
+        temporary[folderLength] = '\0';
+        struct stat dir;
+        if (::stat(temporary, &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && ::geteuid() != dir.st_uid)
+        {
+            return ZV_NULL;
+        }
+    }
     static std::atomic<zvUint32> s_count{0};
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
