@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1974,6 +1975,42 @@ TEST_F(FrontDoor, ASaveToAnothersWritableFileInASharedFolderGoesThrough)
     EXPECT_TRUE(fileBytes(path) == toString(tagfile()));
     const std::vector<std::string> alone = {"f.zvt"};
     EXPECT_EQ(alone, namesIn(folder));
+    for (const std::string& name : namesIn(folder))
+        std::remove((folder + "/" + name).c_str());
+    EXPECT_EQ(0, ::rmdir(folder.c_str()));
+}
+
+TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
+{
+    // One who may not give a file another's owner may still give it a group he is in: a file of mode 0660
+    // saved by a member of its group must keep that group, or the group (and its owner, where the group was
+    // the only way in) can no longer read it.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user";
+    const std::string folder = ::testing::TempDir() + "zvSaveGroup" + std::to_string(getpid());
+    const std::string path = folder + "/f.zvt";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0777));
+    writeFileBytes(path, "before");
+    const gid_t shared = 4242;
+    ASSERT_EQ(0, ::chown(path.c_str(), 0, shared));
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0660));
+    std::vector<gid_t> groups(size_t(::getgroups(0, ZV_NULL)) + 1);
+    groups.resize(size_t(::getgroups(int(groups.size()), groups.data())));
+    ASSERT_EQ(0, ::setgroups(1, &shared));
+    ASSERT_EQ(0, ::setegid(65534));
+    ASSERT_EQ(0, ::seteuid(65534)); // nobody, in the file's group; the file is root's
+    const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+    ASSERT_EQ(0, ::seteuid(0));
+    ASSERT_EQ(0, ::setegid(0));
+    ASSERT_EQ(0, ::setgroups(groups.size(), groups.data()));
+    EXPECT_EQ(ZV_SUCCESS, saved);
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(shared, st.st_gid);
+    EXPECT_EQ(0660u, st.st_mode & 07777);
     for (const std::string& name : namesIn(folder))
         std::remove((folder + "/" + name).c_str());
     EXPECT_EQ(0, ::rmdir(folder.c_str()));

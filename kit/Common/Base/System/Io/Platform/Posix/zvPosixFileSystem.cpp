@@ -258,7 +258,8 @@ zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPt
     if (existed)
     {
         // The owner only where allowed; before the mode, which a change of owner may clear bits of.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        // One who may not give the file its owner may still give it its group.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
         {
         }
         kept = ::fchmod(fd, old.st_mode & 07777) == 0;
