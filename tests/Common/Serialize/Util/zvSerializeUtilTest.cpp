@@ -38,6 +38,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -2011,6 +2012,57 @@ TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(shared, st.st_gid);
     EXPECT_EQ(0660u, st.st_mode & 07777);
+    for (const std::string& name : namesIn(folder))
+        std::remove((folder + "/" + name).c_str());
+    EXPECT_EQ(0, ::rmdir(folder.c_str()));
+}
+
+TEST_F(FrontDoor, APrivateFilesNewFileIsNeverOpenToOthers)
+{
+    // The file made beside a file of mode 0600 must not be readable by others even for a moment: one who opens
+    // it then keeps reading what the save writes into it.
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user";
+    const std::string folder = ::testing::TempDir() + "zvSavePrivate" + std::to_string(getpid());
+    const std::string path = folder + "/f.zvt";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+    writeFileBytes(path, "before");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
+    const int fd = ::inotify_init();
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, folder.c_str(), IN_CREATE), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::alarm(20);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        alignas(inotify_event) char events[4096];
+        for (;;)
+        {
+            const ssize_t n = ::read(fd, events, sizeof events);
+            for (ssize_t at = 0; at < n;)
+            {
+                const inotify_event* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0 && ::open((folder + "/" + e->name).c_str(), O_RDONLY) >= 0)
+                    ::_exit(1); // a private file's bytes open to nobody
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    ::close(fd);
+    int status = 0;
+    for (int i = 0; i < 400 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
+    if (::waitpid(child, &status, WNOHANG) == 0)
+    {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "nobody opened the new file of a 0600 file";
     for (const std::string& name : namesIn(folder))
         std::remove((folder + "/" + name).c_str());
     EXPECT_EQ(0, ::rmdir(folder.c_str()));

@@ -238,7 +238,8 @@ zvStreamWriter* zvPosixFileSystem::openWriterBeside(const char* path, zvStringPt
     {
         const zvUint32 tag = seed ^ (s_count.fetch_add(1, std::memory_order_relaxed) * 40503u);
         std::snprintf(temporary + folderLength, sizeof(temporary) - folderLength, ".zv%08x", unsigned(tag));
-        fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Private until it takes the old file's mode, so that nobody opens it meanwhile.
+        fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existed ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
         {
             // Only a folder closed to new files is written where it is; a disk out of room or files would
