@@ -41,7 +41,16 @@ int zvPosixStreamWriter::write(const void* buf, int nbytes)
 void zvPosixStreamWriter::flush()
 {
     // A write the disk could not keep shows only here; a device or a pipe, which keeps nothing, says EINVAL.
-    if (m_fd != -1 && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+    if (m_fd == -1)
+    {
+        return;
+    }
+    int synced;
+    do
+    {
+        synced = ::fsync(m_fd);
+    } while (synced != 0 && errno == EINTR);
+    if (synced != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
     {
         close();
     }
