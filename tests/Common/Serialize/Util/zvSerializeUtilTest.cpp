@@ -1728,9 +1728,12 @@ TEST_F(FrontDoor, ASaveToAWritableFileInAFolderClosedToNewFilesGoesThrough)
     ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
     ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
     const uid_t euid = ::geteuid();
-    if (euid == 0)
+    if (euid == 0 && ::seteuid(65534) != 0) // root writes any folder: the save runs as nobody
     {
-        ASSERT_EQ(0, ::seteuid(65534)); // root writes any folder: the save runs as nobody
+        ::chmod(folder.c_str(), 0777);
+        std::remove(path.c_str());
+        ::rmdir(folder.c_str());
+        GTEST_SKIP() << "needs leave to act as a second user";
     }
     const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
     if (euid == 0)
@@ -1969,7 +1972,12 @@ TEST_F(FrontDoor, ASaveToAnothersWritableFileInASharedFolderGoesThrough)
     ASSERT_EQ(0, ::chmod(folder.c_str(), 01777));
     writeFileBytes(path, "before");
     ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
-    ASSERT_EQ(0, ::seteuid(65534)); // the save runs as nobody; the file and the folder are root's
+    if (::seteuid(65534) != 0) // the save runs as nobody; the file and the folder are root's
+    {
+        std::remove(path.c_str());
+        ::rmdir(folder.c_str());
+        GTEST_SKIP() << "needs leave to act as a second user";
+    }
     const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
     ASSERT_EQ(0, ::seteuid(0));
     EXPECT_EQ(ZV_SUCCESS, saved);
@@ -2000,9 +2008,16 @@ TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
     ASSERT_EQ(0, ::chmod(path.c_str(), 0660));
     std::vector<gid_t> groups(size_t(::getgroups(0, ZV_NULL)) + 1);
     groups.resize(size_t(::getgroups(int(groups.size()), groups.data())));
-    ASSERT_EQ(0, ::setgroups(1, &shared));
-    ASSERT_EQ(0, ::setegid(65534));
-    ASSERT_EQ(0, ::seteuid(65534)); // nobody, in the file's group; the file is root's
+    if (::setgroups(1, &shared) != 0 || ::setegid(65534) != 0 ||
+        ::seteuid(65534) != 0) // nobody, in the file's group; the file is root's
+    {
+        ::seteuid(0);
+        ::setegid(0);
+        ::setgroups(groups.size(), groups.data());
+        std::remove(path.c_str());
+        ::rmdir(folder.c_str());
+        GTEST_SKIP() << "needs leave to act as a second user";
+    }
     const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
     ASSERT_EQ(0, ::seteuid(0));
     ASSERT_EQ(0, ::setegid(0));
