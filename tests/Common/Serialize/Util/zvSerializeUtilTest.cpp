@@ -1576,6 +1576,38 @@ namespace
         std::sort(names.begin(), names.end());
         return names;
     }
+    /// Saves go to the files of this machine.
+    void usePosixFiles()
+    {
+        if (zvFileSystem::getInstancePtr() == ZV_NULL)
+            zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    }
+    /// A folder made with a mode (under the umask); when it goes, it is opened to its owner again and the
+    /// names it holds and the folder itself are removed.
+    struct ScopedFolder
+    {
+        ScopedFolder(std::string path, mode_t mode) : m_path(std::move(path)), m_made(::mkdir(m_path.c_str(), mode)) {}
+        ~ScopedFolder()
+        {
+            if (m_made != 0)
+                return;
+            ::chmod(m_path.c_str(), 0700);
+            for (const std::string& name : namesIn(m_path))
+                std::remove((m_path + "/" + name).c_str());
+            EXPECT_EQ(0, ::rmdir(m_path.c_str())) << m_path;
+        }
+        ScopedFolder(const ScopedFolder&) = delete;
+        ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+        const std::string m_path;
+        /// What mkdir answered.
+        const int m_made;
+    };
+    /// A folder of the test's own in the temporary folder, named for the process.
+    std::string tempFolder(const char* name)
+    {
+        return ::testing::TempDir() + name + std::to_string(getpid());
+    }
 } // namespace
 
 TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
@@ -1583,11 +1615,11 @@ TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
     // The file a save replaces holds, after a save under each heap request refused in turn, the bytes of the
     // unrefused save or those it held before, said; never a truncated file, nor the file beside it the bytes
     // went to first.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     // In a folder of its own, so that a file left beside it shows.
-    const std::string own = ::testing::TempDir() + "zvSaveToFile" + std::to_string(getpid());
-    ASSERT_EQ(0, ::mkdir(own.c_str(), 0700));
+    const ScopedFolder scoped(tempFolder("zvSaveToFile"), 0700);
+    ASSERT_EQ(0, scoped.m_made);
+    const std::string& own = scoped.m_path;
     const std::string path = own + "/f.zvt";
     const std::vector<std::string> alone = {"f.zvt"};
     const std::string whole = toString(tagfile());
@@ -1616,15 +1648,12 @@ TEST_F(FrontDoor, ASaveToAFileReplacesItOnlyWhenWhole)
             EXPECT_EQ(alone, namesIn(own));
         });
     EXPECT_GT(refused, 0);
-    std::remove(path.c_str());
-    EXPECT_EQ(0, ::rmdir(own.c_str()));
 
     // A folder in the file's place, or a folder missing on its way, fails the save and changes nothing.
-    const std::string folder = ::testing::TempDir() + "zvSaveToFolder" + std::to_string(getpid());
-    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
-    EXPECT_EQ(ZV_FAILURE, SU::saveTagfileToFile(m_top, s_nodeClass, folder.c_str()));
-    EXPECT_EQ(ZV_FAILURE, SU::saveTagfileToFile(m_top, s_nodeClass, (folder + "/missing/f.zvt").c_str()));
-    EXPECT_EQ(0, ::rmdir(folder.c_str()));
+    const ScopedFolder folder(tempFolder("zvSaveToFolder"), 0700);
+    ASSERT_EQ(0, folder.m_made);
+    EXPECT_EQ(ZV_FAILURE, SU::saveTagfileToFile(m_top, s_nodeClass, folder.m_path.c_str()));
+    EXPECT_EQ(ZV_FAILURE, SU::saveTagfileToFile(m_top, s_nodeClass, (folder.m_path + "/missing/f.zvt").c_str()));
 }
 
 TEST_F(FrontDoor, AWritersRefusedPlacementsFailItsSave)
@@ -1677,8 +1706,7 @@ TEST_F(FrontDoor, ASaveToAFileWritesNothingThroughAStalePartialLink)
 {
     // A partial file left standing as a link (planted, or left by an earlier run) must not carry the save's
     // bytes to the file it points at, nor stand as a link in the saved file's place afterwards.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     const std::string base = ::testing::TempDir() + "zvSaveLink" + std::to_string(getpid());
     const std::string path = base + ".zvt";
     const std::string victim = base + ".victim";
@@ -1696,8 +1724,7 @@ TEST_F(FrontDoor, ASaveToAFileWritesNothingThroughAStalePartialLink)
 TEST_F(FrontDoor, ASaveToAFileIsNotHeldByAStalePartialPipe)
 {
     // A pipe standing at the partial file's name must not hold the save: it waited for a reader that never comes.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     const std::string path = ::testing::TempDir() + "zvSavePipe" + std::to_string(getpid()) + ".zvt";
     ASSERT_EQ(0, ::mkfifo((path + ".partial").c_str(), 0600));
     const pid_t child = ::fork();
@@ -1719,22 +1746,17 @@ TEST_F(FrontDoor, ASaveToAFileIsNotHeldByAStalePartialPipe)
 TEST_F(FrontDoor, ASaveToAWritableFileInAFolderClosedToNewFilesGoesThrough)
 {
     // The file may be written where no file may be made beside it: the save replaced it before the partial file.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
-    const std::string folder = ::testing::TempDir() + "zvSaveClosed" + std::to_string(getpid());
+    usePosixFiles();
+    const ScopedFolder scoped(tempFolder("zvSaveClosed"), 0777);
+    const std::string& folder = scoped.m_path;
     const std::string path = folder + "/f.zvt";
-    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    ASSERT_EQ(0, scoped.m_made);
     writeFileBytes(path, "before");
     ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
     ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
     const uid_t euid = ::geteuid();
     if (euid == 0 && ::seteuid(65534) != 0) // root writes any folder: the save runs as nobody
-    {
-        ::chmod(folder.c_str(), 0777);
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
         GTEST_SKIP() << "needs leave to act as a second user";
-    }
     const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
     if (euid == 0)
     {
@@ -1742,16 +1764,12 @@ TEST_F(FrontDoor, ASaveToAWritableFileInAFolderClosedToNewFilesGoesThrough)
     }
     EXPECT_EQ(ZV_SUCCESS, saved);
     EXPECT_TRUE(fileBytes(path) == toString(tagfile()));
-    ::chmod(folder.c_str(), 0777);
-    std::remove(path.c_str());
-    ::rmdir(folder.c_str());
 }
 TEST_F(FrontDoor, ASaveToAFileWhoseNameIsNearTheLimitGoesThrough)
 {
     // A file name a few characters short of the longest a folder takes is saved, as it was: the partial name
     // beside it, eight characters longer, is too long to be made.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     const std::string path = ::testing::TempDir() + std::string(250, 'n') + ".zvt";
     writeFileBytes(path, "before");
     ASSERT_EQ("before", fileBytes(path));
@@ -1763,8 +1781,7 @@ TEST_F(FrontDoor, ASaveToAFileWhoseNameIsNearTheLimitGoesThrough)
 TEST_F(FrontDoor, ASaveToALinkedFileWritesTheFileLinked)
 {
     // A save to a link writes the file it points at, as a save to the file itself did, and leaves the link.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     const std::string base = ::testing::TempDir() + "zvSaveViaLink" + std::to_string(getpid());
     const std::string real = base + ".real";
     const std::string link = base + ".zvt";
@@ -1781,8 +1798,7 @@ TEST_F(FrontDoor, ASaveToALinkedFileWritesTheFileLinked)
 TEST_F(FrontDoor, ASaveToAFileKeepsItsModeAndItsLinks)
 {
     // A save to a file writes that file, as before: its mode (here private to its owner) and its other names stay.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     const std::string path = ::testing::TempDir() + "zvSaveMode" + std::to_string(getpid()) + ".zvt";
     const std::string hard = path + ".hard";
     writeFileBytes(path, "before");
@@ -1891,10 +1907,10 @@ TEST_F(FrontDoor, ASaveThroughALinkToANameWithABackslashGoesThroughAndLeavesNoFi
 {
     // On POSIX a backslash is a character of a name: the file a link names may hold one. The save moves the
     // new file over the real file's name, which must not be read as a path of folders.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
-    const std::string own = ::testing::TempDir() + "zvSaveBackslash" + std::to_string(getpid());
-    ASSERT_EQ(0, ::mkdir(own.c_str(), 0700));
+    usePosixFiles();
+    const ScopedFolder scoped(tempFolder("zvSaveBackslash"), 0700);
+    ASSERT_EQ(0, scoped.m_made);
+    const std::string& own = scoped.m_path;
     const std::string target = own + "/a\\b.zvt";
     const std::string link = own + "/l.zvt";
     writeFileBytes(target, "before");
@@ -1904,19 +1920,14 @@ TEST_F(FrontDoor, ASaveThroughALinkToANameWithABackslashGoesThroughAndLeavesNoFi
     const std::vector<std::string> both = {"a\\b.zvt", "l.zvt"};
     EXPECT_EQ(both, namesIn(own));
     // A folder so named, reached through a link: a failed move must not leave its new file there either.
-    const std::string inner = own + "/c\\d";
-    ASSERT_EQ(0, ::mkdir(inner.c_str(), 0700));
+    const ScopedFolder innerScoped(own + "/c\\d", 0700);
+    ASSERT_EQ(0, innerScoped.m_made);
+    const std::string& inner = innerScoped.m_path;
     writeFileBytes(inner + "/f.zvt", "before");
     ASSERT_EQ(0, ::symlink("c\\d/f.zvt", (own + "/m.zvt").c_str()));
     EXPECT_EQ(ZV_SUCCESS, SU::saveTagfileToFile(m_top, s_nodeClass, (own + "/m.zvt").c_str()));
     const std::vector<std::string> one = {"f.zvt"};
     EXPECT_EQ(one, namesIn(inner));
-    for (const std::string& name : namesIn(inner))
-        std::remove((inner + "/" + name).c_str());
-    EXPECT_EQ(0, ::rmdir(inner.c_str()));
-    for (const std::string& name : namesIn(own))
-        std::remove((own + "/" + name).c_str());
-    EXPECT_EQ(0, ::rmdir(own.c_str()));
 }
 
 TEST_F(FrontDoor, ASaveThatFailsOnAFullDiskKeepsThePreviousFile)
@@ -1924,8 +1935,7 @@ TEST_F(FrontDoor, ASaveThatFailsOnAFullDiskKeepsThePreviousFile)
     // A disk with no file left to make refuses the new file beside the real one for want of room, not for want
     // of leave: writing the real file where it is then truncates it, and a write the disk refuses next leaves
     // neither the old bytes nor the new.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     const std::string mnt = ::testing::TempDir() + "zvSaveFull" + std::to_string(getpid());
     ASSERT_EQ(0, ::mkdir(mnt.c_str(), 0700));
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,nr_inodes=8") != 0)
@@ -1962,31 +1972,24 @@ TEST_F(FrontDoor, ASaveToAnothersWritableFileInASharedFolderGoesThrough)
 {
     // In a folder open to all with the sticky bit (as /tmp), a file made beside another's file may not be
     // moved over it, though the file may be written: the save must still go through, as writing it did.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second user";
-    const std::string folder = ::testing::TempDir() + "zvSaveSticky" + std::to_string(getpid());
+    const ScopedFolder scoped(tempFolder("zvSaveSticky"), 0777);
+    const std::string& folder = scoped.m_path;
     const std::string path = folder + "/f.zvt";
-    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    ASSERT_EQ(0, scoped.m_made);
     ASSERT_EQ(0, ::chmod(folder.c_str(), 01777));
     writeFileBytes(path, "before");
     ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
     if (::seteuid(65534) != 0) // the save runs as nobody; the file and the folder are root's
-    {
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
         GTEST_SKIP() << "needs leave to act as a second user";
-    }
     const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
     ASSERT_EQ(0, ::seteuid(0));
     EXPECT_EQ(ZV_SUCCESS, saved);
     EXPECT_TRUE(fileBytes(path) == toString(tagfile()));
     const std::vector<std::string> alone = {"f.zvt"};
     EXPECT_EQ(alone, namesIn(folder));
-    for (const std::string& name : namesIn(folder))
-        std::remove((folder + "/" + name).c_str());
-    EXPECT_EQ(0, ::rmdir(folder.c_str()));
 }
 
 TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
@@ -1994,13 +1997,13 @@ TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
     // One who may not give a file another's owner may still give it a group he is in: a file of mode 0660
     // saved by a member of its group must keep that group, or the group (and its owner, where the group was
     // the only way in) can no longer read it.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second user";
-    const std::string folder = ::testing::TempDir() + "zvSaveGroup" + std::to_string(getpid());
+    const ScopedFolder scoped(tempFolder("zvSaveGroup"), 0777);
+    const std::string& folder = scoped.m_path;
     const std::string path = folder + "/f.zvt";
-    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    ASSERT_EQ(0, scoped.m_made);
     ASSERT_EQ(0, ::chmod(folder.c_str(), 0777));
     writeFileBytes(path, "before");
     const gid_t shared = 4242;
@@ -2014,8 +2017,6 @@ TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
         ::seteuid(0);
         ::setegid(0);
         ::setgroups(groups.size(), groups.data());
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
         GTEST_SKIP() << "needs leave to act as a second user";
     }
     const zvResult saved = SU::saveTagfileToFile(m_top, s_nodeClass, path.c_str());
@@ -2027,22 +2028,19 @@ TEST_F(FrontDoor, ASaveByAMemberOfAnothersFilesGroupKeepsTheGroup)
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(shared, st.st_gid);
     EXPECT_EQ(0660u, st.st_mode & 07777);
-    for (const std::string& name : namesIn(folder))
-        std::remove((folder + "/" + name).c_str());
-    EXPECT_EQ(0, ::rmdir(folder.c_str()));
 }
 
 TEST_F(FrontDoor, APrivateFilesNewFileIsNeverOpenToOthers)
 {
     // The file made beside a file of mode 0600 must not be readable by others even for a moment: one who opens
     // it then keeps reading what the save writes into it.
-    if (zvFileSystem::getInstancePtr() == ZV_NULL)
-        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    usePosixFiles();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second user";
-    const std::string folder = ::testing::TempDir() + "zvSavePrivate" + std::to_string(getpid());
+    const ScopedFolder scoped(tempFolder("zvSavePrivate"), 0755);
+    const std::string& folder = scoped.m_path;
     const std::string path = folder + "/f.zvt";
-    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, scoped.m_made);
     writeFileBytes(path, "before");
     ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
     const int fd = ::inotify_init();
@@ -2078,7 +2076,4 @@ TEST_F(FrontDoor, APrivateFilesNewFileIsNeverOpenToOthers)
         ::waitpid(child, &status, 0);
     }
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "nobody opened the new file of a 0600 file";
-    for (const std::string& name : namesIn(folder))
-        std::remove((folder + "/" + name).c_str());
-    EXPECT_EQ(0, ::rmdir(folder.c_str()));
 }
