@@ -19,6 +19,31 @@ using zvaiTest::GridWorld;
 
 namespace
 {
+    /// Adds a two-way user edge half a unit wide across y from the centroid of face a to that of face b.
+    void addCentroidUserEdge(zvaiStreamingCollection& collection, const zvaiNavMesh& mesh,
+                             const zvaiNavMeshInstance& instance, int a, int b)
+    {
+        zvVector4f ca, cb;
+        zvaiNavMeshUtils::calcFaceCentroid(mesh, a, ca);
+        zvaiNavMeshUtils::calcFaceCentroid(mesh, b, cb);
+        zvaiUserEdgeUtils::UserEdgePair pair;
+        const zvVector4f side(0.0f, 0.25f, 0.0f, 0.0f);
+        zvVector4f p;
+        p.setAdd(ca, side);
+        pair.setPoint(0, p);
+        p.setSub(ca, side);
+        pair.setPoint(1, p);
+        p.setSub(cb, side);
+        pair.setPoint(2, p);
+        p.setAdd(cb, side);
+        pair.setPoint(3, p);
+        pair.m_instanceUidA = pair.m_instanceUidB = instance.getSectionUid();
+        pair.m_faceA = a;
+        pair.m_faceB = b;
+        pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL;
+        zvaiUserEdgeUtils::addUserEdgePair(collection, pair, zvaiUserEdgeUtils::UpdateParameters());
+    }
+
     /// A generator without a shape that counts what the world asks of it.
     class CountingGenerator : public zvaiSilhouetteGenerator
     {
@@ -319,26 +344,9 @@ TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheUserEdgesOfItsFaces)
         SCOPED_TRACE(::testing::Message() << "request " << refuse);
         GridWorld grid(zvaiTest::grid(6, 6));
         zvaiNavMeshInstance& instance = *grid.m_world->m_streamingCollection->getInstanceAt(0);
-        zvVector4f ca, cb;
+        zvVector4f ca;
         zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, a, ca);
-        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, b, cb);
-        zvaiUserEdgeUtils::UserEdgePair pair;
-        const zvVector4f side(0.0f, 0.25f, 0.0f, 0.0f);
-        zvVector4f p;
-        p.setAdd(ca, side);
-        pair.setPoint(0, p);
-        p.setSub(ca, side);
-        pair.setPoint(1, p);
-        p.setSub(cb, side);
-        pair.setPoint(2, p);
-        p.setAdd(cb, side);
-        pair.setPoint(3, p);
-        pair.m_instanceUidA = pair.m_instanceUidB = instance.getSectionUid();
-        pair.m_faceA = a;
-        pair.m_faceB = b;
-        pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL;
-        zvaiUserEdgeUtils::addUserEdgePair(*grid.m_world->m_streamingCollection, pair,
-                                           zvaiUserEdgeUtils::UpdateParameters());
+        addCentroidUserEdge(*grid.m_world->m_streamingCollection, *grid.m_mesh, instance, a, b);
         ASSERT_EQ(1, instance.getFace(a).m_numUserEdges);
         zvaiSilhouetteGenerator* box = zvaiTest::boxGenerator(ca.getComponent<0>(), ca.getComponent<1>(), 0.2f);
         grid.m_world->addSilhouetteGenerator(box);
@@ -471,44 +479,14 @@ TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheClusterEdgesOfItsUserEdges)
         zvaiNavMeshInstance& instance = *collection.getInstanceAt(0);
         zvaiDirectedGraphInstance* graph = collection.getClusterGraphInstanceAt(0);
         ASSERT_TRUE(graph != ZV_NULL);
-        zvVector4f ca, cb;
+        zvVector4f ca;
         zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, a, ca);
-        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, b, cb);
-        zvaiUserEdgeUtils::UserEdgePair pair;
-        const zvVector4f side(0.0f, 0.25f, 0.0f, 0.0f);
-        zvVector4f p;
-        p.setAdd(ca, side);
-        pair.setPoint(0, p);
-        p.setSub(ca, side);
-        pair.setPoint(1, p);
-        p.setSub(cb, side);
-        pair.setPoint(2, p);
-        p.setAdd(cb, side);
-        pair.setPoint(3, p);
-        pair.m_instanceUidA = pair.m_instanceUidB = instance.getSectionUid();
-        pair.m_faceA = a;
-        pair.m_faceB = b;
-        pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL;
-        zvaiUserEdgeUtils::addUserEdgePair(collection, pair, zvaiUserEdgeUtils::UpdateParameters());
+        addCentroidUserEdge(collection, *grid.m_mesh, instance, a, b);
         ASSERT_EQ(1, instance.getFace(a).m_numUserEdges);
         // A second pair between the same clusters, far from the box: the cluster edges must outlive face a's.
-        zvVector4f cc, cd;
-        {
-            zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, c, cc);
-            zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, d, cd);
-            zvaiUserEdgeUtils::UserEdgePair other = pair;
-            p.setAdd(cc, side);
-            other.setPoint(0, p);
-            p.setSub(cc, side);
-            other.setPoint(1, p);
-            p.setSub(cd, side);
-            other.setPoint(2, p);
-            p.setAdd(cd, side);
-            other.setPoint(3, p);
-            other.m_faceA = c;
-            other.m_faceB = d;
-            zvaiUserEdgeUtils::addUserEdgePair(collection, other, zvaiUserEdgeUtils::UpdateParameters());
-        }
+        zvVector4f cc;
+        zvaiNavMeshUtils::calcFaceCentroid(*grid.m_mesh, c, cc);
+        addCentroidUserEdge(collection, *grid.m_mesh, instance, c, d);
         // Each direction gives the cluster it reaches an edge back to the one it leaves.
         ASSERT_EQ(1, graph->getOwnedEdgeRun(0).m_numEdges);
         ASSERT_EQ(1, graph->getOwnedEdgeRun(1).m_numEdges);
