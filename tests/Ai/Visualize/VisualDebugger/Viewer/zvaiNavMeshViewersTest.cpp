@@ -411,6 +411,45 @@ namespace
         EXPECT_TRUE(handler.allTagged(T::s_tag)) << T::getName();
         EXPECT_TRUE(handler.calls("addGeometry").empty()) << T::getName();
     }
+    /// One heap request of a run refused: run makes its operation under it and learns whether it was refused.
+    struct OneRefusal
+    {
+        int m_refuse;
+        bool m_refused = false;
+
+        template <typename Make> void run(Make make)
+        {
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = m_refuse;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                make();
+            }
+            m_refused = refusing.m_count > m_refuse;
+        }
+    };
+
+    /// Runs body in a fresh world, viewer context and handler for each heap request refused in turn, until a run
+    /// is refused nothing or a check fails. Answers the number of runs refused.
+    template <typename Body> int eachRefusalInAFreshWorld(Body body)
+    {
+        int numRefused = 0;
+        for (int refuse = 0;; ++refuse)
+        {
+            SCOPED_TRACE(::testing::Message() << "request " << refuse);
+            World world;
+            zvaiViewerContext* context = new zvaiViewerContext();
+            context->addWorld(world.m_world);
+            zvaiViewerTest::Handler handler;
+            OneRefusal refusal{refuse};
+            body(world, context, handler, refusal);
+            numRefused += refusal.m_refused ? 1 : 0;
+            context->removeReference();
+            if (::testing::Test::HasFailure() || !refusal.m_refused)
+                break;
+        }
+        return numRefused;
+    }
 } // namespace
 
 TEST_F(zvaiNavMeshViewers, EachImmediateViewerSwitchesOnItsOneSettingAndDrawsEveryStep)
@@ -433,15 +472,8 @@ TEST_F(zvaiNavMeshViewers, EachImmediateViewerSwitchesOnItsOneSettingAndDrawsEve
 TEST(zvaiNavMeshViewersRefusals, ACutDrawnUnderEachRefusalShowsOnlyBlocksTheViewerHolds)
 {
     zvModuleRegistration::registerModule();
-    int numRefused = 0;
-    for (int refuse = 0;; ++refuse)
-    {
-        SCOPED_TRACE(::testing::Message() << "request " << refuse);
-        World world;
-        zvaiViewerContext* context = new zvaiViewerContext();
-        context->addWorld(world.m_world);
-        zvaiViewerTest::Handler handler;
-        bool refused = false;
+    const int numRefused = eachRefusalInAFreshWorld(
+        [](World& world, zvaiViewerContext* context, zvaiViewerTest::Handler& handler, OneRefusal& refusal)
         {
             world.load(6, 6, 1);
             Viewer<GeometryViewer> viewer({context}, &handler);
@@ -449,18 +481,15 @@ TEST(zvaiNavMeshViewersRefusals, ACutDrawnUnderEachRefusalShowsOnlyBlocksTheView
             zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(2.0f, 2.0f, 0.3f);
             world.m_world->addSilhouetteGenerator(box);
             zvTest::MessageCapture capture;
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                world.m_world->stepSilhouettesAllSections(ZV_NULL);
-                world.step();
-                box->m_transform.m_translation.set(3.0f, 3.0f, 0.0f, 0.0f);
-                world.m_world->stepSilhouettesAllSections(ZV_NULL);
-                world.step();
-            }
-            refused = refusing.m_count > refuse;
-            numRefused += refused ? 1 : 0;
+            refusal.run(
+                [&]
+                {
+                    world.m_world->stepSilhouettesAllSections(ZV_NULL);
+                    world.step();
+                    box->m_transform.m_translation.set(3.0f, 3.0f, 0.0f, 0.0f);
+                    world.m_world->stepSilhouettesAllSections(ZV_NULL);
+                    world.step();
+                });
             // The cut's, the silhouettes' and the owned faces' own out-of-memory reports are asserts of theirs.
             for (const std::string& line : capture.lines())
                 if (line.find("] Assert:") != std::string::npos && line.find("0x7CCBCA2C") == std::string::npos &&
@@ -471,11 +500,7 @@ TEST(zvaiNavMeshViewersRefusals, ACutDrawnUnderEachRefusalShowsOnlyBlocksTheView
             EXPECT_TRUE(held == shown || capture.hasId(0x5C1E7A17)) << capture.text();
             world.m_world->removeSilhouetteGenerator(box);
             box->removeReference();
-        }
-        context->removeReference();
-        if (::testing::Test::HasFailure() || !refused)
-            break;
-    }
+        });
     EXPECT_GT(numRefused, 100);
 }
 
@@ -551,38 +576,24 @@ TEST(zvaiNavMeshViewersRefusals, OwnedBlocksOfManyCutSectionsAreRedrawnOrSaidUnd
 TEST(zvaiNavMeshViewersRefusals, ASectionFirstDrawnUnderEachRefusalShowsOnlyBlocksTheViewerHolds)
 {
     zvModuleRegistration::registerModule();
-    int numRefused = 0;
-    for (int refuse = 0;; ++refuse)
-    {
-        SCOPED_TRACE(::testing::Message() << "request " << refuse);
-        World world;
-        zvaiViewerContext* context = new zvaiViewerContext();
-        context->addWorld(world.m_world);
-        zvaiViewerTest::Handler handler;
-        bool refused = false;
+    const int numRefused = eachRefusalInAFreshWorld(
+        [](World& world, zvaiViewerContext* context, zvaiViewerTest::Handler& handler, OneRefusal& refusal)
         {
             Viewer<GeometryViewer> viewer({context}, &handler);
             world.m_meshes.push_back(zvaiTest::grid(6, 6));
             zvaiNavMeshInstance* instance = zvaiViewerTest::makeInstance(world.m_meshes.back(), 1);
             world.m_instances.push_back(instance);
             zvTest::MessageCapture capture;
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                world.m_world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
-                world.step();
-            }
-            refused = refusing.m_count > refuse;
-            numRefused += refused ? 1 : 0;
+            refusal.run(
+                [&]
+                {
+                    world.m_world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
+                    world.step();
+                });
             EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
             const auto [shown, held] = shownAndHeld(handler, viewer);
             EXPECT_TRUE(std::includes(held.begin(), held.end(), shown.begin(), shown.end())) << capture.text();
-        }
-        context->removeReference();
-        if (::testing::Test::HasFailure() || !refused)
-            break;
-    }
+        });
     EXPECT_GT(numRefused, 3);
 }
 
@@ -592,15 +603,8 @@ TEST(zvaiNavMeshViewersRefusals, ASectionFirstDrawnUnderEachRefusalShowsOnlyBloc
 TEST(zvaiNavMeshViewersRefusals, ABlockRefusedIsDrawnOnTheNextStep)
 {
     zvModuleRegistration::registerModule();
-    int numRefused = 0;
-    for (int refuse = 0;; ++refuse)
-    {
-        SCOPED_TRACE(::testing::Message() << "request " << refuse);
-        World world;
-        zvaiViewerContext* context = new zvaiViewerContext();
-        context->addWorld(world.m_world);
-        zvaiViewerTest::Handler handler;
-        bool refused = false;
+    const int numRefused = eachRefusalInAFreshWorld(
+        [](World& world, zvaiViewerContext* context, zvaiViewerTest::Handler& handler, OneRefusal& refusal)
         {
             const zvaiNavMeshInstance* instance = world.load(40, 30, 1);
             zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(3.0f, 3.0f, 0.3f);
@@ -609,14 +613,7 @@ TEST(zvaiNavMeshViewersRefusals, ABlockRefusedIsDrawnOnTheNextStep)
             ASSERT_GT(instance->getNumOwnedFaces(), 0);
             Viewer<GeometryViewer> viewer({context}, &handler);
             zvTest::MessageCapture capture;
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            {
-                zvTest::ScopedHeap scope(refusing);
-                world.step();
-            }
-            refused = refusing.m_count > refuse;
-            numRefused += refused ? 1 : 0;
+            refusal.run([&] { world.step(); });
             EXPECT_FALSE(capture.contains("] Assert:")) << capture.text();
             world.step();
             ASSERT_EQ(1, viewer->m_instances.getSize());
@@ -627,10 +624,6 @@ TEST(zvaiNavMeshViewersRefusals, ABlockRefusedIsDrawnOnTheNextStep)
             EXPECT_EQ(held, shown) << capture.text();
             world.m_world->removeSilhouetteGenerator(box);
             box->removeReference();
-        }
-        context->removeReference();
-        if (::testing::Test::HasFailure() || !refused)
-            break;
-    }
+        });
     EXPECT_GT(numRefused, 3);
 }
