@@ -1559,6 +1559,31 @@ namespace
         ++s_linksFinished;
     }
     const zvTypeInfo s_linkInfo("CpLink", "!CpLink", finishLink, ZV_NULL, ZV_NULL, int(sizeof(Link)));
+
+    /// The class of links (an id, a node of nodeClass, the next link) and a chain of n of them, link i holding
+    /// nodes[i].
+    struct LinkChain
+    {
+        TestClass link{"CpLink", int(sizeof(Link)), {}};
+        std::vector<Node> nodes;
+        std::vector<Link> links;
+
+        LinkChain(const zvClass& nodeClass, int n)
+            : nodes(static_cast<size_t>(n), Node{0, ZV_NULL, ZV_NULL}), links(static_cast<size_t>(n))
+        {
+            link.m_members = {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Link, m_id)),
+                              member("node", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_node), &nodeClass),
+                              member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_next), &link.m_class)};
+            link.m_class.m_declaredMembers = link.m_members.data();
+            link.m_class.m_numDeclaredMembers = 3;
+            for (int i = 0; i < n; ++i)
+            {
+                links[size_t(i)] = Link{i, &nodes[size_t(i)], i + 1 < n ? &links[size_t(i) + 1] : ZV_NULL};
+            }
+        }
+        LinkChain(const LinkChain&) = delete;
+        LinkChain& operator=(const LinkChain&) = delete;
+    };
 } // namespace
 
 namespace
@@ -1583,27 +1608,19 @@ TEST(zvBinaryPackfile, ObjectsOfClassesInTurnAreEachFinishedAsTheirOwnClass)
 {
     const int n = 300;
     Classes classes;
-    TestClass link{"CpLink", int(sizeof(Link)), {}};
-    link.m_members = {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Link, m_id)),
-                      member("node", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_node), &classes.node.m_class),
-                      member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_next), &link.m_class)};
-    link.m_class.m_declaredMembers = link.m_members.data();
-    link.m_class.m_numDeclaredMembers = 3;
-    std::vector<Node> nodes(static_cast<size_t>(n), Node{0, ZV_NULL, ZV_NULL});
-    std::vector<Link> links(static_cast<size_t>(n));
+    LinkChain chain(classes.node.m_class, n);
     for (int i = 0; i < n; ++i)
     {
-        nodes[size_t(i)].m_id = 1000 + i;
-        links[size_t(i)] = Link{i, &nodes[size_t(i)], i + 1 < n ? &links[size_t(i) + 1] : ZV_NULL};
+        chain.nodes[size_t(i)].m_id = 1000 + i;
     }
     zvArrayStreamWriter::ByteArray bytes;
-    ASSERT_EQ(saveWithoutMetadata(bytes, links.data(), link.m_class), ZV_SUCCESS);
+    ASSERT_EQ(saveWithoutMetadata(bytes, chain.links.data(), chain.link.m_class), ZV_SUCCESS);
     zvTypeInfoRegistry types;
     types.registerTypeInfo(&s_nodeInfo);
     types.registerTypeInfo(&s_linkInfo);
     zvDynamicClassNameRegistry records;
     records.registerClass(&classes.node.m_class);
-    records.registerClass(&link.m_class);
+    records.registerClass(&chain.link.m_class);
     for (int form = 0; form < 4; ++form)
     {
         Image img(bytes);
@@ -2480,26 +2497,15 @@ TEST(zvBinaryPackfile, ALoadOfClassesInTurnRefusedABlockFinishesEverythingOrLeav
     // checks one after the other.
     IgnoredAndPostFinishFile f;
     const int n = 12;
-    TestClass link{"CpLink", int(sizeof(Link)), {}};
-    link.m_members = {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Link, m_id)),
-                      member("node", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_node), &f.written.m_class),
-                      member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Link, m_next), &link.m_class)};
-    link.m_class.m_declaredMembers = link.m_members.data();
-    link.m_class.m_numDeclaredMembers = 3;
-    std::vector<Node> nodes(static_cast<size_t>(n), Node{0, ZV_NULL, ZV_NULL});
-    std::vector<Link> links(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-    {
-        links[size_t(i)] = Link{i, &nodes[size_t(i)], i + 1 < n ? &links[size_t(i) + 1] : ZV_NULL};
-    }
+    LinkChain chain(f.written.m_class, n);
     zvArrayStreamWriter::ByteArray bytes;
-    ASSERT_EQ(saveWithoutMetadata(bytes, links.data(), link.m_class), ZV_SUCCESS);
+    ASSERT_EQ(saveWithoutMetadata(bytes, chain.links.data(), chain.link.m_class), ZV_SUCCESS);
     zvTypeInfoRegistry types;
     types.registerTypeInfo(&s_lrNodeInfo);
     types.registerTypeInfo(&s_linkInfo);
     zvDynamicClassNameRegistry records;
     records.registerClass(&f.written.m_class);
-    records.registerClass(&link.m_class);
+    records.registerClass(&chain.link.m_class);
     alignas(16) static char out[8192];
     for (int form = 0; form < 4; ++form)
     {
