@@ -193,17 +193,7 @@ bool zvaiCutPieceBoxes::beyond(const zvVector4f& lo, const zvVector4f& hi, const
     {
         return false;
     }
-    // Per axis the larger of l - p and p - h, then none below 0, summed x, y, z: a lane apiece.
-    zvVector4f below;
-    below.setSub(lo, point);
-    zvVector4f above;
-    above.setSub(point, hi);
-    zvVector4f gap;
-    gap.setMax(above, below);
-    zvVector4f zero;
-    zero.setZero();
-    gap.setMax(gap, zero);
-    const zvReal gap2 = gap.lengthSquared<3>().getReal();
+    const zvReal gap2 = gapSquared(lo, hi, point);
     zvVector4f magnitude;
     zvVector4f absolute;
     magnitude.setAbs(lo);
