@@ -44,6 +44,18 @@ namespace
         zvaiUserEdgeUtils::addUserEdgePair(collection, pair, zvaiUserEdgeUtils::UpdateParameters());
     }
 
+    /// Steps the grid world's silhouettes with heap request refuse refused; answers whether the step reached it.
+    bool stepRefusing(GridWorld& grid, int refuse)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
+        }
+        return refusing.m_count > refuse;
+    }
+
     /// A generator without a shape that counts what the world asks of it.
     class CountingGenerator : public zvaiSilhouetteGenerator
     {
@@ -353,13 +365,7 @@ TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheUserEdgesOfItsFaces)
         box->removeReference();
 
         zvTest::MessageCapture capture;
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
-        }
-        const bool refused = refusing.m_count > refuse;
+        const bool refused = stepRefusing(grid, refuse);
         numRefused += refused ? 1 : 0;
         // The cut's and the owned faces' own out-of-memory reports are asserts of theirs.
         for (const std::string& line : capture.lines())
@@ -431,15 +437,9 @@ TEST(zvaiWorldSilhouetteTest, AFaceTheCutterFailedOnStaysQueuedUnderEachRefusal)
         zvaiFaceCutterHooks::s_destroy = FailingFaceCutter::destroy;
         FailingFaceCutter::s_faces.clear();
         zvTest::MessageCapture capture;
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
-        }
+        const bool refused = stepRefusing(grid, refuse);
         zvaiFaceCutterHooks::s_create = create;
         zvaiFaceCutterHooks::s_destroy = destroy;
-        const bool refused = refusing.m_count > refuse;
         numRefused += refused ? 1 : 0;
         const zvArray<zvUint32>& queued = grid.m_world->m_cutter->m_forceRecutFaceKeys;
         for (zvUint32 key : FailingFaceCutter::s_faces)
@@ -495,13 +495,7 @@ TEST(zvaiWorldSilhouetteTest, AStepPutBackKeepsTheClusterEdgesOfItsUserEdges)
         box->removeReference();
 
         zvTest::MessageCapture capture;
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        {
-            zvTest::ScopedHeap scope(refusing);
-            grid.m_world->stepSilhouettesAllSections(ZV_NULL);
-        }
-        const bool refused = refusing.m_count > refuse;
+        const bool refused = stepRefusing(grid, refuse);
         const bool cut = (instance.getFaceFlags(a) & zvaiNavMesh::FACE_HIDDEN) != 0;
         if (!cut && instance.getFace(a).m_numUserEdges == 1)
         {

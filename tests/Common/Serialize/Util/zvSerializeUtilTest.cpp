@@ -1813,6 +1813,45 @@ TEST_F(FrontDoor, ASaveToAFileKeepsItsModeAndItsLinks)
     std::remove(hard.c_str());
 }
 
+namespace
+{
+    /// A writer that prepare left with a map at the size at which it asks to grow is given a placement again
+    /// under each heap request refused in turn: each save must be whole, with the bytes of the save refused
+    /// nothing.
+    void expectPlacedAgainSavesWhole(Node* top, const std::function<void(zvBinaryPackfileWriter&)>& prepare,
+                                     const std::function<void(zvBinaryPackfileWriter&)>& placeAgain)
+    {
+        zvPackfileWriter::Options options;
+        Bytes whole;
+        {
+            zvBinaryPackfileWriter writer(options);
+            prepare(writer);
+            placeAgain(writer);
+            writer.setContents(top, s_nodeClass);
+            zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
+            ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+        std::unique_ptr<zvBinaryPackfileWriter> writer;
+        const int refused = zvTest::underEachRefusal(
+            [&]
+            {
+                writer = std::make_unique<zvBinaryPackfileWriter>(options);
+                prepare(*writer);
+            },
+            [&] { placeAgain(*writer); },
+            [&](bool, const zvTest::MessageCapture&)
+            {
+                writer->setContents(top, s_nodeClass);
+                Bytes bytes;
+                zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                EXPECT_EQ(writer->save(&stream, options), ZV_SUCCESS);
+                EXPECT_TRUE(toString(bytes) == toString(whole));
+            });
+        EXPECT_GT(refused, 0);
+        writer.reset();
+    }
+} // namespace
+
 TEST_F(FrontDoor, AClassPlacedAgainWhileItsMapCannotGrowSavesWhole)
 {
     // A class given its section again takes no new entry: the map's growth asked ahead of that, refused, must
@@ -1824,83 +1863,34 @@ TEST_F(FrontDoor, AClassPlacedAgainWhileItsMapCannotGrowSavesWhole)
         for (const char* name : names)
             placed.push_back(std::make_unique<zvClass>(name, ZV_NULL, 4, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
                                                        ZV_NULL, 0, 0));
-    zvPackfileWriter::Options options;
-    const auto prepare = [&](zvBinaryPackfileWriter& writer)
-    {
-        writer.setSectionForClass(s_nodeClass, "__nodes__");
-        const zvStringMap<int>& map = writer.m_sectionOverrideByType;
-        for (int i = 0; map.getCapacity() - 1 >= 2 * map.getSize() && i < int(placed.size()); ++i)
-            writer.setSectionForClass(*placed[i], "__nodes__");
-        ASSERT_LT(map.getCapacity() - 1, 2 * map.getSize());
-    };
-    Bytes whole;
-    {
-        zvBinaryPackfileWriter writer(options);
-        prepare(writer);
-        writer.setSectionForClass(s_nodeClass, "__nodes__");
-        writer.setContents(m_top, s_nodeClass);
-        zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
-        ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
-    }
-    std::unique_ptr<zvBinaryPackfileWriter> writer;
-    const int refused = zvTest::underEachRefusal(
-        [&]
+    expectPlacedAgainSavesWhole(
+        m_top,
+        [&](zvBinaryPackfileWriter& writer)
         {
-            writer = std::make_unique<zvBinaryPackfileWriter>(options);
-            prepare(*writer);
+            writer.setSectionForClass(s_nodeClass, "__nodes__");
+            const zvStringMap<int>& map = writer.m_sectionOverrideByType;
+            for (int i = 0; map.getCapacity() - 1 >= 2 * map.getSize() && i < int(placed.size()); ++i)
+                writer.setSectionForClass(*placed[i], "__nodes__");
+            ASSERT_LT(map.getCapacity() - 1, 2 * map.getSize());
         },
-        [&] { writer->setSectionForClass(s_nodeClass, "__nodes__"); },
-        [&](bool, const zvTest::MessageCapture&)
-        {
-            writer->setContents(m_top, s_nodeClass);
-            Bytes bytes;
-            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            EXPECT_EQ(writer->save(&stream, options), ZV_SUCCESS);
-            EXPECT_TRUE(toString(bytes) == toString(whole));
-        });
-    EXPECT_GT(refused, 0);
-    writer.reset();
+        [](zvBinaryPackfileWriter& writer) { writer.setSectionForClass(s_nodeClass, "__nodes__"); });
 }
 TEST_F(FrontDoor, AnObjectPlacedAgainWhileItsMapCannotGrowSavesWhole)
 {
     // As a class placed again: an object given its section again takes no new entry in the map by pointer.
     static int others[16];
-    zvPackfileWriter::Options options;
     Node* const second = m_top->m_next;
-    const auto prepare = [&](zvBinaryPackfileWriter& writer)
-    {
-        writer.setSectionForPointer(second, "__second__");
-        const auto& map = writer.m_sectionOverrideByPointer;
-        for (int i = 0; map.getCapacity() - 1 >= 2 * map.getSize() && i < 16; ++i)
-            writer.setSectionForPointer(&others[i], "__second__");
-        ASSERT_LT(map.getCapacity() - 1, 2 * map.getSize());
-    };
-    Bytes whole;
-    {
-        zvBinaryPackfileWriter writer(options);
-        prepare(writer);
-        writer.setContents(m_top, s_nodeClass);
-        zvArrayStreamWriter stream(&whole, zvArrayStreamWriter::ARRAY_BORROW);
-        ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
-    }
-    std::unique_ptr<zvBinaryPackfileWriter> writer;
-    const int refused = zvTest::underEachRefusal(
-        [&]
+    expectPlacedAgainSavesWhole(
+        m_top,
+        [&](zvBinaryPackfileWriter& writer)
         {
-            writer = std::make_unique<zvBinaryPackfileWriter>(options);
-            prepare(*writer);
+            writer.setSectionForPointer(second, "__second__");
+            const auto& map = writer.m_sectionOverrideByPointer;
+            for (int i = 0; map.getCapacity() - 1 >= 2 * map.getSize() && i < 16; ++i)
+                writer.setSectionForPointer(&others[i], "__second__");
+            ASSERT_LT(map.getCapacity() - 1, 2 * map.getSize());
         },
-        [&] { writer->setSectionForPointer(second, "__second__"); },
-        [&](bool, const zvTest::MessageCapture&)
-        {
-            writer->setContents(m_top, s_nodeClass);
-            Bytes bytes;
-            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            EXPECT_EQ(writer->save(&stream, options), ZV_SUCCESS);
-            EXPECT_TRUE(toString(bytes) == toString(whole));
-        });
-    EXPECT_GT(refused, 0);
-    writer.reset();
+        [&](zvBinaryPackfileWriter& writer) { writer.setSectionForPointer(second, "__second__"); });
 }
 
 TEST_F(FrontDoor, ASaveThroughALinkToANameWithABackslashGoesThroughAndLeavesNoFileBehind)
